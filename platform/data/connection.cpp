@@ -1,0 +1,157 @@
+#include "platform/data/connection.h"
+
+#include <QSqlError>
+#include <atomic>
+
+namespace kadmo {
+
+namespace {
+std::atomic<int> g_serial{0};
+
+QString keyOf(const QString& line) { return line.section(QLatin1Char('='), 0, 0).trimmed(); }
+} // namespace
+
+Connection::Connection(const QString& name, DriverKind kind, QObject* parent)
+    : QObject(parent), m_name(name), m_kind(kind)
+{
+    m_qtName = QStringLiteral("%1#%2").arg(name).arg(++g_serial);
+}
+
+Connection::~Connection()
+{
+    close();
+    if (QSqlDatabase::contains(m_qtName))
+        QSqlDatabase::removeDatabase(m_qtName);
+}
+
+QString Connection::param(const QString& key) const
+{
+    for (const QString& line : m_params)
+        if (keyOf(line).compare(key, Qt::CaseInsensitive) == 0)
+            return line.section(QLatin1Char('='), 1);
+    return {};
+}
+
+void Connection::setParam(const QString& key, const QString& value)
+{
+    for (QString& line : m_params) {
+        if (keyOf(line).compare(key, Qt::CaseInsensitive) == 0) {
+            line = key + QLatin1Char('=') + value;
+            return;
+        }
+    }
+    m_params.append(key + QLatin1Char('=') + value);
+}
+
+bool Connection::connected() const
+{
+    if (!QSqlDatabase::contains(m_qtName))
+        return false;
+    return QSqlDatabase::database(m_qtName, false).isOpen();
+}
+
+QString Connection::odbcConnectionString() const
+{
+    QStringList parts;
+    const QString dsn = param(QStringLiteral("ODBCAdvanced"));
+    if (!dsn.isEmpty())
+        parts << QStringLiteral("DSN=") + dsn;
+    const QString server = param(QStringLiteral("Server"));
+    if (!server.isEmpty())
+        parts << QStringLiteral("SERVER=") + server;
+    const QString database = param(QStringLiteral("Database"));
+    if (!database.isEmpty())
+        parts << QStringLiteral("DATABASE=") + database;
+    return parts.join(QLatin1Char(';'));
+}
+
+void Connection::open()
+{
+    if (connected())
+        return;
+    if (QSqlDatabase::contains(m_qtName))
+        QSqlDatabase::removeDatabase(m_qtName);
+    QSqlDatabase db;
+    if (m_kind == DriverKind::Firebird) {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_qtName);
+        QString database = param(QStringLiteral("Database"));
+        const QString server = param(QStringLiteral("Server"));
+        if (!server.isEmpty())
+            database = server + QLatin1Char(':') + database;
+        db.setDatabaseName(database);
+        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+    } else {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_qtName);
+        db.setDatabaseName(odbcConnectionString());
+    }
+    db.setUserName(param(QStringLiteral("User_Name")));
+    db.setPassword(param(QStringLiteral("Password")));
+    if (!db.isValid())
+        throw DbError(QStringLiteral("No se encontró el controlador de base de datos de %1.").arg(m_name));
+    if (!db.open()) {
+        const QString text = db.lastError().text();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_qtName);
+        throw DbError(text);
+    }
+    m_inTransaction = false;
+    emit connectedChanged(true);
+}
+
+void Connection::close()
+{
+    if (!QSqlDatabase::contains(m_qtName))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_qtName, false);
+        if (!db.isOpen())
+            return;
+        if (m_inTransaction)
+            db.rollback();
+        m_inTransaction = false;
+        db.close();
+    }
+    emit connectedChanged(false);
+}
+
+QSqlDatabase Connection::database()
+{
+    ensureOpen();
+    return QSqlDatabase::database(m_qtName, false);
+}
+
+void Connection::startTransaction()
+{
+    QSqlDatabase db = database();
+    if (m_inTransaction)
+        throw DbError(QStringLiteral("Ya hay una transacción abierta en %1.").arg(m_name));
+    if (!db.transaction())
+        throw DbError(db.lastError().text());
+    m_inTransaction = true;
+}
+
+void Connection::commit()
+{
+    if (!m_inTransaction)
+        return;
+    QSqlDatabase db = database();
+    if (!db.commit()) {
+        const QString text = db.lastError().text();
+        db.rollback();
+        m_inTransaction = false;
+        throw DbError(text);
+    }
+    m_inTransaction = false;
+}
+
+void Connection::rollback()
+{
+    if (!m_inTransaction)
+        return;
+    QSqlDatabase db = database();
+    m_inTransaction = false;
+    if (!db.rollback())
+        throw DbError(db.lastError().text());
+}
+
+} // namespace kadmo

@@ -1,0 +1,60 @@
+#pragma once
+#include "platform/data/dberror.h"
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QStringList>
+
+namespace kadmo {
+
+enum class DriverKind { Firebird, Informix };
+
+// One database connection with a parameter list of "Key=Value" lines:
+//   Firebird: Database (a local path, or host:/path on a server), User_Name, Password
+//   Informix (ODBC): Database, Server, ODBCAdvanced, User_Name, Password
+// A connection opens on first use, and runs each statement in its own committed
+// transaction unless an explicit one was started.
+class Connection : public QObject {
+    Q_OBJECT
+public:
+    Connection(const QString& name, DriverKind kind, QObject* parent = nullptr);
+    ~Connection() override;
+
+    QString name() const { return m_name; }
+    DriverKind kind() const { return m_kind; }
+
+    QStringList params() const { return m_params; }
+    void setParams(const QStringList& params) { m_params = params; }
+    void addParam(const QString& line) { m_params.append(line); }
+    QString param(const QString& key) const;
+    // Replaces the first line of that key, or appends one.
+    void setParam(const QString& key, const QString& value);
+
+    bool connected() const;
+    void open();  // throws DbError
+    void close(); // a pending transaction is rolled back
+    void ensureOpen() { if (!connected()) open(); }
+
+    void startTransaction();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return m_inTransaction; }
+
+    // The Qt handle; opens the connection first.
+    QSqlDatabase database();
+
+    // What the ODBC driver is given in Informix mode.
+    QString odbcConnectionString() const;
+
+signals:
+    void connectedChanged(bool connected);
+
+private:
+    QString m_name;
+    DriverKind m_kind;
+    QString m_qtName;
+    QStringList m_params;
+    bool m_inTransaction = false;
+};
+
+} // namespace kadmo

@@ -1,0 +1,21 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+namespace kadmo {
+
+class Connection;
+
+// Creates an empty Firebird database file (dialect 3, UTF8). Throws DbError.
+void createFirebirdDatabase(const QString& path, const QString& user, const QString& password);
+
+// Splits an isql-style script into statements: ";" ends a statement unless
+// "SET TERM" chose another terminator; comments and string literals are honoured.
+// SET TERM, COMMIT and SET statements of isql are consumed here, not returned.
+QStringList splitSqlScript(const QString& script);
+
+// Runs every statement of the script on the connection, each committed on its own,
+// so DDL is visible to the statements after it. Throws DbError naming the statement.
+void runSqlScript(Connection& connection, const QString& script);
+
+} // namespace kadmo
