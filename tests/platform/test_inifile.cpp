@@ -1,0 +1,254 @@
+#include "testmain.h"
+
+#include "platform/inifile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <stdexcept>
+#include <sys/stat.h>
+
+using kadmo::IniFile;
+
+namespace {
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+class TestIniFile : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString m_path;
+
+private slots:
+    void init() { m_path = m_dir.filePath(QStringLiteral("kadmo.ini")); QFile::remove(m_path); }
+
+    void namesWithoutCaseValuesTrimmedAndRaw()
+    {
+        writeBytes(m_path, "[Sql]\r\n  Cliente =  Firebird  \r\n[Cliente]\r\nnombre=\"Clínica\" ; no es comentario\r\n");
+        IniFile ini(m_path);
+        QCOMPARE(ini.readString("SQL", "cliente"), QString("Firebird"));
+        QCOMPARE(ini.readString("sql", "CLIENTE"), QString("Firebird"));
+        QCOMPARE(ini.readString("cliente", "NOMBRE"), QString("\"Clínica\" ; no es comentario"));
+        QVERIFY(ini.valueExists("SQL", "cliente"));
+        QVERIFY(!ini.valueExists("SQL", "otro"));
+        QCOMPARE(ini.readString("SQL", "otro", "x"), QString("x"));
+        ini.writeString("SQL", "CLIENTE", "Informix");
+        QCOMPARE(readBytes(m_path),
+                 QByteArray("[Sql]\r\n  Cliente=Informix\r\n[Cliente]\r\nnombre=\"Clínica\" ; no es comentario\r\n"));
+    }
+
+    void firstOccurrenceWins()
+    {
+        writeBytes(m_path, "[A]\nk=1\nk=2\n[B]\nx=9\n[a]\nk=3\nj=4\n");
+        IniFile ini(m_path);
+        QCOMPARE(ini.readString("A", "k"), QString("1"));
+        QVERIFY(!ini.valueExists("A", "j")); // only in the second copy of the section
+        QCOMPARE(ini.sections(), QStringList({"A", "B"}));
+        QCOMPARE(ini.keys("a"), QStringList({"k"}));
+        ini.writeString("A", "k", "5");
+        QCOMPARE(readBytes(m_path), QByteArray("[A]\nk=5\nk=2\n[B]\nx=9\n[a]\nk=3\nj=4\n"));
+        ini.deleteKey("A", "K");
+        QVERIFY(!ini.valueExists("A", "k"));
+        ini.eraseSection("a");
+        QVERIFY(!ini.sectionExists("A"));
+        QCOMPARE(readBytes(m_path), QByteArray("[B]\nx=9\n"));
+    }
+
+    void numbers_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<int>("integer");
+        QTest::addColumn<bool>("boolean");
+        QTest::newRow("number") << QByteArray("42") << 42 << true;
+        QTest::newRow("negative") << QByteArray("-1") << -1 << true;
+        QTest::newRow("zero") << QByteArray("0") << 0 << false;
+        QTest::newRow("junk") << QByteArray("12abc") << 7 << true;
+        QTest::newRow("empty") << QByteArray("") << 7 << true;
+    }
+    void numbers()
+    {
+        QFETCH(QByteArray, value);
+        writeBytes(m_path, "[E]\nn=" + value + "\n");
+        IniFile ini(m_path);
+        QTEST(ini.readInteger("E", "n", 7), "integer");
+        QTEST(ini.readBool("E", "n", true), "boolean");
+        QCOMPARE(ini.readInteger("E", "missing", 7), 7);
+    }
+
+    void missingFileReadsEmptyAndWritingCreatesIt()
+    {
+        const QString path = m_dir.filePath("nueva/Ini/kadmo.ini");
+        IniFile ini(path);
+        QCOMPARE(ini.readString("Cliente", "nombre"), QString());
+        QVERIFY(ini.sections().isEmpty());
+        ini.deleteKey("Cliente", "nombre");
+        ini.eraseSection("Cliente");
+        QVERIFY(!QFile::exists(path)); // deleting nothing writes nothing
+        ini.writeString("Cliente", "nombre", "Facultad");
+        ini.writeInteger("Cliente", "estado", -1);
+        ini.writeString("Equipo", "apagar", "N");
+        QCOMPARE(readBytes(path), QByteArray("[Cliente]\r\nnombre=Facultad\r\nestado=-1\r\n\r\n[Equipo]\r\napagar=N\r\n"));
+    }
+
+    void emptyFile()
+    {
+        writeBytes(m_path, "");
+        IniFile ini(m_path);
+        QVERIFY(ini.sections().isEmpty());
+        QVERIFY(!ini.sectionExists("Cliente"));
+        ini.writeString("Cliente", "nombre", "X");
+        QCOMPARE(ini.readString("Cliente", "nombre"), QString("X"));
+    }
+
+    void windows1252FallbackAndRewriteAsUtf8()
+    {
+        writeBytes(m_path, "[Cliente]\r\nnombre=Facultad de Odontolog\xed" "a\r\nclinica=Cl\xednica Ni\xf1os \x80\r\n");
+        IniFile ini(m_path);
+        QCOMPARE(ini.readString("Cliente", "nombre"), QString("Facultad de Odontología"));
+        QCOMPARE(ini.readString("Cliente", "clinica"), QString("Clínica Niños €"));
+        ini.writeString("Cliente", "direccion", "Av. Universidad");
+        const QByteArray after = readBytes(m_path);
+        QCOMPARE(after, QString("[Cliente]\r\nnombre=Facultad de Odontología\r\nclinica=Clínica Niños €\r\n"
+                                "direccion=Av. Universidad\r\n").toUtf8());
+        QCOMPARE(ini.readString("Cliente", "nombre"), QString("Facultad de Odontología"));
+    }
+
+    void utf8WithBomKeepsIt()
+    {
+        writeBytes(m_path, "\xEF\xBB\xBF[Cliente]\nnombre=Odontología\n");
+        IniFile ini(m_path);
+        QCOMPARE(ini.sections(), QStringList({"Cliente"}));
+        ini.writeString("Cliente", "nombre", "Niño");
+        QCOMPARE(readBytes(m_path), QByteArray("\xEF\xBB\xBF[Cliente]\nnombre=Niño\n"));
+    }
+
+    void junkAndGarbageLoadAndAreKept()
+    {
+        QByteArray junk("antes=de la seccion\r\n[Equipo]\r\nsin igual\r\n=sin clave\r\n");
+        junk += QByteArray("\x00\xff\xfe\x01\x02=\x9d\r\n", 9);
+        junk += "[roto\r\napagar=S\r\n; comentario\r\n";
+        writeBytes(m_path, junk);
+        IniFile ini(m_path);
+        QCOMPARE(ini.readString("Equipo", "apagar"), QString("S"));
+        QVERIFY(!ini.valueExists("", "antes"));
+        QCOMPARE(ini.sections(), QStringList({"Equipo"}));
+        QCOMPARE(ini.keys("Equipo").size(), 2); // the garbage line has a '=': a key of garbage
+        ini.writeString("Equipo", "hora", "10:00:00 p. m.");
+        const QStringList lines = QString::fromUtf8(readBytes(m_path)).split("\r\n");
+        QCOMPARE(lines.size(), 10);
+        QCOMPARE(lines[0], QString("antes=de la seccion"));
+        QCOMPARE(lines[2], QString("sin igual"));
+        QCOMPARE(lines[3], QString("=sin clave"));
+        QCOMPARE(lines[5], QString("[roto"));
+        QCOMPARE(lines[7], QString("hora=10:00:00 p. m."));
+        QCOMPARE(lines[8], QString("; comentario"));
+        QCOMPARE(ini.readString("Equipo", "apagar"), QString("S"));
+
+        // Random bytes never crash a reader or a writer.
+        QByteArray noise;
+        for (int i = 0; i < 4096; ++i)
+            noise += char((i * 7919 + 13) % 256);
+        writeBytes(m_path, noise);
+        ini.sections();
+        ini.writeString("Equipo", "apagar", "N");
+        QCOMPARE(ini.readString("Equipo", "apagar"), QString("N"));
+    }
+
+    void rewriteKeepsOrderCommentsAndLineEnds()
+    {
+        const QByteArray before("; Configuracion\r\n[Cliente]\r\nnombre=A\r\n\r\n; usuario\r\n[Usuario]\r\nuser=admin\r\n[Equipo]\r\napagar=N");
+        writeBytes(m_path, before);
+        IniFile ini(m_path);
+        ini.writeString("Cliente", "iniciales", "FO");
+        ini.writeString("Equipo", "hora", "11:00:00 p. m.");
+        ini.writeString("Usuario", "user", "caja1");
+        QCOMPARE(readBytes(m_path),
+                 QByteArray("; Configuracion\r\n[Cliente]\r\nnombre=A\r\niniciales=FO\r\n\r\n; usuario\r\n[Usuario]\r\n"
+                            "user=caja1\r\n[Equipo]\r\napagar=N\r\nhora=11:00:00 p. m.\r\n"));
+        writeBytes(m_path, "[A]\nx=1\n");
+        ini.writeString("B", "y", "2");
+        QCOMPARE(readBytes(m_path), QByteArray("[A]\nx=1\n\n[B]\ny=2\n"));
+    }
+
+    void twoObjectsShareTheFile()
+    {
+        IniFile a(m_path);
+        IniFile b(m_path);
+        a.writeString("Usuario", "user", "admin");
+        QCOMPARE(b.readString("Usuario", "user"), QString("admin"));
+        b.writeString("Usuario", "user", "caja");
+        b.writeString("Usuario", "ciudad", "MTY");
+        QCOMPARE(a.readString("Usuario", "user"), QString("caja"));
+        QCOMPARE(a.keys("usuario"), QStringList({"user", "ciudad"}));
+    }
+
+    void ownerOnlyPermissionsAndNoTemporaryLeft()
+    {
+        writeBytes(m_path, "[Equipo]\npass=x\n");
+        QVERIFY(QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        IniFile ini(m_path);
+        ini.writeString("Equipo", "usuario", "consulta");
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(m_path).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0600);
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), QStringList({"kadmo.ini"}));
+
+        IniFile shared(m_path);
+        shared.setOwnerOnly(false);
+        QVERIFY(QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        shared.writeString("Equipo", "usuario", "otro");
+        QCOMPARE(::stat(QFile::encodeName(m_path).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0640);
+    }
+
+    void badWritesThrowAndLoseNothing_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("line break in value") << "Usuario" << "user" << "admin\r\n[SQL]\r\ncliente=Informix";
+        QTest::newRow("empty key") << "Usuario" << "" << "x";
+        QTest::newRow("key with equals") << "Usuario" << "a=b" << "x";
+        QTest::newRow("section with bracket") << "Usu]ario" << "user" << "x";
+    }
+    void badWritesThrowAndLoseNothing()
+    {
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        const QByteArray before("[Usuario]\r\nuser=admin\r\n");
+        writeBytes(m_path, before);
+        IniFile ini(m_path);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, ini.writeString(section, key, value));
+        QCOMPARE(readBytes(m_path), before);
+    }
+
+    void unwritableFolderThrows()
+    {
+        const QString blocker = m_dir.filePath("archivo");
+        writeBytes(blocker, "no soy carpeta");
+        IniFile ini(blocker + "/kadmo.ini");
+        try {
+            ini.writeString("Cliente", "nombre", "X");
+            QFAIL("no exception");
+        } catch (const std::runtime_error& e) {
+            QVERIFY(QString::fromStdString(e.what()).startsWith("No se pudo escribir el archivo de configuración"));
+        }
+        QCOMPARE(ini.readString("Cliente", "nombre", "vacío"), QString("vacío"));
+    }
+};
+
+KADMO_TEST_MAIN(TestIniFile)
+#include "test_inifile.moc"
