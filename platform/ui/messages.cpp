@@ -1,0 +1,139 @@
+#include "platform/ui/messages.h"
+
+#include "platform/ui/modal.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+
+namespace kadmo {
+
+namespace {
+Messages::Script*& currentScript()
+{
+    static Messages::Script* s = nullptr;
+    return s;
+}
+
+int& unscripted()
+{
+    static int n = 0;
+    return n;
+}
+
+bool displayLess()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+const char* kindName(Messages::Kind kind)
+{
+    switch (kind) {
+    case Messages::Kind::Information: return "information";
+    case Messages::Kind::Warning: return "warning";
+    case Messages::Kind::Error: return "error";
+    case Messages::Kind::Question: return "question";
+    }
+    return "?";
+}
+} // namespace
+
+Messages::Script::Script()
+    : m_outer(currentScript())
+{
+    currentScript() = this;
+}
+
+Messages::Script::Script(std::initializer_list<bool> answers)
+    : m_answers(answers)
+    , m_outer(currentScript())
+{
+    currentScript() = this;
+}
+
+Messages::Script::~Script()
+{
+    // Scripts are scoped objects, so they end in the reverse order they began.
+    currentScript() = m_outer;
+}
+
+void Messages::Script::answer(bool yes) { m_answers.push_back(yes); }
+
+QStringList Messages::Script::texts() const
+{
+    QStringList out;
+    for (const Shown& s : m_shown)
+        out << s.text;
+    return out;
+}
+
+void Messages::Script::clear()
+{
+    m_shown.clear();
+    m_unanswered = 0;
+}
+
+int Messages::unscriptedCount() { return unscripted(); }
+void Messages::resetUnscripted() { unscripted() = 0; }
+
+void Messages::information(const QString& text, const QString& caption) { show(Kind::Information, caption, text); }
+void Messages::warning(const QString& text, const QString& caption) { show(Kind::Warning, caption, text); }
+void Messages::error(const QString& text, const QString& caption) { show(Kind::Error, caption, text); }
+bool Messages::question(const QString& text, const QString& caption) { return show(Kind::Question, caption, text); }
+
+bool Messages::show(Kind kind, const QString& caption, const QString& text)
+{
+    if (Script* script = currentScript()) {
+        Shown shown{kind, caption, text, true};
+        if (kind == Kind::Question) {
+            if (script->m_answers.empty()) {
+                ++script->m_unanswered;
+                shown.answer = false;
+                qWarning("Messages: pregunta sin respuesta en el guion: %s", qPrintable(text));
+            } else {
+                shown.answer = script->m_answers.front();
+                script->m_answers.pop_front();
+            }
+        }
+        script->m_shown.append(shown);
+        return shown.answer;
+    }
+
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || displayLess()) {
+        // Nobody could ever answer this box: record it and go on rather than block forever.
+        ++unscripted();
+        qWarning("Messages: caja sin guion (%s) «%s»: %s", kindName(kind), qPrintable(caption), qPrintable(text));
+        return false;
+    }
+
+    QMessageBox::Icon icon = QMessageBox::Information;
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    switch (kind) {
+    case Kind::Information: icon = QMessageBox::Information; break;
+    case Kind::Warning: icon = QMessageBox::Warning; break;
+    case Kind::Error: icon = QMessageBox::Critical; break;
+    case Kind::Question:
+        icon = QMessageBox::Question;
+        buttons = QMessageBox::Yes | QMessageBox::No;
+        break;
+    }
+    QPointer<QMessageBox> box = new QMessageBox(icon, caption, text, buttons, QApplication::activeWindow());
+    box->setAttribute(Qt::WA_DeleteOnClose, false);
+    if (kind == Kind::Question)
+        box->setDefaultButton(QMessageBox::Yes);
+    Modal::runReal(box);
+    bool result = true;
+    if (box) {
+        if (kind == Kind::Question)
+            result = box->clickedButton() == box->button(QMessageBox::Yes);
+        delete box;
+    } else if (kind == Kind::Question) {
+        result = false;
+    }
+    return result;
+}
+
+} // namespace kadmo

@@ -1,0 +1,69 @@
+#pragma once
+#include <QList>
+#include <QString>
+
+#include <deque>
+
+namespace kadmo {
+
+// The one way any code shows a message box. Every box of the system goes through here so
+// that tests can answer the questions and read what a user would have seen.
+class Messages {
+public:
+    enum class Kind { Information, Warning, Error, Question };
+
+    // One box as it was shown.
+    struct Shown {
+        Kind kind = Kind::Information;
+        QString caption;
+        QString text;
+        bool answer = true; // the answer given to a question; true for the other kinds
+    };
+
+    static void information(const QString& text, const QString& caption = QStringLiteral("Información"));
+    static void warning(const QString& text, const QString& caption = QStringLiteral("Advertencia"));
+    static void error(const QString& text, const QString& caption = QStringLiteral("Error"));
+    // Yes/No; true for Yes.
+    static bool question(const QString& text, const QString& caption = QStringLiteral("Confirmación"));
+
+    // While a script is alive no real box is shown: every box is recorded, and each question
+    // takes the next scripted answer. A question with no answer left is answered No, recorded,
+    // and flagged (unanswered()), so a test that forgot an answer fails instead of hanging.
+    // Scripts nest; the innermost one answers.
+    class Script {
+    public:
+        Script();
+        Script(std::initializer_list<bool> answers);
+        ~Script();
+        Script(const Script&) = delete;
+        Script& operator=(const Script&) = delete;
+
+        void answer(bool yes); // queue one more answer
+        const QList<Shown>& shown() const { return m_shown; }
+        int count() const { return int(m_shown.size()); }
+        const Shown& last() const { return m_shown.last(); }
+        QStringList texts() const;
+        // Number of questions asked with no answer left in the queue.
+        int unanswered() const { return m_unanswered; }
+        // Answers queued but never asked for.
+        int remaining() const { return int(m_answers.size()); }
+        void clear();
+
+    private:
+        friend class Messages;
+        std::deque<bool> m_answers;
+        QList<Shown> m_shown;
+        int m_unanswered = 0;
+        Script* m_outer = nullptr;
+    };
+
+    // Boxes that could not be shown because no script was installed on a display-less
+    // platform (offscreen): they would block forever. Each one is also logged as a warning.
+    static int unscriptedCount();
+    static void resetUnscripted();
+
+private:
+    static bool show(Kind kind, const QString& caption, const QString& text);
+};
+
+} // namespace kadmo

@@ -1,0 +1,170 @@
+#include "testmain.h"
+
+#include "platform/app/appcontrol.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/translations.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+using kadmo::AppControl;
+using kadmo::Messages;
+using kadmo::Modal;
+
+class TestMessages : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup()
+    {
+        AppControl::reset();
+        Messages::resetUnscripted();
+    }
+
+    void recordsEveryKindWithItsDefaultCaption()
+    {
+        Messages::Script script;
+        Messages::information("uno");
+        Messages::warning("dos");
+        Messages::error("tres");
+        Messages::error("cuatro", "KADMO");
+        QCOMPARE(script.count(), 4);
+        QCOMPARE(script.shown()[0].kind, Messages::Kind::Information);
+        QCOMPARE(script.shown()[0].caption, QString("Información"));
+        QCOMPARE(script.shown()[1].kind, Messages::Kind::Warning);
+        QCOMPARE(script.shown()[1].caption, QString("Advertencia"));
+        QCOMPARE(script.shown()[2].kind, Messages::Kind::Error);
+        QCOMPARE(script.shown()[2].caption, QString("Error"));
+        QCOMPARE(script.shown()[3].caption, QString("KADMO"));
+        QCOMPARE(script.texts(), QStringList({"uno", "dos", "tres", "cuatro"}));
+        QCOMPARE(script.unanswered(), 0);
+    }
+
+    void questionsTakeTheScriptedAnswersInOrder()
+    {
+        Messages::Script script{true, false};
+        QVERIFY(Messages::question("¿Primera?"));
+        Messages::information("entre preguntas");
+        QVERIFY(!Messages::question("¿Segunda?"));
+        QCOMPARE(script.shown()[0].caption, QString("Confirmación"));
+        QCOMPARE(script.shown()[0].kind, Messages::Kind::Question);
+        QCOMPARE(script.shown()[2].answer, false);
+        QCOMPARE(script.remaining(), 0);
+        QCOMPARE(script.unanswered(), 0);
+    }
+
+    void aQuestionWithoutAnswerIsNoAndFlagged()
+    {
+        Messages::Script script;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("sin respuesta"));
+        QVERIFY(!Messages::question("¿Nadie contesta?"));
+        QCOMPARE(script.unanswered(), 1);
+        QCOMPARE(script.count(), 1);
+        QCOMPARE(script.last().text, QString("¿Nadie contesta?"));
+    }
+
+    void scriptsNest()
+    {
+        Messages::Script outer{false};
+        {
+            Messages::Script inner{true};
+            QVERIFY(Messages::question("interna"));
+            QCOMPARE(inner.count(), 1);
+        }
+        QVERIFY(!Messages::question("externa"));
+        QCOMPARE(outer.count(), 1);
+        QCOMPARE(outer.last().text, QString("externa"));
+    }
+
+    void withoutScriptOffscreenNothingBlocks()
+    {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("caja sin guion"));
+        QVERIFY(!Messages::question("¿Bloquea?"));
+        QCOMPARE(Messages::unscriptedCount(), 1);
+    }
+
+    void modalHandlerFillsAndAcceptsTheDialog()
+    {
+        QDialog dialog;
+        dialog.setWindowTitle("Prueba");
+        auto* edit = new QLineEdit(&dialog);
+        Modal::Script script([&](QDialog* d) {
+            d->findChild<QLineEdit*>()->setText("lleno");
+            d->accept();
+            return d->result();
+        });
+        QCOMPARE(Modal::exec(&dialog), int(QDialog::Accepted));
+        QCOMPARE(edit->text(), QString("lleno"));
+        QCOMPARE(script.count(), 1);
+        QCOMPARE(script.classNames().first(), QString("QDialog"));
+        QCOMPARE(script.titles().first(), QString("Prueba"));
+    }
+
+    void noDialogOpensOnceTheProgramIsEnding()
+    {
+        int calls = 0;
+        Modal::Script script([&](QDialog*) { ++calls; return int(QDialog::Accepted); });
+        AppControl::terminate(4);
+        QDialog dialog;
+        QCOMPARE(Modal::exec(&dialog), int(QDialog::Rejected));
+        QCOMPARE(calls, 0);
+    }
+
+    void terminateBeforeTheLoopMakesExecReturnAtOnce()
+    {
+        AppControl::terminate(7);
+        QVERIFY(AppControl::terminated());
+        bool ran = false;
+        QTimer::singleShot(0, [&] { ran = true; });
+        QCOMPARE(AppControl::exec(), 7);
+        QVERIFY(!ran); // the loop never ran
+        QCoreApplication::processEvents(); // drain the timer outside any loop
+        AppControl::terminate(1);
+        QCOMPARE(AppControl::exitCode(), 7); // the first code stands
+    }
+
+    void terminateDuringTheLoopQuitsItAndAnyModalLoopInside()
+    {
+        QDialog dialog;
+        int dialogResult = -1;
+        QTimer::singleShot(0, [&] {
+            QTimer::singleShot(0, [] { AppControl::terminate(3); });
+            dialogResult = Modal::exec(&dialog); // a real modal loop inside the main one
+        });
+        QCOMPARE(AppControl::exec(), 3);
+        QCOMPARE(dialogResult, int(QDialog::Rejected));
+    }
+
+    void terminateBeforeTheLoopClosesARunningDialog()
+    {
+        QDialog dialog;
+        QTimer::singleShot(0, [] { AppControl::terminate(2); });
+        QCOMPARE(Modal::exec(&dialog), int(QDialog::Rejected));
+        QVERIFY(AppControl::terminated());
+        QCOMPARE(AppControl::exec(), 2);
+    }
+
+    void startProgramIsRecordedInTests()
+    {
+        AppControl::StartRecorder recorder(false);
+        QVERIFY(!AppControl::startProgram("/opt/kadmo/update", {"-a", "b"}));
+        QCOMPARE(recorder.calls().size(), 1);
+        QCOMPARE(recorder.calls()[0].program, QString("/opt/kadmo/update"));
+        QCOMPARE(recorder.calls()[0].arguments, QStringList({"-a", "b"}));
+    }
+
+    void qtSpeaksSpanish()
+    {
+        QVERIFY(kadmo::translations::install());
+        QCOMPARE(QLocale().name(), QString("es_MX"));
+        QMessageBox box(QMessageBox::Question, "t", "x", QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(box.button(QMessageBox::Yes)->text().remove('&'), QString("Sí"));
+        QCOMPARE(box.button(QMessageBox::No)->text().remove('&'), QString("No"));
+    }
+};
+
+KADMO_TEST_MAIN(TestMessages)
+#include "test_messages.moc"
