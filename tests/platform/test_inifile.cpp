@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "platform/inifile.h"
+#include "platform/settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,6 +86,30 @@ private slots:
         QTEST(ini.readInteger("E", "n", 7), "integer");
         QTEST(ini.readBool("E", "n", true), "boolean");
         QCOMPARE(ini.readInteger("E", "missing", 7), 7);
+    }
+
+    void flagsAreOnOnlyForExactS_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("on");
+        QTest::newRow("S") << QByteArray("apagar=S") << true;
+        QTest::newRow("S with blanks") << QByteArray("apagar =  S ") << true;
+        QTest::newRow("s") << QByteArray("apagar=s") << false;
+        QTest::newRow("Si") << QByteArray("apagar=Si") << false;
+        QTest::newRow("1") << QByteArray("apagar=1") << false;
+        QTest::newRow("N") << QByteArray("apagar=N") << false;
+        QTest::newRow("empty") << QByteArray("apagar=") << false;
+        QTest::newRow("missing") << QByteArray("otra=S") << false;
+    }
+    void flagsAreOnOnlyForExactS()
+    {
+        QFETCH(QByteArray, line);
+        writeBytes(m_path, "[Equipo]\r\n" + line + "\r\n");
+        IniFile ini(m_path);
+        QTEST(kadmo::settings::readFlag(ini, "equipo", "APAGAR"), "on");
+        kadmo::settings::writeFlag(ini, "Equipo", "apagar", false);
+        QCOMPARE(ini.readString("Equipo", "apagar"), QString("N"));
+        QVERIFY(!kadmo::settings::readFlag(ini, "Equipo", "apagar"));
     }
 
     void missingFileReadsEmptyAndWritingCreatesIt()
