@@ -98,30 +98,29 @@ struct Document {
             doc.bom = true;
             bytes.remove(0, 3);
         }
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString text = utf8.decode(bytes);
-        if (utf8.hasError())
-            text = decodeCp1252(bytes);
-
+        // Decided line by line: a hand edit in another encoding, or a line of garbage,
+        // does not turn the rest of a UTF-8 file into nonsense.
         bool eolSeen = false;
         qsizetype start = 0;
-        while (start < text.size()) {
-            const qsizetype nl = text.indexOf(QLatin1Char('\n'), start);
+        while (start < bytes.size()) {
+            const qsizetype nl = bytes.indexOf('\n', start);
+            const qsizetype end = nl < 0 ? bytes.size() : nl;
+            const bool crlf = nl > start && bytes.at(nl - 1) == '\r';
+            const QByteArray raw = bytes.mid(start, end - start - (crlf ? 1 : 0));
             Line line;
-            if (nl < 0) {
-                line.text = text.mid(start);
-                start = text.size();
-            } else {
-                const bool crlf = nl > start && text.at(nl - 1) == QLatin1Char('\r');
-                line.text = text.mid(start, nl - start - (crlf ? 1 : 0));
+            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            line.text = utf8.decode(raw);
+            if (utf8.hasError())
+                line.text = decodeCp1252(raw);
+            if (nl >= 0) {
                 line.eol = crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
                 if (!eolSeen) {
                     doc.newLine = line.eol;
                     eolSeen = true;
                 }
-                start = nl + 1;
             }
             doc.lines.append(line);
+            start = end + 1;
         }
         return doc;
     }

@@ -150,6 +150,16 @@ private slots:
         QCOMPARE(ini.readString("Cliente", "nombre"), QString("Facultad de Odontología"));
     }
 
+    void encodingIsDecidedPerLine()
+    {
+        writeBytes(m_path, "[Cliente]\nnombre=Odontolog\xc3\xad" "a\nclinica=Ni\xf1os\n");
+        IniFile ini(m_path);
+        QCOMPARE(ini.readString("Cliente", "nombre"), QString("Odontología"));
+        QCOMPARE(ini.readString("Cliente", "clinica"), QString("Niños"));
+        ini.writeString("Cliente", "tel", "1");
+        QCOMPARE(readBytes(m_path), QString("[Cliente]\nnombre=Odontología\nclinica=Niños\ntel=1\n").toUtf8());
+    }
+
     void utf8WithBomKeepsIt()
     {
         writeBytes(m_path, "\xEF\xBB\xBF[Cliente]\nnombre=Odontología\n");
