@@ -1,1 +1,251 @@
--- placeholder
+-- Database of the previous clinic system (BD_ANTERIOR.GDB), read when a patient of
+-- that system is brought over; only expedientes.STATUS is ever written.
+-- Firebird dialect 3, character set UTF8; run on an empty database.
+-- The old system numbered its notes as text and kept narrower columns; the types
+-- below are the ones the look-up reads.
+
+CREATE TABLE admision (
+    FOLIO    INTEGER NOT NULL,
+    FECHA    DATE,
+    NOTA_VTA CHAR(8),
+    CENTRO   CHAR(4),
+    STATUS   CHAR(2),
+    CONSTRAINT PK_ADMISION PRIMARY KEY (FOLIO)
+);
+
+CREATE TABLE datosgenerales (
+    FOLIO        INTEGER NOT NULL,
+    PATERNO      CHAR(40),
+    MATERNO      CHAR(40),
+    PACIENTE     CHAR(70),
+    EDAD         SMALLINT,
+    SEXO         CHAR(1),
+    TIPOPACIENTE CHAR(1),
+    DOMICILIO    CHAR(50),
+    COLONIA      CHAR(40),
+    CIUDAD       CHAR(30),
+    COD_POSTAL   SMALLINT,
+    FECHA_NAC    DATE,
+    CONSTRAINT PK_DATOSGENERALES PRIMARY KEY (FOLIO)
+);
+
+-- STATUS: "PD" pending, "AU", "CA" cancelled, "IM" brought over to the new system.
+CREATE TABLE expedientes (
+    EXPEDIENTE CHAR(10) NOT NULL,
+    CENTRO     CHAR(4),
+    STATUS     CHAR(2),
+    FOLIO      INTEGER,
+    CONSTRAINT PK_EXPEDIENTES PRIMARY KEY (EXPEDIENTE)
+);
+
+CREATE INDEX IX_EXPEDIENTES_FOLIO ON expedientes (FOLIO);
+
+CREATE TABLE anticipos (
+    NOTA_VTA    CHAR(8) NOT NULL,
+    EXPEDIENTE  CHAR(8),
+    PATERNO     CHAR(40),
+    MATERNO     CHAR(40),
+    PACIENTE    CHAR(70),
+    IMPORTE_TOT DOUBLE PRECISION,
+    SALDO       DOUBLE PRECISION,
+    CONSTRAINT PK_ANTICIPOS PRIMARY KEY (NOTA_VTA)
+);
+
+CREATE INDEX IX_ANTICIPOS_EXP ON anticipos (EXPEDIENTE);
+
+CREATE TABLE registrovtas (
+    NOTA_VTA   CHAR(8) NOT NULL,
+    FECHA      DATE,
+    STATUS     CHAR(2),
+    CENTRO     CHAR(4),
+    PRESTACION CHAR(4),
+    TIPO       CHAR(4),
+    SERVICIO   CHAR(4),
+    AREA       CHAR(2),
+    PROG       CHAR(5),
+    EMPLEADO   INTEGER,
+    NOMBRE     CHAR(80),
+    PATERNO    CHAR(40),
+    MATERNO    CHAR(40),
+    PACIENTE   CHAR(70),
+    TIPOPAGO   CHAR(8),
+    ANTICIPO   DOUBLE PRECISION,
+    CONSTRAINT PK_REGISTROVTAS PRIMARY KEY (NOTA_VTA)
+);
+
+-- LABORATORIO names the external laboratory (labexternos.SUBSUBCTA) of a line.
+CREATE TABLE detallevtas (
+    NOTA_VTA    CHAR(8) NOT NULL,
+    CLAVE       CHAR(8) NOT NULL,
+    TIPOPAGO    CHAR(8),
+    LABORATORIO CHAR(5),
+    CANT        SMALLINT,
+    PRECIO      DOUBLE PRECISION,
+    CONSTRAINT PK_DETALLEVTAS PRIMARY KEY (NOTA_VTA, CLAVE)
+);
+
+CREATE TABLE listaprecios (
+    CLAVE  CHAR(8) NOT NULL,
+    DESCR  CHAR(150),
+    PRECIO DOUBLE PRECISION,
+    CONSTRAINT PK_LISTAPRECIOS PRIMARY KEY (CLAVE)
+);
+
+-- CONSEC numbers the movements of one note; the highest is its final balance.
+CREATE TABLE estadocuenta (
+    NOTA_VTA   CHAR(8) NOT NULL,
+    CONSEC     INTEGER NOT NULL,
+    EXPEDIENTE CHAR(8),
+    MATRICULA  INTEGER,
+    TIPO_MOV   CHAR(1),
+    FECHA_MOV  DATE,
+    CONCEPTO   CHAR(60),
+    IMPORTE    DOUBLE PRECISION,
+    SALDO      DOUBLE PRECISION,
+    SALDO_ANT  DOUBLE PRECISION,
+    RECIBOPAGO CHAR(8),
+    TIPOPAGO   CHAR(8),
+    CONSTRAINT PK_ESTADOCUENTA PRIMARY KEY (NOTA_VTA, CONSEC)
+);
+
+CREATE INDEX IX_ESTADOCUENTA_EXP ON estadocuenta (EXPEDIENTE);
+
+CREATE TABLE tiposervicio (
+    TIPO  CHAR(4) NOT NULL,
+    DESCR CHAR(80),
+    CONSTRAINT PK_TIPOSERVICIO PRIMARY KEY (TIPO)
+);
+
+CREATE TABLE clasifservicios (
+    TIPO       CHAR(4) NOT NULL,
+    SERVICIO   CHAR(4) NOT NULL,
+    DESCR      CHAR(80),
+    TIPO_SERV  CHAR(2),
+    APLICADESC CHAR(1),
+    EDADMIN    SMALLINT,
+    EDADMAX    SMALLINT,
+    CONSTRAINT PK_CLASIFSERVICIOS PRIMARY KEY (TIPO, SERVICIO)
+);
+
+-- The old system keyed laboratories by a five-character account.
+CREATE TABLE labexternos (
+    SUBSUBCTA    CHAR(5) NOT NULL,
+    PROG         CHAR(5),
+    DESCR        CHAR(70),
+    DOMICILIO    CHAR(255),
+    COLONIA      CHAR(30),
+    CIUDAD       CHAR(20),
+    TELEFONO1    CHAR(15),
+    TELEFONO2    CHAR(15),
+    FAX          CHAR(15),
+    CORREO       CHAR(80),
+    RESPONSABLE  CHAR(80),
+    NOMENCLATURA CHAR(25),
+    ACTIVO       CHAR(1),
+    RFC          CHAR(15),
+    CP           INTEGER,
+    CONSTRAINT PK_LABEXTERNOS PRIMARY KEY (SUBSUBCTA)
+);
+
+-- The clinic's 97 history columns in this system's order (COND_TEJ_BLANDOS,
+-- NOPATOLOGICOS, ALCOHOLISMO and DESCR_ALERGIAS last), long texts as VARCHAR.
+CREATE TABLE antecedentes (
+    FOLIO              INTEGER NOT NULL,
+    HEREDO_FAM         VARCHAR(100),
+    APARATODIGESTIVO   CHAR(1),
+    DIFRESPIRATORIA    CHAR(1),
+    CARDIOPATIAS       CHAR(1),
+    HIPERTENSION       CHAR(1),
+    HIPORTENSION       CHAR(1),
+    HEMORRAGIA         CHAR(1),
+    FIEBREREUMATICA    CHAR(1),
+    HEPATITIS          CHAR(1),
+    NEUROSICOLOGICAS   CHAR(1),
+    DIABETES           CHAR(1),
+    PADRENALES         CHAR(1),
+    TABAQUISMO         CHAR(1),
+    HIPERTIROIDISMO    CHAR(1),
+    HIPOTIROIDISMO     CHAR(1),
+    DROGADICCION       CHAR(1),
+    ALERGIAS           CHAR(1),
+    ANESTESIA          CHAR(1),
+    MEDICAMENTO        CHAR(1),
+    ALIMENTO           CHAR(18),
+    AG_FISICOAMB       CHAR(1),
+    OTRALERGIA         CHAR(1),
+    ESPECIFIQUE        VARCHAR(100),
+    ENTRATAMIENTO      CHAR(1),
+    TIPO               CHAR(80),
+    TIPOMEDICAMENTO    VARCHAR(100),
+    TOMA_HAB_MED       CHAR(1),
+    CUALTOMA           VARCHAR(100),
+    DOSIS              VARCHAR(100),
+    INT_MEDICAMENTO    CHAR(1),
+    CUALESMED          VARCHAR(100),
+    INTANALGECICOS     CHAR(1),
+    CUALANALGECICO     VARCHAR(100),
+    PADECIMIENTOACTUAL VARCHAR(255),
+    SIGNOSVITALES      CHAR(15),
+    NIVELGLUCOSA       SMALLINT,
+    HARECIBIDOAD       CHAR(1),
+    LUGAR              CHAR(1),
+    OTROLUGAR          CHAR(30),
+    COND_DIENTES       CHAR(1),
+    HABITO_CEP         CHAR(1),
+    TARTARO            CHAR(1),
+    CARIES             CHAR(1),
+    ANOMALIAS          CHAR(1),
+    DESGASTE           CHAR(1),
+    OTRODIENTES        CHAR(1),
+    DETALLEDIENTES     VARCHAR(200),
+    RESEQUEDAD         CHAR(1),
+    FORMALABIOS        CHAR(80),
+    COLORLABIOS        CHAR(30),
+    DEFECTOS           CHAR(80),
+    ESPECIFICARLABIOS  VARCHAR(255),
+    SABURRAL           CHAR(1),
+    FISURADA           CHAR(1),
+    GEOGRAFICA         CHAR(1),
+    DESCAMACION        CHAR(1),
+    TAMA7OAUMENTADO    CHAR(1),
+    OTROLENGUA         CHAR(1),
+    DETALLELENGUA      VARCHAR(200),
+    ANOMALIASFRENILLOS CHAR(1),
+    DETALLEFRENILLOS   VARCHAR(200),
+    COLORCARRILLOS     CHAR(30),
+    LINEALBA           VARCHAR(20),
+    MORDISQUEO         CHAR(1),
+    OTROSCARRILLOS     CHAR(1),
+    DETALLECARRILLOS   VARCHAR(200),
+    COLORPISOBOCA      CHAR(30),
+    AGRANDAMIENTO      CHAR(1),
+    TORUS              CHAR(1),
+    TIPOTORUS          CHAR(1),
+    OTROPISOBOCA       CHAR(1),
+    DETALLEPISOBOCA    VARCHAR(200),
+    COLORPALADAR       CHAR(30),
+    FORMATAMANO        VARCHAR(100),
+    TORUSPALADAR       CHAR(1),
+    IRRITACIONES       CHAR(1),
+    UVULA              CHAR(1),
+    OTROPALADAR        CHAR(1),
+    DETALLEPALADAR     VARCHAR(200),
+    COLORENCIAS        CHAR(30),
+    FORMAENCIAS        CHAR(8),
+    SANGRADO           CHAR(1),
+    EXUDADO            CHAR(1),
+    OTROENCIAS         CHAR(1),
+    DETALLENCIAS       VARCHAR(200),
+    ANOMALIAMIGDALAS   CHAR(1),
+    INFLAMACION        CHAR(1),
+    INFECCION          CHAR(1),
+    HIPERTROFICAS      CHAR(1),
+    TIPOSALIVA         CHAR(1),
+    ESPECIFIQUESALIVA  VARCHAR(200),
+    ESPECIFIQUEHABITOS VARCHAR(200),
+    COND_TEJ_BLANDOS   CHAR(1),
+    NOPATOLOGICOS      VARCHAR(100),
+    ALCOHOLISMO        CHAR(1),
+    DESCR_ALERGIAS     VARCHAR(100),
+    CONSTRAINT PK_ANTECEDENTES PRIMARY KEY (FOLIO)
+);
