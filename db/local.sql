@@ -29,7 +29,7 @@ CREATE TABLE recibos (
     CONSTRAINT PK_RECIBOS PRIMARY KEY (RECIBO)
 );
 
--- Work table of the payment window: the lines of the note being captured.
+-- Keyed as the payment window applies its work lines: one line per price key.
 CREATE TABLE detallevtas (
     NUM_CAJA      SMALLINT,
     NOTA_VTA      INTEGER,

@@ -29,7 +29,6 @@ CREATE TABLE datosgenerales (
     CONSTRAINT PK_DATOSGENERALES PRIMARY KEY (FOLIO)
 );
 
--- STATUS: "PD" pending, "AU", "CA" cancelled, "IM" brought over to the new system.
 CREATE TABLE expedientes (
     EXPEDIENTE CHAR(10) NOT NULL,
     CENTRO     CHAR(4),
