@@ -675,7 +675,8 @@ void Dataset::checkActive() const
 
 QVariant Dataset::readFieldValue(const Field& field)
 {
-    checkActive();
+    if (!m_context)
+        checkActive();
     QVector<QVariant>* values = contextValues();
     if (!values || field.m_index >= values->size())
         return QVariant();
@@ -686,13 +687,13 @@ QVariant Dataset::readFieldValue(const Field& field)
 
 void Dataset::writeFieldValue(const Field& field, const QVariant& value)
 {
-    checkActive();
     if (m_inCalc) {
         if (field.m_kind == FieldKind::Data)
             throw DbError(QStringLiteral("El campo %1 no se puede modificar al calcular.").arg(field.m_name));
         (*m_context)[field.m_index] = value;
         return;
     }
+    checkActive();
     if (m_state != DatasetState::Edit && m_state != DatasetState::Insert)
         throw DbError(QStringLiteral("El conjunto de datos %1 no está en modo de edición ni de inserción.").arg(name()));
     if (field.m_readOnly || field.m_kind == FieldKind::Calculated)

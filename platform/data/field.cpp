@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 
 namespace kadmo {
 
@@ -363,6 +364,28 @@ bool valueToBool(const QVariant& value)
     return convertValue(value, FieldType::Boolean, 0).toBool();
 }
 
+Currency valueToCurrency(const QVariant& value)
+{
+    if (isNullValue(value))
+        return Currency();
+    try {
+        if (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray) {
+            const QString t = textOf(value);
+            if (t.trimmed().isEmpty())
+                return Currency();
+            if (auto c = Currency::fromString(t.trimmed()))
+                return *c;
+            notA(t, "un importe válido");
+        }
+        if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong
+            || value.typeId() == QMetaType::Short)
+            return Currency::fromRaw(value.toLongLong() * Currency::kScale);
+        return Currency::fromDouble(valueToDouble(value, FieldType::Float));
+    } catch (const std::range_error& e) {
+        throw DbError(QString::fromUtf8(e.what()));
+    }
+}
+
 } // namespace detail
 
 // ---------------------------------------------------------------- Field
@@ -404,6 +427,7 @@ QDate Field::asDate() const { return detail::valueToDate(value()); }
 QTime Field::asTime() const { return detail::valueToTime(value()); }
 QDateTime Field::asDateTime() const { return detail::valueToDateTime(value()); }
 bool Field::asBoolean() const { return detail::valueToBool(value()); }
+Currency Field::asCurrency() const { return detail::valueToCurrency(value()); }
 
 void Field::setAsString(const QString& value)
 {
@@ -418,6 +442,13 @@ void Field::setAsFloat(double value) { setValue(QVariant(value)); }
 void Field::setAsDate(const QDate& value) { setValue(value.isValid() ? QVariant(value) : QVariant()); }
 void Field::setAsDateTime(const QDateTime& value) { setValue(value.isValid() ? QVariant(value) : QVariant()); }
 void Field::setAsBoolean(bool value) { setValue(QVariant(value)); }
+void Field::setAsCurrency(Currency value)
+{
+    if (m_type == FieldType::String)
+        setValue(QVariant(value.toString()));
+    else
+        setValue(QVariant(value.toDouble()));
+}
 
 // ---------------------------------------------------------------- Param
 

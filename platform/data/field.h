@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/currency.h"
 #include "platform/data/dberror.h"
 
 #include <QDate>
@@ -30,6 +31,7 @@ QDate valueToDate(const QVariant& value);
 QDateTime valueToDateTime(const QVariant& value);
 QTime valueToTime(const QVariant& value);
 bool valueToBool(const QVariant& value);
+Currency valueToCurrency(const QVariant& value);
 QString removeTrailingBlanks(const QString& text);
 } // namespace detail
 
@@ -69,6 +71,7 @@ public:
     QTime asTime() const;
     QDateTime asDateTime() const;
     bool asBoolean() const;
+    Currency asCurrency() const; // null reads as 0
 
     void setAsString(const QString& value);
     void setAsInteger(qint64 value);
@@ -76,6 +79,7 @@ public:
     void setAsDate(const QDate& value);
     void setAsDateTime(const QDateTime& value);
     void setAsBoolean(bool value);
+    void setAsCurrency(Currency value);
 
     QString displayLabel() const { return m_displayLabel.isEmpty() ? m_name : m_displayLabel; }
     void setDisplayLabel(const QString& label) { m_displayLabel = label; }
@@ -150,6 +154,7 @@ public:
     double asFloat() const { return detail::valueToDouble(m_value, m_type); }
     QDate asDate() const { return detail::valueToDate(m_value); }
     QDateTime asDateTime() const { return detail::valueToDateTime(m_value); }
+    Currency asCurrency() const { return detail::valueToCurrency(m_value); }
 
     // An undeclared parameter takes the type of the setter used; a declared one
     // converts the value to its own type.
@@ -159,6 +164,7 @@ public:
     void setAsDate(const QDate& value) { assign(QVariant(value), FieldType::Date); }
     void setAsDateTime(const QDateTime& value) { assign(QVariant(value), FieldType::DateTime); }
     void setAsBoolean(bool value) { assign(QVariant(value), FieldType::Boolean); }
+    void setAsCurrency(Currency value) { assign(QVariant(value.toDouble()), FieldType::Numeric); }
 
     // The value as it goes to the driver: strings cut to size().
     QVariant boundValue() const;

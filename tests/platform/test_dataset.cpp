@@ -31,6 +31,7 @@ insert into cliente values (3, 'B2', 'pedro', 3.00, '2023-12-31', 2.5, null, 'X'
 create table area (clave char(4), descr char(20));
 insert into area values ('A1', 'Área uno');
 insert into area values ('B2', 'Área dos');
+insert into area values ('Z9', 'Sin clientes');
 )";
 
 } // namespace
@@ -115,6 +116,8 @@ private slots:
         QCOMPARE(ds->fieldByName("SALDO").dataType(), FieldType::Numeric);
         QCOMPARE(ds->fieldByName("SALDO").scale(), 2);
         QCOMPARE(ds->fieldByName("SALDO").asFloat(), 10.5);
+        QCOMPARE(ds->fieldByName("SALDO").asCurrency(), Currency::fromRaw(105000));
+        QCOMPARE(ds->fieldByName("MONTO").asCurrency().format(), QString("$1.25"));
         QCOMPARE(ds->fieldByName("ALTA").dataType(), FieldType::Date);
         QCOMPARE(ds->fieldByName("ALTA").asDate(), QDate(2024, 1, 15));
         QCOMPARE(ds->fieldByName("ALTA").asString(), QString("15/01/2024"));
@@ -458,6 +461,147 @@ private slots:
         Field* id = ds->findField("ID");
         QVERIFY(id);
         QVERIFY_THROWS_EXCEPTION(DbError, id->value());
+    }
+
+    void calculatedFieldsAreFilledPerRow()
+    {
+        auto ds = query("select id, clave, nombre from cliente order by id");
+        ds->addCalculatedField("ETIQUETA", FieldType::String, 10);
+        int calls = 0;
+        ds->onCalcFields = [&calls](Dataset& d) {
+            ++calls;
+            d.fieldByName("ETIQUETA").setAsString(d.fieldByName("CLAVE").asString() + "-" + d.fieldByName("NOMBRE").asString());
+        };
+        ds->open();
+        QVERIFY(calls >= 1);
+        QCOMPARE(ds->fieldByName("ETIQUETA").kind(), FieldKind::Calculated);
+        QCOMPARE(ds->fieldByName("ETIQUETA").asString(), QString("A1-Prevenc"));
+        ds->next();
+        QCOMPARE(ds->fieldByName("ETIQUETA").asString(), QString("Ñ-Ñandú"));
+        // A row not visited yet is calculated when read.
+        QCOMPARE(ds->valueAt(3, "ETIQUETA").toString(), QString("B2-pedro"));
+        QVERIFY_THROWS_EXCEPTION(DbError, ds->fieldByName("ETIQUETA").setAsString("x"));
+    }
+
+    void aCalculationMayReadAnotherDataset()
+    {
+        // As the catalogs do: reopen a one-row query with the row's key.
+        auto areas = query("select descr from area where clave = :clave");
+        auto ds = query("select id, clave from cliente order by id");
+        ds->addCalculatedField("DESCR", FieldType::String, 40);
+        ds->onCalcFields = [&areas](Dataset& d) {
+            if (d.fieldByName("CLAVE").asString().trimmed().isEmpty())
+                return;
+            areas->close();
+            areas->paramByName("clave").setAsString(d.fieldByName("CLAVE").asString());
+            areas->open();
+            d.fieldByName("DESCR").setAsString(areas->fieldByName("DESCR").asString());
+        };
+        ds->open();
+        QCOMPARE(ds->fieldByName("DESCR").asString(), QString("Área uno"));
+        ds->next();
+        QCOMPARE(ds->fieldByName("DESCR").asString(), QString()); // no area "Ñ"
+        ds->next();
+        QCOMPARE(ds->fieldByName("DESCR").asString(), QString("Área dos"));
+    }
+
+    void aCalculationMustNotWriteData()
+    {
+        auto ds = query("select id from cliente");
+        ds->addCalculatedField("X", FieldType::Integer);
+        ds->onCalcFields = [](Dataset& d) { d.fieldByName("ID").setAsInteger(5); };
+        QVERIFY_THROWS_EXCEPTION(DbError, ds->open());
+    }
+
+    void lookupFieldsShowTheOtherDatasetsValue()
+    {
+        auto areas = query("select clave, descr from area");
+        auto ds = query("select id, clave from cliente order by id");
+        Field& lk = ds->addLookupField("LKArea", FieldType::String, 5, {"CLAVE"}, areas.get(), {"CLAVE"}, "DESCR");
+        QCOMPARE(lk.kind(), FieldKind::Lookup);
+        ds->open();
+        QCOMPARE(ds->fieldByName("LKAREA").asString(), QString("Área ")); // cut to the field's width
+        QVERIFY(areas->active());
+        ds->next();
+        QVERIFY(ds->fieldByName("LKArea").isNull()); // "Ñ" is no area
+        QCOMPARE(ds->valueAt(3, "LKArea").toString(), QString("Área "));
+        QCOMPARE(areas->recNo(), 1); // looking up does not move the other dataset
+        QVERIFY(ds->locate("LKArea", "Área "));
+        QCOMPARE(ds->fieldByName("ID").asInteger(), 1);
+    }
+
+    void choosingALookupValueSetsTheKey()
+    {
+        auto areas = query("select clave, descr from area");
+        auto ds = query("select id, clave from cliente where id = 2");
+        ds->addLookupField("LKArea", FieldType::String, 20, {"CLAVE"}, areas.get(), {"CLAVE"}, "DESCR");
+        ds->setAutoApply(false);
+        ds->open();
+        ds->edit();
+        ds->fieldByName("LKArea").setAsString("Área dos");
+        QCOMPARE(ds->fieldByName("CLAVE").asString(), QString("B2"));
+        QVERIFY_THROWS_EXCEPTION(DbError, ds->fieldByName("LKArea").setAsString("no existe"));
+        ds->cancel();
+        QCOMPARE(ds->fieldByName("CLAVE").asString(), QString("Ñ"));
+    }
+
+    void aStoredFilterWaitsUntilSwitchedOn()
+    {
+        auto ds = query("select id, saldo from cliente order by id");
+        ds->setFilter([](Dataset& d) { return d.fieldByName("SALDO").asFloat() > 5; });
+        ds->open();
+        QCOMPARE(ds->recordCount(), 3);
+        ds->setFiltered(true);
+        QCOMPARE(ds->recordCount(), 1);
+        QCOMPARE(ds->fieldByName("ID").asInteger(), 1);
+        ds->next();
+        QVERIFY(ds->eof());
+        QVERIFY(!ds->locate("ID", 3));
+        ds->setFilter([](Dataset& d) { return d.fieldByName("ID").asInteger() != 2; });
+        QCOMPARE(ds->recordCount(), 2);
+        QVERIFY(ds->locate("ID", 3));
+        QCOMPARE(ds->recNo(), 2);
+        ds->close();
+        ds->open(); // still filtered after a reopen
+        QCOMPARE(ds->recordCount(), 2);
+        ds->setFiltered(false);
+        QCOMPARE(ds->recordCount(), 3);
+    }
+
+    void aFilterMaySeeCalculatedFields()
+    {
+        auto ds = query("select id, nombre from cliente order by id");
+        ds->addCalculatedField("LARGO", FieldType::Integer);
+        ds->onCalcFields = [](Dataset& d) { d.fieldByName("LARGO").setAsInteger(d.fieldByName("NOMBRE").asString().size()); };
+        ds->setFilter([](Dataset& d) { return d.fieldByName("LARGO").asInteger() == 5; });
+        ds->setFiltered(true);
+        ds->open();
+        QCOMPARE(ds->recordCount(), 2);
+        QCOMPARE(ds->fieldByName("ID").asInteger(), 2);
+    }
+
+    void aDetailFollowsItsMaster()
+    {
+        auto master = query("select clave, descr from area order by clave");
+        auto detail = query("select id, nombre from cliente where clave = :CLAVE order by id");
+        detail->setMasterSource(master.get(), {"CLAVE"});
+        detail->open(); // master closed: the parameter is null
+        QVERIFY(detail->isEmpty());
+        master->open();
+        QCOMPARE(detail->recordCount(), 1);
+        QCOMPARE(detail->fieldByName("ID").asInteger(), 1);
+        QSignalSpy reopened(detail.get(), &Dataset::afterOpen);
+        master->next();
+        QCOMPARE(reopened.count(), 1);
+        QCOMPARE(detail->fieldByName("NOMBRE").asString(), QString("pedro"));
+        master->next();
+        QCOMPARE(master->fieldByName("CLAVE").asString(), QString("Z9"));
+        QVERIFY(detail->isEmpty());
+        QVERIFY(master->locate("CLAVE", "A1"));
+        QCOMPARE(detail->fieldByName("ID").asInteger(), 1);
+        detail->setMasterSource(nullptr, {});
+        master->next();
+        QCOMPARE(detail->fieldByName("ID").asInteger(), 1);
     }
 
     void textConversionsOfParametersAndFields()
