@@ -1,0 +1,778 @@
+#include "client/shell/tfrm000.h"
+
+#include "platform/app/appcontrol.h"
+#include "platform/app/clock.h"
+#include "platform/paths.h"
+#include "platform/ui/messages.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <cfenv>
+#include <cmath>
+
+namespace kadmo::shell {
+
+ResizeLayout mainWindowLayout(const ResizeInput& in)
+{
+    ResizeLayout out;
+    const auto& w = in.panelWidths;
+    out.progressLeft = in.statusBarWidth - w[4] - w[5] - w[6] - 8;
+    out.progressWidth = w[4] + 6;
+    out.progressTop = in.statusBarTop - 1;
+    const int rightEdge = in.windowWidth - (in.sideBarVisible ? in.sideBarWidth : 0);
+    out.image2Left = rightEdge - 418 - (in.sideBarVisible ? 11 : 0);
+    out.image2Top = in.windowHeight - 373;
+    out.bannerTop = in.windowHeight - 150;
+    out.bannerLeft = out.image2Left + 95;
+    return out;
+}
+
+namespace {
+QString groupThousands(qint64 n)
+{
+    QString digits = QString::number(n);
+    for (int i = int(digits.size()) - 3; i > 0; i -= 3)
+        digits.insert(i, QLatin1Char(','));
+    return digits;
+}
+
+bool isEmptyValue(const QVariant& value)
+{
+    return !value.isValid() || value.isNull()
+        || (value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty());
+}
+} // namespace
+
+QString hoyMoneyText(const QVariant& value)
+{
+    if (isEmptyValue(value))
+        return QStringLiteral("$0.00");
+    bool ok = false;
+    const double d = value.toDouble(&ok);
+    if (!ok || !std::isfinite(d) || std::fabs(d) > 9.0e14)
+        return QStringLiteral("$0.00");
+    // As the currency type holds it: ten-thousandths, halves to even; then shown to the cent.
+    const int mode = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    const auto tenThousandths = static_cast<qint64>(std::nearbyint(d * 10000.0));
+    std::fesetround(mode);
+    const qint64 magnitude = tenThousandths < 0 ? -tenThousandths : tenThousandths;
+    const qint64 cents = (magnitude + 50) / 100;
+    const QString text = QStringLiteral("$%1.%2")
+                             .arg(groupThousands(cents / 100))
+                             .arg(cents % 100, 2, 10, QLatin1Char('0'));
+    return tenThousandths < 0 && cents != 0 ? QLatin1Char('-') + text : text;
+}
+
+QString hoyCountText(const QVariant& value)
+{
+    if (isEmptyValue(value))
+        return QStringLiteral("0");
+    bool ok = false;
+    const qlonglong n = value.toLongLong(&ok);
+    return ok ? QString::number(n) : QStringLiteral("0");
+}
+
+namespace {
+// A panel keeps its width while there is room and gives way in a narrow window, so the
+// status bar never dictates the window's minimum size.
+class PanelLabel : public QLabel {
+public:
+    PanelLabel(int width, QWidget* parent)
+        : QLabel(parent)
+        , m_width(width)
+    {
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    }
+    QSize sizeHint() const override { return QSize(m_width, QLabel::sizeHint().height()); }
+    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+
+private:
+    int m_width;
+};
+} // namespace
+
+PanelStatusBar::PanelStatusBar(QWidget* parent)
+    : QStatusBar(parent)
+{
+    setSizeGripEnabled(false);
+    for (int i = 0; i < int(StatusPanelWidths.size()); ++i) {
+        auto* label = new PanelLabel(StatusPanelWidths[size_t(i)], this);
+        label->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        label->setTextFormat(Qt::PlainText);
+        m_panels.append(label);
+        // The panels of the progress bar, the city and the clock keep to the right edge.
+        if (i < 4)
+            addWidget(label);
+        else
+            addPermanentWidget(label);
+    }
+}
+
+QString PanelStatusBar::panelText(int index) const
+{
+    const QLabel* p = panel(index);
+    return p ? p->text() : QString();
+}
+
+void PanelStatusBar::setPanelText(int index, const QString& text)
+{
+    if (QLabel* p = panel(index))
+        p->setText(text);
+}
+
+int PanelStatusBar::panelWidth(int index) const
+{
+    return index >= 0 && index < int(StatusPanelWidths.size()) ? StatusPanelWidths[size_t(index)] : 0;
+}
+
+} // namespace kadmo::shell
+
+using namespace kadmo;
+using namespace kadmo::shell;
+
+namespace {
+const QString kSettingsFile = QStringLiteral("C:\\KADMO\\Ini\\kadmo.ini");
+
+struct LibraryDef {
+    const char* path;
+    int count;
+    int size;
+};
+const LibraryDef kLibraries[5] = {
+    {"C:\\KADMO\\Ini\\kadmo001.dll", 105, 16}, {"C:\\KADMO\\Ini\\kadmo002.dll", 56, 32},
+    {"C:\\KADMO\\Ini\\kadmo003.dll", 14, 24},  {"C:\\KADMO\\Ini\\kadmo004.dll", 16, 32},
+    {"C:\\KADMO\\Ini\\kadmo005.dll", 8, 48},
+};
+
+QLabel* groupHeader(const QString& caption, QWidget* parent)
+{
+    auto* header = new QLabel(caption, parent);
+    header->setObjectName(QStringLiteral("GroupHeader"));
+    header->setAutoFillBackground(true);
+    header->setContentsMargins(6, 4, 6, 4);
+    QFont f = header->font();
+    f.setBold(true);
+    header->setFont(f);
+    return header;
+}
+} // namespace
+
+TFRM000::TFRM000(QWidget* parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("FRM000"));
+    setWindowTitle(QStringLiteral("KADMO"));
+    buildLayout();
+    buildMenus();
+    buildToolBar();
+    FormCreate();
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+TFRM000::~TFRM000() = default;
+
+void TFRM000::buildLayout()
+{
+    auto* central = new QWidget(this);
+    auto* row = new QHBoxLayout(central);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    MDIArea = new QMdiArea(central);
+    MDIArea->setObjectName(QStringLiteral("MDIArea"));
+    MDIArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    MDIArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    row->addWidget(MDIArea, 1);
+
+    // The pictures live under the work windows, on the MDI area's own surface.
+    QWidget* surface = MDIArea->viewport();
+    Image1 = new QLabel(surface);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Image1->setAttribute(Qt::WA_TransparentForMouseEvents);
+    Image2 = new QLabel(surface);
+    Image2->setObjectName(QStringLiteral("Image2"));
+    Image2->setFixedSize(408, 315);
+    Image2->setScaledContents(true);
+    Image2->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    PanelBanner = new QFrame(surface);
+    PanelBanner->setObjectName(QStringLiteral("PanelBanner"));
+    auto* bannerRow = new QHBoxLayout(PanelBanner);
+    BannerButton = new QPushButton(PanelBanner);
+    BannerButton->setObjectName(QStringLiteral("BannerButton"));
+    BannerButton->setFlat(true);
+    BannerButton->setCursor(Qt::PointingHandCursor);
+    bannerRow->addWidget(BannerButton);
+    PanelBanner->hide();
+
+    Image1->lower();
+    surface->installEventFilter(this);
+
+    Image3 = new QLabel(this);
+    Image3->setObjectName(QStringLiteral("Image3"));
+    Image3->hide();
+
+    buildSideBar();
+    row->addWidget(SizePanel1);
+    setCentralWidget(central);
+
+    buildStatusBar();
+}
+
+void TFRM000::buildSideBar()
+{
+    SizePanel1 = new QWidget(this);
+    SizePanel1->setObjectName(QStringLiteral("SizePanel1"));
+    SizePanel1->setFixedWidth(190);
+    auto* outer = new QVBoxLayout(SizePanel1);
+    outer->setContentsMargins(0, 0, 0, 0);
+
+    NavBar1 = new QWidget(SizePanel1);
+    NavBar1->setObjectName(QStringLiteral("NavBar1"));
+    NavBar1->setAutoFillBackground(true);
+    outer->addWidget(NavBar1);
+    auto* groups = new QVBoxLayout(NavBar1);
+    groups->setContentsMargins(4, 4, 4, 4);
+    groups->setSpacing(6);
+
+    auto makeGroup = [&](const QString& caption, QWidget*& group) {
+        group = new QWidget(NavBar1);
+        auto* v = new QVBoxLayout(group);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(2);
+        v->addWidget(groupHeader(caption, group));
+        auto* body = new QWidget(group);
+        body->setObjectName(QStringLiteral("GroupBody"));
+        v->addWidget(body);
+        groups->addWidget(group);
+        return body;
+    };
+
+    // "Tipo de Cambio"
+    QWidget* body = makeGroup(QStringLiteral("Tipo de Cambio"), GrupoTipoCambio);
+    GrupoTipoCambio->setObjectName(QStringLiteral("GrupoTipoCambio"));
+    {
+        auto* g = new QGridLayout(body);
+        g->setContentsMargins(4, 2, 4, 2);
+        Image4 = new QLabel(body);
+        Image4->setObjectName(QStringLiteral("Image4"));
+        Image4->setFixedSize(48, 48);
+        g->addWidget(Image4, 0, 0, 3, 1);
+        g->addWidget(new QLabel(QStringLiteral("Tipo de Cambio"), body), 0, 1);
+        CEdit1 = new QLineEdit(body);
+        CEdit1->setObjectName(QStringLiteral("CEdit1"));
+        CEdit1->setReadOnly(true);
+        CEdit1->setAlignment(Qt::AlignRight);
+        CEdit1->setText(hoyMoneyText(QVariant()));
+        g->addWidget(CEdit1, 1, 1);
+        Label3 = new QLabel(body);
+        Label3->setObjectName(QStringLiteral("Label3"));
+        g->addWidget(Label3, 2, 1);
+    }
+
+    // "Hoy": the cash box's figures of the day.
+    body = makeGroup(QStringLiteral("Hoy"), GrupoHoy);
+    GrupoHoy->setObjectName(QStringLiteral("GrupoHoy"));
+    {
+        auto* g = new QGridLayout(body);
+        g->setContentsMargins(4, 2, 4, 2);
+        const QStringList rows{QStringLiteral("Recibos"), QStringLiteral("Cancelados"), QStringLiteral("Pesos"),
+                               QStringLiteral("Dolares"), QStringLiteral("Tarjeta"), QStringLiteral("Vouchers"),
+                               QStringLiteral("Prestación")};
+        for (int i = 0; i < rows.size(); ++i) {
+            g->addWidget(new QLabel(rows[i], body), i, 0);
+            auto* value = new QLabel(body);
+            value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            g->addWidget(value, i, 1);
+            HoyValores.append(value);
+        }
+        BtnActualizarHoy = new QPushButton(QStringLiteral("&Actualizar"), body);
+        BtnActualizarHoy->setObjectName(QStringLiteral("BtnActualizarHoy"));
+        BtnActualizarHoy->hide();
+        g->addWidget(BtnActualizarHoy, int(rows.size()), 0, 1, 2);
+    }
+    MostrarHoy({}, {}, {}, {}, {}, {}, {});
+
+    // "Hoy Larvento": nothing feeds it in this system, so it stays empty.
+    body = makeGroup(QStringLiteral("Hoy Larvento"), GrupoLarvento);
+    GrupoLarvento->setObjectName(QStringLiteral("GrupoLarvento"));
+    {
+        auto* g = new QGridLayout(body);
+        g->setContentsMargins(4, 2, 4, 2);
+        const QStringList rows{QStringLiteral("Calle Norte"), QStringLiteral("Los Sauces"),
+                               QStringLiteral("Especialidades")};
+        for (int i = 0; i < rows.size(); ++i) {
+            g->addWidget(new QLabel(rows[i], body), i, 0);
+            auto* value = new QLabel(body);
+            value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            g->addWidget(value, i, 1);
+            LarventoValores.append(value);
+        }
+        BtnActualizarLarvento = new QPushButton(QStringLiteral("Actualizar"), body);
+        BtnActualizarLarvento->setObjectName(QStringLiteral("BtnActualizarLarvento"));
+        g->addWidget(BtnActualizarLarvento, int(rows.size()), 0, 1, 2);
+    }
+    groups->addStretch(1);
+    SizePanel1->installEventFilter(this);
+}
+
+void TFRM000::buildStatusBar()
+{
+    StatusBar1 = new PanelStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    setStatusBar(StatusBar1);
+    StatusBar1->setPanelText(0, QStringLiteral("   Usuario: "));
+    StatusBar1->setPanelText(1, QStringLiteral("   Bienvenido a KADMO"));
+    QFont bold = StatusBar1->panel(1)->font();
+    bold.setBold(true);
+    StatusBar1->panel(1)->setFont(bold);
+    StatusBar1->setPanelText(3, QStringLiteral("   Tipo Cambio: "));
+    StatusBar1->panel(3)->setFont(bold);
+    QPalette red = StatusBar1->panel(3)->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    StatusBar1->panel(3)->setPalette(red);
+    QPalette white = StatusBar1->panel(4)->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    StatusBar1->panel(4)->setPalette(white);
+    StatusBar1->panel(4)->setAutoFillBackground(true);
+    StatusBar1->setPanelText(5, QStringLiteral("   Ciudad: "));
+    StatusBar1->installEventFilter(this);
+
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->raise();
+}
+
+void TFRM000::buildMenus()
+{
+    QMenuBar* bar = menuBar();
+    auto top = [&](const QString& caption) {
+        QMenu* m = bar->addMenu(caption);
+        Menus.insert(caption, m);
+        return m;
+    };
+    auto sub = [&](QMenu* parentMenu, const QString& path, const QString& caption, const QString& itemName = {}) {
+        QMenu* m = parentMenu->addMenu(caption);
+        Menus.insert(path, m);
+        if (!itemName.isEmpty()) {
+            m->menuAction()->setObjectName(itemName);
+            Items.insert(itemName, m->menuAction());
+        }
+        return m;
+    };
+    auto add = [&](QMenu* m, const char* name, const char* caption, const char* key = "") {
+        QAction* a = m->addAction(QString::fromUtf8(caption));
+        a->setObjectName(QString::fromLatin1(name));
+        if (*key)
+            a->setShortcut(QKeySequence(QString::fromLatin1(key)));
+        a->setEnabled(false);
+        Items.insert(QString::fromLatin1(name), a);
+        return a;
+    };
+    // Items that exist for the rights and the reset list but are never shown.
+    auto hidden = [&](QMenu* m, const QString& name) {
+        QAction* a = m->addAction(name);
+        a->setObjectName(name);
+        a->setEnabled(false);
+        a->setVisible(false);
+        Items.insert(name, a);
+    };
+
+    QMenu* m = top(QStringLiteral("Archivo"));
+    add(m, "A1", "Presentación preliminar", "Ctrl+F10");
+    add(m, "A2", "Config. Impresora");
+    add(m, "A3", "Panel de Control", "F9");
+    m->addSeparator();
+    QAction* salir = add(m, "A4", "Salir                                        Alt+F4");
+    salir->setEnabled(true);
+    connect(salir, &QAction::triggered, this, &QWidget::close);
+
+    m = top(QStringLiteral("Mantenimiento"));
+    add(m, "B1", "Centros de atención", "Ctrl+A");
+    add(m, "B2", "Áreas de venta", "Ctrl+B");
+    add(m, "B3", "Centros Atención / Area Ventas");
+    m->addSeparator();
+    add(m, "B4", "Clasificación de Pacientes", "Ctrl+D");
+    add(m, "B5", "Clasificación de Servicios Prestados");
+    QAction* b6 = add(m, "B6", "Clinicas por Areas de Ventas", "Ctrl+E");
+    m->addSeparator();
+    add(m, "B7", "Forma de Pago");
+    add(m, "B8", "Métodos de Pago");
+    QMenu* finanzas = sub(m, QStringLiteral("Mantenimiento/Finanzas"), QStringLiteral("Finanzas"));
+    add(finanzas, "B11", "Bancos");
+    add(finanzas, "B12", "Tipo Cambio");
+    m->addSeparator();
+    QAction* b9 = add(m, "B9", "Lista de Precios", "Ctrl+F");
+    QAction* b10 = add(m, "B10", "Laboratorios Externos", "Ctrl+G");
+    hidden(m, QStringLiteral("B11a"));
+    hidden(m, QStringLiteral("B12a"));
+    for (int i = 13; i <= 19; ++i)
+        hidden(m, QStringLiteral("B%1").arg(i));
+    // Ctrl+E, Ctrl+F and Ctrl+G are each shown on two items; the key runs the daily task
+    // (admission, students list, payments), the catalogue item only shows it.
+    for (QAction* a : {b6, b9, b10})
+        a->setShortcutContext(Qt::WidgetShortcut);
+
+    m = top(QStringLiteral("Recepción"));
+    add(m, "C1", "Registro de Citas");
+    add(m, "C2", "Calendario de Citas");
+    m->addSeparator();
+    add(m, "C3", "Registro de Clínicas");
+
+    m = top(QStringLiteral("Admisión"));
+    add(m, "D1", "Registro de Admisión", "Ctrl+E");
+    m->addSeparator();
+    add(m, "D1a", "Admisiones de Hoy");
+    add(m, "D1b", "Admisiones Autorizadas");
+    add(m, "D1c", "Admisiones Ultimo Mes");
+    m->addSeparator();
+    add(m, "D2", "Alumnos para Atención", "Ctrl+F");
+
+    m = top(QStringLiteral("Caja"));
+    add(m, "E1", "Registro de Pagos", "Ctrl+G");
+    add(m, "E2", "Datos Paciente", "Ctrl+H");
+    add(m, "E3", "Registrar Pacientes", "Ctrl+I");
+    add(m, "E4", "Cancelación Pagos");
+    QMenu* facturas = sub(m, QStringLiteral("Caja/Facturas"), QStringLiteral("Facturas"));
+    add(facturas, "E5a", "Generar Factura Global");
+    add(facturas, "E5b", "Reposición de Factura");
+    add(facturas, "E5c", "Reenviar Facturas");
+    facturas->addSeparator();
+    add(facturas, "E5d", "Relación de Facturas");
+    m->addSeparator();
+    add(m, "E6", "Corte de Caja");
+    add(m, "E7", "Registrar Abono a Cuenta", "Ctrl+J");
+    add(m, "E8", "Generar Etiquetas");
+    add(m, "E9", "Estado de Cuenta", "Ctrl+K");
+
+    m = top(QStringLiteral("Control de Expedientes"));
+    add(m, "F1", "Consultar Expediente", "Ctrl+L");
+    add(m, "F2", "Prestamo de Expedientes", "Ctrl+M");
+    m->addSeparator();
+    add(m, "F3", "Registrar Historia Clínica");
+    add(m, "F4", "Consentimiento Válidamente Informado");
+    add(m, "F5", "Revision y Autorizacion de Tratamientos");
+    add(m, "F6", "Control de Placa");
+    m->addSeparator();
+    QMenu* f7 = sub(m, QStringLiteral("Control de Expedientes/F7"),
+                    QStringLiteral("Control de expedientes clínicos de licenciatura"), QStringLiteral("F7"));
+    for (int i = 1; i <= 8; ++i)
+        f7->addAction(QStringLiteral("(sin función)"))->setEnabled(false);
+    QMenu* f8 = sub(m, QStringLiteral("Control de Expedientes/F8"),
+                    QStringLiteral("Control de expedientes clinicos de especialidades"), QStringLiteral("F8"));
+    for (int i = 1; i <= 3; ++i)
+        f8->addAction(QStringLiteral("(sin función)"))->setEnabled(false);
+    f7->menuAction()->setEnabled(false);
+    f8->menuAction()->setEnabled(false);
+    m->addSeparator();
+    add(m, "F9", "Solicitud de Trabajo a Laboratorio Externo");
+    add(m, "F10", "Solicitud de Trabajo al Laboratorio Interno");
+
+    m = top(QStringLiteral("Almacén"));
+    for (int i = 1; i <= 9; ++i)
+        hidden(m, QStringLiteral("G%1").arg(i));
+    m->menuAction()->setVisible(false);
+
+    m = top(QStringLiteral("Reportes"));
+    QMenu* rAdm = sub(m, QStringLiteral("Reportes/Admisiones"), QStringLiteral("Admisiones"));
+    add(rAdm, "H1a", "Estadisticas");
+    add(rAdm, "H1b", "Reporte de Admisiones");
+    QMenu* rCaja = sub(m, QStringLiteral("Reportes/Caja"), QStringLiteral("Caja"));
+    add(rCaja, "H2a", "Igresos por Area de Servicio");
+    add(rCaja, "H2b", "Movimientos por Alumno");
+    rCaja->addSeparator();
+    add(rCaja, "H2c", "Recibos Cancelados");
+    add(rCaja, "H2d", "Saldos Laboratorios Ext.");
+    add(rCaja, "H2e", "Saldo Expedientes");
+    sub(m, QStringLiteral("Reportes/Almacén"), QStringLiteral("Almacén"))->menuAction()->setVisible(false);
+    sub(m, QStringLiteral("Reportes/Expedientes"), QStringLiteral("Expedientes"))->menuAction()->setVisible(false);
+
+    m = top(QStringLiteral("Administración"));
+    add(m, "I1", "Control de Usuarios");
+    add(m, "I2", "Datos Caja");
+    for (int i = 3; i <= 10; ++i)
+        hidden(m, QStringLiteral("I%1").arg(i));
+
+    m = top(QStringLiteral("Funciones Especiales"));
+    add(m, "J1", "Acceso a Usuario", "F11");
+    m->addSeparator();
+    QMenu* j2 = sub(m, QStringLiteral("Funciones Especiales/J2"), QStringLiteral("Herramientas"), QStringLiteral("J2"));
+    add(j2, "J2a", "Recibos Incompletos");
+    j2->menuAction()->setEnabled(false);
+    m->addSeparator();
+    add(m, "J3", "R.F.C. Clientes");
+
+    m = top(QStringLiteral("Ayuda"));
+    add(m, "K1", "Ayuda", "F1");
+    add(m, "K2", "Actualizar Sistema");
+    m->addSeparator();
+    add(m, "K3", "Acerca de...", "F12");
+
+    // Belongs to no menu here: the patient look-up shows it in a popup menu.
+    auto* cancelar = new QAction(QStringLiteral("Cancelar Exp. Sistema Anterior"), this);
+    cancelar->setObjectName(QStringLiteral("CancelarSA1"));
+    cancelar->setEnabled(false);
+    Items.insert(QStringLiteral("CancelarSA1"), cancelar);
+}
+
+void TFRM000::buildToolBar()
+{
+    ToolBar1 = addToolBar(QStringLiteral("Barra de herramientas"));
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setMovable(false);
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    ToolBar1->setIconSize(QSize(32, 32));
+
+    struct Button {
+        const char* caption;
+        const char* runs; // "" for none
+    };
+    // Groups separated on the bar: always shown at both ends, the work buttons between them.
+    const QList<QList<Button>> groups{
+        {{"Preliminar", "A1"}, {"Conf. Imp.", "A2"}},
+        {{"Admisión", "D1"}, {"Exp.", "F1"}},
+        {{"Nota Pgo.", "E1"}, {"Corte Caja", "E6"}, {"Abono", "E7"}, {"Edo. Cta.", "E9"}},
+        {{"R.F.C.", ""}},
+        {{"Usuario", "J1"}, {"Ayuda", "K1"}, {"Salida", "A4"}},
+    };
+    for (int g = 0; g < groups.size(); ++g) {
+        if (g > 0)
+            ToolSeparators.append(ToolBar1->addSeparator());
+        for (const Button& b : groups[g]) {
+            QAction* button = ToolBar1->addAction(QString::fromUtf8(b.caption));
+            button->setObjectName(QStringLiteral("ToolButton_%1").arg(QString::fromUtf8(b.caption)));
+            ToolButtons.append(button);
+            QAction* target = Items.value(QString::fromLatin1(b.runs));
+            if (!target) {
+                button->setEnabled(false);
+                continue;
+            }
+            button->setEnabled(target->isEnabled());
+            connect(button, &QAction::triggered, target, &QAction::trigger);
+            connect(target, &QAction::changed, button, [button, target] { button->setEnabled(target->isEnabled()); });
+        }
+    }
+}
+
+QAction* TFRM000::toolButton(const QString& caption) const
+{
+    for (QAction* a : ToolButtons) {
+        if (a->text() == caption)
+            return a;
+    }
+    return nullptr;
+}
+
+void TFRM000::FormCreate()
+{
+    // 1
+    FiltroAdm = 1;
+    Bloquear = false;
+    ConExp = false;
+    // 2, 3
+    Ini();
+    MainSkin();
+    // 4
+    Year = quint16(Clock::today().year());
+    // 5: the picture libraries; indexes are fixed by the order of the pictures.
+    QList<QPixmap>* lists[5] = {&ImageList1, &ImageList2, &ImageList3, &ImageList4, &ImageList5};
+    for (int i = 0; i < 5; ++i) {
+        m_libraries[i].load(QString::fromLatin1(kLibraries[i].path));
+        const QSize size(kLibraries[i].size, kLibraries[i].size);
+        *lists[i] = m_libraries[i].bitmaps(kLibraries[i].count, size);
+    }
+    for (int i = 0; i < ToolButtons.size() && i < ImageList2.size(); ++i)
+        ToolButtons[i]->setIcon(QIcon(ImageList2[i]));
+    // 6: the style library: splash and background pictures.
+    m_skinLibrary.load(Ini0->readString(QStringLiteral("Ambiente"), QStringLiteral("skin"),
+                                        QStringLiteral("C:\\KADMO\\Ini\\skinblue.dll")));
+    Image3->setPixmap(m_skinLibrary.bitmap(0, QSize(500, 270)));
+    if (m_skinLibrary.contains(1))
+        Image1->setPixmap(m_skinLibrary.bitmap(1));
+    else
+        Image1->clear();
+    // 7
+    Image4->setPixmap(ImageList5.value(7, ImageLibrary::blank(QSize(48, 48))));
+    // 8: the libraries stay with the window for the whole run.
+    FormResize();
+}
+
+void TFRM000::Ini()
+{
+    Ini0 = std::make_unique<IniFile>(Paths::resolve(kSettingsFile));
+    Ciudad = Ini0->readString(QStringLiteral("Usuario"), QStringLiteral("ciudad")).left(20);
+    SQL = Ini0->readString(QStringLiteral("Sql"), QStringLiteral("cliente")).left(20);
+}
+
+void TFRM000::MainSkin()
+{
+    PanelBanner->hide();
+    skintheme = Ini0->readString(QStringLiteral("Sistema"), QStringLiteral("skinname"), QStringLiteral("Windows")).left(40);
+    const SkinLook look = applySkin(skintheme, Clock::today(), skinLook);
+    if (styleFromName(skintheme) != SkinStyle::Platform) {
+        const QString file = Paths::resolve(look.background);
+        QPixmap picture(file);
+        if (picture.isNull()) {
+            qWarning("No se pudo cargar la imagen de fondo %s", qPrintable(file));
+            Image2->clear();
+        } else {
+            Image2->setPixmap(picture);
+        }
+    }
+    skinLook = look;
+    applyColours();
+}
+
+void TFRM000::applyColours()
+{
+    const QColor colour = colorFromNumber(skinLook.kadmoColor);
+    StyleKadmo.KadmoColor = colour;
+    StyleKadmo.KadmoSelect = colorFromNumber(skinLook.kadmoSelect);
+
+    QPalette nav = NavBar1->palette();
+    nav.setColor(QPalette::Window, colour);
+    nav.setColor(QPalette::WindowText, Qt::white);
+    NavBar1->setPalette(nav);
+    const auto headers = NavBar1->findChildren<QLabel*>(QStringLiteral("GroupHeader"));
+    for (QLabel* header : headers) {
+        QPalette p = header->palette();
+        p.setColor(QPalette::Window, colour.darker(135));
+        p.setColor(QPalette::WindowText, Qt::white);
+        header->setPalette(p);
+    }
+    QPalette edit = CEdit1->palette();
+    edit.setColor(QPalette::Base, Qt::white);
+    edit.setColor(QPalette::Text, Qt::black);
+    CEdit1->setPalette(edit);
+
+    QPalette bar = ProgressBar1->palette();
+    bar.setColor(QPalette::Highlight, colour);
+    ProgressBar1->setPalette(bar);
+
+    QPalette link = BannerButton->palette();
+    link.setColor(QPalette::ButtonText, colorFromNumber(skinLook.bannerLinkColor));
+    BannerButton->setPalette(link);
+}
+
+void TFRM000::MostrarHoy(const QVariant& total, const QVariant& cancelados, const QVariant& pesos,
+                         const QVariant& dolares, const QVariant& tarjeta, const QVariant& voucher,
+                         const QVariant& prestacion)
+{
+    const QStringList texts{hoyCountText(total),   hoyCountText(cancelados), hoyMoneyText(pesos),
+                            hoyMoneyText(dolares), hoyMoneyText(tarjeta),    hoyCountText(voucher),
+                            hoyMoneyText(prestacion)};
+    for (int i = 0; i < HoyValores.size() && i < texts.size(); ++i)
+        HoyValores[i]->setText(texts[i]);
+}
+
+void TFRM000::setImage1Fill(bool fill)
+{
+    m_image1Fill = fill;
+    Image1->setScaledContents(fill);
+    FormResize();
+}
+
+QPoint TFRM000::windowPos(const QWidget* child) const
+{
+    return child->parentWidget() ? child->parentWidget()->mapTo(this, child->pos()) : child->pos();
+}
+
+void TFRM000::placeAt(QWidget* w, int left, int top)
+{
+    w->move(w->parentWidget()->mapFrom(this, QPoint(left, top)));
+}
+
+void TFRM000::FormResize()
+{
+    if (!StatusBar1 || !ProgressBar1)
+        return;
+    ResizeInput in;
+    in.windowWidth = width();
+    in.windowHeight = height();
+    in.statusBarWidth = StatusBar1->width();
+    in.statusBarTop = StatusBar1->y();
+    for (int i = 0; i < StatusBar1->panelCount(); ++i)
+        in.panelWidths[size_t(i)] = StatusBar1->panelWidth(i);
+    in.sideBarVisible = !SizePanel1->isHidden();
+    in.sideBarWidth = SizePanel1->width();
+    const ResizeLayout out = mainWindowLayout(in);
+
+    ProgressBar1->setGeometry(out.progressLeft, out.progressTop, out.progressWidth, StatusBar1->height());
+    ProgressBar1->raise();
+    placeAt(Image2, out.image2Left, out.image2Top);
+    if (!PanelBanner->isHidden()) {
+        PanelBanner->adjustSize();
+        placeAt(PanelBanner, out.bannerLeft, out.bannerTop);
+        PanelBanner->raise();
+    }
+
+    if (m_image1Fill) {
+        Image1->setGeometry(MDIArea->viewport()->rect());
+    } else {
+        Image1->move(0, 0);
+        const QPixmap pm = Image1->pixmap();
+        Image1->resize(pm.isNull() ? QSize(0, 0) : pm.deviceIndependentSize().toSize());
+    }
+}
+
+void TFRM000::closeEvent(QCloseEvent* event)
+{
+    // A program told to end goes without asking.
+    if (AppControl::terminated()) {
+        event->accept();
+        return;
+    }
+    if (!Messages::question(QStringLiteral("¿Desea salir de KADMO?"))) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    AppControl::terminate(0);
+}
+
+void TFRM000::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+void TFRM000::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    FormResize();
+}
+
+bool TFRM000::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Resize:
+    case QEvent::Move:
+    case QEvent::Show:
+    case QEvent::Hide:
+        if (watched == SizePanel1 || watched == StatusBar1 || (MDIArea && watched == MDIArea->viewport()))
+            FormResize();
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,192 @@
+#pragma once
+#include "client/shell/mainskin.h"
+#include "platform/inifile.h"
+#include "platform/ui/imagelibrary.h"
+
+#include <QColor>
+#include <QList>
+#include <QMainWindow>
+#include <QMap>
+#include <QPixmap>
+#include <QStatusBar>
+#include <QVariant>
+
+#include <array>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMdiArea;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QToolBar;
+
+namespace kadmo::shell {
+
+// ---- Rules of the main window, free of widgets ----
+
+// Widths of the seven status panels: user, welcome, empty, exchange rate, progress bar,
+// city, clock.
+inline constexpr std::array<int, 7> StatusPanelWidths{200, 275, 200, 200, 180, 200, 100};
+
+struct ResizeInput {
+    int windowWidth = 0;
+    int windowHeight = 0;
+    int statusBarWidth = 0;
+    int statusBarTop = 0;
+    std::array<int, 7> panelWidths = StatusPanelWidths;
+    bool sideBarVisible = true;
+    // The side bar has a column of its own here, so the lower-right picture is kept clear
+    // of it: its distance to the right edge counts from the side bar while it is visible.
+    int sideBarWidth = 0;
+};
+
+struct ResizeLayout {
+    int progressLeft = 0;
+    int progressWidth = 0;
+    int progressTop = 0;
+    int image2Left = 0;
+    int image2Top = 0;
+    int bannerLeft = 0;
+    int bannerTop = 0;
+};
+
+// Where the progress bar, the lower-right picture and the student banner go for a window
+// of the given size (coordinates of the main window).
+ResizeLayout mainWindowLayout(const ResizeInput& in);
+
+// Money of the "Hoy" group: "$#,##0.00"; "$0.00" for an empty (null) value.
+QString hoyMoneyText(const QVariant& value);
+// Counts of the "Hoy" group; "0" for empty.
+QString hoyCountText(const QVariant& value);
+
+// The colours the windows' grids and editors take from the main window.
+struct StyleKadmo {
+    QColor KadmoColor = colorFromNumber(DesignKadmoColor);
+    QColor KadmoEven = colorFromNumber(KadmoEvenColor);
+    QColor KadmoOdd;  // invalid: the default colour
+    QColor KadmoSelect = colorFromNumber(DesignKadmoSelect);
+    QColor KadmoSelectText = Qt::white;
+};
+
+// A status bar of fixed-width text panels, addressed by index as the windows expect.
+class PanelStatusBar : public QStatusBar {
+    Q_OBJECT
+public:
+    explicit PanelStatusBar(QWidget* parent = nullptr);
+    int panelCount() const { return int(m_panels.size()); }
+    QLabel* panel(int index) const { return m_panels.value(index); }
+    QString panelText(int index) const;
+    void setPanelText(int index, const QString& text);
+    // The panel's width as designed (a narrow window may show less of it).
+    int panelWidth(int index) const;
+
+private:
+    QList<QLabel*> m_panels;
+};
+
+} // namespace kadmo::shell
+
+// The main window: MDI parent of the one open work window, holder of the settings object,
+// of the shared look (style colours, image lists) and of the login context.
+class TFRM000 : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TFRM000(QWidget* parent = nullptr);
+    ~TFRM000() override;
+
+    // ---- Start-up state ----
+    std::unique_ptr<kadmo::IniFile> Ini0;
+    QString Ciudad;     // [Usuario] ciudad, at most 20
+    QString SQL;        // [Sql] cliente, at most 20
+    QString skintheme;  // [Sistema] skinname, at most 40
+    qint16 FiltroAdm = 1;
+    bool Bloquear = false;
+    bool ConExp = false;
+    quint16 Year = 0;
+
+    // The remaining login-context fields (user, level, campus, cash box, exchange rate ...)
+    // are filled by the login; they live here once the login is built.
+    struct LoginContext {
+    } Login;
+
+    // ---- Shared look ----
+    kadmo::shell::StyleKadmo StyleKadmo;
+    kadmo::shell::SkinLook skinLook; // colours and picture currently applied
+    QList<QPixmap> ImageList1; // 16 x 16, 105 pictures
+    QList<QPixmap> ImageList2; // 32 x 32, 56 (toolbar glyphs)
+    QList<QPixmap> ImageList3; // 24 x 24, 14
+    QList<QPixmap> ImageList4; // 32 x 32, 16 (dialog icons)
+    QList<QPixmap> ImageList5; // 48 x 48, 8
+
+    // ---- Layout ----
+    QMdiArea* MDIArea = nullptr;
+    QLabel* Image1 = nullptr; // background picture
+    QLabel* Image2 = nullptr; // 408 x 315 picture at the lower right
+    QLabel* Image3 = nullptr; // hidden holder of the splash picture
+    QLabel* Image4 = nullptr; // icon of the exchange-rate group
+
+    QWidget* SizePanel1 = nullptr; // side bar
+    QWidget* NavBar1 = nullptr;
+    QWidget* GrupoTipoCambio = nullptr;
+    QWidget* GrupoHoy = nullptr;
+    QWidget* GrupoLarvento = nullptr;
+    QLineEdit* CEdit1 = nullptr; // exchange rate, read-only
+    QLabel* Label3 = nullptr;    // date of the exchange rate
+    QList<QLabel*> HoyValores;   // Recibos, Cancelados, Pesos, Dolares, Tarjeta, Vouchers, Prestación
+    QPushButton* BtnActualizarHoy = nullptr;     // hidden "&Actualizar" of the "Hoy" group
+    QList<QLabel*> LarventoValores;              // Calle Norte, Los Sauces, Especialidades
+    QPushButton* BtnActualizarLarvento = nullptr;
+
+    kadmo::shell::PanelStatusBar* StatusBar1 = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+
+    QWidget* PanelBanner = nullptr; // student banner, hidden
+    QPushButton* BannerButton = nullptr;
+
+    // ---- Commands ----
+    QMap<QString, QAction*> Items;  // by item name: "A1" ... "K3", "F7", "J2", "CancelarSA1"
+    QMap<QString, QMenu*> Menus;    // by caption path: "Archivo", "Mantenimiento/Finanzas", "Reportes/Caja" ...
+    QToolBar* ToolBar1 = nullptr;
+    QList<QAction*> ToolButtons;    // the twelve buttons, left to right
+    QList<QAction*> ToolSeparators; // the four separators between the groups
+    QAction* item(const QString& name) const { return Items.value(name); }
+    QAction* toolButton(const QString& caption) const;
+
+    // ---- Handlers ----
+    void FormCreate();
+    void Ini();
+    void MainSkin();
+    void FormResize();
+    // Shows the cash box's figures of the day in the "Hoy" group.
+    void MostrarHoy(const QVariant& total, const QVariant& cancelados, const QVariant& pesos,
+                    const QVariant& dolares, const QVariant& tarjeta, const QVariant& voucher,
+                    const QVariant& prestacion);
+    // Image1 is left-aligned until the first login and fills the client area after it.
+    void setImage1Fill(bool fill);
+    bool image1Fill() const { return m_image1Fill; }
+
+    // Position of a child in main-window coordinates (for placing and for tests).
+    QPoint windowPos(const QWidget* child) const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildLayout();
+    void buildSideBar();
+    void buildStatusBar();
+    void buildMenus();
+    void buildToolBar();
+    void applyColours();
+    void placeAt(QWidget* w, int left, int top);
+
+    kadmo::ImageLibrary m_libraries[5];
+    kadmo::ImageLibrary m_skinLibrary;
+    bool m_image1Fill = false;
+};
