@@ -2,6 +2,7 @@
 
 #include "platform/app/appcontrol.h"
 #include "platform/app/clock.h"
+#include "platform/currency.h"
 #include "platform/paths.h"
 #include "platform/ui/messages.h"
 
@@ -20,8 +21,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include <cfenv>
-#include <cmath>
+#include <optional>
 
 namespace kadmo::shell {
 
@@ -41,14 +41,6 @@ ResizeLayout mainWindowLayout(const ResizeInput& in)
 }
 
 namespace {
-QString groupThousands(qint64 n)
-{
-    QString digits = QString::number(n);
-    for (int i = int(digits.size()) - 3; i > 0; i -= 3)
-        digits.insert(i, QLatin1Char(','));
-    return digits;
-}
-
 bool isEmptyValue(const QVariant& value)
 {
     return !value.isValid() || value.isNull()
@@ -62,19 +54,8 @@ QString hoyMoneyText(const QVariant& value)
         return QStringLiteral("$0.00");
     bool ok = false;
     const double d = value.toDouble(&ok);
-    if (!ok || !std::isfinite(d) || std::fabs(d) > 9.0e14)
-        return QStringLiteral("$0.00");
-    // As the currency type holds it: ten-thousandths, halves to even; then shown to the cent.
-    const int mode = std::fegetround();
-    std::fesetround(FE_TONEAREST);
-    const auto tenThousandths = static_cast<qint64>(std::nearbyint(d * 10000.0));
-    std::fesetround(mode);
-    const qint64 magnitude = tenThousandths < 0 ? -tenThousandths : tenThousandths;
-    const qint64 cents = (magnitude + 50) / 100;
-    const QString text = QStringLiteral("$%1.%2")
-                             .arg(groupThousands(cents / 100))
-                             .arg(cents % 100, 2, 10, QLatin1Char('0'));
-    return tenThousandths < 0 && cents != 0 ? QLatin1Char('-') + text : text;
+    const std::optional<Currency> money = ok ? Currency::tryFromDouble(d) : std::nullopt;
+    return money ? money->format() : QStringLiteral("$0.00");
 }
 
 QString hoyCountText(const QVariant& value)
@@ -221,7 +202,8 @@ void TFRM000::buildLayout()
     bannerRow->addWidget(BannerButton);
     PanelBanner->hide();
 
-    Image1->lower();
+    // Created in stacking order: background, corner picture, banner; work windows come later
+    // and so always lie above them.
     surface->installEventFilter(this);
 
     Image3 = new QLabel(this);
@@ -619,14 +601,14 @@ void TFRM000::FormCreate()
 void TFRM000::Ini()
 {
     Ini0 = std::make_unique<IniFile>(Paths::resolve(kSettingsFile));
-    Ciudad = Ini0->readString(QStringLiteral("Usuario"), QStringLiteral("ciudad")).left(20);
-    SQL = Ini0->readString(QStringLiteral("Sql"), QStringLiteral("cliente")).left(20);
+    Ciudad = Ini0->readString(QStringLiteral("Usuario"), QStringLiteral("ciudad"));
+    SQL = Ini0->readString(QStringLiteral("Sql"), QStringLiteral("cliente"));
 }
 
 void TFRM000::MainSkin()
 {
     PanelBanner->hide();
-    skintheme = Ini0->readString(QStringLiteral("Sistema"), QStringLiteral("skinname"), QStringLiteral("Windows")).left(40);
+    skintheme = Ini0->readString(QStringLiteral("Sistema"), QStringLiteral("skinname"), QStringLiteral("Windows"));
     const SkinLook look = applySkin(skintheme, Clock::today(), skinLook);
     if (styleFromName(skintheme) != SkinStyle::Platform) {
         const QString file = Paths::resolve(look.background);
@@ -722,7 +704,6 @@ void TFRM000::FormResize()
     if (!PanelBanner->isHidden()) {
         PanelBanner->adjustSize();
         placeAt(PanelBanner, out.bannerLeft, out.bannerTop);
-        PanelBanner->raise();
     }
 
     if (m_image1Fill) {

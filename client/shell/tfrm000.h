@@ -1,5 +1,6 @@
 #pragma once
 #include "client/shell/mainskin.h"
+#include "platform/fixedtext.h"
 #include "platform/inifile.h"
 #include "platform/ui/imagelibrary.h"
 
@@ -99,9 +100,9 @@ public:
 
     // ---- Start-up state ----
     std::unique_ptr<kadmo::IniFile> Ini0;
-    QString Ciudad;     // [Usuario] ciudad, at most 20
-    QString SQL;        // [Sql] cliente, at most 20
-    QString skintheme;  // [Sistema] skinname, at most 40
+    kadmo::FixedText<20> Ciudad;    // [Usuario] ciudad
+    kadmo::FixedText<20> SQL;       // [Sql] cliente
+    kadmo::FixedText<40> skintheme; // [Sistema] skinname
     qint16 FiltroAdm = 1;
     bool Bloquear = false;
     bool ConExp = false;

@@ -144,7 +144,7 @@ private slots:
     {
         writeDemoArtwork(m_root->path());
         TFRM000 w;
-        QCOMPARE(w.skintheme, QString("Windows"));
+        QCOMPARE(w.skintheme.text(), QString("Windows"));
         QVERIFY(w.Image2->pixmap().isNull());
         QCOMPARE(w.NavBar1->palette().color(QPalette::Window), QColor(0, 120, 215));
         QCOMPARE(w.ProgressBar1->palette().color(QPalette::Highlight), QColor(0, 120, 215));
@@ -158,7 +158,7 @@ private slots:
         writeIni("Sistema", "skinname", "KadmoGreen");
         Clock::setFixed(QDateTime(QDate(2024, 12, 31), QTime(18, 0)));
         TFRM000 w;
-        QCOMPARE(w.skintheme, QString("KadmoGreen"));
+        QCOMPARE(w.skintheme.text(), QString("KadmoGreen"));
         QCOMPARE(w.skinLook.background, QString("C:/KADMO/Images/KADMO/kadmogre_dic.png"));
         QCOMPARE(w.Image2->pixmap().size(), QSize(408, 315));
         QCOMPARE(w.NavBar1->palette().color(QPalette::Window), QColor(73, 102, 86));
@@ -170,7 +170,7 @@ private slots:
         writeIni("Sistema", "skinname", "Windows");
         Clock::setFixed(QDateTime(QDate(2025, 1, 2), QTime(8, 0)));
         w.MainSkin();
-        QCOMPARE(w.skintheme, QString("Windows"));
+        QCOMPARE(w.skintheme.text(), QString("Windows"));
         QCOMPARE(w.skinLook.background, QString("C:/KADMO/Images/KADMO/kadmogre_dic.png"));
         QCOMPARE(w.NavBar1->palette().color(QPalette::Window), QColor(73, 102, 86));
         QCOMPARE(w.Year, quint16(2024)); // the working year is the year of start-up
@@ -191,7 +191,7 @@ private slots:
     {
         writeIni("Sistema", "skinname", QString(45, 'x'));
         TFRM000 w;
-        QCOMPARE(w.skintheme, QString(40, 'x'));
+        QCOMPARE(w.skintheme.text(), QString(40, 'x'));
     }
 
     void iniReadsCityAndEngineCutToTwenty()
@@ -199,14 +199,14 @@ private slots:
         writeIni("usuario", "CIUDAD", "La Paz, Baja California Sur");
         writeIni("Sql", "cliente", "Firebird");
         TFRM000 w;
-        QCOMPARE(w.Ciudad, QString("La Paz, Baja Califor"));
-        QCOMPARE(w.SQL, QString("Firebird"));
+        QCOMPARE(w.Ciudad.text(), QString("La Paz, Baja Califor"));
+        QCOMPARE(w.SQL.text(), QString("Firebird"));
         QCOMPARE(w.Ini0->fileName(), Paths::resolve("C:\\KADMO\\Ini\\kadmo.ini"));
         const IniFile* before = w.Ini0.get();
         writeIni("Usuario", "ciudad", "Los Cabos");
         w.Ini();
         QVERIFY(w.Ini0.get() != before);
-        QCOMPARE(w.Ciudad, QString("Los Cabos"));
+        QCOMPARE(w.Ciudad.text(), QString("Los Cabos"));
     }
 
     void creationStateAndImageLists()
@@ -502,6 +502,52 @@ private slots:
         QVERIFY(w.toolButton("Nota Pgo.")->isEnabled());
         w.toolButton("Nota Pgo.")->trigger();
         QCOMPARE(runs, 1);
+    }
+
+    void sharedShortcutsRunTheDailyTask_data()
+    {
+        QTest::addColumn<QString>("daily");
+        QTest::addColumn<QString>("catalogue");
+        QTest::addColumn<int>("key");
+        QTest::newRow("Ctrl+E") << "D1" << "B6" << int(Qt::Key_E);
+        QTest::newRow("Ctrl+F") << "D2" << "B9" << int(Qt::Key_F);
+        QTest::newRow("Ctrl+G") << "E1" << "B10" << int(Qt::Key_G);
+    }
+    void sharedShortcutsRunTheDailyTask()
+    {
+        QFETCH(QString, daily);
+        QFETCH(QString, catalogue);
+        QFETCH(int, key);
+        TFRM000 w;
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        int dailyRuns = 0;
+        int catalogueRuns = 0;
+        connect(w.item(daily), &QAction::triggered, [&] { ++dailyRuns; });
+        connect(w.item(catalogue), &QAction::triggered, [&] { ++catalogueRuns; });
+        w.item(daily)->setEnabled(true);
+        w.item(catalogue)->setEnabled(true);
+        QTest::keyClick(&w, Qt::Key(key), Qt::ControlModifier);
+        QCOMPARE(dailyRuns, 1);
+        QCOMPARE(catalogueRuns, 0);
+    }
+
+    void workWindowsLieAboveThePictures()
+    {
+        writeDemoArtwork(m_root->path());
+        writeIni("Sistema", "skinname", "KadmoBlue");
+        TFRM000 w;
+        w.setWindowState(Qt::WindowNoState);
+        w.resize(1200, 800);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QMdiSubWindow* child = w.MDIArea->addSubWindow(new QTextEdit);
+        child->setGeometry(QRect(w.Image2->geometry().center() - QPoint(100, 100), QSize(200, 200)));
+        child->show();
+        QWidget* top = w.MDIArea->viewport()->childAt(w.Image2->geometry().center());
+        QVERIFY(top);
+        QVERIFY(top == child || child->isAncestorOf(top));
     }
 
     // ---- Side bar ----
