@@ -9,7 +9,7 @@ PACKAGES=(
   libqt6charts6-dev qt6-translations-l10n
   libfbclient2 firebird3.0-server-core firebird-dev
   libsodium-dev libcurl4-openssl-dev zlib1g-dev libminizip-dev unixodbc-dev
-  libbenchmark-dev
+  libbenchmark-dev libsqliteodbc
   xvfb xauth fonts-dejavu-core locales
 )
 

@@ -1,0 +1,28 @@
+#include "client/data/conexionconfig.h"
+
+#include "platform/inifile.h"
+#include "platform/paths.h"
+
+QString ConexionConfig::fileName()
+{
+    return kadmo::Paths::resolve(QStringLiteral("C:\\KADMO\\Ini\\conexion.ini"));
+}
+
+ConexionConfig ConexionConfig::load()
+{
+    ConexionConfig c;
+    const kadmo::IniFile ini(fileName());
+    c.usuario = ini.readString(QStringLiteral("Firebird"), QStringLiteral("usuario"), c.usuario);
+    c.password = ini.readString(QStringLiteral("Firebird"), QStringLiteral("password"), c.password);
+    c.servidorInformix = ini.readString(QStringLiteral("Informix"), QStringLiteral("servidor"), c.servidorInformix);
+    return c;
+}
+
+void ConexionConfig::save() const
+{
+    kadmo::IniFile ini(fileName());
+    ini.setOwnerOnly(true);
+    ini.writeString(QStringLiteral("Firebird"), QStringLiteral("usuario"), usuario);
+    ini.writeString(QStringLiteral("Firebird"), QStringLiteral("password"), password);
+    ini.writeString(QStringLiteral("Informix"), QStringLiteral("servidor"), servidorInformix);
+}

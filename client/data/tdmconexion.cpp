@@ -1,0 +1,121 @@
+#include "client/data/tdmconexion.h"
+
+#include "client/data/conexionconfig.h"
+#include "client/data/tdmlocal.h"
+#include "platform/inifile.h"
+#include "platform/paths.h"
+#include "platform/ui/messages.h"
+
+TDMConexion* DMConexion = nullptr;
+
+const QString TDMConexion::ErrorConexion =
+    QStringLiteral("Error en conexión, algún servicio no está disponible, inténtelo más tarde.");
+
+namespace {
+const QString kFirebird = QStringLiteral("Firebird");
+const QString kInformix = QStringLiteral("Informix");
+} // namespace
+
+TDMConexion::TDMConexion(std::function<const kadmo::IniFile*()> settings, TDMLocal* local, QObject* parent)
+    : QObject(parent),
+      FBLocal(firebird(QStringLiteral("FBLocal"), QStringLiteral("C:\\KADMO\\DataBase\\BD_LOCAL.GDB"))),
+      FBOdonto(firebird(QStringLiteral("FBOdonto"), QStringLiteral("C:\\KADMO\\DataBase\\BD_ODONTOLOGIA.GDB"))),
+      FBFinanzas(firebird(QStringLiteral("FBFinanzas"), QStringLiteral("C:\\KADMO\\DataBase\\BD_FINANZAS.GDB"))),
+      FBEscolares(firebird(QStringLiteral("FBEscolares"), QStringLiteral("C:\\KADMO\\DataBase\\BD_ESCOLARES.GDB"))),
+      FBCtrclinicas(firebird(QStringLiteral("FBCtrclinicas"), QStringLiteral("C:\\KADMO\\DataBase\\BD_ANTERIOR.GDB"))),
+      InfxOdonto(informix(QStringLiteral("InfxOdonto"))),
+      InfxFinanzas(informix(QStringLiteral("InfxFinanzas"))),
+      InfxEscolar(informix(QStringLiteral("InfxEscolar"))),
+      InfxCtrClinicas(informix(QStringLiteral("InfxCtrClinicas"))),
+      FDTransaction1(FBOdonto),
+      m_settings(std::move(settings)),
+      m_local(local)
+{
+    if (m_local)
+        m_local->setDefinedConnection(FBLocal);
+}
+
+TDMConexion::~TDMConexion() = default;
+
+kadmo::Connection* TDMConexion::firebird(const QString& name, const QString& database)
+{
+    const ConexionConfig config = ConexionConfig::load();
+    auto* c = new kadmo::Connection(name, kadmo::DriverKind::Firebird, this);
+    c->setParams({QStringLiteral("Database=") + kadmo::Paths::resolve(database),
+                  QStringLiteral("User_Name=") + config.usuario,
+                  QStringLiteral("Password=") + config.password,
+                  QStringLiteral("DriverID=FB")});
+    return c;
+}
+
+kadmo::Connection* TDMConexion::informix(const QString& name)
+{
+    auto* c = new kadmo::Connection(name, kadmo::DriverKind::Informix, this);
+    c->setParams({QStringLiteral("DriverID=Infx")});
+    return c;
+}
+
+QString TDMConexion::engineValue() const
+{
+    const kadmo::IniFile* ini = m_settings ? m_settings() : nullptr;
+    if (!ini)
+        return {};
+    return ini->readString(QStringLiteral("SQL"), QStringLiteral("cliente"), QString());
+}
+
+void TDMConexion::applyLocalRows()
+{
+    kadmo::Dataset* rows = m_local->Firebird1;
+    rows->close();
+    rows->open();
+    rows->first();
+    while (!rows->eof()) {
+        const QString base = rows->fieldByName(QStringLiteral("BASE")).asString();
+        kadmo::Connection* target = nullptr;
+        if (base == QLatin1String("Odontologia"))
+            target = FBOdonto;
+        else if (base == QLatin1String("Finanzas"))
+            target = FBFinanzas;
+        if (target) {
+            target->close();
+            target->setParam(QStringLiteral("Database"),
+                             kadmo::Paths::resolve(rows->fieldByName(QStringLiteral("RUTA")).asString()));
+            target->open();
+        }
+        rows->next();
+    }
+}
+
+void TDMConexion::DataModuleCreate()
+{
+    const QString engine = engineValue();
+    try {
+        FBLocal->open();
+        if (engine == kFirebird) {
+            applyLocalRows();
+        } else if (engine == kInformix) {
+            const QString server = ConexionConfig::load().servidorInformix;
+            for (kadmo::Connection* c : {InfxOdonto, InfxFinanzas, InfxEscolar}) {
+                c->addParam(QStringLiteral("Server=") + server);
+                c->addParam(QStringLiteral("ODBCAdvanced=Odontologia"));
+                c->open();
+            }
+        }
+    } catch (const kadmo::DbError&) {
+        // The driver's text is not shown: the user gets the one message, and start-up
+        // goes on with what was opened (the start-up check decides whether to end).
+        kadmo::Messages::error(ErrorConexion);
+    }
+}
+
+void TDMConexion::DataModuleDestroy()
+{
+    const QString engine = engineValue();
+    if (engine == kFirebird) {
+        for (kadmo::Connection* c : {FBOdonto, FBFinanzas, FBEscolares, FBCtrclinicas, FBLocal})
+            c->close();
+    } else if (engine == kInformix) {
+        for (kadmo::Connection* c : {InfxOdonto, InfxFinanzas, InfxEscolar})
+            c->close();
+    }
+}

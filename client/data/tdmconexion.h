@@ -1,0 +1,65 @@
+#pragma once
+#include "platform/data/connection.h"
+
+#include <QObject>
+#include <functional>
+
+namespace kadmo {
+class IniFile;
+}
+class TDMLocal;
+
+// The explicit transaction of the payment registration and the receipt cancellation,
+// on the clinic connection.
+class Transaction {
+public:
+    explicit Transaction(kadmo::Connection* connection) : m_connection(connection) {}
+    kadmo::Connection* connection() const { return m_connection; }
+    void StartTransaction() { m_connection->startTransaction(); }
+    void Commit() { m_connection->commit(); }
+    void Rollback() { m_connection->rollback(); }
+    bool Active() const { return m_connection->inTransaction(); }
+
+private:
+    kadmo::Connection* m_connection;
+};
+
+// Every connection of the client and the engine switch: which engine is used is read
+// from [SQL] cliente when the data modules are created, and stays for the run.
+class TDMConexion : public QObject {
+    Q_OBJECT
+public:
+    // `settings` gives the main window's current settings object (it can be replaced
+    // during the run, so it is asked each time).
+    TDMConexion(std::function<const kadmo::IniFile*()> settings, TDMLocal* local, QObject* parent = nullptr);
+    ~TDMConexion() override;
+
+    static const QString ErrorConexion;
+
+    // "Firebird", "Informix" or whatever the file holds (compared exactly).
+    QString engineValue() const;
+
+    void DataModuleCreate();
+    void DataModuleDestroy();
+
+    kadmo::Connection* FBLocal;
+    kadmo::Connection* FBOdonto;
+    kadmo::Connection* FBFinanzas;
+    kadmo::Connection* FBEscolares;
+    kadmo::Connection* FBCtrclinicas;
+    kadmo::Connection* InfxOdonto;
+    kadmo::Connection* InfxFinanzas;
+    kadmo::Connection* InfxEscolar;
+    kadmo::Connection* InfxCtrClinicas;
+    Transaction FDTransaction1;
+
+private:
+    kadmo::Connection* firebird(const QString& name, const QString& database);
+    kadmo::Connection* informix(const QString& name);
+    void applyLocalRows();
+
+    std::function<const kadmo::IniFile*()> m_settings;
+    TDMLocal* m_local;
+};
+
+extern TDMConexion* DMConexion;

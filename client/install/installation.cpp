@@ -1,0 +1,273 @@
+#include "client/install/installation.h"
+
+#include "client/data/conexionconfig.h"
+#include "platform/data/connection.h"
+#include "platform/data/sqlscript.h"
+#include "platform/inifile.h"
+#include "platform/paths.h"
+#include "platform/security/passwordhash.h"
+#include "client/shell/demoartwork.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <stdexcept>
+
+// The schema scripts are compiled into the static library; its resources must be
+// registered by hand (outside any namespace, as Qt's macro requires).
+static void initDbResources()
+{
+    static const bool once = [] {
+        Q_INIT_RESOURCE(db);
+        return true;
+    }();
+    (void)once;
+}
+
+namespace Installation {
+
+namespace {
+
+QString script(const QString& name)
+{
+    initDbResources();
+    QFile f(QStringLiteral(":/db/%1.sql").arg(name));
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error(QStringLiteral("Falta el guion de base de datos %1.").arg(name).toStdString());
+    return QString::fromUtf8(f.readAll());
+}
+
+std::unique_ptr<kadmo::Connection> connect(const QString& file)
+{
+    const ConexionConfig config = ConexionConfig::load();
+    auto c = std::make_unique<kadmo::Connection>(QFileInfo(file).baseName(), kadmo::DriverKind::Firebird);
+    c->setParams({QStringLiteral("Database=") + file, QStringLiteral("User_Name=") + config.usuario,
+                  QStringLiteral("Password=") + config.password});
+    return c;
+}
+
+void exec(QSqlDatabase db, const QString& sql, const QVariantList& values = {})
+{
+    QSqlQuery q(db);
+    if (!q.prepare(sql))
+        throw kadmo::DbError(q.lastError().text());
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values.at(i));
+    if (!q.exec())
+        throw kadmo::DbError(q.lastError().text() + QStringLiteral("\n") + sql);
+}
+
+QVariant scalar(QSqlDatabase db, const QString& sql)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql) || !q.next())
+        return {};
+    return q.value(0);
+}
+
+void writeSettings(const QString& campus)
+{
+    kadmo::IniFile ini(kadmo::Paths::settingsFile());
+    const auto w = [&ini](const char* s, const char* k, const QString& v) {
+        ini.writeString(QString::fromLatin1(s), QString::fromLatin1(k), v);
+    };
+    w("Cliente", "nombre", QStringLiteral("Universidad de Demostración"));
+    w("Cliente", "iniciales", QStringLiteral("UDEM"));
+    w("Cliente", "facultad", QStringLiteral("Facultad de Odontología"));
+    w("Cliente", "clinica", QStringLiteral("Clínica de Enseñanza"));
+    w("Cliente", "sector", QStringLiteral("2"));
+    w("Cliente", "maysucula", QStringLiteral("N"));
+    w("Usuario", "user", QString());
+    w("Usuario", "ciudad", campus);
+    w("Usuario", "estado", QStringLiteral("0"));
+    w("Usuario", "cambiar_pass", QStringLiteral("S"));
+    w("Sistema", "skinname", QStringLiteral("KadmoBlue"));
+    w("Ambiente", "skin", QStringLiteral("C:\\KADMO\\Ini\\skinblue.dll"));
+    w("Equipo", "apagar", QStringLiteral("N"));
+    w("Equipo", "hora", QStringLiteral("11:00:00 p. m."));
+    w("Equipo", "h", QStringLiteral("23"));
+    w("Equipo", "m", QStringLiteral("0"));
+    w("Equipo", "s", QStringLiteral("0"));
+    w("Equipo", "actualiza", QStringLiteral("N"));
+    w("Equipo", "estadisticas", QStringLiteral("S"));
+    w("Equipo", "consulta", QStringLiteral("N"));
+    w("Admisiones", "dias", QStringLiteral("30"));
+    w("Admisiones", "canalizado", QStringLiteral("N"));
+    w("Admisiones", "consentimiento", QStringLiteral("0"));
+    w("Expedientes", "controlexp", QStringLiteral("N"));
+    w("Expedientes", "guardar", QStringLiteral("S"));
+    w("Expedientes", "prestamo", QStringLiteral("N"));
+    w("Expedientes", "expedientes", QStringLiteral("0"));
+    w("Expedientes", "hora", QStringLiteral("00:05:00"));
+    w("Expedientes", "h", QStringLiteral("0"));
+    w("Expedientes", "m", QStringLiteral("5"));
+    w("Expedientes", "s", QStringLiteral("0"));
+    w("Impresiones", "duplicado", QStringLiteral("1"));
+    w("Impresiones", "des_duplicado", QStringLiteral("N"));
+    w("Impresiones", "preliminar", QStringLiteral("S"));
+    w("Impresiones", "preliminar_hojas", QStringLiteral("N"));
+    w("Contabilidad", "gubernamental", QStringLiteral("N"));
+    w("Contabilidad", "polizas", QStringLiteral("N"));
+    w("Contabilidad", "cortebanca", QStringLiteral("N"));
+    w("SQL", "cliente", QStringLiteral("Firebird"));
+}
+
+// Rights of the demo users: the administrator gets every menu item, the cashier the
+// cashier's menu.
+const QStringList kCajeroDerechos = {
+    QStringLiteral("D1"), QStringLiteral("E1"), QStringLiteral("E2"), QStringLiteral("E3"),
+    QStringLiteral("E4"), QStringLiteral("E6"), QStringLiteral("E7"), QStringLiteral("E8"),
+    QStringLiteral("E9"), QStringLiteral("F1"), QStringLiteral("F2"), QStringLiteral("H2A"),
+    QStringLiteral("H2B"), QStringLiteral("H2C"), QStringLiteral("H2D"), QStringLiteral("H2E")};
+
+void addUser(QSqlDatabase clinic, QSqlDatabase finance, const Usuario& u, const QString& centro,
+             const QString& campus, int caja, int finanzasId)
+{
+    exec(clinic,
+         QStringLiteral("insert into controlusuarios (usuario, pass, nombre, nombrecorto, acceso, centro, turno, "
+                        "autoriza, campus, num_caja, origen, mpo) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+         {u.usuario, kadmo::hashPassword(u.password), u.nombre, u.nombre.left(20), u.acceso, centro,
+          QStringLiteral("CO"), QString(), QStringLiteral("1"), QString::number(caja), campus, 1});
+
+    QSqlQuery cols(clinic);
+    cols.exec(QStringLiteral("select trim(rdb$field_name) from rdb$relation_fields where rdb$relation_name = 'USUARIOS_M' "
+                             "order by rdb$field_position"));
+    QStringList names;
+    QVariantList values;
+    while (cols.next()) {
+        const QString c = cols.value(0).toString();
+        names << c;
+        if (c == QLatin1String("ORIGEN"))
+            values << campus;
+        else if (c == QLatin1String("CENTRO"))
+            values << centro;
+        else if (c == QLatin1String("USUARIO"))
+            values << u.usuario;
+        else if (c == QLatin1String("ACCESO"))
+            values << u.acceso;
+        else
+            values << ((u.acceso == QLatin1String("AM") || kCajeroDerechos.contains(c)) ? QStringLiteral("S")
+                                                                                       : QStringLiteral("N"));
+    }
+    QStringList marks;
+    for (int i = 0; i < names.size(); ++i)
+        marks << QStringLiteral("?");
+    exec(clinic, QStringLiteral("insert into usuarios_m (%1) values (%2)").arg(names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+         values);
+
+    // The finance database knows its users by name in capitals.
+    exec(finance, QStringLiteral("insert into cg_usuario (usuarioid, app_login, mpo) values (?, ?, ?)"),
+         {finanzasId, u.usuario.toUpper(), campus});
+}
+
+
+void fillLocalRows()
+{
+    auto local = connect(localDatabase());
+    QSqlDatabase db = local->database();
+    const QString insertRow = QStringLiteral("insert into firebird (noidx, base, ruta) values (?, ?, ?)");
+    exec(db, insertRow, {1, QStringLiteral("Odontologia"), QStringLiteral("C:\\KADMO\\DataBase\\BD_ODONTOLOGIA.GDB")});
+    exec(db, insertRow, {2, QStringLiteral("Finanzas"), QStringLiteral("C:\\KADMO\\DataBase\\BD_FINANZAS.GDB")});
+    const QString insertCopy = QStringLiteral("insert into recibos (recibo, descripcion, tipo_serv) values (?, ?, ?)");
+    exec(db, insertCopy, {1, QStringLiteral("ORIGINAL"), QString()});
+    exec(db, insertCopy, {2, QStringLiteral("COPIA"), QString()});
+}
+
+QList<Usuario> seedDemo(QString* campus)
+{
+    runScript(clinicDatabase(), QStringLiteral("demo"));
+    runScript(financeDatabase(), QStringLiteral("demo_finance"));
+    auto clinic = connect(clinicDatabase());
+    auto finance = connect(financeDatabase());
+    QSqlDatabase cdb = clinic->database();
+    *campus = scalar(cdb, QStringLiteral("select first 1 trim(ciudad) from ctroatencion order by centro")).toString();
+    const QString centro = scalar(cdb, QStringLiteral("select first 1 trim(centro) from ctroatencion order by centro")).toString();
+    const int caja = scalar(cdb, QStringLiteral("select first 1 num_caja from datoscaja order by num_caja")).toInt();
+    const QList<Usuario> users = {
+        {QStringLiteral("admin"), kadmo::generatePassword(), QStringLiteral("AM"), QStringLiteral("Administrador")},
+        {QStringLiteral("cajero"), kadmo::generatePassword(), QStringLiteral("CA"), QStringLiteral("Cajero de demostración")}};
+    int id = 1;
+    for (const Usuario& u : users)
+        addUser(cdb, finance->database(), u, centro, *campus, caja, id++);
+    return users;
+}
+
+} // namespace
+
+const QStringList& folders()
+{
+    static const QStringList f = {QStringLiteral("Ini"),      QStringLiteral("Update"), QStringLiteral("DataBase"),
+                                  QStringLiteral("HelpFile"), QStringLiteral("Sql"),    QStringLiteral("Images"),
+                                  QStringLiteral("Chart")};
+    return f;
+}
+
+QString localDatabase() { return kadmo::Paths::resolve(QStringLiteral("C:\\KADMO\\DataBase\\BD_LOCAL.GDB")); }
+QString clinicDatabase() { return kadmo::Paths::resolve(QStringLiteral("C:\\KADMO\\DataBase\\BD_ODONTOLOGIA.GDB")); }
+QString financeDatabase() { return kadmo::Paths::resolve(QStringLiteral("C:\\KADMO\\DataBase\\BD_FINANZAS.GDB")); }
+QString registryDatabase() { return kadmo::Paths::resolve(QStringLiteral("C:\\KADMO\\DataBase\\BD_ESCOLARES.GDB")); }
+QString previousDatabase() { return kadmo::Paths::resolve(QStringLiteral("C:\\KADMO\\DataBase\\BD_ANTERIOR.GDB")); }
+
+bool exists()
+{
+    for (const QString& f : {localDatabase(), clinicDatabase(), financeDatabase(), registryDatabase(), previousDatabase()})
+        if (QFileInfo::exists(f))
+            return true;
+    return false;
+}
+
+void runScript(const QString& databaseFile, const QString& scriptName)
+{
+    auto c = connect(databaseFile);
+    kadmo::runSqlScript(*c, script(scriptName));
+}
+
+QList<Usuario> create(const Options& options)
+{
+    if (exists())
+        throw std::runtime_error("La instalación ya existe; no se modifica.");
+    const QString root = kadmo::Paths::root();
+    for (const QString& f : folders())
+        if (!QDir().mkpath(root + QLatin1Char('/') + f))
+            throw std::runtime_error(QStringLiteral("No se pudo crear la carpeta %1/%2.").arg(root, f).toStdString());
+
+    const ConexionConfig config = ConexionConfig::load();
+    if (!QFileInfo::exists(ConexionConfig::fileName()))
+        config.save();
+
+    const struct {
+        QString file;
+        const char* script;
+    } databases[] = {{localDatabase(), "local"},
+                     {clinicDatabase(), "clinic"},
+                     {financeDatabase(), "finance"},
+                     {registryDatabase(), "registry"},
+                     {previousDatabase(), "previous"}};
+    QStringList created;
+    QList<Usuario> users;
+    try {
+        for (const auto& d : databases) {
+            kadmo::createFirebirdDatabase(d.file, config.usuario, config.password);
+            created << d.file;
+            runScript(d.file, QString::fromLatin1(d.script));
+        }
+        fillLocalRows();
+        QString campus;
+        if (options.demo)
+            users = seedDemo(&campus);
+        writeSettings(campus);
+    } catch (...) {
+        // A half-made installation would be taken for a finished one at the next run.
+        for (const QString& f : created)
+            QFile::remove(f);
+        throw;
+    }
+    if (options.artwork)
+        kadmo::shell::writeDemoArtwork(root);
+    return users;
+}
+
+} // namespace Installation

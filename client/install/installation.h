@@ -1,0 +1,43 @@
+#pragma once
+#include <QList>
+#include <QString>
+
+// The installation folder tree and its databases. A new root gets the default
+// installation: folders, settings file, local connection rows, the five databases from
+// the schema scripts, and a small demo clinic to log in to.
+namespace Installation {
+
+struct Usuario {
+    QString usuario;
+    QString password; // only in memory, to be told once; the database keeps the hash
+    QString acceso;   // "AM", "CA", ...
+    QString nombre;
+};
+
+struct Options {
+    bool demo = true;   // seed the demo catalogs and users
+    bool artwork = true; // draw the pictures of the styles
+};
+
+// The folders of the tree, under the root.
+const QStringList& folders();
+
+// The five database files as the connection module names them.
+QString localDatabase();
+QString clinicDatabase();
+QString financeDatabase();
+QString registryDatabase();
+QString previousDatabase();
+
+// True when the root already holds any of the databases.
+bool exists();
+
+// Creates the default installation under kadmo::Paths::root(). Refuses (throws
+// std::runtime_error) when one exists, so nothing is ever overwritten. Returns the demo
+// users with their generated passwords.
+QList<Usuario> create(const Options& options = {});
+
+// Runs one of the schema scripts (":/db/<name>.sql") on a database file.
+void runScript(const QString& databaseFile, const QString& scriptName);
+
+} // namespace Installation

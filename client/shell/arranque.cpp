@@ -1,0 +1,189 @@
+#include "client/shell/arranque.h"
+
+#include "client/data/tdmconexion.h"
+#include "client/data/tdmescolares.h"
+#include "client/data/tdmfinanzas.h"
+#include "client/data/tdmingresoscaja.h"
+#include "client/data/tdmlocal.h"
+#include "client/data/tdmodoanterior.h"
+#include "client/data/tdmodonto.h"
+#include "client/shell/tfrm000.h"
+#include "client/shell/tfrmcontrolpanel.h"
+#include "client/shell/tfrminicio.h"
+#include "client/shell/tfrmmessage.h"
+#include "platform/app/appcontrol.h"
+#include "platform/paths.h"
+#include "platform/ui/translations.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QHash>
+#include <QPointer>
+
+TFRM000* FRM000 = nullptr;
+TFRMInicio* FRMInicio = nullptr;
+TFRMMessage* FRMMessage = nullptr;
+
+namespace Arranque {
+
+namespace {
+
+// Dialogs whose work comes later keep their place in the order with a hidden stand-in.
+QHash<QString, QPointer<QDialog>>& pendientes()
+{
+    static QHash<QString, QPointer<QDialog>> d;
+    return d;
+}
+
+QList<QObject*>& creados()
+{
+    static QList<QObject*> c;
+    return c;
+}
+
+QDialog* pendiente(const QString& global)
+{
+    auto* d = new QDialog(FRM000);
+    d->setObjectName(global);
+    d->hide();
+    pendientes().insert(global, d);
+    return d;
+}
+
+} // namespace
+
+const QList<Objeto>& objetosDeLaCorrida()
+{
+    static const QList<Objeto> objetos = {
+        {QStringLiteral("TFRM000"), QStringLiteral("FRM000")},
+        {QStringLiteral("TDMLocal"), QStringLiteral("DMLocal")},
+        {QStringLiteral("TDMConexion"), QStringLiteral("DMConexion")},
+        {QStringLiteral("TDMOdonto"), QStringLiteral("DMOdonto")},
+        {QStringLiteral("TDMIngresosCaja"), QStringLiteral("DMIngresosCaja")},
+        {QStringLiteral("TDMFinanzas"), QStringLiteral("DMFinanzas")},
+        {QStringLiteral("TDMEscolares"), QStringLiteral("DMEscolares")},
+        {QStringLiteral("TDMOdoAnterior"), QStringLiteral("DMOdoAnterior")},
+        {QStringLiteral("TFRMControlPanel"), QStringLiteral("FRMControlPanel")},
+        {QStringLiteral("TFRM104a"), QStringLiteral("FRM104a")},
+        {QStringLiteral("TFRM301_1"), QStringLiteral("FRM301_1")},
+        {QStringLiteral("TFRM301_2"), QStringLiteral("FRM301_2")},
+        {QStringLiteral("TFRM301_3"), QStringLiteral("FRM301_3")},
+        {QStringLiteral("TFRM401_3"), QStringLiteral("FRM401_3")},
+        {QStringLiteral("TFRM503"), QStringLiteral("FRM503")},
+        {QStringLiteral("TFRMAlumnos"), QStringLiteral("FRMAlumnos")},
+        {QStringLiteral("TFRMVersion"), QStringLiteral("FRMVersion")},
+        {QStringLiteral("TFRMAcceso"), QStringLiteral("FRMAcceso")},
+        {QStringLiteral("TFRMInicio"), QStringLiteral("FRMInicio")},
+        {QStringLiteral("TFRMClose"), QStringLiteral("FRMClose")},
+        {QStringLiteral("TFRMInicioFirebird"), QStringLiteral("FRMInicioFirebird")},
+        {QStringLiteral("TFRMPass"), QStringLiteral("FRMPass")},
+        {QStringLiteral("TFRMPaciente"), QStringLiteral("FRMPaciente")},
+        {QStringLiteral("TFRMMessage"), QStringLiteral("FRMMessage")},
+        {QStringLiteral("TFRM801"), QStringLiteral("FRM801")},
+        {QStringLiteral("TFRM504_1"), QStringLiteral("FRM504_1")},
+        {QStringLiteral("TFRM404_1"), QStringLiteral("FRM404_1")},
+        {QStringLiteral("TFRM403"), QStringLiteral("FRM403")},
+        {QStringLiteral("TFRM401_5"), QStringLiteral("FRM401_5")},
+        {QStringLiteral("TFRM401_4"), QStringLiteral("FRM401_4")},
+        {QStringLiteral("TFRM401_1"), QStringLiteral("FRM401_1")},
+        {QStringLiteral("TFRM301R"), QStringLiteral("FRM301R")},
+        {QStringLiteral("TFRM302R"), QStringLiteral("FRM302R")},
+    };
+    return objetos;
+}
+
+QString archivoDeAyuda()
+{
+    return kadmo::Paths::resolve(QStringLiteral("C:\\KADMO\\HelpFile\\KADMO.chm"));
+}
+
+void crear(const std::function<void(const QString&)>& traza)
+{
+    for (const Objeto& o : objetosDeLaCorrida()) {
+        QObject* creado = nullptr;
+        const QString& c = o.clase;
+        if (c == QLatin1String("TFRM000")) {
+            FRM000 = new TFRM000();
+            creado = FRM000;
+        } else if (c == QLatin1String("TDMLocal")) {
+            creado = DMLocal = new TDMLocal();
+        } else if (c == QLatin1String("TDMConexion")) {
+            DMConexion = new TDMConexion([] { return FRM000 ? FRM000->Ini0.get() : nullptr; }, DMLocal);
+            DMConexion->DataModuleCreate();
+            creado = DMConexion;
+        } else if (c == QLatin1String("TDMOdonto")) {
+            DMOdonto = new TDMOdonto(DMConexion);
+            DMOdonto->DataModuleCreate();
+            creado = DMOdonto;
+        } else if (c == QLatin1String("TDMIngresosCaja")) {
+            creado = DMIngresosCaja = new TDMIngresosCaja(DMConexion);
+        } else if (c == QLatin1String("TDMFinanzas")) {
+            DMFinanzas = new TDMFinanzas(DMConexion);
+            DMFinanzas->DataModuleCreate();
+            creado = DMFinanzas;
+        } else if (c == QLatin1String("TDMEscolares")) {
+            DMEscolares = new TDMEscolares(DMConexion);
+            DMEscolares->DataModuleCreate();
+            creado = DMEscolares;
+        } else if (c == QLatin1String("TDMOdoAnterior")) {
+            DMOdoAnterior = new TDMOdoAnterior(DMConexion);
+            DMOdoAnterior->DataModuleCreate();
+            creado = DMOdoAnterior;
+        } else if (c == QLatin1String("TFRMControlPanel")) {
+            creado = FRMControlPanel = new TFRMControlPanel(FRM000);
+        } else if (c == QLatin1String("TFRMInicio")) {
+            creado = FRMInicio = new TFRMInicio(FRM000);
+        } else if (c == QLatin1String("TFRMMessage")) {
+            creado = FRMMessage = new TFRMMessage(FRM000);
+        } else {
+            creado = pendiente(o.global);
+        }
+        creados().append(creado);
+        if (traza)
+            traza(c);
+    }
+}
+
+void destruir()
+{
+    if (DMConexion)
+        DMConexion->DataModuleDestroy();
+    // Dialogs are children of the main window; the data modules stand alone.
+    for (auto it = creados().crbegin(); it != creados().crend(); ++it) {
+        QObject* o = *it;
+        if (o != FRM000 && !o->parent())
+            delete o;
+    }
+    delete FRM000;
+    creados().clear();
+    pendientes().clear();
+    FRM000 = nullptr;
+    DMLocal = nullptr;
+    DMConexion = nullptr;
+    DMOdonto = nullptr;
+    DMIngresosCaja = nullptr;
+    DMFinanzas = nullptr;
+    DMEscolares = nullptr;
+    DMOdoAnterior = nullptr;
+    FRMControlPanel = nullptr;
+    FRMInicio = nullptr;
+    FRMMessage = nullptr;
+}
+
+int ejecutar(QApplication& app)
+{
+    kadmo::translations::install();
+    app.setApplicationName(QStringLiteral("KADMO"));
+    app.setQuitOnLastWindowClosed(true);
+    crear();
+    if (!kadmo::AppControl::terminated()) {
+        FRM000->showMaximized();
+        if (FRMInicio)
+            FRMInicio->show();
+    }
+    const int code = kadmo::AppControl::exec();
+    destruir();
+    return code;
+}
+
+} // namespace Arranque

@@ -1,0 +1,41 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <functional>
+
+class QApplication;
+class TFRM000;
+class TFRMInicio;
+class TFRMMessage;
+
+// The whole-run windows built so far, reached like the data modules through globals.
+extern TFRM000* FRM000;
+extern TFRMInicio* FRMInicio;
+extern TFRMMessage* FRMMessage;
+
+// The client's start-up: the objects that live for the whole run, created in a fixed
+// order (the main window first, so its settings object and style exist before any data
+// module; the local data module before the connection module; the control panel, which
+// holds the live settings, before every other dialog; the about box before the login
+// dialog, whose creation may log a user in at once).
+namespace Arranque {
+
+struct Objeto {
+    QString clase;
+    QString global;
+};
+
+const QList<Objeto>& objetosDeLaCorrida();
+
+// The help file of the client.
+QString archivoDeAyuda();
+
+// Creates the whole-run objects in order, telling `traza` each class as it is created.
+void crear(const std::function<void(const QString&)>& traza = {});
+// Closes the connections and frees the objects, last first.
+void destruir();
+
+// The program: Spanish for Qt's own dialogs, the objects, the message loop.
+int ejecutar(QApplication& app);
+
+} // namespace Arranque

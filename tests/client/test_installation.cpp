@@ -1,0 +1,122 @@
+#include "testinstallation.h"
+#include "testmain.h"
+
+#include "client/install/installation.h"
+#include "platform/data/connection.h"
+#include "platform/inifile.h"
+#include "platform/paths.h"
+#include "platform/security/passwordhash.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlQuery>
+
+using kadmo::test::TestInstallation;
+
+namespace {
+QVariantList column(const QString& file, const QString& sql)
+{
+    kadmo::Connection c(QStringLiteral("consulta"), kadmo::DriverKind::Firebird);
+    c.setParams({"Database=" + file, "User_Name=SYSDBA", "Password=masterkey"});
+    QSqlQuery q(c.database());
+    QVariantList out;
+    if (q.exec(sql))
+        while (q.next())
+            out << q.value(0);
+    return out;
+}
+} // namespace
+
+class TestInstallationCase : public QObject {
+    Q_OBJECT
+private slots:
+    void aNewRootGetsTheTreeTheSettingsAndTheDatabases()
+    {
+        TestInstallation inst(true);
+        for (const QString& f : Installation::folders())
+            QVERIFY2(QFileInfo(inst.root() + "/" + f).isDir(), qPrintable(f));
+        for (const QString& db : {Installation::localDatabase(), Installation::clinicDatabase(),
+                                  Installation::financeDatabase(), Installation::registryDatabase(),
+                                  Installation::previousDatabase()})
+            QVERIFY2(QFileInfo::exists(db), qPrintable(db));
+
+        const kadmo::IniFile ini(kadmo::Paths::settingsFile());
+        QCOMPARE(ini.readString("SQL", "cliente"), QString("Firebird"));
+        QVERIFY(!ini.readString("Usuario", "ciudad").isEmpty());
+        for (const QString& f : {kadmo::Paths::settingsFile(), kadmo::Paths::resolve("C:\\KADMO\\Ini\\conexion.ini")})
+            QCOMPARE(QFileInfo(f).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), QFile::Permissions());
+
+        QCOMPARE(column(Installation::localDatabase(), "select trim(base) from firebird order by noidx"),
+                 (QVariantList{"Odontologia", "Finanzas"}));
+    }
+
+    void theDemoUsersKeepOnlyAHashOfTheirGeneratedPasswords()
+    {
+        TestInstallation inst(true);
+        QCOMPARE(inst.users().size(), 2);
+        QSet<QString> passwords;
+        for (const Installation::Usuario& u : inst.users()) {
+            QCOMPARE(u.password.size(), 8);
+            passwords << u.password;
+            const QVariantList stored = column(Installation::clinicDatabase(),
+                QStringLiteral("select pass from controlusuarios where usuario = '%1'").arg(u.usuario));
+            QCOMPARE(stored.size(), 1);
+            const QString hash = stored.first().toString();
+            QVERIFY(!hash.contains(u.password));
+            QVERIFY(kadmo::verifyPassword(hash, u.password));
+            QVERIFY(!kadmo::verifyPassword(hash, u.password + "x"));
+            QCOMPARE(column(Installation::clinicDatabase(),
+                            QStringLiteral("select count(*) from usuarios_m where usuario = '%1'").arg(u.usuario)),
+                     QVariantList{1});
+            QCOMPARE(column(Installation::financeDatabase(),
+                            QStringLiteral("select count(*) from cg_usuario where app_login = '%1'").arg(u.usuario.toUpper())),
+                     QVariantList{1});
+        }
+        QCOMPARE(passwords.size(), 2);
+        // The catalogs a cashier needs to take a payment are there.
+        for (const char* table : {"ctroatencion", "datoscaja", "areaventa", "listaprecios", "prestaciones"})
+            QVERIFY2(column(Installation::clinicDatabase(), QStringLiteral("select count(*) from %1").arg(table)).value(0).toInt() > 0,
+                     table);
+    }
+
+    void anExistingInstallationIsNeverOverwritten()
+    {
+        TestInstallation inst;
+        TestInstallation::exec(Installation::localDatabase(), "insert into firebird (noidx, base, ruta) values (9, 'Otra', 'x')");
+        kadmo::IniFile(kadmo::Paths::settingsFile()).writeString("Cliente", "nombre", "Mi clínica");
+        QVERIFY(Installation::exists());
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, Installation::create());
+
+        // The tool the run command calls says so and changes nothing.
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("KADMO_ROOT", inst.root());
+        tool.setProcessEnvironment(env);
+        tool.start(qEnvironmentVariable("KADMO_BIN_DIR") + "/kadmo-instalar");
+        QVERIFY(tool.waitForFinished(60000));
+        QCOMPARE(tool.exitCode(), 0);
+        QVERIFY(QString::fromUtf8(tool.readAllStandardOutput()).contains("existente"));
+        QCOMPARE(kadmo::IniFile(kadmo::Paths::settingsFile()).readString("Cliente", "nombre"), QString("Mi clínica"));
+        QCOMPARE(column(Installation::localDatabase(), "select count(*) from firebird"), QVariantList{3});
+    }
+
+    void theToolCreatesAndTellsThePasswordsOnce()
+    {
+        QTemporaryDir dir;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("KADMO_ROOT", dir.path());
+        QProcess tool;
+        tool.setProcessEnvironment(env);
+        tool.start(qEnvironmentVariable("KADMO_BIN_DIR") + "/kadmo-instalar");
+        QVERIFY(tool.waitForFinished(120000));
+        QCOMPARE(tool.exitCode(), 0);
+        const QString out = QString::fromUtf8(tool.readAllStandardOutput());
+        QVERIFY2(out.contains("admin") && out.contains("cajero"), qPrintable(out));
+        QVERIFY(QFileInfo::exists(dir.filePath("DataBase/BD_ODONTOLOGIA.GDB")));
+        QVERIFY(QFileInfo::exists(dir.filePath("Ini/skinblue/BITMAP_0.png")));
+    }
+};
+
+KADMO_TEST_MAIN(TestInstallationCase)
+#include "test_installation.moc"

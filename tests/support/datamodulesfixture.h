@@ -1,0 +1,44 @@
+#pragma once
+#include "client/data/tdmconexion.h"
+#include "client/data/tdmfinanzas.h"
+#include "client/data/tdmingresoscaja.h"
+#include "client/data/tdmlocal.h"
+#include "client/data/tdmodonto.h"
+#include "platform/inifile.h"
+#include "platform/paths.h"
+
+#include <memory>
+
+namespace kadmo::test {
+
+// The connection module with the data modules the cases look at, as start-up makes them.
+struct Modulos {
+    kadmo::IniFile ini{kadmo::Paths::settingsFile()};
+    std::unique_ptr<TDMLocal> local = std::make_unique<TDMLocal>();
+    std::unique_ptr<TDMConexion> conexion;
+    std::unique_ptr<TDMOdonto> odonto;
+    std::unique_ptr<TDMIngresosCaja> ingresos;
+    std::unique_ptr<TDMFinanzas> finanzas;
+
+    Modulos()
+    {
+        conexion = std::make_unique<TDMConexion>([this] { return &ini; }, local.get());
+        conexion->DataModuleCreate();
+        odonto = std::make_unique<TDMOdonto>(conexion.get());
+        odonto->DataModuleCreate();
+        ingresos = std::make_unique<TDMIngresosCaja>(conexion.get());
+        finanzas = std::make_unique<TDMFinanzas>(conexion.get());
+        finanzas->DataModuleCreate();
+    }
+};
+
+inline int countParams(const QStringList& params, const QString& key)
+{
+    int n = 0;
+    for (const QString& p : params)
+        if (p.startsWith(key + QLatin1Char('=')))
+            ++n;
+    return n;
+}
+
+} // namespace kadmo::test

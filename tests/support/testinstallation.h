@@ -1,0 +1,33 @@
+#pragma once
+#include "client/install/installation.h"
+
+#include <QTemporaryDir>
+#include <QVariantList>
+
+namespace kadmo::test {
+
+// A whole installation (folder tree, settings file, the five databases) in a temporary
+// root, for one test; the root is pointed back where it was when it goes.
+class TestInstallation {
+public:
+    explicit TestInstallation(bool demo = false);
+    ~TestInstallation();
+    TestInstallation(const TestInstallation&) = delete;
+    TestInstallation& operator=(const TestInstallation&) = delete;
+
+    QString root() const { return m_dir.path(); }
+    const QList<Installation::Usuario>& users() const { return m_users; }
+
+    void setSetting(const QString& section, const QString& key, const QString& value);
+    void removeSetting(const QString& section, const QString& key);
+
+    // Runs one statement, with positional values, on a database file of the installation.
+    static void exec(const QString& databaseFile, const QString& sql, const QVariantList& values = {});
+
+private:
+    QTemporaryDir m_dir;
+    QString m_previousRoot;
+    QList<Installation::Usuario> m_users;
+};
+
+} // namespace kadmo::test
