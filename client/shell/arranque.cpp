@@ -19,6 +19,8 @@
 #include <QDialog>
 #include <QHash>
 #include <QPointer>
+#include <QScreen>
+#include <QTimer>
 
 TFRM000* FRM000 = nullptr;
 TFRMInicio* FRMInicio = nullptr;
@@ -177,9 +179,19 @@ int ejecutar(QApplication& app)
     app.setQuitOnLastWindowClosed(true);
     crear();
     if (!kadmo::AppControl::terminated()) {
+        // Without a window manager (a bare X server) maximising is only a wish.
+        if (const QScreen* screen = FRM000->screen())
+            FRM000->setGeometry(screen->availableGeometry());
         FRM000->showMaximized();
-        if (FRMInicio)
+        if (FRMInicio) {
             FRMInicio->show();
+            // The splash goes five seconds after the loop starts; the rest of the start
+            // timer (the login) comes with the login dialog.
+            QTimer::singleShot(5000, FRM000, [] {
+                delete FRMInicio;
+                FRMInicio = nullptr;
+            });
+        }
     }
     const int code = kadmo::AppControl::exec();
     destruir();

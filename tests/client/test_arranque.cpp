@@ -10,6 +10,7 @@
 #include "platform/paths.h"
 #include "platform/ui/messages.h"
 
+#include <QFile>
 #include <QTimer>
 
 using kadmo::test::TestInstallation;
@@ -72,6 +73,38 @@ private slots:
         Arranque::crear();
         QCOMPARE(boxes.texts(), QStringList{TDMConexion::ErrorConexion});
         QVERIFY(kadmo::AppControl::terminated());
+    }
+
+    void aBrokenSettingsFileStillStarts_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("missing") << QByteArray() << false << true;
+        QTest::newRow("empty") << QByteArray() << true << true;
+        QTest::newRow("windows-1252") << QByteArray("[Cliente]\r\nnombre=Cl\xednica Odontol\xf3gica\r\n[SQL]\r\ncliente=Firebird\r\n")
+                                      << true << false;
+        QTest::newRow("junk") << QByteArrayLiteral("\x00\xff\xfe garbage\n=\n[\n[Otra\nno equals\n[SQL]\ncliente=Firebird\n\x01\x02=\x03\n"
+                                            "[Sistema]\nskinname=Nada\n[Ambiente]\nskin=C:\\no\\existe.dll\n")
+                              << true << false;
+    }
+    void aBrokenSettingsFileStillStarts()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(bool, exists);
+        QFETCH(bool, ends);
+        TestInstallation inst;
+        QFile::remove(kadmo::Paths::settingsFile());
+        if (exists) {
+            QFile f(kadmo::Paths::settingsFile());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(contents);
+        }
+        kadmo::Messages::Script boxes;
+        Arranque::crear();
+        QCOMPARE(boxes.count(), 0);
+        QCOMPARE(kadmo::AppControl::terminated(), ends);
+        QVERIFY(FRM000 != nullptr);
     }
 
     void theExitConfirmationKeepsOrEndsTheClient()
