@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-ibase libqt6sql6-odbc
   libqt6charts6-dev qt6-translations-l10n
-  libfbclient2 firebird3.0-server-core firebird-dev
+  libfbclient2 firebird3.0-server-core firebird3.0-server firebird-dev
   libsodium-dev libcurl4-openssl-dev zlib1g-dev libminizip-dev unixodbc-dev
   libbenchmark-dev libsqliteodbc
   xvfb xauth fonts-dejavu-core locales
