@@ -240,19 +240,20 @@ QList<Usuario> create(const Options& options)
 
     const struct {
         QString file;
-        const char* script;
-    } databases[] = {{localDatabase(), "local"},
-                     {clinicDatabase(), "clinic"},
-                     {financeDatabase(), "finance"},
-                     {registryDatabase(), "registry"},
-                     {previousDatabase(), "previous"}};
+        QStringList scripts;
+    } databases[] = {{localDatabase(), {QStringLiteral("local")}},
+                     {clinicDatabase(), {QStringLiteral("clinic"), QStringLiteral("clinic_admisiones"), QStringLiteral("clinic_caja")}},
+                     {financeDatabase(), {QStringLiteral("finance")}},
+                     {registryDatabase(), {QStringLiteral("registry")}},
+                     {previousDatabase(), {QStringLiteral("previous")}}};
     QStringList created;
     QList<Usuario> users;
     try {
         for (const auto& d : databases) {
             kadmo::createFirebirdDatabase(d.file, config.usuario, config.password);
             created << d.file;
-            runScript(d.file, QString::fromLatin1(d.script));
+            for (const QString& s : d.scripts)
+                runScript(d.file, s);
         }
         fillLocalRows();
         QString campus;

@@ -80,6 +80,17 @@ private slots:
                      table);
     }
 
+    void aTestCanMakeAChosenProcedureFail()
+    {
+        TestInstallation inst;
+        for (const QString& db : {Installation::clinicDatabase(), Installation::financeDatabase()}) {
+            TestInstallation::exec(db, "execute procedure kadmo_punto_falla('KDPRUEBA')"); // does nothing
+            inst.failProcedure(db, "KDPRUEBA");
+            QVERIFY_THROWS_EXCEPTION(std::runtime_error, TestInstallation::exec(db, "execute procedure kadmo_punto_falla('KDPRUEBA')"));
+            TestInstallation::exec(db, "execute procedure kadmo_punto_falla('KDOTRO')");
+        }
+    }
+
     void anExistingInstallationIsNeverOverwritten()
     {
         TestInstallation inst;

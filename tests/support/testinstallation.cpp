@@ -37,6 +37,16 @@ void TestInstallation::removeSetting(const QString& section, const QString& key)
     IniFile(Paths::settingsFile()).deleteKey(section, key);
 }
 
+void TestInstallation::failProcedure(const QString& databaseFile, const QString& procedure)
+{
+    if (!m_faultsReady) {
+        Installation::runScript(Installation::clinicDatabase(), QStringLiteral("test_fallas"));
+        Installation::runScript(Installation::financeDatabase(), QStringLiteral("test_fallas"));
+        m_faultsReady = true;
+    }
+    exec(databaseFile, QStringLiteral("insert into kadmo_fallas (procedimiento) values (?)"), {procedure.toUpper()});
+}
+
 void TestInstallation::exec(const QString& databaseFile, const QString& sql, const QVariantList& values)
 {
     Connection c(QStringLiteral("prueba"), DriverKind::Firebird);

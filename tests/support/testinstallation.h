@@ -21,6 +21,10 @@ public:
     void setSetting(const QString& section, const QString& key, const QString& value);
     void removeSetting(const QString& section, const QString& key);
 
+    // Makes the named procedure of the clinic or finance database fail at its fault point,
+    // so a test sees the real rollback. The first call prepares both databases.
+    void failProcedure(const QString& databaseFile, const QString& procedure);
+
     // Runs one statement, with positional values, on a database file of the installation.
     static void exec(const QString& databaseFile, const QString& sql, const QVariantList& values = {});
 
@@ -28,6 +32,7 @@ private:
     QTemporaryDir m_dir;
     QString m_previousRoot;
     QList<Installation::Usuario> m_users;
+    bool m_faultsReady = false;
 };
 
 } // namespace kadmo::test

@@ -1,0 +1,1 @@
+-- Procedures of the clinic database; run after clinic.sql.
