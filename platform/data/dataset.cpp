@@ -281,6 +281,7 @@ void Dataset::setSql(const QString& sql)
 
 QList<Param*> Dataset::params()
 {
+    ensureParams();
     QList<Param*> list;
     for (auto& p : m_params)
         list << p.get();
@@ -289,6 +290,7 @@ QList<Param*> Dataset::params()
 
 Param* Dataset::findParam(const QString& name)
 {
+    ensureParams();
     for (auto& p : m_params)
         if (p->name().compare(name, Qt::CaseInsensitive) == 0)
             return p.get();
@@ -337,6 +339,12 @@ Dataset::Statement Dataset::parseSql()
 Dataset::Statement Dataset::buildStatement()
 {
     Statement st = parseSql();
+    applyMasterParams();
+    return st;
+}
+
+void Dataset::applyMasterParams()
+{
     if (m_master) {
         for (const QString& name : m_masterFields) {
             Param* p = findParam(name);
@@ -349,7 +357,6 @@ Dataset::Statement Dataset::buildStatement()
             p->setValue(v);
         }
     }
-    return st;
 }
 
 QString Dataset::quoteIdentifier(const QString& name) const
@@ -523,7 +530,11 @@ void Dataset::readResult(QSqlQuery& query)
 
     const int total = int(m_fields.size());
     m_rows.clear();
-    while (query.next()) {
+    // The driver hands the output row of EXECUTE PROCEDURE again on every next():
+    // there is exactly one.
+    const QStringList head = topLevelTokens(m_preparedSql).mid(0, 2);
+    const bool oneRow = head.size() == 2 && isWord(head[0], "EXECUTE") && isWord(head[1], "PROCEDURE");
+    while ((!oneRow || m_rows.empty()) && query.next()) {
         Row row;
         row.values.resize(total);
         for (int j = 0; j < columnOf.size(); ++j) {

@@ -160,8 +160,12 @@ protected:
         QList<Param*> binds;
     };
     virtual Statement buildStatement();
+    // Called before parameters are looked at, for classes that learn them late.
+    virtual void ensureParams() {}
     // Parses m_sql into "?" placeholders, creating missing Params.
     Statement parseSql();
+    // Parameters named as a master field take the master's current value.
+    void applyMasterParams();
     // Runs the statement; the query is left on its result. Throws DbError.
     void execute(QSqlQuery& query, const Statement& statement);
     void readResult(QSqlQuery& query);
