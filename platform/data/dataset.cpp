@@ -1068,13 +1068,8 @@ bool Dataset::passesFilter(int rowIndex)
         calculate(row.values);
         row.calculated = true;
     }
-    bool unused = false;
-    bool saved = m_inCalc;
-    ContextGuard guard(m_context, &row.values, unused, false);
-    m_inCalc = false;
-    const bool pass = m_filter(*this);
-    m_inCalc = saved;
-    return pass;
+    ContextGuard guard(m_context, &row.values, m_inCalc, false);
+    return m_filter(*this);
 }
 
 void Dataset::rebuildView(int keepRow)
@@ -1229,6 +1224,18 @@ void Dataset::post()
         if (f->m_kind == FieldKind::Data && f->m_required && isNullVariant(m_buffer.at(f->m_index)))
             throw DbError(QStringLiteral("El campo %1 debe tener un valor.").arg(f->displayLabel()));
     calculate(m_buffer);
+    // Details follow a change of the fields they hang from.
+    QList<QPointer<Dataset>> followers;
+    for (const QPointer<Dataset>& d : std::as_const(m_details)) {
+        if (!d)
+            continue;
+        bool linkChanged = m_state == DatasetState::Insert;
+        for (const QString& name : d->m_masterFields)
+            if (const Field* f = findField(name); f && !linkChanged)
+                linkChanged = !sameValue(*f, currentRow()->values.at(f->m_index), m_buffer.at(f->m_index));
+        if (linkChanged)
+            followers << d;
+    }
     int rowIndex = 0;
     if (m_state == DatasetState::Insert) {
         Row row;
@@ -1262,6 +1269,9 @@ void Dataset::post()
     emit afterPost();
     if (m_autoApply && updatesPending())
         applyUpdates();
+    for (const QPointer<Dataset>& d : std::as_const(followers))
+        if (d)
+            d->masterMoved();
 }
 
 void Dataset::cancel()

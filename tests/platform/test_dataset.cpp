@@ -599,6 +599,13 @@ private slots:
         QVERIFY(detail->isEmpty());
         QVERIFY(master->locate("CLAVE", "A1"));
         QCOMPARE(detail->fieldByName("ID").asInteger(), 1);
+        // Changing the link field of the master's row reopens the detail too.
+        master->setAutoApply(false);
+        master->edit();
+        master->fieldByName("CLAVE").setAsString("B2");
+        master->post();
+        QCOMPARE(detail->fieldByName("ID").asInteger(), 3);
+        master->cancelUpdates();
         detail->setMasterSource(nullptr, {});
         master->next();
         QCOMPARE(detail->fieldByName("ID").asInteger(), 1);
