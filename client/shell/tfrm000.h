@@ -111,6 +111,7 @@ public:
     // The remaining login-context fields (user, level, campus, cash box, exchange rate ...)
     // are filled by the login; they live here once the login is built.
     struct LoginContext {
+        kadmo::FixedText<3> Cd; // campus of the logged-in user
     } Login;
 
     // ---- Shared look ----
