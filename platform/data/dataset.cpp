@@ -1,5 +1,7 @@
 #include "platform/data/dataset.h"
 
+#include "platform/ui/waitcursor.h"
+
 #include "platform/data/connection.h"
 #include "platform/data/schema.h"
 
@@ -384,6 +386,7 @@ void Dataset::open()
         return;
     if (!m_connection)
         throw DbError(QStringLiteral("El conjunto de datos %1 no tiene conexión.").arg(name()));
+    const WaitCursor wait;
     const Statement st = buildStatement();
     QSqlQuery q(m_connection->database());
     q.setForwardOnly(true);
@@ -627,6 +630,7 @@ void Dataset::execSql()
 {
     if (!m_connection)
         throw DbError(QStringLiteral("El conjunto de datos %1 no tiene conexión.").arg(name()));
+    const WaitCursor wait;
     const Statement st = buildStatement();
     QSqlQuery q(m_connection->database());
     q.setForwardOnly(true);
@@ -1462,6 +1466,7 @@ void Dataset::applyUpdates()
     checkBrowseMode();
     if (!updatesPending())
         return;
+    const WaitCursor wait;
     if (!m_connection)
         throw DbError(QStringLiteral("El conjunto de datos %1 no tiene conexión.").arg(name()));
     Connection& c = *m_connection;

@@ -1,5 +1,7 @@
 #include "platform/data/storedproc.h"
 
+#include "platform/ui/waitcursor.h"
+
 #include "platform/data/schema.h"
 
 #include <QSqlQuery>
@@ -152,6 +154,7 @@ void StoredProc::execProc()
 {
     if (!connection())
         throw DbError(QStringLiteral("El conjunto de datos %1 no tiene conexión.").arg(name()));
+    const WaitCursor wait;
     close();
     applyMasterParams();
     const Statement st = callStatement(false);
