@@ -128,8 +128,6 @@ CREATE TABLE recibopago (
     CONSTRAINT PK_RECIBOPAGO PRIMARY KEY (NUM_CAJA, NOTA_VTA)
 );
 
--- The procedures INSERTA_VW_RECIBOPAGO and BORRARPAGO go below.
-
 -- Tests make a chosen procedure fail, to prove rollbacks with the real procedures: every
 -- procedure that writes starts with EXECUTE PROCEDURE KADMO_PUNTO_FALLA('<its name>').
 -- In an installation it does nothing; db/test_fallas.sql, run only by tests, gives it a body.
@@ -138,5 +136,30 @@ SET TERM ^ ;
 CREATE PROCEDURE KADMO_PUNTO_FALLA (P_PROCEDIMIENTO VARCHAR(63))
 AS
 BEGIN
+END^
+SET TERM ; ^
+
+-- The publication of the clinic's notes (the fault point above comes first).
+SET TERM ^ ;
+-- Publishes a note of the clinic. The registration may publish a note again
+-- (a retry after a failed commit): the note stays published once, with the moment
+-- it was first published.
+CREATE PROCEDURE INSERTA_VW_RECIBOPAGO (V_CAJA INTEGER, V_NOTA INTEGER)
+AS
+BEGIN
+    EXECUTE PROCEDURE KADMO_PUNTO_FALLA('INSERTA_VW_RECIBOPAGO');
+
+    IF (NOT EXISTS (SELECT 1 FROM recibopago WHERE NUM_CAJA = :V_CAJA AND NOTA_VTA = :V_NOTA)) THEN
+        INSERT INTO recibopago (NUM_CAJA, NOTA_VTA, FECHA_HORA) VALUES (:V_CAJA, :V_NOTA, CAST('NOW' AS TIMESTAMP));
+END^
+
+-- Withdraws a published note. A note that is not published is not an error: the
+-- withdrawal follows a rollback that may have stopped before the publication.
+CREATE PROCEDURE BORRARPAGO (NUM_CAJA INTEGER, NOTA_VTA INTEGER)
+AS
+BEGIN
+    EXECUTE PROCEDURE KADMO_PUNTO_FALLA('BORRARPAGO');
+
+    DELETE FROM recibopago r WHERE r.NUM_CAJA = :NUM_CAJA AND r.NOTA_VTA = :NOTA_VTA;
 END^
 SET TERM ; ^
