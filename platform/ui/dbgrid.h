@@ -1,0 +1,82 @@
+#pragma once
+#include "platform/ui/datasetmodel.h"
+
+#include <QColor>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+#include <functional>
+
+namespace kadmo {
+
+// The cell editors of a grid over a DatasetModel: a list for a column with a pick list,
+// a hidden entry for a masked column, and a line cut to the field's width otherwise.
+class DBGridDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+};
+
+// A grid over a dataset. Its current row is the dataset's current record both ways:
+// clicking a row moves the dataset, moving the dataset moves the grid. Browsing selects
+// whole rows and edits nothing; with cell selection on, single cells are selected and the
+// editable ones open an editor. Enter moves to the next cell, after a handler the owner
+// may set has had its say.
+class DBGrid : public QTableView {
+    Q_OBJECT
+public:
+    struct Colours {
+        QColor even;       // rows 2, 4, 6 ...
+        QColor odd;        // rows 1, 3, 5 ...; invalid: the platform's base colour
+        QColor select;
+        QColor selectText;
+    };
+    // The system's grid colours, which every new grid takes.
+    static Colours systemColours();
+    static void setSystemColours(const Colours& colours);
+
+    explicit DBGrid(QWidget* parent = nullptr);
+
+    // Shows the model, with its column titles and widths.
+    void setDatasetModel(DatasetModel* model);
+    DatasetModel* datasetModel() const { return m_model; }
+
+    void setColours(const Colours& colours);
+    const Colours& colours() const { return m_colours; }
+
+    void setCellSelection(bool on);
+    bool cellSelection() const { return m_cellSelection; }
+
+    // Runs when Enter is pressed on a cell, after an open editor has handed its value to
+    // the dataset; returning false keeps the focus on that cell.
+    using EnterHandler = std::function<bool(const QModelIndex&)>;
+    void setEnterHandler(EnterHandler handler) { m_enterHandler = std::move(handler); }
+
+    // What Enter does: the handler, then the next cell (the first cell of the next row after
+    // the last column).
+    void pressEnter();
+    void moveToNextCell();
+    // Focuses a cell of the current row.
+    void focusColumn(int column);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    void followDataset(int row);
+    void applyColumns();
+    void applyColours();
+
+    DatasetModel* m_model = nullptr;
+    Colours m_colours;
+    bool m_cellSelection = false;
+    bool m_syncing = false;
+    EnterHandler m_enterHandler;
+};
+
+} // namespace kadmo
