@@ -26,16 +26,14 @@ using Row = QVariantMap;
 // pesos; a test changes the values it is about.
 Row nota(int caja, int nota)
 {
-    return {{"P_NUMCAJA", caja},        {"P_NOTAVTA", nota},         {"P_MPIO", ""},
-            {"P_USUARIO", "cajero"},    {"P_IMPORTE", 320.0},        {"P_TIPOSERV", "SERVICIOS DE CLINICA"},
-            {"P_TIPOCTE", 1},           {"P_PACIENTE", "LÓPEZ DÍAZ ANA"}, {"P_MATRICULA", 0},
-            {"P_ALUMNO", ""},           {"P_TIPOCAMBIO", 17.5},      {"P_PESOS", 320.0},
-            {"P_DOLARES", 0.0},         {"P_CHEQUE", 0.0},           {"P_CREDITO", 0.0},
-            {"P_CAMBIO", 0.0},          {"P_IMPRESTACION", 0.0},     {"P_NUMCHEQUE", ""},
-            {"P_NUMEMPL", 0},           {"P_EXPEDIENTE", "00001/25"}, {"P_TURNO", "MA"},
-            {"P_CENTRO", "CA"},         {"P_PRESTACION", 1},         {"P_PORDSCTO", 0},
-            {"P_IMPDSCTO", 0.0},        {"P_AREA", "01"},            {"P_PATERNO", "LÓPEZ"},
-            {"P_MATERNO", "DÍAZ"},      {"P_NOMBRE", "ANA"}};
+    return {{"P_NUMCAJA", caja}, {"P_NOTAVTA", nota}, {"P_MPIO", ""}, {"P_USUARIO", "cajero"},
+            {"P_IMPORTE", 320.0}, {"P_TIPOSERV", "SERVICIOS DE CLINICA"}, {"P_TIPOCTE", 1},
+            {"P_PACIENTE", "LÓPEZ DÍAZ ANA"}, {"P_MATRICULA", 0}, {"P_ALUMNO", ""},
+            {"P_TIPOCAMBIO", 17.5}, {"P_PESOS", 320.0}, {"P_DOLARES", 0.0}, {"P_CHEQUE", 0.0},
+            {"P_CREDITO", 0.0}, {"P_CAMBIO", 0.0}, {"P_IMPRESTACION", 0.0}, {"P_NUMCHEQUE", ""},
+            {"P_NUMEMPL", 0}, {"P_EXPEDIENTE", "00001/25"}, {"P_TURNO", "MA"}, {"P_CENTRO", "CA"},
+            {"P_PRESTACION", 1}, {"P_PORDSCTO", 0}, {"P_IMPDSCTO", 0.0}, {"P_AREA", "01"},
+            {"P_PATERNO", "LÓPEZ"}, {"P_MATERNO", "DÍAZ"}, {"P_NOMBRE", "ANA"}};
 }
 
 Row with(Row r, const Row& changes)
@@ -47,10 +45,10 @@ Row with(Row r, const Row& changes)
 
 Row linea(int caja, int nota, int codigo, int cant, double precio, int descuento = 0)
 {
-    return {{"P_CAJA", caja},          {"P_NOTAVTA", nota},   {"P_CODIGO", codigo}, {"P_CANT", cant},
-            {"P_PRECIO", precio},      {"P_PORCDESCTO", descuento}, {"P_NOMBRE", "LÓPEZ DÍAZ ANA"},
-            {"P_PROG", 12},            {"P_SSCTA", 1},        {"P_DESADIC", " "},   {"P_FONDO", "11"},
-            {"P_ORIG", "LR"},          {"P_SAFOLIO", ""},     {"P_FTEFTO", 1400},   {"P_AREACTR", "ES"}};
+    return {{"P_CAJA", caja}, {"P_NOTAVTA", nota}, {"P_CODIGO", codigo}, {"P_CANT", cant},
+            {"P_PRECIO", precio}, {"P_PORCDESCTO", descuento}, {"P_NOMBRE", "LÓPEZ DÍAZ ANA"},
+            {"P_PROG", 12}, {"P_SSCTA", 1}, {"P_DESADIC", " "}, {"P_FONDO", "11"}, {"P_ORIG", "LR"},
+            {"P_SAFOLIO", ""}, {"P_FTEFTO", 1400}, {"P_AREACTR", "ES"}};
 }
 
 } // namespace
@@ -364,14 +362,13 @@ private slots:
              {{"P_USUARIO", "cajero"}, {"P_CAJA", 2}, {"P_NOTAVTA", 10}, {"P_EXPEDIENTE", "00077/25"}, {"P_PATERNO", "RUIZ"},
               {"P_MATERNO", "MORA"}, {"P_NOMBRE", "LUIS"}, {"P_MATRICULA", 0}, {"P_ALUMNO", ""}, {"P_IMPORTE", 1000.0},
               {"P_NOMTRATAMIENTO", "ENDODONCIA"}, {"P_DESCUENTO", 400.0}});
-        const Row saldo{{"P_NUMCAJA", 2},     {"P_EXPEDIENTE", "00077/25"}, {"P_PACIENTE", "RUIZ MORA LUIS"},
-                        {"P_TURNO", "MA"},    {"P_CENTRO", "CA"},           {"P_PRESTACION", 2},
-                        {"P_PATERNO", "RUIZ"}, {"P_MATERNO", "MORA"},       {"P_NOMBRE", "LUIS"}};
-        const Row cuenta{{"P_CAMPUS", "LRV"},       {"P_EXPEDIENTE", "00077/25"}, {"P_RECIBO_ANTICIPO", "2-0"},
-                         {"P_PATERNO", "RUIZ"},     {"P_MATERNO", "MORA"},       {"P_PACIENTE", "LUIS"},
-                         {"P_MATRICULA", 0},        {"P_ALUMNO", ""},            {"P_IMPORTE_TOT", 1500.0},
-                         {"P_SALDO", 1500.0},       {"P_NOMBRETRATAMIENTO", "SALDO GENERADO EN SISTEMA ANTERIOR"},
-                         {"P_PAGO_INICIAL", 0.0}};
+        const Row saldo{{"P_NUMCAJA", 2}, {"P_EXPEDIENTE", "00077/25"}, {"P_PACIENTE", "RUIZ MORA LUIS"},
+                        {"P_TURNO", "MA"}, {"P_CENTRO", "CA"}, {"P_PRESTACION", 2},
+                        {"P_PATERNO", "RUIZ"}, {"P_MATERNO", "MORA"}, {"P_NOMBRE", "LUIS"}};
+        const Row cuenta{{"P_CAMPUS", "LRV"}, {"P_EXPEDIENTE", "00077/25"}, {"P_RECIBO_ANTICIPO", "2-0"},
+                         {"P_PATERNO", "RUIZ"}, {"P_MATERNO", "MORA"}, {"P_PACIENTE", "LUIS"},
+                         {"P_MATRICULA", 0}, {"P_ALUMNO", ""}, {"P_IMPORTE_TOT", 1500.0}, {"P_SALDO", 1500.0},
+                         {"P_NOMBRETRATAMIENTO", "SALDO GENERADO EN SISTEMA ANTERIOR"}, {"P_PAGO_INICIAL", 0.0}};
         call(*m_clinic, "KDREGISTRA_ANTICIPO_ODO_P", saldo);
         call(*m_clinic, "KDREGISTRA_ANTICIPOS_A", cuenta);
         // The same box carries a balance over to the other file too.
@@ -438,9 +435,9 @@ private slots:
     void treatmentAlreadyCharged()
     {
         const Row historia{{"P_EXPEDIENTE", "00090/25"}, {"P_CODIGO", 96028}, {"P_TIPO_PROD", 96}, {"P_CVE_PROD", 28},
-                           {"P_CAJA", 5},            {"P_NOTAVTA", 1},      {"P_FECHA", QDate::currentDate()},
+                           {"P_CAJA", 5}, {"P_NOTAVTA", 1}, {"P_FECHA", QDate::currentDate()},
                            {"P_DESCR", "ORTODONCIA FASE 1"}, {"P_CANT", 1}, {"P_PRECIO", 900.0}, {"P_MATRICULA", 0},
-                           {"P_ORIGEN", "LR"},        {"P_AREACTR", "01"}};
+                           {"P_ORIGEN", "LR"}, {"P_AREACTR", "01"}};
         call(*m_clinic, "KDREGISTRA_PAGO_ODO_P", nota(5, 1));
         call(*m_clinic, "KDREGISTRA_HISTORICO_ODO_P", historia);
         const auto verify = [&](int codigo) {
