@@ -1,0 +1,78 @@
+#pragma once
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QList>
+#include <QPageLayout>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+
+class QPainter;
+
+namespace kadmo {
+
+// Report geometry is in design units of 1/96 inch: the pixels of a report design at 100 %,
+// the units the windows give their band heights and item positions in.
+namespace ReportUnits {
+inline constexpr double kPerInch = 96.0;
+constexpr double fromInches(double inches) { return inches * kPerInch; }
+constexpr double fromMillimetres(double mm) { return mm * kPerInch / 25.4; }
+constexpr double toMillimetres(double units) { return units * 25.4 / kPerInch; }
+} // namespace ReportUnits
+
+// One thing drawn on a laid-out page, in design units from the page's top-left corner.
+struct ReportPageItem {
+    enum class Kind { Text, Image, Line, Rectangle, Bar };
+    Kind kind = Kind::Text;
+    QString name;  // the report item it comes from
+    QRectF rect;
+    // Text: the whole text and the lines it was broken into, each lineHeight high from
+    // the top of rect, aligned horizontally by alignment.
+    QString text;
+    QStringList lines;
+    double lineHeight = 0;
+    QFont font;
+    Qt::Alignment alignment = Qt::AlignLeft;
+    QColor color = Qt::black;
+    // Image: drawn into rect.
+    QImage image;
+    // Line (from rect's top-left to bottom-right) and Rectangle (frame of rect).
+    double penWidth = 1;
+
+    bool bold() const { return font.bold(); }
+    int fontWeight() const { return font.weight(); }
+};
+
+struct ReportPage {
+    int number = 0; // 1-based
+    QList<ReportPageItem> items;
+
+    // Every text of the page, in the order the bands laid them out.
+    QStringList texts() const;
+    // The first item made from the report item of that name (nullptr when none).
+    const ReportPageItem* find(const QString& name) const;
+    QList<const ReportPageItem*> findAll(const QString& name) const;
+    // The first text item whose text is exactly `text`.
+    const ReportPageItem* findText(const QString& text) const;
+};
+
+// A report laid out into pages, ready for any output.
+struct ReportDocument {
+    QString title;
+    QPageLayout pageLayout; // paper and orientation; margins are already in the items
+    QList<ReportPage> pages;
+
+    int pageCount() const { return int(pages.size()); }
+    bool isEmpty() const { return pages.isEmpty(); }
+    QSizeF pageSize() const; // in design units, orientation applied
+    // The texts of every page in order.
+    QStringList texts() const;
+};
+
+// Paints one page on a painter already begun on a device; the page's top-left corner is
+// the device's origin. Sizes follow the device's resolution.
+void paintReportPage(QPainter& painter, const ReportPage& page);
+
+} // namespace kadmo

@@ -1,0 +1,639 @@
+#include "testmain.h"
+
+#include "platform/app/clock.h"
+#include "platform/data/connection.h"
+#include "platform/data/dataset.h"
+#include "platform/data/sqlscript.h"
+#include "platform/inifile.h"
+#include "platform/paths.h"
+#include "platform/report/code39.h"
+#include "platform/report/report.h"
+#include "platform/report/reporterror.h"
+#include "platform/report/reportheader.h"
+#include "platform/report/reportoutput.h"
+
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+
+using namespace kadmo;
+
+namespace {
+
+QList<QVariantMap> notes(const QList<QPair<int, double>>& lines)
+{
+    QList<QVariantMap> rows;
+    int n = 0;
+    for (const auto& [nota, importe] : lines)
+        rows << QVariantMap{{"NOTA", nota}, {"LINEA", ++n}, {"IMPORTE", importe}};
+    return rows;
+}
+
+ReportDocument record(Report& report)
+{
+    RecordingSink sink;
+    report.output(sink);
+    if (sink.count() == 0)
+        return ReportDocument();
+    return sink.last().document;
+}
+
+// The texts of the items of one name, over all pages, in order.
+QStringList textsOf(const ReportDocument& doc, const QString& name)
+{
+    QStringList out;
+    for (const ReportPage& page : doc.pages) {
+        for (const ReportPageItem* item : page.findAll(name))
+            out << item->text;
+    }
+    return out;
+}
+
+QList<const ReportPageItem*> itemsOf(const ReportDocument& doc, const QString& name)
+{
+    QList<const ReportPageItem*> out;
+    for (const ReportPage& page : doc.pages)
+        out << page.findAll(name);
+    return out;
+}
+
+// Code 39 as the symbology defines it, written out here on its own so that the table in
+// the code is checked against it: bar, space, bar ... with n narrow, w wide.
+const QMap<QChar, QString> kStandard{
+    {'0', "nnnwwnwnn"}, {'2', "nnwwnnnnw"}, {'5', "wnnwwnnnn"}, {'7', "nnnwnnwnw"},
+    {'/', "nwnwnnnwn"}, {'A', "wnnnnwnnw"}, {'Z', "nwwnwnnnn"}, {'*', "nwnnwnwnn"},
+    {' ', "nwwnnnwnn"}, {'-', "nwnnnnwnw"}, {'%', "nnnwnwnwn"},
+};
+
+} // namespace
+
+class TestReport : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { Clock::setFixed(QDateTime(QDate(2025, 3, 4), QTime(10, 30))); }
+    void cleanup()
+    {
+        Clock::clearFixed();
+        setReportHeaderTextsProvider({});
+    }
+
+    // ---------------------------------------------------------------- groups
+
+    void groupBreaksPrintFootersWithTheGroupsSums()
+    {
+        Report report(QStringLiteral("Notas"));
+        report.setRows(notes({{1, 10.0}, {1, 20.5}, {2, 7.25}, {3, 1.0}, {3, 2.0}, {3, 3.0}}));
+        ReportGroup* group = report.addGroup(QStringLiteral("Nota"), 20);
+        group->setKeyField(QStringLiteral("NOTA"));
+        group->header()->addField(QStringLiteral("Cabecera"), QStringLiteral("NOTA"), QRectF(0, 0, 100, 16));
+        ReportBand* footer = group->addFooter(20);
+        // Read on the footer's record: the last one of its group, not the next group's first.
+        footer->addField(QStringLiteral("PieNota"), QStringLiteral("NOTA"), QRectF(0, 0, 50, 16));
+        footer->addTotal(QStringLiteral("Suma"), QStringLiteral("IMPORTE"), QRectF(100, 0, 100, 16));
+        ReportTotal* count = footer->addTotal(QStringLiteral("Lineas"), QString(), QRectF(220, 0, 50, 16));
+        count->setAggregate(ReportTotal::Aggregate::Count);
+        report.addBand(ReportBandType::Detail, 18)->addField(QStringLiteral("Importe"), QStringLiteral("IMPORTE"), QRectF(0, 0, 100, 16));
+        report.addBand(ReportBandType::Summary, 20)->addTotal(QStringLiteral("Total"), QStringLiteral("IMPORTE"), QRectF(100, 0, 100, 16));
+
+        const ReportDocument doc = record(report);
+        QCOMPARE(doc.pageCount(), 1);
+        QCOMPARE(doc.texts(), (QStringList{"1", "10", "20.5", "1", "$30.50", "2", "2", "7.25", "2", "$7.25", "1",
+                                           "3", "1", "2", "3", "3", "$6.00", "3", "$43.75"}));
+        QCOMPARE(textsOf(doc, "Lineas"), (QStringList{"2", "1", "3"}));
+
+        // Bands follow one another down the page.
+        const QList<const ReportPageItem*> importes = itemsOf(doc, "Importe");
+        QCOMPARE(importes.at(1)->rect.top() - importes.at(0)->rect.top(), 18.0);
+        QCOMPARE(itemsOf(doc, "Cabecera").at(1)->rect.top() - importes.at(1)->rect.top(), 18.0 + 20.0);
+    }
+
+    void anOuterBreakRestartsTheInnerGroup()
+    {
+        // Note 1 of campus A and note 1 of campus B are two groups: the outer change closes
+        // the inner group even though its own key stays the same.
+        Report report;
+        report.setRows({
+            {{"CD", "A"}, {"NOTA", 1}, {"IMPORTE", 5}},
+            {{"CD", "A"}, {"NOTA", 1}, {"IMPORTE", 5}},
+            {{"CD", "B"}, {"NOTA", 1}, {"IMPORTE", 7}},
+            {{"CD", "B"}, {"NOTA", 2}, {"IMPORTE", 1}},
+        });
+        ReportGroup* campus = report.addGroup(QStringLiteral("Campus"), 16);
+        campus->setKeyField(QStringLiteral("CD"));
+        campus->header()->addField(QStringLiteral("Campus"), QStringLiteral("CD"), QRectF(0, 0, 50, 14));
+        campus->addFooter(16)->addTotal(QStringLiteral("SumaCampus"), QStringLiteral("IMPORTE"), QRectF(0, 0, 100, 14));
+        ReportGroup* nota = report.addGroup(QStringLiteral("Nota"), 16);
+        nota->setKeyField(QStringLiteral("NOTA"));
+        nota->header()->addField(QStringLiteral("Nota"), QStringLiteral("NOTA"), QRectF(0, 0, 50, 14));
+        nota->addFooter(16)->addTotal(QStringLiteral("SumaNota"), QStringLiteral("IMPORTE"), QRectF(0, 0, 100, 14));
+        report.addBand(ReportBandType::Detail, 16);
+
+        const ReportDocument doc = record(report);
+        QCOMPARE(doc.texts(), (QStringList{"A", "1", "$10.00", "$10.00", "B", "1", "$7.00", "2", "$1.00", "$8.00"}));
+    }
+
+    void aGroupWithoutKeyHoldsEveryRecord()
+    {
+        Report report;
+        report.setRows(notes({{1, 1}, {2, 2}, {3, 3}}));
+        ReportGroup* group = report.addGroup(QStringLiteral("Todo"), 10);
+        group->header()->addLabel(QStringLiteral("Inicio"), QStringLiteral("inicio"), QRectF(0, 0, 50, 10));
+        group->addFooter(12)->addTotal(QStringLiteral("Suma"), QStringLiteral("IMPORTE"), QRectF(0, 0, 80, 12));
+        report.addBand(ReportBandType::Detail, 10);
+        const ReportDocument doc = record(report);
+        QCOMPARE(doc.texts(), (QStringList{"inicio", "$6.00"}));
+    }
+
+    void groupsMayStartPagesAndRepeatTheirHeader()
+    {
+        Report report;
+        report.setRows(notes({{1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}, {2, 1}}));
+        report.setPageSize(QPageSize(QPageSize::Letter));
+        report.setMargins(QMarginsF(0, 0, 0, 0));
+        const double body = report.contentRect().height();
+        ReportGroup* group = report.addGroup(QStringLiteral("Nota"), 20);
+        group->setKeyField(QStringLiteral("NOTA"));
+        group->setStartsNewPage(true);
+        group->setReprintHeaderOnNewPage(true);
+        group->header()->addField(QStringLiteral("Cabecera"), QStringLiteral("NOTA"), QRectF(0, 0, 50, 14));
+        report.addBand(ReportBandType::ColumnHeader, 20)->addLabel(QStringLiteral("Columnas"), QStringLiteral("Importe"), QRectF(0, 0, 80, 14));
+        // Three details per page after the column header and the group header.
+        report.addBand(ReportBandType::Detail, (body - 40) / 3 - 1)->addField(QStringLiteral("Linea"), QStringLiteral("LINEA"), QRectF(0, 0, 50, 14));
+
+        const ReportDocument doc = record(report);
+        QCOMPARE(doc.pageCount(), 3);
+        QCOMPARE(doc.pages[0].texts(), (QStringList{"Importe", "1", "1", "2", "3"}));
+        QCOMPARE(doc.pages[1].texts(), (QStringList{"Importe", "1", "4", "5"}));
+        QCOMPARE(doc.pages[2].texts(), (QStringList{"Importe", "2", "6"}));
+    }
+
+    void detailRunsOverADataset()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("report.fdb");
+        createFirebirdDatabase(path, "SYSDBA", "masterkey");
+        Connection conn("reporte", DriverKind::Firebird);
+        conn.setParams({"Database=" + path, "User_Name=SYSDBA", "Password=masterkey"});
+        runSqlScript(conn, "create table prestamo (expediente char(8), alumno varchar(40), importe numeric(18,2));\n"
+                           "insert into prestamo values ('00001/25', 'Ana', 10.50);\n"
+                           "insert into prestamo values ('00001/25', 'Beto', 1.25);\n"
+                           "insert into prestamo values ('00002/25', 'Carla', 2.00);\n");
+        Dataset ds("Prestamos");
+        ds.setConnection(&conn);
+        ds.setSql("select expediente, alumno, importe from prestamo order by expediente, alumno");
+        ds.open();
+        ds.setRecNo(2);
+
+        Report report;
+        report.setDataset(&ds);
+        ReportGroup* group = report.addGroup(QStringLiteral("Exp"), 16);
+        group->setKeyField(QStringLiteral("EXPEDIENTE"));
+        group->header()->addField(QStringLiteral("Exp"), QStringLiteral("EXPEDIENTE"), QRectF(0, 0, 80, 14));
+        group->addFooter(16)->addTotal(QStringLiteral("Suma"), QStringLiteral("IMPORTE"), QRectF(0, 0, 80, 14));
+        ReportBand* detail = report.addBand(ReportBandType::Detail, 16);
+        detail->addField(QStringLiteral("Alumno"), QStringLiteral("ALUMNO"), QRectF(0, 0, 80, 14));
+        QStringList seen;
+        // A handler reads the dataset itself, which stands on the record being printed.
+        detail->setBeforePrint([&](ReportBand&) {
+            seen << ds.fieldByName("ALUMNO").asString();
+            return true;
+        });
+
+        const ReportDocument doc = record(report);
+        QCOMPARE(doc.texts(), (QStringList{"00001/25", "Ana", "Beto", "$11.75", "00002/25", "Carla", "$2.00"}));
+        QCOMPARE(seen, (QStringList{"Ana", "Beto", "Carla"}));
+        QCOMPARE(ds.recNo(), 2); // left where it was
+    }
+
+    void anUnknownFieldIsAnError()
+    {
+        Report report;
+        report.setRows(notes({{1, 1}}));
+        report.addBand(ReportBandType::Detail, 16)->addField(QStringLiteral("X"), QStringLiteral("NOEXISTE"), QRectF(0, 0, 50, 14));
+        try {
+            report.prepare();
+            QFAIL("sin error");
+        } catch (const ReportError& e) {
+            QVERIFY2(e.message().contains("NOEXISTE"), qPrintable(e.message()));
+        }
+    }
+
+    // ---------------------------------------------------------------- band heights
+
+    void aMemoGrowsItsBand()
+    {
+        Report report;
+        report.setRecordCount(2);
+        ReportBand* detail = report.addBand(ReportBandType::Detail, 20);
+        ReportMemo* memo = detail->addMemo(QStringLiteral("Memo"), QRectF(0, 2, 200, 14));
+        memo->setStretch(true);
+        ReportLabel* below = detail->addLabel(QStringLiteral("Siguiente"), QStringLiteral("x"), QRectF(300, 0, 20, 14));
+        Q_UNUSED(below);
+        detail->setBeforePrint([&](ReportBand&) {
+            memo->setLines(report.recordNumber() == 1
+                               ? QStringList{"Empleado:", "Juan Pérez", "Dependencia:", "Rectoría", "***BASE***"}
+                               : QStringList{"una"});
+            return true;
+        });
+        const ReportDocument doc = record(report);
+        const QList<const ReportPageItem*> memos = itemsOf(doc, "Memo");
+        QCOMPARE(memos.size(), 2);
+        QCOMPARE(memos[0]->lines.size(), 5);
+        const double grown = 2 + 5 * memos[0]->lineHeight;
+        QVERIFY(grown > 20);
+        QCOMPARE(memos[0]->rect.height(), 5 * memos[0]->lineHeight);
+        // The second record starts below the grown band.
+        QCOMPARE(memos[1]->rect.top() - memos[0]->rect.top(), grown);
+        // A memo that does not stretch keeps its band and prints the lines that fit.
+        memo->setStretch(false);
+        const ReportDocument fixed = record(report);
+        const QList<const ReportPageItem*> kept = itemsOf(fixed, "Memo");
+        QCOMPARE(kept[0]->lines, QStringList{"Empleado:"});
+        QCOMPARE(kept[1]->rect.top() - kept[0]->rect.top(), 20.0);
+    }
+
+    void longTextWrapsWithinTheWidth()
+    {
+        Report report;
+        ReportBand* detail = report.addBand(ReportBandType::Detail, 10);
+        ReportLabel* label = detail->addLabel(QStringLiteral("Desc"),
+                                              QStringLiteral("LIMPIEZA DENTAL CON APLICACION DE FLUOR Y REVISION GENERAL"),
+                                              QRectF(10, 0, 120, 14));
+        label->setWordWrap(true);
+        label->setStretch(true);
+        const ReportDocument doc = record(report);
+        const ReportPageItem* item = doc.pages[0].find("Desc");
+        QVERIFY(item->lines.size() >= 3);
+        QCOMPARE(item->lines.join(' '), label->text());
+        QVERIFY(item->rect.height() >= item->lines.size() * item->lineHeight);
+    }
+
+    void autoSizeKeepsTheAnchoredEdge_data()
+    {
+        QTest::addColumn<int>("alignment");
+        QTest::addColumn<QString>("edge");
+        QTest::newRow("izquierda") << int(Qt::AlignLeft) << "left";
+        QTest::newRow("derecha") << int(Qt::AlignRight) << "right";
+        QTest::newRow("centro") << int(Qt::AlignHCenter) << "center";
+    }
+    void autoSizeKeepsTheAnchoredEdge()
+    {
+        QFETCH(int, alignment);
+        QFETCH(QString, edge);
+        Report report;
+        report.setMargins(QMarginsF(0, 0, 0, 0));
+        ReportLabel* label = report.addBand(ReportBandType::Detail, 20)->addLabel(
+            QStringLiteral("L"), QStringLiteral("RECIBO NO. 3-1520"), QRectF(100, 0, 300, 14));
+        label->setAutoSize(true);
+        label->setAlignment(Qt::Alignment(alignment));
+        const ReportPageItem* item = record(report).pages[0].find("L");
+        QVERIFY(item->rect.width() < 300 && item->rect.width() > 50);
+        if (edge == "left")
+            QCOMPARE(item->rect.left(), 100.0);
+        else if (edge == "right")
+            QCOMPARE(item->rect.right(), 400.0);
+        else
+            QCOMPARE(item->rect.center().x(), 250.0);
+    }
+
+    void itemsBelowTheBandAreNotPrinted_data()
+    {
+        QTest::addColumn<double>("height");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("80") << 80.0 << 4;
+        QTest::newRow("100") << 100.0 << 5;
+        QTest::newRow("120") << 120.0 << 7;
+    }
+    void itemsBelowTheBandAreNotPrinted()
+    {
+        // The receipt's totals block: the band's height decides how many rows print.
+        QFETCH(double, height);
+        QFETCH(int, rows);
+        Report report;
+        ReportBand* summary = report.addBand(ReportBandType::Summary, height);
+        const int tops[] = {6, 22, 38, 54, 70, 86, 102};
+        for (int i = 0; i < 7; ++i)
+            summary->addLabel(QStringLiteral("QRL%1").arg(18 + i), QStringLiteral("fila %1").arg(i + 1), QRectF(0, tops[i], 100, 16));
+        const ReportDocument doc = record(report);
+        QCOMPARE(doc.texts().size(), rows);
+        QCOMPARE(doc.texts().last(), QStringLiteral("fila %1").arg(rows));
+    }
+
+    // ---------------------------------------------------------------- switching off
+
+    void aBandSwitchedOffForARecordTakesNoRoom()
+    {
+        Report report;
+        report.setRows(notes({{1, 1}, {2, 2}, {3, 3}, {4, 4}}));
+        ReportBand* detail = report.addBand(ReportBandType::Detail, 20);
+        detail->addField(QStringLiteral("Nota"), QStringLiteral("NOTA"), QRectF(0, 0, 50, 14));
+        detail->setBeforePrint([&](ReportBand&) { return report.fieldValue("NOTA").toInt() % 2 == 1; });
+        report.addBand(ReportBandType::Summary, 20)->addTotal(QStringLiteral("Total"), QStringLiteral("IMPORTE"), QRectF(0, 0, 80, 14));
+        const ReportDocument doc = record(report);
+        // Skipped records still count in the totals.
+        QCOMPARE(doc.texts(), (QStringList{"1", "3", "$10.00"}));
+        const QList<const ReportPageItem*> shown = itemsOf(doc, "Nota");
+        QCOMPARE(shown[1]->rect.top() - shown[0]->rect.top(), 20.0);
+        QCOMPARE(itemsOf(doc, "Total")[0]->rect.top() - shown[1]->rect.top(), 20.0);
+    }
+
+    void aDisabledBandOrItemPrintsNothing()
+    {
+        Report report;
+        report.setRecordCount(2);
+        ReportBand* title = report.addBand(ReportBandType::Title, 30);
+        title->addLabel(QStringLiteral("T"), QStringLiteral("Título"), QRectF(0, 0, 100, 14));
+        ReportLabel* nomenclatura = title->addLabel(QStringLiteral("N"), QStringLiteral("4.1.2"), QRectF(0, 14, 100, 14));
+        ReportBand* detail = report.addBand(ReportBandType::Detail, 20);
+        detail->addLabel(QStringLiteral("D"), QStringLiteral("línea"), QRectF(0, 0, 100, 14));
+        int calls = 0;
+        detail->setBeforePrint([&](ReportBand&) { return ++calls > 0; });
+        detail->setEnabled(false);
+        nomenclatura->setEnabled(false);
+        const ReportDocument doc = record(report);
+        QCOMPARE(doc.texts(), QStringList{"Título"});
+        QCOMPARE(calls, 0);
+    }
+
+    void aHandlerMayChangeItemsPerRecord()
+    {
+        Report report;
+        report.setRows(notes({{1, 1}, {2, 2}}));
+        ReportBand* detail = report.addBand(ReportBandType::Detail, 34);
+        ReportLabel* adicional = detail->addLabel(QStringLiteral("Adicional"), QString(), QRectF(0, 34, 100, 14));
+        detail->setBeforePrint([&](ReportBand& band) {
+            const bool has = report.fieldValue("NOTA").toInt() == 2;
+            adicional->setText(has ? QStringLiteral("con descripción") : QString());
+            band.setHeight(has ? 34 + 16 : 34);
+            return true;
+        });
+        const ReportDocument doc = record(report);
+        QCOMPARE(textsOf(doc, "Adicional"), QStringList{"con descripción"});
+    }
+
+    void nothingPrintsWhenEmptyIfAsked()
+    {
+        Report report;
+        report.setRows({});
+        report.addBand(ReportBandType::Title, 20)->addLabel(QStringLiteral("T"), QStringLiteral("Recibo"), QRectF(0, 0, 80, 14));
+        report.addBand(ReportBandType::Detail, 20);
+        QCOMPARE(report.prepare().pageCount(), 1);
+        report.setPrintIfEmpty(false);
+        QVERIFY(report.prepare().isEmpty());
+        RecordingSink capture(RecordingSink::CaptureOutputs);
+        report.print();
+        report.preview();
+        QCOMPARE(capture.count(), 0);
+    }
+
+    // ---------------------------------------------------------------- pages
+
+    void pageNumbersOnAThreePageReport()
+    {
+        Report report(QStringLiteral("Listado"));
+        report.setPageSize(QPageSize(QPageSize::Letter));
+        report.setMargins(QMarginsF(0.5, 0.5, 0.5, 0.5), QPageLayout::Inch);
+        QCOMPARE(report.contentRect().height(), 96.0 * 10);
+        ReportBand* header = report.addBand(ReportBandType::PageHeader, 40);
+        header->addSysData(QStringLiteral("Pagina"), ReportSysData::Data::PageNumber, QRectF(0, 0, 150, 14), QStringLiteral("No. página: "));
+        header->addSysData(QStringLiteral("DeTotal"), ReportSysData::Data::PageNumberOfCount, QRectF(200, 0, 150, 14), QStringLiteral("Hoja "));
+        header->addSysData(QStringLiteral("Fecha"), ReportSysData::Data::Date, QRectF(400, 0, 150, 14), QStringLiteral("Fecha: "));
+        ReportBand* footer = report.addBand(ReportBandType::PageFooter, 40);
+        footer->addSysData(QStringLiteral("Total"), ReportSysData::Data::PageCount, QRectF(0, 0, 150, 14), QStringLiteral("Páginas: "));
+        ReportBand* detail = report.addBand(ReportBandType::Detail, 100);
+        detail->addSysData(QStringLiteral("EnDetalle"), ReportSysData::Data::PageNumber, QRectF(0, 0, 50, 14));
+        // 880 units between header and footer hold eight details of 100: 20 details, 3 pages.
+        report.setRecordCount(20);
+
+        const ReportDocument doc = record(report);
+        QCOMPARE(doc.pageCount(), 3);
+        QCOMPARE(textsOf(doc, "Pagina"), (QStringList{"No. página: 1", "No. página: 2", "No. página: 3"}));
+        QCOMPARE(textsOf(doc, "DeTotal"), (QStringList{"Hoja 1 de 3", "Hoja 2 de 3", "Hoja 3 de 3"}));
+        QCOMPARE(textsOf(doc, "Total"), (QStringList{"Páginas: 3", "Páginas: 3", "Páginas: 3"}));
+        QCOMPARE(textsOf(doc, "Fecha").first(), QStringLiteral("Fecha: 04/03/2025"));
+        QCOMPARE(doc.pages[0].findAll("EnDetalle").size(), 8);
+        QCOMPARE(doc.pages[2].findAll("EnDetalle").size(), 4);
+        QCOMPARE(doc.pages[1].find("EnDetalle")->text, QStringLiteral("2"));
+        // The footer sits at the bottom of the page's printable area.
+        QCOMPARE(doc.pages[0].find("Total")->rect.top(), 48.0 + 960 - 40);
+        QCOMPARE(doc.pages[0].find("Pagina")->rect.topLeft(), QPointF(48, 48));
+
+        report.setFirstPageHeader(false);
+        report.setLastPageFooter(false);
+        const ReportDocument options = record(report);
+        QCOMPARE(textsOf(options, "Pagina"), (QStringList{"No. página: 2", "No. página: 3"}));
+        QCOMPARE(textsOf(options, "Total"), (QStringList{"Páginas: 3", "Páginas: 3"}));
+        QVERIFY(!options.pages[2].find("Total"));
+    }
+
+    void pageSizeOrientationAndMargins()
+    {
+        Report report;
+        report.setPageSize(QPageSize(QPageSize::A4));
+        report.setMargins(QMarginsF(10, 20, 10, 20), QPageLayout::Millimeter);
+        QCOMPARE(qRound(report.contentRect().width()), qRound(ReportUnits::fromMillimetres(190)));
+        QCOMPARE(qRound(report.contentRect().top()), qRound(ReportUnits::fromMillimetres(20)));
+        report.setOrientation(QPageLayout::Landscape);
+        QCOMPARE(qRound(report.contentRect().width()), qRound(ReportUnits::fromMillimetres(277)));
+        report.setTopMargin(0.75, QPageLayout::Inch);
+        QCOMPARE(report.contentRect().top(), 72.0);
+        QCOMPARE(report.margins(QPageLayout::Inch).top(), 0.75);
+        report.addBand(ReportBandType::Detail, 10);
+        const ReportDocument doc = report.prepare();
+        QCOMPARE(doc.pageLayout.orientation(), QPageLayout::Landscape);
+        QCOMPARE(qRound(doc.pageSize().width()), qRound(ReportUnits::fromMillimetres(297)));
+    }
+
+    // ---------------------------------------------------------------- Code 39
+
+    void code39TableFollowsTheSymbology()
+    {
+        QCOMPARE(Code39::characters().size(), 44);
+        QSet<QString> seen;
+        for (QChar c : Code39::characters()) {
+            const QString p = Code39::pattern(c);
+            QCOMPARE(p.size(), 9);
+            QCOMPARE(p.count('w'), 3);
+            int wideBars = 0;
+            for (int i = 0; i < 9; i += 2)
+                wideBars += p[i] == 'w';
+            // Letters, digits and - . space * have two wide bars; $ / + % have none.
+            QCOMPARE(wideBars, QString("$/+%").contains(c) ? 0 : 2);
+            QVERIFY2(!seen.contains(p), qPrintable(QString(c)));
+            seen.insert(p);
+        }
+        for (auto it = kStandard.cbegin(); it != kStandard.cend(); ++it)
+            QCOMPARE(Code39::pattern(it.key()), it.value());
+    }
+
+    void code39BarsOfAFileNumber()
+    {
+        Report report;
+        report.setMargins(QMarginsF(0, 0, 0, 0));
+        ReportBarcode39* code = report.addBand(ReportBandType::Detail, 40)->addBarcode39(
+            QStringLiteral("Barras"), QRectF(140, 10, 300, 30));
+        code->setField(QStringLiteral("EXPEDIENTE"));
+        code->setNarrowWidth(2);
+        report.setRows({{{"EXPEDIENTE", "00007/25"}}});
+        const ReportDocument doc = record(report);
+        const QList<const ReportPageItem*> bars = doc.pages[0].findAll("Barras");
+        QCOMPARE(bars.size(), 8 * 5); // five bars a character, no start or stop character
+
+        // Read the elements back from the drawn bars: bar widths and the spaces between them.
+        QString elements;
+        auto kind = [](double w) { return qFuzzyCompare(w, 2.0) ? 'n' : qFuzzyCompare(w, 6.0) ? 'w' : '?'; };
+        for (int i = 0; i < bars.size(); ++i) {
+            QCOMPARE(bars[i]->rect.top(), 10.0);
+            QCOMPARE(bars[i]->rect.height(), 30.0);
+            elements += kind(bars[i]->rect.width());
+            if (i + 1 < bars.size()) {
+                const double gap = bars[i + 1]->rect.left() - bars[i]->rect.right();
+                if (i % 5 == 4)
+                    QCOMPARE(gap, 2.0); // narrow space between characters
+                else
+                    elements += kind(gap);
+            }
+        }
+        QString expected;
+        for (QChar c : QStringLiteral("00007/25"))
+            expected += kStandard.value(c);
+        QCOMPARE(elements, expected);
+        QCOMPARE(bars.first()->rect.left(), 140.0);
+        QCOMPARE(bars.last()->rect.right() - 140.0, Code39::width("00007/25", 2, 3));
+        QCOMPARE(Code39::width("00007/25", 2, 3), 8 * (12 + 18) + 7 * 2.0);
+    }
+
+    void code39RatioIsConfigurable()
+    {
+        const QList<Code39::Bar> bars = Code39::bars("0", 1, 2.5);
+        QCOMPARE(bars.size(), 5);
+        // 0 = n n n w w n w n n: bars n, n, w, w, n with a wide space before the first wide bar
+        QCOMPARE(bars[1].width, 1.0);
+        QCOMPARE(bars[2].width, 2.5);
+        QCOMPARE(bars[2].left, 1 + 1 + 1 + 2.5);
+        QCOMPARE(Code39::width("0", 1, 2.5), 6 + 3 * 2.5);
+    }
+
+    void code39RefusesCharactersOutsideTheTable_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("minúscula") << "00007/2a" << "\"a\"";
+        QTest::newRow("eñe") << "ÑANDU" << "\"Ñ\"";
+        QTest::newRow("guion bajo") << "00007_25" << "\"_\"";
+    }
+    void code39RefusesCharactersOutsideTheTable()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, named);
+        try {
+            Code39::check(text);
+            QFAIL("aceptado");
+        } catch (const ReportError& e) {
+            QVERIFY2(e.message().contains("código de barras 39") && e.message().contains(named), qPrintable(e.message()));
+        }
+        // Through a report the error reaches whoever prints.
+        Report report;
+        report.addBand(ReportBandType::Detail, 30)->addBarcode39(QStringLiteral("B"), QRectF(0, 0, 200, 30), text);
+        RecordingSink capture(RecordingSink::CaptureOutputs);
+        QVERIFY_THROWS_EXCEPTION(ReportError, report.print());
+        QCOMPARE(capture.count(), 0);
+    }
+
+    // ---------------------------------------------------------------- standard header
+
+    void headerTextsComeFromTheSettings()
+    {
+        QTemporaryDir root;
+        Paths::setRoot(root.path());
+        QDir(root.path()).mkpath("Ini");
+        IniFile ini(Paths::settingsFile());
+        ini.writeString("Cliente", "nombre", "Universidad Autónoma");
+        ini.writeString("Cliente", "facultad", "Facultad de Odontología");
+        ini.writeString("Cliente", "img_empresa", "C:\\KADMO\\Images\\logo.png");
+
+        Report report;
+        StandardHeader header = addStandardHeader(report, QStringLiteral("Centros de Atención"));
+        report.setRecordCount(1);
+        report.addBand(ReportBandType::Detail, 20)->addLabel(QStringLiteral("D"), QStringLiteral("CLINICA NORTE"), QRectF(0, 0, 200, 14));
+
+        ReportDocument doc = record(report);
+        const ReportPage& page = doc.pages[0];
+        QCOMPARE(page.texts(), (QStringList{"Universidad Autónoma", "Facultad de Odontología", "Centros de Atención",
+                                            "Fecha: 04/03/2025", "No. página: 1", "CLINICA NORTE", "KADMO 2025."}));
+        QVERIFY(page.find("Cliente")->bold());
+        QVERIFY(!page.find("Facultad")->bold());
+        QVERIFY(page.find("Titulo")->bold());
+        QVERIFY(page.find("KADMO")->rect.top() > page.find("D")->rect.top());
+        // The logo file does not exist: its place stays blank, the rest prints.
+        QVERIFY(!page.find("Logo"));
+
+        // Every layout reads the settings again; the working year follows the clock.
+        ini.writeString("Cliente", "nombre", "Otra Universidad");
+        QImage logo(40, 20, QImage::Format_RGB32);
+        logo.fill(Qt::blue);
+        QDir(root.path()).mkpath("Images");
+        QVERIFY(logo.save(root.filePath("Images/logo.png")));
+        Clock::setFixed(QDateTime(QDate(2026, 1, 2), QTime(8, 0)));
+        doc = record(report);
+        QCOMPARE(doc.pages[0].find("Cliente")->text, QStringLiteral("Otra Universidad"));
+        QCOMPARE(doc.pages[0].find("KADMO")->text, QStringLiteral("KADMO 2026."));
+        const ReportPageItem* image = doc.pages[0].find("Logo");
+        QVERIFY(image);
+        QCOMPARE(image->image.size(), QSize(40, 20));
+        QCOMPARE(image->rect.size(), QSizeF(90, 45)); // scaled into its place, proportions kept
+        QVERIFY(header.logo->file().contains("logo.png"));
+        Paths::setRoot(QString());
+    }
+
+    void headerTextsFromAnInstalledProvider()
+    {
+        setReportHeaderTextsProvider([] {
+            return ReportHeaderTexts{QString(), "Cliente vivo", "Facultad viva", "KADMO", "2024"};
+        });
+        Report report;
+        StandardHeaderOptions options;
+        options.textFilter = [](const QString& s) { return s.toUpper(); };
+        addStandardHeader(report, QStringLiteral("Laboratorios Externos"), options);
+        const ReportDocument doc = record(report);
+        QCOMPARE(doc.pages[0].find("Cliente")->text, QStringLiteral("CLIENTE VIVO"));
+        QCOMPARE(doc.pages[0].find("Facultad")->text, QStringLiteral("FACULTAD VIVA"));
+        QCOMPARE(doc.pages[0].find("KADMO")->text, QStringLiteral("KADMO 2024."));
+        QVERIFY(!doc.pages[0].find("Logo")); // no logo named: blank
+        setReportHeaderTextsProvider({});
+    }
+
+    void missingSettingsGiveEmptyTexts()
+    {
+        QTemporaryDir root;
+        Paths::setRoot(root.path());
+        const ReportHeaderTexts t = settingsFileHeaderTexts();
+        QVERIFY(t.clientName.isEmpty());
+        QVERIFY(t.facultyName.isEmpty());
+        QVERIFY(t.logoPath.isEmpty());
+        QCOMPARE(t.productName, QStringLiteral("KADMO"));
+        QCOMPARE(productFooterText(t), QStringLiteral("KADMO 2025."));
+        Paths::setRoot(QString());
+    }
+
+    void anImageThatIsNotAPictureIsBlank()
+    {
+        QTemporaryDir dir;
+        QFile bad(dir.filePath("logo.bmp"));
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("no es una imagen");
+        bad.close();
+        Report report;
+        ReportBand* band = report.addBand(ReportBandType::Title, 60);
+        band->addImage(QStringLiteral("Roto"), QRectF(0, 0, 60, 60), bad.fileName());
+        band->addImage(QStringLiteral("NoHay"), QRectF(0, 0, 60, 60), dir.filePath("no-existe.png"));
+        band->addLabel(QStringLiteral("Texto"), QStringLiteral("sigue"), QRectF(70, 0, 60, 14));
+        const ReportDocument doc = record(report);
+        QCOMPARE(doc.pages[0].items.size(), 1);
+        QCOMPARE(doc.pages[0].texts(), QStringList{"sigue"});
+    }
+};
+
+KADMO_TEST_MAIN(TestReport)
+#include "test_report.moc"
