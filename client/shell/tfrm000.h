@@ -1,4 +1,5 @@
 #pragma once
+#include "client/shell/logincontext.h"
 #include "client/shell/mainskin.h"
 #include "platform/fixedtext.h"
 #include "platform/inifile.h"
@@ -108,11 +109,8 @@ public:
     bool ConExp = false;
     quint16 Year = 0;
 
-    // The remaining login-context fields (user, level, campus, cash box, exchange rate ...)
-    // are filled by the login; they live here once the login is built.
-    struct LoginContext {
-        kadmo::FixedText<3> Cd; // campus of the logged-in user
-    } Login;
+    // The login context: filled by the login, read by every work window.
+    LoginContext Login;
 
     // ---- Shared look ----
     kadmo::shell::StyleKadmo StyleKadmo;
