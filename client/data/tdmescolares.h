@@ -1,5 +1,6 @@
 #pragma once
 #include "client/data/datamodule.h"
+#include "platform/data/storedproc.h"
 
 class TDMConexion;
 
@@ -10,7 +11,7 @@ public:
     explicit TDMEscolares(TDMConexion* conexion, QObject* parent = nullptr);
     void DataModuleCreate();
 
-    kadmo::Dataset* Alumnos;
+    kadmo::StoredProc* MatriculaPadron; // one row per enrolment of a student id
     kadmo::Dataset* Bposgrado;
 
 private:

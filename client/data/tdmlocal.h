@@ -11,10 +11,13 @@ public:
     // Its datasets' defined connection lives in the connection module, created after it.
     void setDefinedConnection(kadmo::Connection* fbLocal);
 
-    kadmo::Dataset* Firebird1; // the connection rows, read-only, in the table's own order
+    kadmo::Dataset* FBDetalleVtas; // the payment window's sale lines
+    kadmo::Dataset* Recibos;
     kadmo::Dataset* Firebird;
     kadmo::Dataset* Informix;
-    kadmo::Dataset* Recibos;
+    kadmo::Dataset* Firebird1; // the connection rows, read-only, in the table's own order
+    kadmo::Dataset* BorraTratamiento;
+    kadmo::Dataset* Unidades;
     kadmo::Dataset* Qry000;
 };
 
