@@ -6,6 +6,8 @@
 #include "platform/paths.h"
 #include "platform/ui/messages.h"
 
+#include <QLineEdit>
+
 TDMConexion* DMConexion = nullptr;
 
 const QString TDMConexion::ErrorConexion =
@@ -118,4 +120,51 @@ void TDMConexion::DataModuleDestroy()
         for (kadmo::Connection* c : {InfxOdonto, InfxFinanzas, InfxEscolar})
             c->close();
     }
+}
+
+// ---------------------------------------------------------------- mandatory fields
+
+const QString TDMConexion::MascaraTelefonoVacia = QStringLiteral("(   )   -    ");
+
+namespace {
+
+void campoObligatorio(QLineEdit* edit, const QString& campo)
+{
+    kadmo::Messages::information(QStringLiteral("Campo ") + campo + QStringLiteral(" Obligatorio."));
+    edit->setFocus();
+}
+
+} // namespace
+
+QString TDMConexion::textoConMascara(const QLineEdit* edit)
+{
+    if (edit->inputMask().isEmpty())
+        return edit->text();
+    // displayText() keeps the literals and shows each empty position as the mask's
+    // blank character (after the last ';', a blank when none is given).
+    const QString mask = edit->inputMask();
+    const int sep = int(mask.lastIndexOf(QLatin1Char(';')));
+    const QChar blank = sep >= 0 && sep + 1 < mask.size() ? mask.at(sep + 1) : QLatin1Char(' ');
+    QString text = edit->displayText();
+    if (blank != QLatin1Char(' '))
+        text.replace(blank, QLatin1Char(' '));
+    return text;
+}
+
+void TDMConexion::Obligatorio(QLineEdit* ObjEdit, const QString& Campo)
+{
+    if (ObjEdit && ObjEdit->text().isEmpty())
+        campoObligatorio(ObjEdit, Campo);
+}
+
+void TDMConexion::Obligatorio1(QLineEdit* ObjEdit, const QString& Campo)
+{
+    if (ObjEdit && ObjEdit->text().isEmpty())
+        campoObligatorio(ObjEdit, Campo);
+}
+
+void TDMConexion::Obligatorio2(QLineEdit* ObjEdit, const QString& Campo)
+{
+    if (ObjEdit && textoConMascara(ObjEdit) == MascaraTelefonoVacia)
+        campoObligatorio(ObjEdit, Campo);
 }

@@ -8,6 +8,7 @@ namespace kadmo {
 class IniFile;
 }
 class TDMLocal;
+class QLineEdit;
 
 // The explicit transaction of the payment registration and the receipt cancellation,
 // on the clinic connection.
@@ -41,6 +42,19 @@ public:
 
     void DataModuleCreate();
     void DataModuleDestroy();
+
+    // Mandatory-field checks of the Enter-key handlers: an empty field gets the box
+    // "Campo " + Campo + " Obligatorio." and the focus back; the caller goes on either way.
+    // A text of blanks counts as filled.
+    void Obligatorio(QLineEdit* ObjEdit, const QString& Campo);
+    // The same for a data-aware text edit.
+    void Obligatorio1(QLineEdit* ObjEdit, const QString& Campo);
+    // The same for a data-aware telephone mask edit: empty is the untouched mask
+    // "(   )   -    "; a partly typed number counts as filled.
+    void Obligatorio2(QLineEdit* ObjEdit, const QString& Campo);
+    static const QString MascaraTelefonoVacia;
+    // The edit's text as the user sees it, literals and blanks of a mask included.
+    static QString textoConMascara(const QLineEdit* edit);
 
     kadmo::Connection* FBLocal;
     kadmo::Connection* FBOdonto;

@@ -1,6 +1,11 @@
 #include "client/data/tdmodonto.h"
 
 #include "client/data/tdmconexion.h"
+#include "client/data/tdmfinanzas.h"
+#include "client/data/tdmingresoscaja.h"
+#include "client/shell/arranque.h"
+#include "client/shell/livesettings.h"
+#include "client/shell/tfrm000.h"
 
 TDMOdonto* DMOdonto = nullptr;
 
@@ -8,12 +13,108 @@ TDMOdonto::TDMOdonto(TDMConexion* conexion, QObject* parent)
     : DataModule(QStringLiteral("DMOdonto"), parent), m_conexion(conexion)
 {
     kadmo::Connection* fb = conexion->FBOdonto;
-    Control = add(QStringLiteral("Control"), fb, QStringLiteral("select * from control where llave='1'"));
-    AreaVenta4 = add(QStringLiteral("AreaVenta4"), fb, QStringLiteral("select * from areaventa where descr=:descr"));
+    crearCatalogos(fb);
+    crearAdmisiones(fb);
+    crearEstadisticas(fb);
     Qry000 = add(QStringLiteral("Qry000"), fb);
 }
 
 void TDMOdonto::DataModuleCreate()
 {
     bindForEngine(m_conexion->engineValue(), m_conexion->FBOdonto, m_conexion->InfxOdonto, {AreaVenta4});
+}
+
+// ---------------------------------------------------------------- helpers
+
+void TDMOdonto::editable(kadmo::Dataset* ds, const QStringList& keys)
+{
+    ds->setReadOnly(false);
+    if (!keys.isEmpty())
+        ds->setKeyFields(keys);
+    ds->setAutoApply(true);
+}
+
+void TDMOdonto::soloLectura(kadmo::Dataset* ds)
+{
+    ds->setReadOnly(true);
+}
+
+void TDMOdonto::alAbrir(kadmo::Dataset* ds, std::function<void(kadmo::Dataset&)> ajuste)
+{
+    connect(ds, &kadmo::Dataset::afterOpen, this, [ds, ajuste] { ajuste(*ds); });
+}
+
+void TDMOdonto::busquedaExterna(DatasetConBusquedas* ds, const QString& campo, int ancho, const QStringList& llaves,
+                                const QString& modulo, const QString& fuente, const QStringList& llavesFuente,
+                                const QString& resultado, kadmo::FieldType tipo)
+{
+    DatasetConBusquedas::Busqueda b;
+    b.campo = campo;
+    b.tipo = tipo;
+    b.ancho = ancho;
+    b.llaves = llaves;
+    b.llavesOrigen = llavesFuente;
+    b.resultado = resultado;
+    b.origen = [modulo, fuente]() -> kadmo::Dataset* {
+        DataModule* m = nullptr;
+        if (modulo == QLatin1String("DMIngresosCaja"))
+            m = DMIngresosCaja;
+        else if (modulo == QLatin1String("DMFinanzas"))
+            m = DMFinanzas;
+        return m ? m->dataset(fuente) : nullptr;
+    };
+    ds->agregarBusqueda(std::move(b));
+}
+
+// The account path of a sales area or a payment form, level by level; each level's
+// dataset in the finance module holds the children of the level above's current row.
+void TDMOdonto::busquedasDeCuentas(DatasetConBusquedas* ds)
+{
+    const QString fin = QStringLiteral("DMFinanzas");
+    const QString descripcion = QStringLiteral("DESCRIPCION");
+    busquedaExterna(ds, QStringLiteral("LKGenero"), 250, {QStringLiteral("GENEROID")}, fin, QStringLiteral("cgenero"),
+                    {QStringLiteral("GENEROID")}, descripcion);
+    busquedaExterna(ds, QStringLiteral("LKGrupo"), 250, {QStringLiteral("GRUPOID")}, fin, QStringLiteral("cgrupo"),
+                    {QStringLiteral("GRUPOID")}, descripcion);
+    busquedaExterna(ds, QStringLiteral("LKRubro"), 250, {QStringLiteral("CGRUBROID")}, fin, QStringLiteral("crubro"),
+                    {QStringLiteral("CGRUBROID")}, descripcion);
+    busquedaExterna(ds, QStringLiteral("LKCuenta"), 250, {QStringLiteral("CUENTAID")}, fin, QStringLiteral("ccuenta"),
+                    {QStringLiteral("CUENTAID")}, descripcion);
+    busquedaExterna(ds, QStringLiteral("LKSubcta"), 250, {QStringLiteral("SUBCTAID")}, fin, QStringLiteral("csubcta"),
+                    {QStringLiteral("SUBCTAID")}, descripcion);
+}
+
+// ---------------------------------------------------------------- counters
+
+QString TDMOdonto::FormatoExpediente(qint32 counter, int year)
+{
+    QString numero = QString::number(counter).left(8);
+    while (numero.size() < 5)
+        numero.prepend(QLatin1Char('0'));
+    const QString anio = QString::number(year).left(4);
+    return (numero + QLatin1Char('/') + anio.mid(2, 1) + anio.mid(3, 1)).left(8);
+}
+
+void TDMOdonto::FolioExp()
+{
+    FolioExp(FRM000 ? int(FRM000->Year) : 0, FRM000 ? QString(FRM000->Login.Cd) : QString());
+}
+
+void TDMOdonto::FolioExp(int year, const QString& campus)
+{
+    ControlExpedientes->close();
+    const bool universal = liveSettings().flag(QStringLiteral("Expedientes"), QStringLiteral("controlexp"));
+    ControlExpedientes->paramByName(QStringLiteral("CAMPUS")).setAsString(universal ? QStringLiteral("000") : campus);
+    ControlExpedientes->open();
+    FolExp = ControlExpedientes->isEmpty()
+        ? 0
+        : ControlExpedientes->fieldByName(QStringLiteral("NUM_EXPEDIENTE")).asInteger();
+    FExp = FormatoExpediente(FolExp, year);
+}
+
+void TDMOdonto::FolioAdm()
+{
+    Control->close();
+    Control->open();
+    FolAdm = Control->isEmpty() ? 0 : Control->fieldByName(QStringLiteral("FOLIOAD")).asInteger();
 }

@@ -30,6 +30,34 @@ struct Modulos {
         finanzas = std::make_unique<TDMFinanzas>(conexion.get());
         finanzas->DataModuleCreate();
     }
+    Modulos(const Modulos&) = delete;
+    Modulos& operator=(const Modulos&) = delete;
+
+    // Makes the modules reachable through their globals, as start-up does (look-ups into
+    // another module find their source there); the globals go back to null with the fixture.
+    void publicar()
+    {
+        DMLocal = local.get();
+        DMConexion = conexion.get();
+        DMOdonto = odonto.get();
+        DMIngresosCaja = ingresos.get();
+        DMFinanzas = finanzas.get();
+        publicado = true;
+    }
+
+    ~Modulos()
+    {
+        if (publicado) {
+            DMLocal = nullptr;
+            DMConexion = nullptr;
+            DMOdonto = nullptr;
+            DMIngresosCaja = nullptr;
+            DMFinanzas = nullptr;
+        }
+    }
+
+private:
+    bool publicado = false;
 };
 
 inline int countParams(const QStringList& params, const QString& key)
