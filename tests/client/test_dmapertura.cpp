@@ -5,8 +5,6 @@
 #include "testinstallation.h"
 #include "testmain.h"
 
-#include "client/data/tdmescolares.h"
-#include "client/data/tdmodoanterior.h"
 #include "platform/data/storedproc.h"
 
 #include <QSqlError>
@@ -61,12 +59,10 @@ class TestDmApertura : public QObject {
 
     std::unique_ptr<kadmo::test::TestInstallation> inst;
     std::unique_ptr<kadmo::test::Modulos> m;
-    std::unique_ptr<TDMEscolares> escolares;
-    std::unique_ptr<TDMOdoAnterior> anterior;
 
     QList<DataModule*> modules() const
     {
-        return {m->ingresos.get(), m->finanzas.get(), escolares.get(), anterior.get(), m->local.get()};
+        return {m->ingresos.get(), m->finanzas.get(), m->escolares.get(), m->anterior.get(), m->local.get()};
     }
 
 private slots:
@@ -74,20 +70,11 @@ private slots:
     {
         inst = std::make_unique<kadmo::test::TestInstallation>(true);
         m = std::make_unique<kadmo::test::Modulos>();
-        escolares = std::make_unique<TDMEscolares>(m->conexion.get());
-        escolares->DataModuleCreate();
-        anterior = std::make_unique<TDMOdoAnterior>(m->conexion.get());
-        anterior->DataModuleCreate();
-        DMIngresosCaja = m->ingresos.get();
-        DMFinanzas = m->finanzas.get();
+        m->publicar();
     }
 
     void cleanupTestCase()
     {
-        DMIngresosCaja = nullptr;
-        DMFinanzas = nullptr;
-        anterior.reset();
-        escolares.reset();
         m.reset();
         inst.reset();
     }
@@ -170,8 +157,8 @@ private slots:
             QCOMPARE(d->connection(), m->conexion->FBFinanzas);
         for (kadmo::Dataset* d : m->local->datasets())
             QCOMPARE(d->connection(), m->conexion->FBLocal);
-        QCOMPARE(escolares->Bposgrado->connection(), m->conexion->FBEscolares);
-        QCOMPARE(anterior->Edo->connection(), m->conexion->FBCtrclinicas);
+        QCOMPARE(m->escolares->Bposgrado->connection(), m->conexion->FBEscolares);
+        QCOMPARE(m->anterior->Edo->connection(), m->conexion->FBCtrclinicas);
 
         TDMFinanzas finanzas(m->conexion.get());
         QCOMPARE(finanzas.Bancos->connection(), m->conexion->FBOdonto); // as defined, before the binding step

@@ -63,13 +63,10 @@ private slots:
         inst = std::make_unique<TestInstallation>(true);
         m = std::make_unique<kadmo::test::Modulos>();
         ic = m->ingresos.get();
-        DMIngresosCaja = ic;
-        DMFinanzas = m->finanzas.get();
+        m->publicar();
     }
     void cleanupTestCase()
     {
-        DMIngresosCaja = nullptr;
-        DMFinanzas = nullptr;
         m.reset();
         inst.reset();
     }

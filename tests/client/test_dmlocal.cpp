@@ -4,7 +4,6 @@
 #include "testinstallation.h"
 #include "testmain.h"
 
-#include "client/data/tdmodoanterior.h"
 #include "client/install/installation.h"
 
 using kadmo::DbError;
@@ -21,11 +20,10 @@ private slots:
     {
         inst = std::make_unique<TestInstallation>(true);
         m = std::make_unique<kadmo::test::Modulos>();
-        DMIngresosCaja = m->ingresos.get();
+        m->publicar();
     }
     void cleanupTestCase()
     {
-        DMIngresosCaja = nullptr;
         m.reset();
         inst.reset();
     }
@@ -102,8 +100,7 @@ private slots:
              })
             TestInstallation::exec(db, QLatin1String(sql));
 
-        TDMOdoAnterior anterior(m->conexion.get());
-        anterior.DataModuleCreate();
+        TDMOdoAnterior& anterior = *m->anterior;
         kadmo::Dataset* adm = anterior.ConsultaAdmision;
         adm->paramByName(QStringLiteral("PATERNO")).setAsString(QStringLiteral("%RUIZ%"));
         adm->paramByName(QStringLiteral("MATERNO")).setAsString(QStringLiteral("%"));

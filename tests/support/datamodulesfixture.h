@@ -1,8 +1,10 @@
 #pragma once
 #include "client/data/tdmconexion.h"
+#include "client/data/tdmescolares.h"
 #include "client/data/tdmfinanzas.h"
 #include "client/data/tdmingresoscaja.h"
 #include "client/data/tdmlocal.h"
+#include "client/data/tdmodoanterior.h"
 #include "client/data/tdmodonto.h"
 #include "platform/inifile.h"
 #include "platform/paths.h"
@@ -19,6 +21,8 @@ struct Modulos {
     std::unique_ptr<TDMOdonto> odonto;
     std::unique_ptr<TDMIngresosCaja> ingresos;
     std::unique_ptr<TDMFinanzas> finanzas;
+    std::unique_ptr<TDMEscolares> escolares;
+    std::unique_ptr<TDMOdoAnterior> anterior;
 
     Modulos()
     {
@@ -29,6 +33,10 @@ struct Modulos {
         ingresos = std::make_unique<TDMIngresosCaja>(conexion.get());
         finanzas = std::make_unique<TDMFinanzas>(conexion.get());
         finanzas->DataModuleCreate();
+        escolares = std::make_unique<TDMEscolares>(conexion.get());
+        escolares->DataModuleCreate();
+        anterior = std::make_unique<TDMOdoAnterior>(conexion.get());
+        anterior->DataModuleCreate();
     }
     Modulos(const Modulos&) = delete;
     Modulos& operator=(const Modulos&) = delete;
@@ -42,6 +50,8 @@ struct Modulos {
         DMOdonto = odonto.get();
         DMIngresosCaja = ingresos.get();
         DMFinanzas = finanzas.get();
+        DMEscolares = escolares.get();
+        DMOdoAnterior = anterior.get();
         publicado = true;
     }
 
@@ -53,6 +63,8 @@ struct Modulos {
             DMOdonto = nullptr;
             DMIngresosCaja = nullptr;
             DMFinanzas = nullptr;
+            DMEscolares = nullptr;
+            DMOdoAnterior = nullptr;
         }
     }
 
