@@ -66,22 +66,20 @@ void TDMOdonto::busquedaExterna(DatasetConBusquedas* ds, const QString& campo, i
     ds->agregarBusqueda(std::move(b));
 }
 
-// The account path of a sales area or a payment form, level by level; each level's
-// dataset in the finance module holds the children of the level above's current row.
+// The account path of a sales area or a payment form, level by level. Each level's
+// dataset in the finance module holds the children of the level above's current row,
+// so a level is found by the whole path down to it.
 void TDMOdonto::busquedasDeCuentas(DatasetConBusquedas* ds)
 {
-    const QString fin = QStringLiteral("DMFinanzas");
-    const QString descripcion = QStringLiteral("DESCRIPCION");
-    busquedaExterna(ds, QStringLiteral("LKGenero"), 250, {QStringLiteral("GENEROID")}, fin, QStringLiteral("cgenero"),
-                    {QStringLiteral("GENEROID")}, descripcion);
-    busquedaExterna(ds, QStringLiteral("LKGrupo"), 250, {QStringLiteral("GRUPOID")}, fin, QStringLiteral("cgrupo"),
-                    {QStringLiteral("GRUPOID")}, descripcion);
-    busquedaExterna(ds, QStringLiteral("LKRubro"), 250, {QStringLiteral("CGRUBROID")}, fin, QStringLiteral("crubro"),
-                    {QStringLiteral("CGRUBROID")}, descripcion);
-    busquedaExterna(ds, QStringLiteral("LKCuenta"), 250, {QStringLiteral("CUENTAID")}, fin, QStringLiteral("ccuenta"),
-                    {QStringLiteral("CUENTAID")}, descripcion);
-    busquedaExterna(ds, QStringLiteral("LKSubcta"), 250, {QStringLiteral("SUBCTAID")}, fin, QStringLiteral("csubcta"),
-                    {QStringLiteral("SUBCTAID")}, descripcion);
+    const QStringList nivel{QStringLiteral("GENEROID"), QStringLiteral("GRUPOID"), QStringLiteral("CGRUBROID"),
+                            QStringLiteral("CUENTAID"), QStringLiteral("SUBCTAID")};
+    const char* const campos[] = {"LKGenero", "LKGrupo", "LKRubro", "LKCuenta", "LKSubcta"};
+    const char* const fuentes[] = {"cgenero", "cgrupo", "crubro", "ccuenta", "csubcta"};
+    for (int i = 0; i < 5; ++i) {
+        const QStringList camino = nivel.mid(0, i + 1);
+        busquedaExterna(ds, QLatin1String(campos[i]), 250, camino, QStringLiteral("DMFinanzas"),
+                        QLatin1String(fuentes[i]), camino, QStringLiteral("DESCRIPCION"));
+    }
 }
 
 // ---------------------------------------------------------------- counters

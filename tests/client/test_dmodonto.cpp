@@ -414,6 +414,8 @@ private slots:
                                              << "EMPLEADO UNIVERSITARIO";
         QTest::newRow("unit of a price") << "Listaprecios1" << p({{"TIPOPROD", 6}}) << "LKUnidad" << "PIEZA";
         QTest::newRow("programme of a centre") << "CtroAtencion" << p({{"CD", "LRV"}}) << "LKPrograma" << "";
+        QTest::newRow("account of a sales area") << "AreaVenta" << p({{"CD", "LRV"}}) << "LKGenero" << "INGRESOS";
+        QTest::newRow("tax class of a price, two keys") << "Listaprecios1" << p({{"TIPOPROD", 6}}) << "LKClasifiva" << "ENAJENACIÓN DE BIENES";
     }
     void lookUpsFindTheirSources()
     {
