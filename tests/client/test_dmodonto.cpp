@@ -241,6 +241,11 @@ private slots:
         TestInstallation::exec(db, "insert into admision (folio, fecha, status, centro) values (2, ?, 'PD', 'CA')", {kDia});
         TestInstallation::exec(db, "insert into datosgenerales (folio, paterno) values (1, 'A')");
         TestInstallation::exec(db, "insert into datosgenerales (folio, paterno) values (2, 'B')");
+        for (const char* exp : {"00015/24", "00021/25"})
+            TestInstallation::exec(db, "insert into expedientes (campus, expediente, status, centro) values ('LRV', ?, 'AU', 'CA')",
+                                   {QString::fromLatin1(exp)});
+        // A centre that already offers every area of the campus.
+        TestInstallation::exec(db, "insert into serviciosxctro select 'ZZ', tipo_prod from areaventa where ciudad='LRV'");
         m_modulos = std::make_unique<kadmo::test::Modulos>();
     }
     void cleanupTestCase()
@@ -373,6 +378,39 @@ private slots:
         QVERIFY(ds->locate(key, after));
         if (dataset == QLatin1String("ServxCtro"))
             QCOMPARE(ds->fieldByName("DESCR").asString(), QStringLiteral("ORTODONCIA"));
+    }
+
+    void edgesOfTheQueries_data()
+    {
+        QTest::addColumn<QString>("dataset");
+        QTest::addColumn<QVariantMap>("params");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QStringList>("values");
+        QTest::newRow("admission without a file") << "ExpedienteAdmision" << p({{"FOLIO", 1}}) << "EXPEDIENTE"
+                                                  << QStringList{""};
+        QTest::newRow("file range compares text")
+            << "ExpexRang" << p({{"CENTRO", "CA"}, {"EXPE1", "00010/25"}, {"EXPE2", "00020/25"}}) << "EXPEDIENTE"
+            << QStringList{"00015/24"};
+        QTest::newRow("centre offering every area") << "ConsultaAreas" << p({{"CENTRO", "ZZ"}, {"CD", "LRV"}})
+                                                    << "TIPO_PROD" << QStringList{};
+        QTest::newRow("holder classes") << "PrestacionSB" << QVariantMap{} << "PRESTACION"
+                                        << QStringList{"1", "2", "4", "5"};
+    }
+    void edgesOfTheQueries()
+    {
+        QFETCH(QString, dataset);
+        QFETCH(QVariantMap, params);
+        QFETCH(QString, field);
+        QFETCH(QStringList, values);
+        kadmo::Dataset* ds = modulos().odonto->dataset(dataset);
+        ds->close();
+        for (auto it = params.constBegin(); it != params.constEnd(); ++it)
+            ds->paramByName(it.key()).setValue(it.value());
+        ds->open();
+        QStringList got;
+        for (ds->first(); !ds->eof(); ds->next())
+            got << ds->fieldByName(field).asString();
+        QCOMPARE(got, values);
     }
 
     void storedFiltersAreOffUntilAWindowSwitchesThemOn_data()
