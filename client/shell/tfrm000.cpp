@@ -4,6 +4,8 @@
 #include "platform/app/clock.h"
 #include "platform/currency.h"
 #include "platform/paths.h"
+#include "platform/report/reporterror.h"
+#include "platform/report/reportprovider.h"
 #include "platform/ui/messages.h"
 
 #include <QAction>
@@ -14,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -150,6 +153,42 @@ QLabel* groupHeader(const QString& caption, QWidget* parent)
     f.setBold(true);
     header->setFont(f);
     return header;
+}
+
+// The report of the open work window, when it offers one. Only one work window is open at
+// a time; an inactive main window (offscreen, or behind a dialog) has no active child, so
+// the current or last one stands in.
+ReportProvider* openWindowReport(QMdiArea* area)
+{
+    if (!area)
+        return nullptr;
+    QMdiSubWindow* sub = area->activeSubWindow();
+    if (!sub)
+        sub = area->currentSubWindow();
+    if (!sub) {
+        const QList<QMdiSubWindow*> open = area->subWindowList(QMdiArea::ActivationHistoryOrder);
+        if (!open.isEmpty())
+            sub = open.last();
+    }
+    return sub ? dynamic_cast<ReportProvider*>(sub->widget()) : nullptr;
+}
+
+// Runs inside a menu command, where nothing may be thrown: the user reads the failure.
+void runReportCommand(QMdiArea* area, bool preview)
+{
+    ReportProvider* provider = openWindowReport(area);
+    if (!provider)
+        return;
+    try {
+        if (preview)
+            provider->previewReport();
+        else
+            provider->printerSetup();
+    } catch (const ReportError& e) {
+        Messages::error(e.message());
+    } catch (const std::exception& e) {
+        Messages::error(QString::fromUtf8(e.what()));
+    }
 }
 } // namespace
 
@@ -380,8 +419,10 @@ void TFRM000::buildMenus()
     };
 
     QMenu* m = top(QStringLiteral("Archivo"));
-    add(m, "A1", "Presentación preliminar", "Ctrl+F10");
-    add(m, "A2", "Config. Impresora");
+    QAction* a1 = add(m, "A1", "Presentación preliminar", "Ctrl+F10");
+    QAction* a2 = add(m, "A2", "Config. Impresora");
+    connect(a1, &QAction::triggered, this, [this] { runReportCommand(MDIArea, true); });
+    connect(a2, &QAction::triggered, this, [this] { runReportCommand(MDIArea, false); });
     add(m, "A3", "Panel de Control", "F9");
     m->addSeparator();
     QAction* salir = add(m, "A4", "Salir                                        Alt+F4");

@@ -310,17 +310,16 @@ private:
     bool pageHasBody = false;
     std::vector<bool> groupOpen;
     QList<Pending> pending;
-    QHash<QString, QFontMetricsF> fontMetrics;
+    QHash<QFont, QFontMetricsF> fontMetrics;
     QHash<QString, QImage> images;
     std::vector<ReportTotal*> totals;
 };
 
 const QFontMetricsF& ReportLayout::metrics(const QFont& font)
 {
-    const QString key = font.key();
-    auto it = fontMetrics.find(key);
+    auto it = fontMetrics.find(font);
     if (it == fontMetrics.end())
-        it = fontMetrics.insert(key, QFontMetricsF(font, referenceDevice()));
+        it = fontMetrics.insert(font, QFontMetricsF(font, referenceDevice()));
     return it.value();
 }
 
