@@ -6,6 +6,19 @@ namespace kadmo {
 // Text of a fixed capacity of N characters: a longer value is cut to its first N
 // characters when assigned. Characters are Unicode code points, as the database counts
 // them, so a character outside the basic plane is never split in half.
+// The first `n` characters of `text`, counted as the database counts them (code
+// points: a character outside the basic plane is never split).
+inline QString cutToCharacters(const QString& text, qsizetype n)
+{
+    qsizetype units = 0;
+    for (qsizetype chars = 0; chars < n && units < text.size(); ++chars) {
+        const bool pair = text.at(units).isHighSurrogate() && units + 1 < text.size()
+            && text.at(units + 1).isLowSurrogate();
+        units += pair ? 2 : 1;
+    }
+    return units < text.size() ? text.left(units) : text;
+}
+
 template <int N>
 class FixedText {
     static_assert(N > 0, "a fixed text holds at least one character");
@@ -32,16 +45,7 @@ public:
     friend bool operator==(const FixedText& a, const char* b) { return a.m_text == QString::fromUtf8(b); }
 
 private:
-    static QString cut(const QString& text)
-    {
-        qsizetype units = 0;
-        for (int chars = 0; chars < N && units < text.size(); ++chars) {
-            const bool pair = text.at(units).isHighSurrogate() && units + 1 < text.size()
-                && text.at(units + 1).isLowSurrogate();
-            units += pair ? 2 : 1;
-        }
-        return units < text.size() ? text.left(units) : text;
-    }
+    static QString cut(const QString& text) { return cutToCharacters(text, N); }
 
     QString m_text;
 };

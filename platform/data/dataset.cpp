@@ -4,18 +4,66 @@
 
 #include "platform/data/connection.h"
 #include "platform/data/schema.h"
+#include "platform/fixedtext.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlResult>
+#include <ibase.h>
 
 #include <algorithm>
 
 namespace kadmo {
 
 namespace {
+
+// The width in characters of each text parameter of a prepared Firebird statement, as
+// the server describes it; a query parameter has no declared width of its own, and a
+// longer text would fail with "string right truncation" instead of being cut like a
+// field's value. Empty when the driver is not Firebird's.
+QList<int> inputWidths(const QSqlQuery& query)
+{
+    QList<int> widths;
+    const QSqlResult* result = query.result();
+    if (!result || !query.driver() || query.driver()->dbmsType() != QSqlDriver::Interbase)
+        return widths;
+    const QVariant handle = result->handle();
+    if (!handle.isValid() || !handle.constData())
+        return widths;
+    isc_stmt_handle stmt = *static_cast<const isc_stmt_handle*>(handle.constData());
+    if (!stmt)
+        return widths;
+    ISC_STATUS_ARRAY status;
+    short n = 8;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QByteArray buffer(int(XSQLDA_LENGTH(n)), '\0');
+        auto* da = reinterpret_cast<XSQLDA*>(buffer.data());
+        da->version = SQLDA_VERSION1;
+        da->sqln = n;
+        if (isc_dsql_describe_bind(status, &stmt, SQL_DIALECT_V6, da))
+            return {};
+        if (da->sqld > da->sqln) {
+            n = da->sqld;
+            continue;
+        }
+        for (int i = 0; i < da->sqld; ++i) {
+            const XSQLVAR& var = da->sqlvar[i];
+            const int type = var.sqltype & ~1;
+            if (type != SQL_TEXT && type != SQL_VARYING) {
+                widths << 0;
+                continue;
+            }
+            const int charset = var.sqlsubtype & 0xFF;
+            const int bytesPerChar = charset == 4 ? 4 : charset == 3 ? 3 : 1; // UTF8, UNICODE_FSS
+            widths << var.sqllen / bytesPerChar;
+        }
+        break;
+    }
+    return widths;
+}
 
 bool isIdentStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
 bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
@@ -374,8 +422,13 @@ void Dataset::execute(QSqlQuery& query, const Statement& statement)
     m_preparedSql = statement.text;
     if (!query.prepare(statement.text))
         throw DbError(driverMessage(query.lastError()));
-    for (Param* p : statement.binds)
-        query.addBindValue(p->boundValue());
+    const QList<int> widths = inputWidths(query);
+    for (int i = 0; i < statement.binds.size(); ++i) {
+        QVariant v = statement.binds.at(i)->boundValue();
+        if (i < widths.size() && widths.at(i) > 0 && v.typeId() == QMetaType::QString)
+            v = cutToCharacters(v.toString(), widths.at(i));
+        query.addBindValue(v);
+    }
     if (!query.exec())
         throw DbError(driverMessage(query.lastError()));
 }
@@ -705,7 +758,8 @@ void Dataset::writeFieldValue(const Field& field, const QVariant& value)
     if (m_inCalc) {
         if (field.m_kind == FieldKind::Data)
             throw DbError(QStringLiteral("El campo %1 no se puede modificar al calcular.").arg(field.m_name));
-        (*m_context)[field.m_index] = value;
+        // A calculated value obeys its field's type and width like any other.
+        (*m_context)[field.m_index] = detail::convertValue(value, field.m_type, field.m_size);
         return;
     }
     checkActive();

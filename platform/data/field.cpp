@@ -1,5 +1,7 @@
 #include "platform/data/field.h"
 
+#include "platform/fixedtext.h"
+
 #include "platform/data/dataset.h"
 
 #include <QLocale>
@@ -119,8 +121,8 @@ QVariant convertValue(const QVariant& value, FieldType type, int size)
                                      : id == QMetaType::QTime ? FieldType::Time : FieldType::DateTime);
         else if (id == QMetaType::Double || id == QMetaType::Float)
             s = valueToString(value, FieldType::Float);
-        if (size > 0 && s.size() > size)
-            s.truncate(size);
+        if (size > 0)
+            s = cutToCharacters(s, size);
         return s;
     }
     case FieldType::SmallInt:
@@ -496,11 +498,8 @@ QVariant Param::boundValue() const
 {
     if (m_value.isNull())
         return QVariant();
-    if (m_size > 0 && (m_value.typeId() == QMetaType::QString)) {
-        const QString s = m_value.toString();
-        if (s.size() > m_size)
-            return QVariant(s.left(m_size));
-    }
+    if (m_size > 0 && (m_value.typeId() == QMetaType::QString))
+        return QVariant(cutToCharacters(m_value.toString(), m_size));
     return m_value;
 }
 

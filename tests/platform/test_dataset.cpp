@@ -231,18 +231,18 @@ private slots:
         QCOMPARE(ds->paramByName("clave").asString(), QString("B2  sobra"));
     }
 
-    void anUndeclaredOverlongParameterIsAnError()
+    void anUndeclaredOverlongParameterIsCutAtTheColumnsWidth()
     {
+        // The server describes the parameter's width; the text is cut as a declared one is.
         auto ds = query("select id from cliente where clave = :clave");
         ds->paramByName("clave").setAsString("DEMASIADO LARGO");
-        try {
-            ds->open();
-            QFAIL("no error");
-        } catch (const DbError& e) {
-            QVERIFY2(e.message().contains("string right truncation"), qPrintable(e.message()));
-            QVERIFY(e.message().contains("excede"));
-        }
-        QVERIFY(!ds->active());
+        ds->open();
+        QCOMPARE(ds->recordCount(), 0);
+        ds->close();
+        ds->paramByName("clave").setAsString("B2  sobra");
+        ds->open();
+        QCOMPARE(ds->recordCount(), 1);
+        QCOMPARE(ds->fieldByName("ID").asInteger(), 3);
     }
 
     void navigation()
