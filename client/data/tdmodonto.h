@@ -42,10 +42,6 @@ public:
     void ClasifServiciosCalcFields(kadmo::Dataset& DataSet);
     void PrestamoExp2CalcFields(kadmo::Dataset& DataSet);
 
-    // The sales-area name the services-rules catalog chose: the login context's
-    // ServxCtro text, shown on every row of ClasifServicios.
-    std::function<QString()> TextoServxCtro;
-
     // The chart label of a statistics answer code: `dataset` names the statistics
     // dataset ("est_genero", ...). An empty code gives the map's "no record" text, a code
     // not in the map an empty label.

@@ -3,6 +3,8 @@
 #include "testmain.h"
 
 #include "client/data/tdmodonto.h"
+#include "client/shell/arranque.h"
+#include "client/shell/tfrm000.h"
 
 #include <QDate>
 
@@ -40,11 +42,15 @@ private slots:
         admision(3, "F", "2", QVariant());
         admision(4, QVariant(), QVariant(), "3");
         m_modulos = std::make_unique<kadmo::test::Modulos>();
-        m_modulos->odonto->TextoServxCtro = [] { return QStringLiteral("ADULTOS"); };
+        m_main = std::make_unique<TFRM000>();
+        m_main->Login.ServxCtro = "ADULTOS"; // the area the services-rules catalog chose
+        FRM000 = m_main.get();
         m_modulos->odonto->PrestamoExp2->setSql("select * from prestamo_exp where matricula=:mat");
     }
     void cleanupTestCase()
     {
+        FRM000 = nullptr;
+        m_main.reset();
         m_modulos.reset();
         m_inst.reset();
     }
@@ -162,6 +168,7 @@ private slots:
 
 private:
     std::unique_ptr<TestInstallation> m_inst;
+    std::unique_ptr<TFRM000> m_main;
     std::unique_ptr<kadmo::test::Modulos> m_modulos;
 };
 
