@@ -49,7 +49,7 @@ void buildReport(kadmo::Report& report)
     detail->addField("Tipo", "TIPO_PAGO", QRectF(350, 1, 150, 14));
     ReportLabel* importe = detail->addField("Importe", "IMPORTE", QRectF(510, 1, 100, 14));
     importe->setAlignment(Qt::AlignRight);
-    importe->setFormatter([](const QVariant& v) { return kadmo::Currency::fromDouble(v.toDouble()).format(); });
+    importe->setFormatter(kadmo::formatReportMoney);
     ReportBand* summary = report.addBand(ReportBandType::Summary, 30);
     summary->addLabel("Saldo", "SALDO FINAL DEL CORTE", QRectF(300, 8, 200, 14));
     summary->addTotal("Total", "IMPORTE", QRectF(510, 8, 100, 14));

@@ -38,6 +38,8 @@ QString formatReportValue(const QVariant& value)
     }
 }
 
+QString formatReportMoney(const QVariant& value) { return detail::valueToCurrency(value).format(); }
+
 // ---------------------------------------------------------------- ReportItem
 
 ReportItem::ReportItem(Kind kind, const QString& name, const QRectF& geometry)

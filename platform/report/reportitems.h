@@ -19,6 +19,9 @@ class ReportBand;
 // Text of a value as a report prints it when no formatter is given: null as "", dates as
 // dd/MM/yyyy, date-times with hh:mm:ss, numbers without exponent or trailing zeros.
 QString formatReportValue(const QVariant& value);
+// A money value as the reports print it, "$#,##0.00"; null prints as "$0.00". A label's
+// formatter for amount fields.
+QString formatReportMoney(const QVariant& value);
 
 // Something drawn on a band, placed in design units from the band's top-left corner.
 // Its properties may be changed at any time, also by a band's before-print handler; the

@@ -219,6 +219,29 @@ private slots:
         }
     }
 
+    void valuesPrintAsTheReportsShowThem_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("plain");
+        QTest::addColumn<QString>("money");
+        QTest::newRow("nulo") << QVariant() << "" << "$0.00";
+        QTest::newRow("fecha") << QVariant(QDate(2025, 1, 9)) << "09/01/2025" << "";
+        QTest::newRow("fecha y hora") << QVariant(QDateTime(QDate(2025, 1, 9), QTime(8, 5, 3))) << "09/01/2025 08:05:03" << "";
+        QTest::newRow("decimal") << QVariant(1234.5) << "1234.5" << "$1,234.50";
+        QTest::newRow("millón") << QVariant(1e6) << "1000000" << "$1,000,000.00";
+        QTest::newRow("entero") << QVariant(42) << "42" << "$42.00";
+        QTest::newRow("texto") << QVariant("00007/25") << "00007/25" << "";
+    }
+    void valuesPrintAsTheReportsShowThem()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, plain);
+        QFETCH(QString, money);
+        QCOMPARE(formatReportValue(value), plain);
+        if (!money.isEmpty())
+            QCOMPARE(formatReportMoney(value), money);
+    }
+
     // ---------------------------------------------------------------- band heights
 
     void aMemoGrowsItsBand()

@@ -84,7 +84,7 @@ void buildSample(Report& report, int rows)
     detail->addField(QStringLiteral("Descr"), QStringLiteral("DESCR"), QRectF(90, 1, 300, 14));
     ReportLabel* precio = detail->addField(QStringLiteral("Precio"), QStringLiteral("PRECIO"), QRectF(400, 1, 100, 14));
     precio->setAlignment(Qt::AlignRight);
-    precio->setFormatter([](const QVariant& v) { return Currency::fromDouble(v.toDouble()).format(); });
+    precio->setFormatter(formatReportMoney);
     ReportBand* summary = report.addBand(ReportBandType::Summary, 40);
     summary->addLabel(QStringLiteral("GranTxt"), QStringLiteral("TOTAL GENERAL"), QRectF(200, 10, 190, 14));
     summary->addTotal(QStringLiteral("Gran"), QStringLiteral("PRECIO"), QRectF(400, 10, 100, 14));
