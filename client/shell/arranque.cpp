@@ -8,11 +8,13 @@
 #include "client/data/tdmodoanterior.h"
 #include "client/data/tdmodonto.h"
 #include "client/shell/tfrm000.h"
+#include "client/shell/livesettings.h"
 #include "client/shell/tfrmcontrolpanel.h"
 #include "client/shell/tfrminicio.h"
 #include "client/shell/tfrmmessage.h"
 #include "platform/app/appcontrol.h"
 #include "platform/paths.h"
+#include "platform/report/reportheader.h"
 #include "platform/ui/translations.h"
 
 #include <QApplication>
@@ -133,6 +135,17 @@ void crear(const std::function<void(const QString&)>& traza)
             creado = DMOdoAnterior;
         } else if (c == QLatin1String("TFRMControlPanel")) {
             creado = FRMControlPanel = new TFRMControlPanel(FRM000);
+            // Every report header takes its texts from the live settings and the working year.
+            kadmo::setReportHeaderTextsProvider([] {
+                kadmo::ReportHeaderTexts t = kadmo::settingsFileHeaderTexts();
+                const LiveSettings& live = liveSettings();
+                t.clientName = live.text(QStringLiteral("Cliente"), QStringLiteral("nombre"));
+                t.facultyName = live.text(QStringLiteral("Cliente"), QStringLiteral("facultad"));
+                t.logoPath = live.text(QStringLiteral("Cliente"), QStringLiteral("img_empresa"));
+                if (FRM000 && FRM000->Year > 0)
+                    t.workingYear = QString::number(FRM000->Year);
+                return t;
+            });
         } else if (c == QLatin1String("TFRMInicio")) {
             creado = FRMInicio = new TFRMInicio(FRM000);
         } else if (c == QLatin1String("TFRMMessage")) {
@@ -168,6 +181,7 @@ void destruir()
     DMEscolares = nullptr;
     DMOdoAnterior = nullptr;
     FRMControlPanel = nullptr;
+    kadmo::setReportHeaderTextsProvider({});
     FRMInicio = nullptr;
     FRMMessage = nullptr;
 }

@@ -1,5 +1,7 @@
 #include "client/shell/tfrminicio.h"
 
+#include "client/shell/livesettings.h"
+
 #include "client/shell/tfrm000.h"
 #include "platform/paths.h"
 
@@ -60,8 +62,10 @@ void TFRMInicio::FormCreate()
     Label1->setText(Version1);
 
     // Nothing reads it back; a settings file that cannot be written must not stop start-up.
+    // Written through the live settings, like every writer, so the panel never writes a
+    // stale copy back.
     try {
-        m_ini->writeString(QStringLiteral("Alert"), QStringLiteral("version"), QStringLiteral(KADMO_FILE_VERSION));
+        liveSettings().write(QStringLiteral("Alert"), QStringLiteral("version"), QStringLiteral(KADMO_FILE_VERSION));
     } catch (const std::exception& e) {
         qWarning("No se pudo escribir la versión en %s: %s", qPrintable(m_ini->fileName()), e.what());
     }
