@@ -549,52 +549,36 @@ void LocalRowsEditor::Pop3Click()
     noEditar(t);
 }
 
-void LocalRowsEditor::Pop6Click()
+void LocalRowsEditor::navigate(void (Dataset::*move)())
 {
     if (Dataset* ds = dataset(commandTable()); ds && ds->active()) {
         try {
-            ds->first();
+            (ds->*move)();
         } catch (const DbError& e) {
             report(e);
         }
     }
     BarPopupMenu1();
+}
+
+void LocalRowsEditor::Pop6Click()
+{
+    navigate(&Dataset::first);
 }
 
 void LocalRowsEditor::Pop7Click()
 {
-    if (Dataset* ds = dataset(commandTable()); ds && ds->active()) {
-        try {
-            ds->prior();
-        } catch (const DbError& e) {
-            report(e);
-        }
-    }
-    BarPopupMenu1();
+    navigate(&Dataset::prior);
 }
 
 void LocalRowsEditor::Pop8Click()
 {
-    if (Dataset* ds = dataset(commandTable()); ds && ds->active()) {
-        try {
-            ds->next();
-        } catch (const DbError& e) {
-            report(e);
-        }
-    }
-    BarPopupMenu1();
+    navigate(&Dataset::next);
 }
 
 void LocalRowsEditor::Pop9Click()
 {
-    if (Dataset* ds = dataset(commandTable()); ds && ds->active()) {
-        try {
-            ds->last();
-        } catch (const DbError& e) {
-            report(e);
-        }
-    }
-    BarPopupMenu1();
+    navigate(&Dataset::last);
 }
 
 void LocalRowsEditor::Pop10Click()

@@ -124,6 +124,8 @@ private:
     void noEditar(Table table);
     void setEditableColumns(Table table, bool editable);
     void moveReceipt(int direction);
+    // Pop6 to Pop9: a move through the rows of the table the menu acts on.
+    void navigate(void (kadmo::Dataset::*move)());
     void reopen(Table table);
     bool checkNumberForSave(Table table);
     QString duplicateMessage(Table table) const;
