@@ -325,6 +325,17 @@ void TFRMControlUsuarios::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+void TFRMControlUsuarios::keyPressEvent(QKeyEvent* event)
+{
+    // Enter in a control that does not use it moves on, as the grid's cells do.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        focusNextChild();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void TFRMControlUsuarios::construir()
 {
     auto* layout = new QVBoxLayout(this);

@@ -174,6 +174,37 @@ private slots:
         QVERIFY(fila("controlusuarios", typed).isEmpty() || typed == "admin");
     }
 
+    void enterInTheUserColumnRunsTheProbe()
+    {
+        w->BitBtn1Click();
+        const int row = w->Modelo->currentRow();
+        const int usuario = w->columna("USUARIO");
+        QCOMPARE(w->DBGrid1->currentIndex().column(), usuario);
+        QVERIFY(w->Modelo->setData(w->Modelo->index(row, usuario), "cajero"));
+        {
+            Messages::Script script;
+            QTest::keyClick(w->DBGrid1, Qt::Key_Return);
+            QCOMPARE(script.texts(), QStringList{"El usuario ya existe vuelva a intentar"});
+        }
+        QCOMPARE(w->DBGrid1->currentIndex().column(), usuario);
+        QCOMPARE(DMOdonto->ControlUsuarios->fieldByName("USUARIO").asString(), QString());
+        QVERIFY(w->Modelo->setData(w->Modelo->index(row, usuario), "zeta"));
+        {
+            Messages::Script script;
+            QTest::keyClick(w->DBGrid1, Qt::Key_Return);
+            QCOMPARE(script.count(), 0);
+        }
+        QVERIFY(w->BitBtn3->isEnabled());
+        QCOMPARE(w->DBGrid1->currentIndex().column(), usuario + 1);
+        QCOMPARE(DMOdonto->Usuarios_Mant->fieldByName("USUARIO").asString(), QString("zeta"));
+        // Tab does nothing while editing
+        QTest::keyClick(w->DBGrid1, Qt::Key_Tab);
+        QCOMPARE(w->DBGrid1->currentIndex().column(), usuario + 1);
+        QVERIFY(w->Ban);
+        w->BitBtn4Click();
+        QVERIFY(fila("controlusuarios", "zeta").isEmpty());
+    }
+
     void probeFindsBeginningsOnly()
     {
         QVERIFY(usuarios::nombreOcupado(*DMOdonto->Qry000, "caj"));
