@@ -1013,7 +1013,23 @@ kadmo::Report& TFRMControlUsuarios::QuickRep1()
 {
     if (!m_reporte)
         construirReporte();
-    m_reporte->setDataset(DMOdonto ? DMOdonto->ControlUsuarios : nullptr);
+    // The list as it stands, read without moving the users' cursor: a preview in the
+    // middle of an edit must not post the row being edited.
+    QList<QVariantMap> filas;
+    if (Dataset* cu = DMOdonto ? DMOdonto->ControlUsuarios : nullptr; cu && cu->active()) {
+        static const QStringList campos = {QStringLiteral("USUARIO"), QStringLiteral("NOMBRECORTO"),
+                                           QStringLiteral("NUM_CAJA"), QStringLiteral("CENTRO"),
+                                           QStringLiteral("TURNO"),    QStringLiteral("ACCESO"),
+                                           QStringLiteral("CAMPUS"),   QStringLiteral("ORIGEN"),
+                                           QStringLiteral("MPO")};
+        for (int r = 1; r <= cu->recordCount(); ++r) {
+            QVariantMap m;
+            for (const QString& c : campos)
+                m.insert(c, cu->valueAt(r, c));
+            filas << m;
+        }
+    }
+    m_reporte->setRows(filas);
     return *m_reporte;
 }
 

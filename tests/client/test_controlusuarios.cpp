@@ -437,13 +437,24 @@ private slots:
             nombres << i->text;
         QVERIFY(nombres.contains("admin"));
         QVERIFY(nombres.contains("cajero"));
-        const int fila = nombres.indexOf("cajero");
-        QCOMPARE(page.findAll("ACCESO").at(fila)->text, QString("CA"));
-        QCOMPARE(page.findAll("ORIGEN").at(fila)->text, QString("LRV"));
-        QCOMPARE(page.findAll("MPO").at(fila)->text, QString("1"));
-        QCOMPARE(page.findAll("UsuarioId").at(fila)->text, QString());
+        const int linea = nombres.indexOf("cajero");
+        QCOMPARE(page.findAll("ACCESO").at(linea)->text, QString("CA"));
+        QCOMPARE(page.findAll("ORIGEN").at(linea)->text, QString("LRV"));
+        QCOMPARE(page.findAll("MPO").at(linea)->text, QString("1"));
+        QCOMPARE(page.findAll("UsuarioId").at(linea)->text, QString());
         for (const QString& t : texts)
             QVERIFY2(!t.contains("$argon2"), "no password hash on paper");
+
+        // a preview in the middle of an edit leaves the edit alone
+        QVERIFY(DMOdonto->ControlUsuarios->locate("USUARIO", "admin"));
+        w->DBGrid1DblClick();
+        QVERIFY(w->Modelo->setData(w->Modelo->index(w->Modelo->currentRow(), w->columna("NOMBRECORTO")), "EN EDICION"));
+        w->QuickRep1().output(sink);
+        QCOMPARE(DMOdonto->ControlUsuarios->state(), DatasetState::Edit);
+        QCOMPARE(DMOdonto->ControlUsuarios->fieldByName("USUARIO").asString(), QString("admin"));
+        QCOMPARE(DMOdonto->Usuarios_Mant->state(), DatasetState::Edit);
+        w->BitBtn4Click();
+        QVERIFY(fila("controlusuarios", "admin").value("NOMBRECORTO").toString() != "EN EDICION");
 
         // the main window's preview command reaches it
         kadmo::RecordingSink capture(kadmo::RecordingSink::CaptureOutputs);
