@@ -301,11 +301,11 @@ TFRMControlUsuarios::~TFRMControlUsuarios()
 
 void TFRMControlUsuarios::soltarDatasets()
 {
-    if (!DMOdonto)
-        return;
     // The datasets outlive the window: leave them browsing, as other windows expect them.
-    Dataset* cu = DMOdonto->ControlUsuarios;
-    Dataset* um = DMOdonto->Usuarios_Mant;
+    Dataset* cu = m_usuarios;
+    Dataset* um = m_derechos;
+    if (!cu || !um)
+        return;
     if (Ban) {
         um->cancel();
         cu->cancel();
@@ -430,6 +430,8 @@ void TFRMControlUsuarios::construir()
     connect(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
 
     if (DMOdonto) {
+        m_usuarios = DMOdonto->ControlUsuarios;
+        m_derechos = DMOdonto->Usuarios_Mant;
         m_autoApplyUsuarios = DMOdonto->ControlUsuarios->autoApply();
         m_autoApplyDerechos = DMOdonto->Usuarios_Mant->autoApply();
         Dataset* um = DMOdonto->Usuarios_Mant;

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QString>
 #include <QVariantMap>
 #include <QWidget>
@@ -169,6 +170,9 @@ private:
     void soltarDatasets();
 
     std::unique_ptr<kadmo::Report> m_reporte;
+    // The shared datasets, as long as they live (the window may outlive the data module).
+    QPointer<kadmo::Dataset> m_usuarios;
+    QPointer<kadmo::Dataset> m_derechos;
     bool m_nombreAceptado = false;
     bool m_cargando = false;
     bool m_autoApplyUsuarios = true;
