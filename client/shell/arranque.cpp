@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QHash>
+#include <QMdiArea>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -161,6 +162,9 @@ void crear(const std::function<void(const QString&)>& traza)
 
 void destruir()
 {
+    // Work windows go first: they hold datasets of the modules freed below.
+    if (FRM000 && FRM000->MDIArea)
+        FRM000->MDIArea->closeAllSubWindows();
     if (DMConexion)
         DMConexion->DataModuleDestroy();
     // Dialogs are children of the main window; the data modules stand alone.
