@@ -134,18 +134,14 @@ class TestAcceso : public QObject {
     QString m_adminPass;
     QString m_cajeroPass;
 
-    // Logs in through the dialog's "&Aceptar", answering every box.
-    bool entrar(TFRMAcceso& d, const QString& usuario, const QString& pass, Messages::Script* boxes = nullptr)
+    // Logs in through the dialog's "&Aceptar"; a successful login shows no box.
+    static bool entrar(TFRMAcceso& d, const QString& usuario, const QString& pass)
     {
-        std::unique_ptr<Messages::Script> own;
-        if (!boxes) {
-            own = std::make_unique<Messages::Script>();
-            boxes = own.get();
-        }
+        Messages::Script boxes;
         const bool ok = d.Ingresar(usuario, pass);
-        if (own && ok && own->count() > 0)
-            qWarning() << "boxes:" << own->texts();
-        return ok;
+        if (!ok)
+            qWarning() << "boxes:" << boxes.texts();
+        return ok && boxes.count() == 0;
     }
 
 private slots:
