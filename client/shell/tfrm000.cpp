@@ -1,5 +1,10 @@
 #include "client/shell/tfrm000.h"
 
+#include "client/data/tdmodonto.h"
+#include "client/shell/livesettings.h"
+#include "client/shell/pendiente.h"
+#include "client/shell/tfrmcontrolpanel.h"
+#include "client/shell/ventanas.h"
 #include "platform/app/appcontrol.h"
 #include "platform/app/clock.h"
 #include "platform/currency.h"
@@ -7,8 +12,13 @@
 #include "platform/report/reporterror.h"
 #include "platform/report/reportprovider.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/modal.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGridLayout>
@@ -21,9 +31,12 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QToolBar>
+#include <QUrl>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <optional>
 
 namespace kadmo::shell {
@@ -162,21 +175,24 @@ ReportProvider* openWindowReport(QMdiArea* area)
 {
     if (!area)
         return nullptr;
+    // A closed window waits only for its deletion.
+    auto open = [](QMdiSubWindow* w) { return w && !w->isHidden(); };
     QMdiSubWindow* sub = area->activeSubWindow();
-    if (!sub)
+    if (!open(sub))
         sub = area->currentSubWindow();
-    if (!sub) {
-        const QList<QMdiSubWindow*> open = area->subWindowList(QMdiArea::ActivationHistoryOrder);
-        if (!open.isEmpty())
-            sub = open.last();
+    if (!open(sub)) {
+        sub = nullptr;
+        const QList<QMdiSubWindow*> list = area->subWindowList(QMdiArea::ActivationHistoryOrder);
+        for (auto it = list.crbegin(); it != list.crend() && !sub; ++it)
+            if (open(*it))
+                sub = *it;
     }
     return sub ? dynamic_cast<ReportProvider*>(sub->widget()) : nullptr;
 }
 
 // Runs inside a menu command, where nothing may be thrown: the user reads the failure.
-void runReportCommand(QMdiArea* area, bool preview)
+void runReport(ReportProvider* provider, bool preview)
 {
-    ReportProvider* provider = openWindowReport(area);
     if (!provider)
         return;
     try {
@@ -200,6 +216,7 @@ TFRM000::TFRM000(QWidget* parent)
     buildLayout();
     buildMenus();
     buildToolBar();
+    wireCommands();
     FormCreate();
     setWindowState(windowState() | Qt::WindowMaximized);
 }
@@ -421,8 +438,9 @@ void TFRM000::buildMenus()
     QMenu* m = top(QStringLiteral("Archivo"));
     QAction* a1 = add(m, "A1", "Presentación preliminar", "Ctrl+F10");
     QAction* a2 = add(m, "A2", "Config. Impresora");
-    connect(a1, &QAction::triggered, this, [this] { runReportCommand(MDIArea, true); });
-    connect(a2, &QAction::triggered, this, [this] { runReportCommand(MDIArea, false); });
+    // Neither is decided by the rights: they work whenever a work window offers a report.
+    a1->setEnabled(true);
+    a2->setEnabled(true);
     add(m, "A3", "Panel de Control", "F9");
     m->addSeparator();
     QAction* salir = add(m, "A4", "Salir                                        Alt+F4");
@@ -797,4 +815,398 @@ bool TFRM000::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- commands
+
+namespace {
+
+// The report preview of a window that offers one, with the steps some windows need first.
+struct Vista {
+    const char* clase;
+    // Prepares the window's report data; false: nothing is shown.
+    std::function<bool(TFRM000&)> antes;
+};
+
+// Reopens a report dataset of the clinic module with the campus of the login.
+bool reabrir(Dataset* ds, const QString& parametro, const QString& cd, bool vacioDetiene)
+{
+    if (!ds)
+        return true;
+    ds->close();
+    if (parametro.isEmpty()) {
+        const QList<Param*> params = ds->params();
+        if (!params.isEmpty())
+            params.first()->setValue(cd);
+    } else {
+        ds->paramByName(parametro).setValue(cd);
+    }
+    ds->open();
+    return !(vacioDetiene && ds->isEmpty());
+}
+
+const QList<Vista>& vistas()
+{
+    static const QList<Vista> v = {
+        {"TFRM100", {}},
+        {"TFRM102",
+         [](TFRM000& m) { return !DMOdonto || reabrir(DMOdonto->ServxCtroR, QStringLiteral("cd"), m.Login.Cd, false); }},
+        {"TFRM103", {}},
+        {"TFRM104",
+         [](TFRM000& m) { return !DMOdonto || reabrir(DMOdonto->ClasifServiciosR, QString(), m.Login.Cd, false); }},
+        {"TFRM105", {}},
+        // An empty price list for the campus shows nothing.
+        {"TFRM107", [](TFRM000& m) { return !DMOdonto || reabrir(DMOdonto->Listaprecios, QString(), m.Login.Cd, true); }},
+        {"TFRM108", {}},
+        {"TFRM109", {}},
+        {"TFRMControlUsuarios", {}},
+        {"TFRMDatosCaja", {}},
+        {"TFRM101",
+         [](TFRM000& m) { return !DMOdonto || reabrir(DMOdonto->AreaAtencionR, QStringLiteral("cd"), m.Login.Cd, false); }},
+        // The admission printout and its consent choice are the admissions window's own.
+        {"TFRM301", {}},
+        {"TFRM106", [](TFRM000&) { return !DMOdonto || !DMOdonto->LabExterno || !DMOdonto->LabExterno->isEmpty(); }},
+    };
+    return v;
+}
+
+// A whole-run object of the main window by its global's name.
+QWidget* objetoDeLaCorrida(const TFRM000* main, const QString& global)
+{
+    return main->findChild<QWidget*>(global, Qt::FindDirectChildrenOnly);
+}
+
+TFRM000::AbridorAyuda& abridorAyuda()
+{
+    static TFRM000::AbridorAyuda a;
+    return a;
+}
+
+// Runs a command, where nothing may be thrown: the user reads what failed.
+template <class F>
+void sinExcepciones(F&& f)
+{
+    try {
+        f();
+    } catch (const DbError& e) {
+        Messages::error(e.message());
+    } catch (const ReportError& e) {
+        Messages::error(e.message());
+    } catch (const std::exception& e) {
+        Messages::error(QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace
+
+const QString TFRM000::AyudaNoEncontrada = QStringLiteral("No se encontró el archivo de ayuda %1.");
+const QString TFRM000::AyudaNoAbierta = QStringLiteral("No se pudo abrir el archivo de ayuda %1.");
+
+void TFRM000::setAbridorAyuda(AbridorAyuda abridor)
+{
+    abridorAyuda() = std::move(abridor);
+}
+
+void TFRM000::wireCommands()
+{
+    // Commands the rights never decide on: on from the start (the main window itself stays
+    // disabled until the first login). The admissions filters are usable but hidden until
+    // the rights show them; the incomplete receipts follow their submenu.
+    for (const char* on : {"A1", "A2", "A4", "J1", "J2a", "K1", "K2", "K3", "D1a", "D1b", "D1c"})
+        item(QString::fromLatin1(on))->setEnabled(true);
+    for (const char* filtro : {"D1a", "D1b", "D1c"}) {
+        QAction* a = item(QString::fromLatin1(filtro));
+        a->setCheckable(true);
+        a->setVisible(false);
+    }
+    item(QStringLiteral("D1a"))->setChecked(FiltroAdm == 1);
+
+    auto on = [this](const char* name, void (TFRM000::*handler)()) {
+        connect(item(QString::fromLatin1(name)), &QAction::triggered, this, handler);
+    };
+    on("A1", &TFRM000::A1Click);
+    on("A2", &TFRM000::A2Click);
+    on("A3", &TFRM000::A3Click);
+    on("D1", &TFRM000::D1Click);
+    on("D1a", &TFRM000::D1aClick);
+    on("D1b", &TFRM000::D1bClick);
+    on("D1c", &TFRM000::D1cClick);
+    on("D2", &TFRM000::D2Click);
+    on("E3", &TFRM000::E3Click);
+    on("E7", &TFRM000::E7Click);
+    on("F2", &TFRM000::F2Click);
+    on("J1", &TFRM000::J1Click);
+    on("J2a", &TFRM000::J2aClick);
+    on("K1", &TFRM000::K1Click);
+    on("K2", &TFRM000::K2Click);
+    on("K3", &TFRM000::K3Click);
+    connect(BtnActualizarHoy, &QPushButton::clicked, this, [this] { ActualizarHoy(); });
+
+    // The items that only open a work window. ConExp tells the patient look-up and the
+    // statistics whether they were opened for consultation.
+    struct Abre {
+        const char* item;
+        const char* clase;
+        int conExp; // -1: left as it is
+    };
+    const Abre abre[] = {
+        {"B1", "TFRM100", -1},  {"B2", "TFRM105", -1}, {"B3", "TFRM102", -1},  {"B4", "TFRM103", -1},
+        {"B5", "TFRM104", -1},  {"B6", "TFRM101", -1}, {"B7", "TFRM108", -1},  {"B8", "TFRM109", -1},
+        {"B9", "TFRM107", -1},  {"B10", "TFRM106", -1}, {"B11", "TFRM110", -1}, {"B12", "TFRM111", -1},
+        {"E1", "TFRM401", -1},  {"E2", "TFRM402", 0},  {"E4", "TFRM404", -1},  {"E6", "TFRM405", -1},
+        {"E8", "TFRM407", -1},  {"E9", "TFRMEstadoCta", -1}, {"F1", "TFRM402", 1}, {"F3", "TFRM504", -1},
+        {"H1a", "TFRM302", 0},  {"I1", "TFRMControlUsuarios", -1}, {"I2", "TFRMDatosCaja", -1},
+    };
+    for (const Abre& a : abre) {
+        QAction* action = item(QString::fromLatin1(a.item));
+        const QString clase = QString::fromLatin1(a.clase);
+        const int conExp = a.conExp;
+        connect(action, &QAction::triggered, this, [this, action, clase, conExp] {
+            if (conExp >= 0)
+                ConExp = conExp == 1;
+            AbrirVentana(clase, action->text());
+        });
+    }
+}
+
+bool TFRM000::CerrarVentana()
+{
+    return ventanas::cerrarTodas(MDIArea);
+}
+
+void TFRM000::CentrarVentana(int w, int h)
+{
+    const QPoint lt = ventanas::centrar(width(), height(), w, h);
+    Login.l = lt.x();
+    Login.t = lt.y();
+}
+
+QWidget* TFRM000::AbrirVentana(const QString& clase, const QString& funcion)
+{
+    QWidget* w = nullptr;
+    sinExcepciones([&] { w = ventanas::abrir(*this, clase, funcion); });
+    return w;
+}
+
+// ---- progress
+
+void TFRM000::setBarraTexto(const QColor& colour)
+{
+    QPalette p = ProgressBar1->palette();
+    p.setColor(QPalette::Text, colour);
+    p.setColor(QPalette::HighlightedText, colour);
+    p.setColor(QPalette::WindowText, colour);
+    ProgressBar1->setPalette(p);
+}
+
+void TFRM000::Barra1()
+{
+    QPalette p = ProgressBar1->palette();
+    p.setColor(QPalette::Highlight, StyleKadmo.KadmoColor);
+    ProgressBar1->setPalette(p);
+    ProgressBar1->setTextVisible(false);
+    m_posicionBarra = 0;
+    ProgressBar1->setValue(ProgressBar1->minimum());
+    setBarraTexto(Qt::white);
+    ProgressBar1->repaint();
+}
+
+void TFRM000::Barra()
+{
+    ProgressBar1->show();
+    ProgressBar1->setTextVisible(true);
+    // The fill reaches the centred text from half way on.
+    const double mitad = std::trunc(Login.Porcentaje / 2.0) - 1;
+    setBarraTexto(m_posicionBarra >= mitad ? QColor(Qt::black) : QColor(Qt::white));
+    const int maximo = ProgressBar1->maximum();
+    if (m_posicionBarra < maximo)
+        m_posicionBarra += Login.ProBar;
+    else
+        m_posicionBarra = 0;
+    // The bar cannot show past its ends.
+    const double mostrada = std::clamp(m_posicionBarra, double(ProgressBar1->minimum()), double(maximo));
+    ProgressBar1->setValue(int(std::trunc(mostrada)));
+    ProgressBar1->repaint();
+    // Timers and repaints go on; a click or a key waits for the loop to end, so no command
+    // can close the window whose loop is running.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+// ---- daily cash figures
+
+bool TFRM000::ActualizarHoy()
+{
+    if (!liveSettings().flag(QStringLiteral("Equipo"), QStringLiteral("estadisticas")))
+        return false;
+    if (!DMOdonto || !DMOdonto->est_caja)
+        return false;
+    StoredProc* caja = DMOdonto->est_caja;
+    bool leido = false;
+    sinExcepciones([&] {
+        caja->close();
+        caja->paramByName(QStringLiteral("P_CAJA")).setValue(Login.Caja);
+        caja->paramByName(QStringLiteral("P_FECHA")).setValue(Clock::today());
+        caja->open();
+        auto valor = [caja](const char* campo) {
+            const Field* f = caja->isEmpty() ? nullptr : caja->findField(QString::fromLatin1(campo));
+            return f ? f->value() : QVariant();
+        };
+        MostrarHoy(valor("TOTAL"), valor("CANCELADOS"), valor("PESOS"), valor("DOLARES"), valor("TARJETA"),
+                   valor("VOUCHER"), valor("PRESTACION"));
+        leido = true;
+    });
+    return leido;
+}
+
+// ---- admissions filters
+
+void TFRM000::FiltroAdmision()
+{
+    for (const char* filtro : {"D1a", "D1b", "D1c"})
+        item(QString::fromLatin1(filtro))->setChecked(false);
+}
+
+void TFRM000::filtrarAdmisiones(int filtro)
+{
+    FiltroAdmision();
+    static const char* const items[] = {"D1a", "D1b", "D1c"};
+    item(QString::fromLatin1(items[filtro - 1]))->setChecked(true);
+    FiltroAdm = qint16(filtro);
+    if (auto* lista = dynamic_cast<ListaDeAdmisiones*>(FRM301))
+        sinExcepciones([lista] { lista->CargarAdmision(); });
+}
+
+void TFRM000::D1aClick()
+{
+    filtrarAdmisiones(1);
+}
+
+void TFRM000::D1bClick()
+{
+    filtrarAdmisiones(2);
+}
+
+void TFRM000::D1cClick()
+{
+    filtrarAdmisiones(3);
+}
+
+// ---- reports
+
+void TFRM000::A1Click()
+{
+    bool alguna = false;
+    for (const Vista& v : vistas()) {
+        QWidget* w = ventanas::abierta(QString::fromLatin1(v.clase));
+        if (!w)
+            continue;
+        alguna = true;
+        bool mostrar = true;
+        sinExcepciones([&] { mostrar = !v.antes || v.antes(*this); });
+        if (mostrar)
+            runReport(dynamic_cast<ReportProvider*>(w), true);
+    }
+    // Any other work window with a report shows it.
+    if (!alguna)
+        runReport(openWindowReport(MDIArea), true);
+}
+
+void TFRM000::A2Click()
+{
+    // The cash cut's report when it is open; otherwise the file loans' report, whose
+    // printer the cash-cut reports then use.
+    if (QWidget* corte = ventanas::abierta(QStringLiteral("TFRM405"))) {
+        runReport(dynamic_cast<ReportProvider*>(corte), false);
+        return;
+    }
+    if (auto* prestamos = dynamic_cast<ReportProvider*>(objetoDeLaCorrida(this, QStringLiteral("FRM503")))) {
+        runReport(prestamos, false);
+        return;
+    }
+    runReport(openWindowReport(MDIArea), false);
+}
+
+// ---- the whole-run dialogs
+
+void TFRM000::A3Click()
+{
+    const QString acceso = Login.Acceso;
+    if (acceso != QLatin1String("AM") && acceso != QLatin1String("CA"))
+        return;
+    if (!FRMControlPanel) {
+        pendiente::avisar(item(QStringLiteral("A3"))->text());
+        return;
+    }
+    FRMControlPanel->PageControl1->setCurrentWidget(FRMControlPanel->TabSheet1);
+    Modal::exec(FRMControlPanel);
+}
+
+void TFRM000::D1Click()
+{
+    if (QWidget* alumnos = objetoDeLaCorrida(this, QStringLiteral("FRM301_2")); alumnos && alumnos->isVisible())
+        alumnos->close();
+    AbrirVentana(QStringLiteral("TFRM301"), item(QStringLiteral("D1"))->text());
+}
+
+void TFRM000::D2Click()
+{
+    if (!CerrarVentana())
+        return;
+    ventanas::mostrarDialogo(QStringLiteral("FRM301_2"), item(QStringLiteral("D2"))->text());
+}
+
+void TFRM000::E3Click()
+{
+    ventanas::mostrarDialogo(QStringLiteral("FRM403"), item(QStringLiteral("E3"))->text());
+}
+
+void TFRM000::E7Click()
+{
+    // The account-payment window has no rules of its own yet; the command must still work.
+    AbrirVentana(QStringLiteral("TFRM406"), QStringLiteral("Abono a Cuenta"));
+}
+
+void TFRM000::F2Click()
+{
+    ventanas::mostrarDialogo(QStringLiteral("FRM503"), item(QStringLiteral("F2"))->text());
+}
+
+void TFRM000::J1Click()
+{
+    if (!CerrarVentana())
+        return;
+    ventanas::mostrarDialogo(QStringLiteral("FRMAcceso"), item(QStringLiteral("J1"))->text());
+}
+
+void TFRM000::J2aClick()
+{
+    ventanas::mostrarDialogo(QStringLiteral("FRM801"), item(QStringLiteral("J2a"))->text());
+}
+
+void TFRM000::K2Click()
+{
+    ventanas::mostrarDialogo(QStringLiteral("ActualizarSistema"), item(QStringLiteral("K2"))->text());
+}
+
+void TFRM000::K3Click()
+{
+    ventanas::mostrarDialogo(QStringLiteral("FRMVersion"), item(QStringLiteral("K3"))->text());
+}
+
+void TFRM000::InicioFirebird()
+{
+    ventanas::mostrarDialogo(QStringLiteral("FRMInicioFirebird"), QStringLiteral("Inicio de KADMO"));
+}
+
+void TFRM000::K1Click()
+{
+    const QString archivo = Paths::resolve(QStringLiteral("C:\\KADMO\\HelpFile\\KADMO.chm"));
+    if (!QFileInfo(archivo).isFile()) {
+        Messages::warning(AyudaNoEncontrada.arg(QDir::toNativeSeparators(archivo)));
+        return;
+    }
+    const QUrl url = QUrl::fromLocalFile(archivo);
+    const bool abierto = abridorAyuda() ? abridorAyuda()(url) : QDesktopServices::openUrl(url);
+    if (!abierto)
+        Messages::warning(AyudaNoAbierta.arg(QDir::toNativeSeparators(archivo)));
 }

@@ -14,6 +14,7 @@
 #include <QVariant>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -24,6 +25,7 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QToolBar;
+class QUrl;
 
 namespace kadmo::shell {
 
@@ -171,6 +173,58 @@ public:
     // Position of a child in main-window coordinates (for placing and for tests).
     QPoint windowPos(const QWidget* child) const;
 
+    // ---- Work windows (one open at a time) ----
+    // Closes every open work window, the last one first; each frees itself and clears its
+    // global. False when one refused to close.
+    bool CerrarVentana();
+    // l := (width - w) div 2, t := (height - h) div 2 of the main window, into the login
+    // context's l and t.
+    void CentrarVentana(int w, int h);
+    // Closes the open work window and opens one of the class (the stand-in when the class
+    // is not available yet; `funcion` is the command's caption). Null when the open window
+    // refused to close.
+    QWidget* AbrirVentana(const QString& clase, const QString& funcion);
+
+    // ---- Services for the work windows ----
+    // Progress of a long loop: the caller sets Login.Porcentaje (the steps), calls Barra1,
+    // sets ProgressBar1's maximum and Login.ProBar (the amount per step), then calls Barra
+    // once per step and Barra1 at the end. Barra lets timers and repaints run, never input.
+    void Barra();
+    void Barra1();
+    double posicionBarra() const { return m_posicionBarra; }
+    // The daily cash refresh of the "Hoy" group: the figures of the login's cash box for
+    // today, while the live [Equipo] estadisticas is on. True when they were read.
+    bool ActualizarHoy();
+    // Every admissions filter item back to its caption alone.
+    void FiltroAdmision();
+    // The first-run catalog wizard, modal.
+    void InicioFirebird();
+
+    // ---- Commands run by the main window itself ----
+    void A1Click(); // "Presentación preliminar"
+    void A2Click(); // "Config. Impresora"
+    void A3Click(); // "Panel de Control"
+    void D1Click(); // "Registro de Admisión"
+    void D1aClick(); // "Admisiones de Hoy"
+    void D1bClick(); // "Admisiones Autorizadas"
+    void D1cClick(); // "Admisiones Ultimo Mes"
+    void D2Click(); // "Alumnos para Atención"
+    void E3Click(); // "Registrar Pacientes"
+    void E7Click(); // "Registrar Abono a Cuenta"
+    void F2Click(); // "Prestamo de Expedientes"
+    void J1Click(); // "Acceso a Usuario"
+    void J2aClick(); // "Recibos Incompletos"
+    void K1Click(); // "Ayuda"
+    void K2Click(); // "Actualizar Sistema"
+    void K3Click(); // "Acerca de..."
+
+    // How the help file is opened; tests record instead. The opener answers whether it
+    // could open it. A null opener goes back to the desktop's own.
+    using AbridorAyuda = std::function<bool(const QUrl&)>;
+    static void setAbridorAyuda(AbridorAyuda abridor);
+    static const QString AyudaNoEncontrada; // "No se encontró el archivo de ayuda %1."
+    static const QString AyudaNoAbierta;    // "No se pudo abrir el archivo de ayuda %1."
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -185,8 +239,12 @@ private:
     void buildToolBar();
     void applyColours();
     void placeAt(QWidget* w, int left, int top);
+    void wireCommands();
+    void filtrarAdmisiones(int filtro);
+    void setBarraTexto(const QColor& colour);
 
     kadmo::ImageLibrary m_libraries[5];
     kadmo::ImageLibrary m_skinLibrary;
     bool m_image1Fill = false;
+    double m_posicionBarra = 0;
 };

@@ -452,10 +452,12 @@ private slots:
         QCOMPARE(a->objectName(), item);
         QCOMPARE(a->text(), caption);
         QCOMPARE(a->shortcut(), QKeySequence(key));
-        QVERIFY(!a->isEnabled()); // the rights enable them at login
+        // The rights enable the others at login; the ones they never decide on are on.
+        const QStringList alwaysOn{"A1", "A2", "J1", "J2a", "K1", "K2", "K3"};
+        QCOMPARE(a->isEnabled(), alwaysOn.contains(item));
     }
 
-    void salirIsTheOnlyEnabledItem()
+    void onlyTheItemsOutsideTheRightsAreEnabled()
     {
         TFRM000 w;
         QCOMPARE(w.item("A4")->text(), QString("Salir") + QString(40, ' ') + "Alt+F4");
@@ -463,7 +465,11 @@ private slots:
         for (auto it = w.Items.cbegin(); it != w.Items.cend(); ++it)
             if (it.value()->isEnabled())
                 enabled << it.key();
-        QCOMPARE(enabled, QStringList{"A4"});
+        enabled.sort();
+        QCOMPARE(enabled, (QStringList{"A1", "A2", "A4", "J1", "J2a", "K1", "K2", "K3"}));
+        // The admissions filters wait hidden for the rights to show them.
+        for (const char* filter : {"D1a", "D1b", "D1c"})
+            QVERIFY(!w.item(filter)->isVisible());
         for (const char* never : {"B11a", "B12a", "B13", "B19", "G1", "G9", "I3", "I10"}) {
             QVERIFY2(w.item(never), qPrintable(never));
             QVERIFY(!w.item(never)->isVisible());

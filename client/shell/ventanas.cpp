@@ -1,0 +1,309 @@
+#include "client/shell/ventanas.h"
+
+#include "client/shell/pendiente.h"
+#include "client/shell/tfrm000.h"
+
+#include <QCloseEvent>
+#include <QHash>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+
+QWidget* FRM100 = nullptr;
+QWidget* FRM101 = nullptr;
+QWidget* FRM102 = nullptr;
+QWidget* FRM103 = nullptr;
+QWidget* FRM104 = nullptr;
+QWidget* FRM105 = nullptr;
+QWidget* FRM106 = nullptr;
+QWidget* FRM107 = nullptr;
+QWidget* FRM108 = nullptr;
+QWidget* FRM109 = nullptr;
+QWidget* FRM110 = nullptr;
+QWidget* FRM111 = nullptr;
+QWidget* FRM301 = nullptr;
+QWidget* FRM302 = nullptr;
+QWidget* FRM401 = nullptr;
+QWidget* FRM402 = nullptr;
+QWidget* FRM404 = nullptr;
+QWidget* FRM405 = nullptr;
+QWidget* FRM406 = nullptr;
+QWidget* FRM407 = nullptr;
+QWidget* FRM504 = nullptr;
+QWidget* FRMEstadoCta = nullptr;
+QWidget* FRMDatosCaja = nullptr;
+
+namespace ventanas {
+
+namespace {
+
+struct Clase {
+    Fabrica crear;
+    Lector leer;
+    Escritor escribir;
+};
+
+struct Propia {
+    const char* clase;
+    QWidget** global;
+};
+
+const Propia kPropias[] = {
+    {"TFRM100", &FRM100}, {"TFRM101", &FRM101}, {"TFRM102", &FRM102}, {"TFRM103", &FRM103},
+    {"TFRM104", &FRM104}, {"TFRM105", &FRM105}, {"TFRM106", &FRM106}, {"TFRM107", &FRM107},
+    {"TFRM108", &FRM108}, {"TFRM109", &FRM109}, {"TFRM110", &FRM110}, {"TFRM111", &FRM111},
+    {"TFRM301", &FRM301}, {"TFRM302", &FRM302}, {"TFRM401", &FRM401}, {"TFRM402", &FRM402},
+    {"TFRM404", &FRM404}, {"TFRM405", &FRM405}, {"TFRM406", &FRM406}, {"TFRM407", &FRM407},
+    {"TFRM504", &FRM504}, {"TFRMEstadoCta", &FRMEstadoCta}, {"TFRMDatosCaja", &FRMDatosCaja},
+};
+
+Clase propia(QWidget** global)
+{
+    return Clase{{}, [global] { return *global; }, [global](QWidget* w) { *global = w; }};
+}
+
+QHash<QString, Clase>& clases()
+{
+    static QHash<QString, Clase> c = [] {
+        QHash<QString, Clase> inicial;
+        for (const Propia& p : kPropias)
+            inicial.insert(QString::fromLatin1(p.clase), propia(p.global));
+        return inicial;
+    }();
+    return c;
+}
+
+QWidget** globalPropio(const QString& clase)
+{
+    for (const Propia& p : kPropias) {
+        if (clase == QLatin1String(p.clase))
+            return p.global;
+    }
+    return nullptr;
+}
+
+// The frame of one work window. It clears the window's global as soon as a close is
+// accepted, so "open" is never true of a window on its way out, and frees itself then.
+class Marco : public QMdiSubWindow {
+public:
+    explicit Marco(Escritor soltar)
+        : m_soltar(std::move(soltar))
+    {
+        setAttribute(Qt::WA_DeleteOnClose);
+    }
+    bool cerrado() const { return m_cerrado; }
+    // The window inside was freed by itself: the frame goes with it.
+    void ventanaLiberada()
+    {
+        soltar();
+        if (!m_cerrado) {
+            m_cerrado = true;
+            hide();
+            deleteLater();
+        }
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        QMdiSubWindow::closeEvent(event);
+        if (event->isAccepted()) {
+            m_cerrado = true;
+            soltar();
+        }
+    }
+
+private:
+    void soltar()
+    {
+        if (m_soltar) {
+            Escritor s = std::move(m_soltar);
+            m_soltar = nullptr;
+            s(nullptr);
+        }
+    }
+    Escritor m_soltar;
+    bool m_cerrado = false;
+
+public:
+    ~Marco() override
+    {
+        // The window inside goes with the frame; it must not call back into a frame that
+        // is half destroyed.
+        if (QWidget* w = widget())
+            QObject::disconnect(w, &QObject::destroyed, this, nullptr);
+        soltar();
+    }
+};
+
+} // namespace
+
+void registrar(const QString& clase, Fabrica crear, Lector leer, Escritor escribir)
+{
+    clases().insert(clase, Clase{std::move(crear), std::move(leer), std::move(escribir)});
+}
+
+void registrarFabrica(const QString& clase, Fabrica crear)
+{
+    QWidget** global = globalPropio(clase);
+    if (!global)
+        return;
+    Clase c = propia(global);
+    c.crear = std::move(crear);
+    clases().insert(clase, c);
+}
+
+void quitar(const QString& clase)
+{
+    if (QWidget** global = globalPropio(clase))
+        clases().insert(clase, propia(global));
+    else
+        clases().remove(clase);
+}
+
+bool conocida(const QString& clase)
+{
+    return clases().contains(clase);
+}
+
+bool disponible(const QString& clase)
+{
+    const auto it = clases().constFind(clase);
+    return it != clases().cend() && bool(it->crear);
+}
+
+QWidget* abierta(const QString& clase)
+{
+    const auto it = clases().constFind(clase);
+    return it != clases().cend() && it->leer ? it->leer() : nullptr;
+}
+
+QStringList clasesPropias()
+{
+    QStringList out;
+    for (const Propia& p : kPropias)
+        out << QString::fromLatin1(p.clase);
+    return out;
+}
+
+bool cerrarTodas(QMdiArea* area)
+{
+    if (!area)
+        return true;
+    const QList<QMdiSubWindow*> abiertas = area->subWindowList(QMdiArea::CreationOrder);
+    bool todas = true;
+    for (auto it = abiertas.crbegin(); it != abiertas.crend(); ++it) {
+        QMdiSubWindow* sub = *it;
+        // A frame already closed waits only for its deletion.
+        if (auto* marco = dynamic_cast<Marco*>(sub); marco && marco->cerrado())
+            continue;
+        if (sub->isHidden() && sub->testAttribute(Qt::WA_DeleteOnClose))
+            continue;
+        if (!sub->close())
+            todas = false;
+    }
+    return todas;
+}
+
+QPoint centrar(int anchoMain, int altoMain, int ancho, int alto)
+{
+    // C++ integer division truncates toward zero, as the placement wants.
+    return QPoint((anchoMain - ancho) / 2, (altoMain - alto) / 2);
+}
+
+QWidget* abrir(TFRM000& main, const QString& clase, const QString& funcion)
+{
+    if (!cerrarTodas(main.MDIArea))
+        return nullptr;
+
+    const auto it = clases().constFind(clase);
+    QWidget* ventana = nullptr;
+    Escritor escribir;
+    Lector leer;
+    if (it != clases().cend() && it->crear) {
+        ventana = it->crear();
+        escribir = it->escribir;
+        leer = it->leer;
+    }
+    if (!ventana) {
+        auto* aviso = new TFRMPendiente(funcion);
+        ventana = aviso;
+        escribir = [](QWidget* w) { FRMPendiente = static_cast<TFRMPendiente*>(w); };
+        leer = [] { return static_cast<QWidget*>(FRMPendiente); };
+    }
+
+    // The global is cleared only while it still holds this window.
+    QPointer<QWidget> guardada(ventana);
+    QWidget* const esta = ventana;
+    Escritor soltar = [escribir, leer, esta](QWidget*) {
+        if (leer && leer() == esta && escribir)
+            escribir(nullptr);
+    };
+
+    const bool disenada = ventana->testAttribute(Qt::WA_Resized);
+    const QSize tamano = ventana->size();
+    auto* marco = new Marco(soltar);
+    marco->setWidget(ventana);
+    main.MDIArea->addSubWindow(marco);
+    QObject::connect(ventana, &QObject::destroyed, marco, [marco] { marco->ventanaLiberada(); });
+    if (escribir)
+        escribir(ventana);
+
+    // Created centred in the work area, as a child of the main window, at its designed size
+    // with the frame around it.
+    if (disenada)
+        marco->resize(tamano.grownBy(marco->contentsMargins()));
+    else
+        marco->adjustSize();
+    const QSize area = main.MDIArea->viewport()->size();
+    const QPoint centro = centrar(area.width(), area.height(), marco->width(), marco->height());
+    marco->move(centro);
+    marco->show();
+
+    main.Login.w1 = marco->width();
+    main.Login.hi1 = marco->height();
+    main.CentrarVentana(main.Login.w1, main.Login.hi1);
+    marco->move(marco->x(), main.Login.t - 80);
+    return guardada.data();
+}
+
+namespace {
+QHash<QString, Mostrar>& dialogos()
+{
+    static QHash<QString, Mostrar> d;
+    return d;
+}
+} // namespace
+
+void registrarDialogo(const QString& global, Mostrar mostrar)
+{
+    if (mostrar)
+        dialogos().insert(global, std::move(mostrar));
+    else
+        dialogos().remove(global);
+}
+
+void quitarDialogo(const QString& global)
+{
+    dialogos().remove(global);
+}
+
+bool dialogoDisponible(const QString& global)
+{
+    return dialogos().contains(global);
+}
+
+bool mostrarDialogo(const QString& global, const QString& funcion)
+{
+    const auto it = dialogos().constFind(global);
+    if (it == dialogos().cend()) {
+        pendiente::avisar(funcion);
+        return false;
+    }
+    // A copy: the dialog may install another way while it runs.
+    const Mostrar mostrar = *it;
+    mostrar();
+    return true;
+}
+
+} // namespace ventanas

@@ -1,0 +1,623 @@
+#include "testmain.h"
+
+#include "client/shell/pendiente.h"
+#include "client/shell/tfrm000.h"
+#include "client/shell/ventanas.h"
+#include "platform/app/appcontrol.h"
+#include "platform/app/clock.h"
+#include "platform/paths.h"
+#include "platform/report/reportprovider.h"
+#include "platform/ui/messages.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+
+#include <memory>
+
+using namespace kadmo;
+
+namespace {
+
+// A work window as the later windows are: it has a designed size and may refuse to close.
+class Ventana : public QWidget {
+public:
+    explicit Ventana(const QString& name, QSize size = QSize(400, 300))
+    {
+        setObjectName(name);
+        resize(size);
+    }
+    static QStringList& cierres()
+    {
+        static QStringList c;
+        return c;
+    }
+    bool rehusar = false;
+
+protected:
+    void closeEvent(QCloseEvent* e) override
+    {
+        if (rehusar) {
+            e->ignore();
+            return;
+        }
+        cierres() << objectName();
+        e->accept();
+    }
+};
+
+// A window class with a global of its own type, as the windows of this version have.
+class VentanaTipada : public QWidget {
+public:
+    explicit VentanaTipada(QWidget* parent)
+        : QWidget(parent)
+    {
+        resize(300, 200);
+    }
+};
+VentanaTipada* FRMTipada = nullptr;
+
+// The admissions window as the filters see it.
+class Admisiones : public Ventana, public ListaDeAdmisiones {
+public:
+    Admisiones()
+        : Ventana(QStringLiteral("FRM301"))
+    {
+    }
+    void CargarAdmision() override { filtros << FRM000Filtro(); }
+    QList<int> filtros;
+    std::function<int()> FRM000Filtro;
+};
+
+// A whole-run dialog, shown non-modally, as the students list is.
+QDialog* dialogoDeLaCorrida(TFRM000& w, const QString& global)
+{
+    auto* d = new QDialog(&w);
+    d->setObjectName(global);
+    return d;
+}
+
+void procesarBorrados()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QList<QMdiSubWindow*> visibles(const TFRM000& w)
+{
+    QList<QMdiSubWindow*> out;
+    for (QMdiSubWindow* s : w.MDIArea->subWindowList())
+        if (!s->isHidden())
+            out << s;
+    return out;
+}
+
+} // namespace
+
+class TestComandos : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> m_root;
+    std::unique_ptr<TFRM000> m_w;
+    QStringList m_registradas;
+
+    TFRM000& main()
+    {
+        if (!m_w) {
+            m_w = std::make_unique<TFRM000>();
+            m_w->setWindowState(Qt::WindowNoState);
+            m_w->resize(1200, 800);
+            m_w->show();
+            if (!QTest::qWaitForWindowExposed(m_w.get()))
+                qWarning("la ventana principal no se mostró");
+        }
+        return *m_w;
+    }
+    void fabrica(const QString& clase, std::function<QWidget*()> crear)
+    {
+        ventanas::registrarFabrica(clase, std::move(crear));
+        m_registradas << clase;
+    }
+    void fabrica(const QString& clase, const QString& nombre, QSize size = QSize(400, 300))
+    {
+        fabrica(clase, [nombre, size] { return new Ventana(nombre, size); });
+    }
+
+private slots:
+    void init()
+    {
+        m_root = std::make_unique<QTemporaryDir>();
+        QDir(m_root->path()).mkpath("Ini");
+        Paths::setRoot(m_root->path());
+        Clock::setFixed(QDateTime(QDate(2025, 3, 4), QTime(9, 0)));
+        AppControl::reset();
+        Ventana::cierres().clear();
+    }
+    void cleanup()
+    {
+        m_w.reset();
+        procesarBorrados();
+        for (const QString& c : m_registradas)
+            ventanas::quitar(c);
+        m_registradas.clear();
+        for (const char* d : {"FRMAcceso", "FRM301_2", "FRM403", "FRM503", "FRM801", "FRMVersion", "ActualizarSistema",
+                              "FRMInicioFirebird"})
+            ventanas::quitarDialogo(QString::fromLatin1(d));
+        ventanas::quitar(QStringLiteral("TFRMTipada"));
+        TFRM000::setAbridorAyuda({});
+        AppControl::reset();
+        Clock::clearFixed();
+        Paths::setRoot(QString());
+        m_root.reset();
+    }
+
+    // ---- one work window at a time
+
+    void openingASecondWorkWindowClosesTheFirst()
+    {
+        fabrica("TFRM405", "FRM405", QSize(500, 400));
+        fabrica("TFRM401", "FRM401", QSize(640, 480));
+        TFRM000& w = main();
+        w.item("E6")->setEnabled(true);
+        w.item("E1")->setEnabled(true);
+
+        w.item("E6")->trigger();
+        QVERIFY(FRM405);
+        QCOMPARE(FRM405->objectName(), QString("FRM405"));
+        QPointer<QWidget> corte = FRM405;
+        QCOMPARE(visibles(w).size(), 1);
+
+        w.item("E1")->trigger();
+        // The cash cut was closed first and its global cleared at once.
+        QCOMPARE(Ventana::cierres(), QStringList{"FRM405"});
+        QVERIFY(!FRM405);
+        QVERIFY(FRM401);
+        QCOMPARE(visibles(w).size(), 1);
+        procesarBorrados();
+        QVERIFY(corte.isNull());
+        QCOMPARE(w.MDIArea->subWindowList().size(), 1);
+
+        // Centred in the work area, then raised: its top is 80 pixels above the vertically
+        // centred position in the main window.
+        QMdiSubWindow* frame = visibles(w).first();
+        QCOMPARE(frame->widget(), FRM401);
+        QCOMPARE(w.Login.w1, frame->width());
+        QCOMPARE(w.Login.hi1, frame->height());
+        QCOMPARE(w.Login.l, (w.width() - frame->width()) / 2);
+        QCOMPARE(w.Login.t, (w.height() - frame->height()) / 2);
+        QCOMPARE(frame->y(), w.Login.t - 80);
+        QCOMPARE(frame->x(), (w.MDIArea->viewport()->width() - frame->width()) / 2);
+        // Its designed size, with the frame around it.
+        QCOMPARE(frame->widget()->size(), QSize(640, 480));
+        QVERIFY(frame->width() > 640 && frame->height() > 480);
+    }
+
+    void closingTheWindowClearsItsGlobalAndFreesIt()
+    {
+        fabrica("TFRM100", "FRM100");
+        TFRM000& w = main();
+        w.item("B1")->setEnabled(true);
+        w.item("B1")->trigger();
+        QPointer<QWidget> centros = FRM100;
+        QVERIFY(centros);
+        QVERIFY(visibles(w).first()->close()); // the user closes its frame
+        QVERIFY(!FRM100);
+        procesarBorrados();
+        QVERIFY(centros.isNull());
+        QVERIFY(w.MDIArea->subWindowList().isEmpty());
+    }
+
+    void aWindowThatFreesItselfTakesItsFrameAlong()
+    {
+        fabrica("TFRM103", "FRM103");
+        TFRM000& w = main();
+        QVERIFY(w.AbrirVentana("TFRM103", "Clasificación de Pacientes"));
+        QWidget* clases = FRM103;
+        QVERIFY(clases);
+        clases->deleteLater();
+        procesarBorrados();
+        QVERIFY(!FRM103);
+        procesarBorrados();
+        QVERIFY(w.MDIArea->subWindowList().isEmpty());
+    }
+
+    void aClassWithItsOwnTypedGlobal()
+    {
+        ventanas::registrar<VentanaTipada>("TFRMTipada", FRMTipada);
+        TFRM000& w = main();
+        QVERIFY(ventanas::disponible("TFRMTipada"));
+        QWidget* abierta = w.AbrirVentana("TFRMTipada", "Prueba");
+        QVERIFY(FRMTipada);
+        QCOMPARE(static_cast<QWidget*>(FRMTipada), abierta);
+        QCOMPARE(ventanas::abierta("TFRMTipada"), abierta);
+        QVERIFY(w.CerrarVentana());
+        QVERIFY(!FRMTipada);
+        QVERIFY(!ventanas::abierta("TFRMTipada"));
+    }
+
+    void closingGoesFromTheLastWindowToTheFirst()
+    {
+        TFRM000& w = main();
+        for (const char* n : {"primera", "segunda", "tercera"}) {
+            QMdiSubWindow* s = w.MDIArea->addSubWindow(new Ventana(QString::fromLatin1(n)));
+            s->setAttribute(Qt::WA_DeleteOnClose);
+            s->show();
+        }
+        // The order of activation does not matter, only the order of opening.
+        w.MDIArea->setActiveSubWindow(w.MDIArea->subWindowList().first());
+        QVERIFY(w.CerrarVentana());
+        QCOMPARE(Ventana::cierres(), (QStringList{"tercera", "segunda", "primera"}));
+        QVERIFY(visibles(w).isEmpty());
+        // Closed windows waiting for their deletion are not closed again.
+        QVERIFY(w.CerrarVentana());
+        QCOMPARE(Ventana::cierres().size(), 3);
+    }
+
+    void aWindowThatRefusesToCloseStaysAndNothingElseOpens()
+    {
+        Ventana* terca = nullptr;
+        fabrica("TFRM404", [&terca] {
+            terca = new Ventana(QStringLiteral("FRM404"));
+            terca->rehusar = true;
+            return terca;
+        });
+        fabrica("TFRM405", "FRM405");
+        TFRM000& w = main();
+        QVERIFY(w.AbrirVentana("TFRM404", "Cancelación Pagos"));
+        QVERIFY(!w.AbrirVentana("TFRM405", "Corte de Caja"));
+        QCOMPARE(FRM404, static_cast<QWidget*>(terca));
+        QVERIFY(!FRM405);
+        QCOMPARE(visibles(w).size(), 1);
+        terca->rehusar = false;
+        QVERIFY(w.AbrirVentana("TFRM405", "Corte de Caja"));
+        QVERIFY(!FRM404);
+    }
+
+    void centrarVentana_data()
+    {
+        QTest::addColumn<QSize>("main");
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QPoint>("lt");
+        QTest::newRow("even") << QSize(1200, 800) << QSize(400, 300) << QPoint(400, 250);
+        QTest::newRow("odd halves drop") << QSize(1001, 701) << QSize(400, 300) << QPoint(300, 200);
+        QTest::newRow("same size") << QSize(640, 480) << QSize(640, 480) << QPoint(0, 0);
+        // Larger than the main window: toward zero, not down.
+        QTest::newRow("larger") << QSize(800, 600) << QSize(1001, 703) << QPoint(-100, -51);
+    }
+    void centrarVentana()
+    {
+        QFETCH(QSize, main);
+        QFETCH(QSize, window);
+        QFETCH(QPoint, lt);
+        QCOMPARE(ventanas::centrar(main.width(), main.height(), window.width(), window.height()), lt);
+        TFRM000& w = this->main();
+        w.resize(main);
+        w.CentrarVentana(window.width(), window.height());
+        QCOMPARE(QPoint(w.Login.l, w.Login.t), QPoint((w.width() - window.width()) / 2, (w.height() - window.height()) / 2));
+    }
+
+    // ---- the stand-in of later windows
+
+    void aLaterWindowOpensTheStandIn_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("B1") << "B1" << "Centros de atención";
+        QTest::newRow("B12") << "B12" << "Tipo Cambio";
+        QTest::newRow("E1") << "E1" << "Registro de Pagos";
+        QTest::newRow("E6") << "E6" << "Corte de Caja";
+        QTest::newRow("E7") << "E7" << "Abono a Cuenta";
+        QTest::newRow("E9") << "E9" << "Estado de Cuenta";
+        QTest::newRow("F3") << "F3" << "Registrar Historia Clínica";
+        QTest::newRow("H1a") << "H1a" << "Estadisticas";
+        QTest::newRow("I2") << "I2" << "Datos Caja";
+    }
+    void aLaterWindowOpensTheStandIn()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, title);
+        TFRM000& w = main();
+        w.item(item)->setEnabled(true);
+        Messages::Script boxes;
+        w.item(item)->trigger();
+        QVERIFY(FRMPendiente);
+        QCOMPARE(FRMPendiente->windowTitle(), title);
+        QCOMPARE(FRMPendiente->Label1->text(), QString("Esta función aún no está disponible en esta versión de KADMO."));
+        QCOMPARE(visibles(w).size(), 1);
+        QCOMPARE(boxes.count(), 0);
+        for (const QString& clase : ventanas::clasesPropias())
+            QVERIFY2(!ventanas::abierta(clase), qPrintable(clase));
+
+        // It is a work window like the others: its button closes it and clears it.
+        QPointer<TFRMPendiente> aviso = FRMPendiente;
+        aviso->BitBtn1->click();
+        QVERIFY(!FRMPendiente);
+        procesarBorrados();
+        QVERIFY(aviso.isNull());
+    }
+
+    void theStandInGivesWayToTheNextWindow()
+    {
+        fabrica("TFRM401", "FRM401");
+        TFRM000& w = main();
+        w.item("E6")->setEnabled(true);
+        w.item("E1")->setEnabled(true);
+        w.item("E6")->trigger();
+        QVERIFY(FRMPendiente);
+        w.item("E1")->trigger();
+        QVERIFY(!FRMPendiente);
+        QVERIFY(FRM401);
+        QCOMPARE(visibles(w).size(), 1);
+    }
+
+    void consultationFlagOfThePatientWindows_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<bool>("before");
+        QTest::addColumn<bool>("conExp");
+        QTest::newRow("E2 Datos Paciente") << "E2" << true << false;
+        QTest::newRow("F1 Consultar Expediente") << "F1" << false << true;
+        QTest::newRow("H1a Estadisticas") << "H1a" << true << false;
+        QTest::newRow("E1 leaves it") << "E1" << true << true;
+    }
+    void consultationFlagOfThePatientWindows()
+    {
+        QFETCH(QString, item);
+        QFETCH(bool, before);
+        QFETCH(bool, conExp);
+        TFRM000& w = main();
+        w.ConExp = before;
+        w.item(item)->setEnabled(true);
+        w.item(item)->trigger();
+        QCOMPARE(w.ConExp, conExp);
+    }
+
+    // ---- the whole-run dialogs
+
+    void dialogsNotAvailableYetTellTheUser_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("global");
+        QTest::addColumn<bool>("closesWindows");
+        QTest::newRow("D2") << "D2" << "FRM301_2" << true;
+        QTest::newRow("E3") << "E3" << "FRM403" << false;
+        QTest::newRow("F2") << "F2" << "FRM503" << false;
+        QTest::newRow("J1") << "J1" << "FRMAcceso" << true;
+        QTest::newRow("J2a") << "J2a" << "FRM801" << false;
+        QTest::newRow("K2") << "K2" << "ActualizarSistema" << false;
+        QTest::newRow("K3") << "K3" << "FRMVersion" << false;
+    }
+    void dialogsNotAvailableYetTellTheUser()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, global);
+        QFETCH(bool, closesWindows);
+        fabrica("TFRM405", "FRM405");
+        TFRM000& w = main();
+        w.item(item)->setEnabled(true);
+        QVERIFY(w.AbrirVentana("TFRM405", "Corte de Caja"));
+
+        Messages::Script boxes;
+        w.item(item)->trigger();
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.last().kind, Messages::Kind::Information);
+        QCOMPARE(boxes.last().text, TFRMPendiente::Aviso);
+        QCOMPARE(boxes.last().caption, w.item(item)->text());
+        QCOMPARE(FRM405 == nullptr, closesWindows);
+
+        // Once the dialog's unit installs how it is shown, the command shows it.
+        int shown = 0;
+        ventanas::registrarDialogo(global, [&shown] { ++shown; });
+        w.item(item)->trigger();
+        QCOMPARE(shown, 1);
+        QCOMPARE(boxes.count(), 1);
+    }
+
+    void theFirstRunWizardWaitsForItsUnit()
+    {
+        TFRM000& w = main();
+        Messages::Script boxes;
+        w.InicioFirebird();
+        QCOMPARE(boxes.texts(), QStringList{TFRMPendiente::Aviso});
+        int shown = 0;
+        ventanas::registrarDialogo("FRMInicioFirebird", [&shown] { ++shown; });
+        w.InicioFirebird();
+        QCOMPARE(shown, 1);
+    }
+
+    void admissionClosesAVisibleStudentsListFirst()
+    {
+        TFRM000& w = main();
+        QDialog* alumnos = dialogoDeLaCorrida(w, "FRM301_2");
+        alumnos->show();
+        w.item("D1")->setEnabled(true);
+        w.item("D1")->trigger();
+        QVERIFY(!alumnos->isVisible());
+        QVERIFY(FRMPendiente); // the admissions window itself comes later
+        QCOMPARE(FRMPendiente->windowTitle(), QString("Registro de Admisión"));
+    }
+
+    // ---- admissions filters
+
+    void aFilterWithoutTheAdmissionsWindowOnlyChangesTheFilter_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<int>("filtro");
+        QTest::newRow("Admisiones de Hoy") << "D1a" << 1;
+        QTest::newRow("Admisiones Autorizadas") << "D1b" << 2;
+        QTest::newRow("Admisiones Ultimo Mes") << "D1c" << 3;
+    }
+    void aFilterWithoutTheAdmissionsWindowOnlyChangesTheFilter()
+    {
+        QFETCH(QString, item);
+        QFETCH(int, filtro);
+        TFRM000& w = main();
+        w.FiltroAdm = 0;
+        for (const char* f : {"D1a", "D1b", "D1c"})
+            w.item(f)->setVisible(true); // as the rights show them
+        Messages::Script boxes;
+        w.item(item)->trigger();
+        QCOMPARE(int(w.FiltroAdm), filtro);
+        for (const char* f : {"D1a", "D1b", "D1c"})
+            QCOMPARE(w.item(f)->isChecked(), item == QLatin1String(f));
+        QVERIFY(w.MDIArea->subWindowList().isEmpty());
+        QCOMPARE(boxes.count(), 0);
+        // Choosing it again keeps it chosen.
+        w.item(item)->trigger();
+        QVERIFY(w.item(item)->isChecked());
+        w.FiltroAdmision();
+        for (const char* f : {"D1a", "D1b", "D1c"})
+            QVERIFY(!w.item(f)->isChecked());
+    }
+
+    void aFilterReloadsTheOpenAdmissionsList()
+    {
+        Admisiones* admisiones = nullptr;
+        TFRM000* main = nullptr;
+        fabrica("TFRM301", [&] {
+            admisiones = new Admisiones;
+            admisiones->FRM000Filtro = [&main] { return int(main->FiltroAdm); };
+            return admisiones;
+        });
+        TFRM000& w = this->main();
+        main = &w;
+        w.item("D1b")->setVisible(true);
+        w.item("D1")->setEnabled(true);
+        w.item("D1")->trigger();
+        QVERIFY(FRM301);
+        w.item("D1b")->trigger();
+        QCOMPARE(admisiones->filtros, QList<int>{2});
+    }
+
+    // ---- progress
+
+    void progressOfATenStepLoop()
+    {
+        TFRM000& w = main();
+        QProgressBar* bar = w.ProgressBar1;
+        w.Login.Porcentaje = 10;
+        w.Barra1();
+        bar->setMaximum(10);
+        w.Login.ProBar = 1.0;
+        QCOMPARE(bar->value(), 0);
+        QVERIFY(!bar->isTextVisible());
+        QCOMPARE(bar->palette().color(QPalette::Text), QColor(Qt::white));
+        QCOMPARE(bar->palette().color(QPalette::Highlight), w.StyleKadmo.KadmoColor);
+
+        // The colour is chosen from the position each call finds: black from 4 on.
+        QList<int> positions;
+        QList<bool> black;
+        for (int step = 1; step <= 10; ++step) {
+            const int found = bar->value();
+            w.Barra();
+            positions << bar->value();
+            black << (bar->palette().color(QPalette::Text) == QColor(Qt::black));
+            QCOMPARE(black.last(), found >= 4);
+        }
+        QCOMPARE(positions, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+        QVERIFY(bar->isTextVisible());
+        // At the maximum the next call starts over.
+        w.Barra();
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(w.posicionBarra(), 0.0);
+        w.Barra1();
+        QCOMPARE(bar->value(), 0);
+        QVERIFY(!bar->isTextVisible());
+        QCOMPARE(bar->palette().color(QPalette::Text), QColor(Qt::white));
+    }
+
+    void progressStepsOfOtherSizes()
+    {
+        TFRM000& w = main();
+        QProgressBar* bar = w.ProgressBar1;
+        w.Login.Porcentaje = 4;
+        w.Barra1();
+        bar->setMaximum(4);
+        w.Login.ProBar = 1.5;
+        QList<double> positions;
+        QList<int> shown;
+        for (int i = 0; i < 5; ++i) {
+            w.Barra();
+            positions << w.posicionBarra();
+            shown << bar->value();
+        }
+        // 4.5 is past the end: the bar shows its maximum, and the next call starts over.
+        QCOMPARE(positions, (QList<double>{1.5, 3.0, 4.5, 0.0, 1.5}));
+        QCOMPARE(shown, (QList<int>{1, 3, 4, 0, 1}));
+    }
+
+    void timersRunInsideTheLoop()
+    {
+        TFRM000& w = main();
+        w.Login.Porcentaje = 3;
+        w.Barra1();
+        w.ProgressBar1->setMaximum(3);
+        w.Login.ProBar = 1;
+        bool ticked = false;
+        QTimer::singleShot(0, &w, [&ticked] { ticked = true; });
+        w.Barra();
+        QVERIFY(ticked);
+    }
+
+    // ---- help
+
+    void helpOpensTheHelpFile()
+    {
+        TFRM000& w = main();
+        QList<QUrl> opened;
+        bool answer = true;
+        TFRM000::setAbridorAyuda([&](const QUrl& url) {
+            opened << url;
+            return answer;
+        });
+        Messages::Script boxes;
+        const QString file = QDir(m_root->path()).filePath("HelpFile/KADMO.chm");
+
+        w.item("K1")->trigger();
+        QVERIFY(opened.isEmpty());
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.last().kind, Messages::Kind::Warning);
+        QCOMPARE(boxes.last().text, TFRM000::AyudaNoEncontrada.arg(QDir::toNativeSeparators(file)));
+
+        QVERIFY(QDir(m_root->path()).mkpath("HelpFile"));
+        QFile chm(file);
+        QVERIFY(chm.open(QIODevice::WriteOnly));
+        chm.write("ITSF");
+        chm.close();
+        w.toolButton("Ayuda")->trigger();
+        QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(file)});
+        QCOMPARE(boxes.count(), 1);
+
+        answer = false;
+        w.item("K1")->trigger();
+        QCOMPARE(boxes.count(), 2);
+        QCOMPARE(boxes.last().text, TFRM000::AyudaNoAbierta.arg(QDir::toNativeSeparators(file)));
+    }
+
+    // ---- the items outside the rights
+
+    void theToolbarReachesTheAlwaysOnCommands()
+    {
+        TFRM000& w = main();
+        for (const char* b : {"Preliminar", "Conf. Imp.", "Usuario", "Ayuda", "Salida"})
+            QVERIFY2(w.toolButton(QString::fromUtf8(b))->isEnabled(), b);
+        for (const char* b : {"Admisión", "Exp.", "Nota Pgo.", "Corte Caja", "Abono", "Edo. Cta."})
+            QVERIFY2(!w.toolButton(QString::fromUtf8(b))->isEnabled(), b);
+        Messages::Script boxes;
+        w.toolButton("Usuario")->trigger();
+        QCOMPARE(boxes.count(), 1); // the login dialog is not there in this test
+        QCOMPARE(boxes.last().caption, QString("Acceso a Usuario"));
+    }
+};
+
+KADMO_TEST_MAIN(TestComandos)
+#include "test_comandos.moc"
