@@ -2,6 +2,7 @@
 
 #include "client/shell/loginhooks.h"
 #include "client/shell/tfrm000.h"
+#include "platform/app/clock.h"
 #include "platform/data/dataset.h"
 #include "platform/paths.h"
 
@@ -386,7 +387,7 @@ int EnableButtons(TFRM000& w, kadmo::Dataset& usuariosMant, const QString& usuar
     if (nivelDe(acceso) != AL) {
         w.MainSkin();
     } else {
-        const QDate hoy = entorno.hoy.isValid() ? entorno.hoy : QDate::currentDate();
+        const QDate hoy = entorno.hoy.isValid() ? entorno.hoy : kadmo::Clock::today();
         dia = hoy.day();
         const Banner b = bannerDelDia(hoy, w.skintheme, entorno.web, entorno.mensajeria);
         if (w.PanelBanner) {
