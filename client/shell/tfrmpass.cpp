@@ -200,7 +200,13 @@ void TFRMPass::FormActivate()
 
 bool TFRMPass::actualCorrecta() const
 {
-    return !m_hash.trimmed().isEmpty() && kadmo::verifyPassword(m_hash.trimmed(), Edit1->text().trimmed());
+    const QString hash = m_hash.trimmed();
+    if (hash.isEmpty())
+        return false;
+    // The login takes the password exactly as typed; surrounding blanks are forgiven here.
+    const QString tecleada = Edit1->text();
+    return kadmo::verifyPassword(hash, tecleada)
+        || (tecleada.trimmed() != tecleada && kadmo::verifyPassword(hash, tecleada.trimmed()));
 }
 
 void TFRMPass::rechazarActual()
@@ -260,7 +266,8 @@ void TFRMPass::BitBtn1Click()
     if (!Messages::question(Confirmar))
         return;
 
-    const QString hash = kadmo::hashPassword(Edit2->text().trimmed());
+    // Kept as typed, which is what the login will verify.
+    const QString hash = kadmo::hashPassword(Edit2->text());
     try {
         kadmo::shell::registrarPassword(DMIngresosCaja ? DMIngresosCaja->CambiaPass : nullptr,
                                         DMOdonto ? DMOdonto->CambiaPass : nullptr, m_usuario, hash, m_hash);
@@ -270,6 +277,8 @@ void TFRMPass::BitBtn1Click()
         return;
     }
     m_hash = hash;
+    if (alCambiar)
+        alCambiar(hash);
     Messages::information(Registrada, QStringLiteral("Confirmación"));
     BitBtn2Click();
 }

@@ -58,6 +58,9 @@ public:
 
     // Puts the focus back into the login dialog's password field; set by start-up.
     std::function<void()> enfocarAcceso;
+    // Told the new hash once both copies hold it, so the login's own copy of the
+    // credential follows; set by start-up.
+    std::function<void(const QString& hash)> alCambiar;
 
     void FormCreate();
     void FormActivate();

@@ -49,52 +49,88 @@ QString hashEn(const QString& archivo, const QString& usuario)
     return h;
 }
 
-// The clinic database of the installation, the data modules on it, the dialog with the
-// administrator's credential as his login read it.
+// One installation for the whole run: the clinic database, a copy of it standing for the
+// other engine's copy, the data modules on them, and the dialog with the administrator's
+// credential as his login read it. Each case starts from the original password.
 struct Caso {
     TestInstallation inst{true};
     QString usuario;
     QString pass;
-    QString otra; // a second clinic database, standing for the other engine's copy
+    QString hashOriginal;
+    QString cajero;
+    QString cajeroPass;
+    QString otra = inst.root() + QStringLiteral("/OtraClinica.fdb");
     std::unique_ptr<Modulos> m;
     std::unique_ptr<kadmo::Connection> otraConexion;
     std::unique_ptr<TFRMPass> dlg;
     int enfoques = 0;
 
-    explicit Caso(bool dosCopias = false)
+    Caso()
     {
-        for (const auto& u : inst.users())
+        for (const auto& u : inst.users()) {
             if (u.acceso == QLatin1String("AM")) {
                 usuario = u.usuario;
                 pass = u.password;
+            } else if (u.acceso == QLatin1String("CA")) {
+                cajero = u.usuario;
+                cajeroPass = u.password;
             }
-        if (dosCopias) {
-            otra = inst.root() + QStringLiteral("/OtraClinica.fdb");
-            QFile::copy(Installation::clinicDatabase(), otra);
+        }
+        hashOriginal = hashEn(Installation::clinicDatabase(), usuario);
+        // A test-only switch: with a row "siempre" every change of a user row fails, with
+        // "segunda" the second change within one transaction does.
+        QFile::copy(Installation::clinicDatabase(), otra);
+        for (const QString& archivo : {Installation::clinicDatabase(), otra}) {
+            TestInstallation::exec(archivo, "CREATE TABLE prueba_falla_pass (modo VARCHAR(20))");
+            TestInstallation::exec(
+                archivo, "CREATE TRIGGER prueba_pass FOR controlusuarios BEFORE UPDATE AS "
+                         "DECLARE VARIABLE x INTEGER; "
+                         "BEGIN "
+                         "  IF (EXISTS (SELECT 1 FROM prueba_falla_pass WHERE modo = 'siempre')) THEN "
+                         "    EXCEPTION E_KADMO_FALLA_PRUEBA 'Falla de prueba'; "
+                         "  IF (EXISTS (SELECT 1 FROM prueba_falla_pass WHERE modo = 'segunda')) THEN "
+                         "  BEGIN "
+                         "    IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'PRUEBA_PASS') IS NOT NULL) THEN "
+                         "      EXCEPTION E_KADMO_FALLA_PRUEBA 'Falla de prueba'; "
+                         "    x = RDB$SET_CONTEXT('USER_TRANSACTION', 'PRUEBA_PASS', '1'); "
+                         "  END "
+                         "END");
         }
         m = std::make_unique<Modulos>();
         m->publicar();
-        if (dosCopias) {
-            otraConexion = std::make_unique<kadmo::Connection>(QStringLiteral("InfxOdonto"),
-                                                               kadmo::DriverKind::Firebird);
-            otraConexion->setParams({QStringLiteral("Database=") + otra, QStringLiteral("User_Name=SYSDBA"),
-                                     QStringLiteral("Password=masterkey")});
-            DMOdonto->CambiaPass->setConnection(otraConexion.get());
-        }
-        dlg = std::make_unique<TFRMPass>(nullptr);
-        dlg->enfocarAcceso = [this] { ++enfoques; };
-        dlg->setCredencial(usuario, hashEn(Installation::clinicDatabase(), usuario));
-        dlg->show();
-        dlg->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(dlg.get()) || true);
+        otraConexion = std::make_unique<kadmo::Connection>(QStringLiteral("InfxOdonto"), kadmo::DriverKind::Firebird);
+        otraConexion->setParams({QStringLiteral("Database=") + otra, QStringLiteral("User_Name=SYSDBA"),
+                                 QStringLiteral("Password=masterkey")});
     }
     ~Caso()
     {
         dlg.reset();
-        if (DMOdonto && otraConexion)
-            DMOdonto->CambiaPass->setConnection(m->conexion->FBOdonto);
-        otraConexion.reset();
         m.reset();
+        otraConexion.reset();
+    }
+
+    // Back to the original password in both copies, no failure switched on, the
+    // chosen engine's copy on the clinic connection (Firebird mode) or on the other one.
+    void empezar(bool dosCopias)
+    {
+        for (const QString& archivo : {Installation::clinicDatabase(), otra}) {
+            TestInstallation::exec(archivo, "delete from prueba_falla_pass");
+            TestInstallation::exec(archivo, "update controlusuarios set pass = ? where usuario = ?",
+                                   {hashOriginal, usuario});
+        }
+        DMOdonto->CambiaPass->setConnection(dosCopias ? otraConexion.get() : m->conexion->FBOdonto);
+        enfoques = 0;
+        dlg = std::make_unique<TFRMPass>(nullptr);
+        dlg->enfocarAcceso = [this] { ++enfoques; };
+        dlg->setCredencial(usuario, hashOriginal);
+        dlg->show();
+        dlg->activateWindow();
+    }
+    void terminar()
+    {
+        dlg.reset();
+        if (DMOdonto)
+            DMOdonto->CambiaPass->setConnection(m->conexion->FBOdonto);
     }
 
     void enter(QLineEdit* e) { QTest::keyClick(e, Qt::Key_Return); }
@@ -113,9 +149,9 @@ struct Caso {
         escribir(dlg->Edit3, repetida);
         enter(dlg->Edit3);
     }
-    bool clinicaTiene(const QString& p) const
+    bool clinicaTiene(const QString& p, const QString& quien = {}) const
     {
-        return kadmo::verifyPassword(hashEn(Installation::clinicDatabase(), usuario), p);
+        return kadmo::verifyPassword(hashEn(Installation::clinicDatabase(), quien.isEmpty() ? usuario : quien), p);
     }
     bool otraTiene(const QString& p) const { return kadmo::verifyPassword(hashEn(otra, usuario), p); }
 };
@@ -124,10 +160,24 @@ struct Caso {
 
 class TestTFRMPass : public QObject {
     Q_OBJECT
+    std::unique_ptr<Caso> m_caso;
+
+    // The shared installation, from the original password; in Firebird mode unless the
+    // case asks for the other engine's copy in its own database.
+    Caso& caso(bool dosCopias = false)
+    {
+        m_caso->empezar(dosCopias);
+        return *m_caso;
+    }
+
 private slots:
+    void initTestCase() { m_caso = std::make_unique<Caso>(); }
+    void cleanupTestCase() { m_caso.reset(); }
+    void cleanup() { m_caso->terminar(); }
+
     void theDialogAsItOpens()
     {
-        Caso c;
+        Caso& c = caso();
         QCOMPARE(c.dlg->windowTitle(), QString("Cambiar Contraseña"));
         QCOMPARE(c.dlg->LabelTitulo->text(), QString("Cambiar Contraseña"));
         QCOMPARE(c.dlg->LabelRegla->text(),
@@ -177,7 +227,7 @@ private slots:
 
     void aWrongCurrentPasswordIsRefusedAtEnter()
     {
-        Caso c;
+        Caso& c = caso();
         Messages::Script boxes;
         c.escribir(c.dlg->Edit1, "otra");
         c.enter(c.dlg->Edit1);
@@ -191,7 +241,7 @@ private slots:
 
     void theRightCurrentPasswordMovesOn()
     {
-        Caso c;
+        Caso& c = caso();
         Messages::Script boxes;
         // Typed with capitals: they become small letters.
         c.escribir(c.dlg->Edit1, c.pass.toUpper());
@@ -212,6 +262,28 @@ private slots:
         QCOMPARE(boxes.texts(), QStringList{ActualIncorrecta});
     }
 
+    void theCurrentPasswordCheck_data()
+    {
+        QTest::addColumn<QString>("guardada");
+        QTest::addColumn<QString>("tecleada");
+        QTest::addColumn<bool>("correcta");
+        QTest::newRow("same") << "abc1" << "abc1" << true;
+        QTest::newRow("surrounding blanks forgiven") << "abc1" << " abc1 " << true;
+        QTest::newRow("kept as the login takes it") << " abc1" << " abc1" << true;
+        QTest::newRow("one letter more") << "abc1" << "abc12" << false;
+        QTest::newRow("empty") << "abc1" << "" << false;
+    }
+    void theCurrentPasswordCheck()
+    {
+        QFETCH(QString, guardada);
+        QFETCH(QString, tecleada);
+        QFETCH(bool, correcta);
+        TFRMPass d(nullptr);
+        d.setCredencial("admin", kadmo::hashPassword(guardada));
+        d.Edit1->setText(tecleada);
+        QCOMPARE(d.actualCorrecta(), correcta);
+    }
+
     void theRepetitionEnablesApplying_data()
     {
         QTest::addColumn<QString>("nueva");
@@ -228,7 +300,7 @@ private slots:
         QFETCH(QString, nueva);
         QFETCH(QString, repetida);
         QFETCH(QString, mensaje);
-        Caso c;
+        Caso& c = caso();
         Messages::Script boxes;
         c.llenar(c.pass, nueva, repetida);
         if (mensaje.isEmpty()) {
@@ -244,7 +316,7 @@ private slots:
 
     void changingTheNewPasswordAfterConfirmingTakesTheConfirmationBack()
     {
-        Caso c;
+        Caso& c = caso();
         Messages::Script boxes;
         c.llenar(c.pass, "nueva1", "nueva1");
         QVERIFY(c.dlg->BitBtn1->isEnabled());
@@ -260,7 +332,7 @@ private slots:
     // The focus left "Contraseña Actual" by mouse, so the wrong text was never checked.
     void aWrongCurrentPasswordIsStillRefusedWhenApplying()
     {
-        Caso c;
+        Caso& c = caso();
         Messages::Script boxes;
         c.escribir(c.dlg->Edit1, "otra");
         c.escribir(c.dlg->Edit2, "nueva1");
@@ -277,7 +349,7 @@ private slots:
 
     void answeringNoChangesNothing()
     {
-        Caso c;
+        Caso& c = caso();
         Messages::Script boxes{false};
         c.llenar(c.pass, "nueva1", "nueva1");
         QTest::mouseClick(c.dlg->BitBtn1, Qt::LeftButton);
@@ -297,11 +369,17 @@ private slots:
     void aChangeWritesBothCopiesAndIsWhatIsComparedAfter()
     {
         QFETCH(bool, dosCopias);
-        Caso c(dosCopias);
+        Caso& c = caso(dosCopias);
+        QStringList avisados;
+        c.dlg->alCambiar = [&avisados](const QString& h) { avisados << h; };
         Messages::Script boxes{true};
         c.llenar(c.pass, "nueva1", "nueva1");
         QTest::mouseClick(c.dlg->BitBtn1, Qt::LeftButton);
         QCOMPARE(boxes.texts(), (QStringList{Confirmar, Registrada}));
+        // The login's copy of the credential is told the new hash.
+        QCOMPARE(avisados.size(), 1);
+        QCOMPARE(avisados.first(), c.dlg->hashGuardado());
+        QVERIFY(kadmo::verifyPassword(avisados.first(), "nueva1"));
         QCOMPARE(boxes.last().kind, Messages::Kind::Information);
         QCOMPARE(boxes.last().caption, QString("Confirmación"));
         QVERIFY(c.clinicaTiene("nueva1"));
@@ -329,56 +407,59 @@ private slots:
     {
         QTest::addColumn<bool>("dosCopias");
         QTest::addColumn<QString>("falla");
-        QTest::newRow("Firebird: the second statement fails") << false << "trigger";
-        QTest::newRow("two databases: the other one fails") << true << "trigger";
-        QTest::newRow("two databases: the user is missing in the other") << true << "missing";
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("Firebird: the second statement fails") << false << "trigger" << "Falla de prueba";
+        QTest::newRow("two databases: the other one fails") << true << "trigger" << "Falla de prueba";
+        QTest::newRow("two databases: the user is missing in the other")
+            << true << "missing" << "no está registrado en la base de datos InfxOdonto";
     }
     void aFailingSecondWriteLeavesNeither()
     {
         QFETCH(bool, dosCopias);
         QFETCH(QString, falla);
-        Caso c(dosCopias);
+        QFETCH(QString, motivo);
+        Caso& c = caso(dosCopias);
+        int avisos = 0;
+        c.dlg->alCambiar = [&avisos](const QString&) { ++avisos; };
         const QString archivo = dosCopias ? c.otra : Installation::clinicDatabase();
+        QString quien = c.usuario;
+        QString pass = c.pass;
         if (falla == "missing") {
-            TestInstallation::exec(archivo, "delete from usuarios_m where usuario = ?", {c.usuario});
-            TestInstallation::exec(archivo, "delete from controlusuarios where usuario = ?", {c.usuario});
-        } else if (dosCopias) {
-            TestInstallation::exec(archivo, "CREATE TRIGGER prueba_pass FOR controlusuarios BEFORE UPDATE AS "
-                                            "BEGIN EXCEPTION E_KADMO_FALLA_PRUEBA 'Falla de prueba'; END");
+            // The cashier exists in the clinic copy only.
+            quien = c.cajero;
+            pass = c.cajeroPass;
+            c.dlg->setCredencial(quien, hashEn(Installation::clinicDatabase(), quien));
+            TestInstallation::exec(archivo, "delete from usuarios_m where usuario = ?", {quien});
+            TestInstallation::exec(archivo, "delete from controlusuarios where usuario = ?", {quien});
         } else {
-            // Only the second update of one transaction fails.
-            TestInstallation::exec(archivo,
-                                   "CREATE TRIGGER prueba_pass FOR controlusuarios BEFORE UPDATE AS "
-                                   "DECLARE VARIABLE x INTEGER; "
-                                   "BEGIN "
-                                   "  IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'PRUEBA_PASS') IS NOT NULL) THEN "
-                                   "    EXCEPTION E_KADMO_FALLA_PRUEBA 'Falla de prueba'; "
-                                   "  x = RDB$SET_CONTEXT('USER_TRANSACTION', 'PRUEBA_PASS', '1'); "
-                                   "END");
+            // Firebird mode: only the second update of the one transaction fails.
+            TestInstallation::exec(archivo, "insert into prueba_falla_pass values (?)",
+                                   {dosCopias ? "siempre" : "segunda"});
         }
         Messages::Script boxes{true};
-        c.llenar(c.pass, "nueva1", "nueva1");
+        c.llenar(pass, "nueva1", "nueva1");
         QTest::mouseClick(c.dlg->BitBtn1, Qt::LeftButton);
         QCOMPARE(boxes.count(), 2);
         QCOMPARE(boxes.last().kind, Messages::Kind::Error);
         QVERIFY2(boxes.last().text.startsWith(NoRegistrada), qPrintable(boxes.last().text));
+        QVERIFY2(boxes.last().text.contains(motivo), qPrintable(boxes.last().text));
         QVERIFY(!boxes.texts().contains(Registrada));
-        QVERIFY(c.clinicaTiene(c.pass));
+        QVERIFY(c.clinicaTiene(pass, quien));
         if (dosCopias && falla != "missing")
-            QVERIFY(c.otraTiene(c.pass));
+            QVERIFY(c.otraTiene(pass));
         // Nothing changed, so the old password is still the one compared, and the dialog
         // stays open for another try.
         QVERIFY(c.dlg->isVisible());
-        c.dlg->Edit1->setText(c.pass);
+        c.dlg->Edit1->setText(pass);
         QVERIFY(c.dlg->actualCorrecta());
+        QCOMPARE(avisos, 0);
         QVERIFY(!DMConexion->FBOdonto->inTransaction());
-        if (c.otraConexion)
-            QVERIFY(!c.otraConexion->inTransaction());
+        QVERIFY(!c.otraConexion->inTransaction());
     }
 
     void closingReturnsToTheLoginDialog()
     {
-        Caso c;
+        Caso& c = caso();
         QTest::mouseClick(c.dlg->BitBtn2, Qt::LeftButton);
         QCOMPARE(c.enfoques, 1);
         QVERIFY(!c.dlg->isVisible());
