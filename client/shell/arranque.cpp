@@ -9,6 +9,7 @@
 #include "client/data/tdmodonto.h"
 #include "client/shell/tfrm000.h"
 #include "client/shell/livesettings.h"
+#include "client/shell/tfrmacceso.h"
 #include "client/shell/tfrmcontrolpanel.h"
 #include "client/shell/tfrminicio.h"
 #include "client/shell/tfrmmessage.h"
@@ -147,6 +148,8 @@ void crear(const std::function<void(const QString&)>& traza)
                     t.workingYear = QString::number(FRM000->Year);
                 return t;
             });
+        } else if (c == QLatin1String("TFRMAcceso")) {
+            creado = FRMAcceso = new TFRMAcceso(FRM000);
         } else if (c == QLatin1String("TFRMInicio")) {
             creado = FRMInicio = new TFRMInicio(FRM000);
         } else if (c == QLatin1String("TFRMMessage")) {
@@ -185,6 +188,7 @@ void destruir()
     DMEscolares = nullptr;
     DMOdoAnterior = nullptr;
     FRMControlPanel = nullptr;
+    FRMAcceso = nullptr;
     kadmo::setReportHeaderTextsProvider({});
     FRMInicio = nullptr;
     FRMMessage = nullptr;
