@@ -285,9 +285,15 @@ void TFRMPass::BitBtn1Click()
 
 void TFRMPass::BitBtn2Click()
 {
+    reject();
+}
+
+void TFRMPass::reject()
+{
+    // Escape and the window's close box leave the same way as "&Cerrar Ventana".
     if (enfocarAcceso)
         enfocarAcceso();
-    reject();
+    QDialog::reject();
 }
 
 void TFRMPass::showEvent(QShowEvent* event)

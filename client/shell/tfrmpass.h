@@ -72,6 +72,9 @@ public:
     // Whether "Contraseña Actual" (without surrounding blanks) is the logged user's.
     bool actualCorrecta() const;
 
+public slots:
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

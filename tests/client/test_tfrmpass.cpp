@@ -464,6 +464,11 @@ private slots:
         QCOMPARE(c.enfoques, 1);
         QVERIFY(!c.dlg->isVisible());
         QVERIFY(c.clinicaTiene(c.pass));
+        // Escape leaves the same way.
+        c.dlg->show();
+        QTest::keyClick(c.dlg->Edit1, Qt::Key_Escape);
+        QCOMPARE(c.enfoques, 2);
+        QVERIFY(!c.dlg->isVisible());
     }
 };
 
