@@ -3,6 +3,7 @@
 #include "client/data/tdmodonto.h"
 #include "client/shell/livesettings.h"
 #include "client/shell/pendiente.h"
+#include "client/shell/tfrmacceso.h"
 #include "client/shell/tfrmcontrolpanel.h"
 #include "client/shell/ventanas.h"
 #include "platform/app/appcontrol.h"
@@ -1175,7 +1176,13 @@ void TFRM000::J1Click()
 {
     if (!CerrarVentana())
         return;
-    ventanas::mostrarDialogo(QStringLiteral("FRMAcceso"), item(QStringLiteral("J1"))->text());
+    if (!FRMAcceso) {
+        ventanas::mostrarDialogo(QStringLiteral("FRMAcceso"), item(QStringLiteral("J1"))->text());
+        return;
+    }
+    // Bloquear stays false in this system, so the exit button only leaves the dialog.
+    FRMAcceso->prepararReingreso(Bloquear);
+    Modal::exec(FRMAcceso);
 }
 
 void TFRM000::J2aClick()

@@ -2,6 +2,8 @@
 
 #include "client/shell/pendiente.h"
 #include "client/shell/tfrm000.h"
+#include "client/shell/tfrmcontrolusuarios.h"
+#include "platform/data/dataset.h"
 
 #include <QCloseEvent>
 #include <QHash>
@@ -62,14 +64,29 @@ Clase propia(QWidget** global)
     return Clase{{}, [global] { return *global; }, [global](QWidget* w) { *global = w; }};
 }
 
-QHash<QString, Clase>& clases()
+Clase tipada(TFRMControlUsuarios*& global)
 {
-    static QHash<QString, Clase> c = [] {
+    return Clase{[]() -> QWidget* { return new TFRMControlUsuarios(nullptr); }, [&global]() -> QWidget* { return global; },
+                 [&global](QWidget* w) { global = static_cast<TFRMControlUsuarios*>(w); }};
+}
+
+// The classes as the program starts: the later ones without a factory, the ones of this
+// version with theirs.
+const QHash<QString, Clase>& iniciales()
+{
+    static const QHash<QString, Clase> c = [] {
         QHash<QString, Clase> inicial;
         for (const Propia& p : kPropias)
             inicial.insert(QString::fromLatin1(p.clase), propia(p.global));
+        inicial.insert(QStringLiteral("TFRMControlUsuarios"), tipada(FRMControlUsuarios));
         return inicial;
     }();
+    return c;
+}
+
+QHash<QString, Clase>& clases()
+{
+    static QHash<QString, Clase> c = iniciales();
     return c;
 }
 
@@ -91,7 +108,58 @@ public:
     {
         setAttribute(Qt::WA_DeleteOnClose);
     }
+    ~Marco() override
+    {
+        // The window inside goes with the frame; it must not call back into a frame that
+        // is half destroyed.
+        if (QWidget* w = widget()) {
+            w->removeEventFilter(this);
+            QObject::disconnect(w, &QObject::destroyed, this, nullptr);
+        }
+        soltar();
+    }
+
+    void poner(QWidget* ventana)
+    {
+        setWidget(ventana);
+        ventana->installEventFilter(this);
+        QObject::connect(ventana, &QObject::destroyed, this, [this] { ventanaLiberada(); });
+    }
     bool cerrado() const { return m_cerrado; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        m_enCierre = true;
+        QMdiSubWindow::closeEvent(event);
+        m_enCierre = false;
+        if (event->isAccepted()) {
+            m_cerrado = true;
+            soltar();
+        }
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The frame's own close closes the window first; that is not the window closing itself.
+        if (watched == widget() && !m_cerrado && !m_enCierre) {
+            if (event->type() == QEvent::Close) {
+                // An accepted close hides the window before anything else runs; a refused
+                // one leaves it as it was, and the mark goes with the next turn of the loop.
+                m_cerrandoVentana = true;
+                QPointer<Marco> self(this);
+                QMetaObject::invokeMethod(
+                    this, [self] { if (self) self->m_cerrandoVentana = false; }, Qt::QueuedConnection);
+            } else if (event->type() == QEvent::Hide && m_cerrandoVentana) {
+                // The window closed itself (its own "Salir"): the frame closes with it.
+                m_cerrandoVentana = false;
+                close();
+            }
+        }
+        return QMdiSubWindow::eventFilter(watched, event);
+    }
+
+private:
     // The window inside was freed by itself: the frame goes with it.
     void ventanaLiberada()
     {
@@ -102,18 +170,6 @@ public:
             deleteLater();
         }
     }
-
-protected:
-    void closeEvent(QCloseEvent* event) override
-    {
-        QMdiSubWindow::closeEvent(event);
-        if (event->isAccepted()) {
-            m_cerrado = true;
-            soltar();
-        }
-    }
-
-private:
     void soltar()
     {
         if (m_soltar) {
@@ -124,16 +180,8 @@ private:
     }
     Escritor m_soltar;
     bool m_cerrado = false;
-
-public:
-    ~Marco() override
-    {
-        // The window inside goes with the frame; it must not call back into a frame that
-        // is half destroyed.
-        if (QWidget* w = widget())
-            QObject::disconnect(w, &QObject::destroyed, this, nullptr);
-        soltar();
-    }
+    bool m_cerrandoVentana = false;
+    bool m_enCierre = false;
 };
 
 } // namespace
@@ -155,8 +203,9 @@ void registrarFabrica(const QString& clase, Fabrica crear)
 
 void quitar(const QString& clase)
 {
-    if (QWidget** global = globalPropio(clase))
-        clases().insert(clase, propia(global));
+    const auto it = iniciales().constFind(clase);
+    if (it != iniciales().cend())
+        clases().insert(clase, *it);
     else
         clases().remove(clase);
 }
@@ -243,9 +292,8 @@ QWidget* abrir(TFRM000& main, const QString& clase, const QString& funcion)
     const bool disenada = ventana->testAttribute(Qt::WA_Resized);
     const QSize tamano = ventana->size();
     auto* marco = new Marco(soltar);
-    marco->setWidget(ventana);
+    marco->poner(ventana);
     main.MDIArea->addSubWindow(marco);
-    QObject::connect(ventana, &QObject::destroyed, marco, [marco] { marco->ventanaLiberada(); });
     if (escribir)
         escribir(ventana);
 

@@ -47,7 +47,7 @@ using Escritor = std::function<void(QWidget*)>;
 // A class of work window by its name ("TFRM401"): how it is made and the global that holds
 // it while it is open. Without a factory the class is not available in this version: the
 // menu shows the stand-in instead. The classes whose globals are declared above are known
-// from the start, without a factory.
+// from the start, without a factory; "TFRMControlUsuarios" with its own.
 void registrar(const QString& clase, Fabrica crear, Lector leer, Escritor escribir);
 // A class with its own typed global; the window is made with a null parent.
 template <class T>
@@ -87,7 +87,7 @@ QWidget* abrir(TFRM000& main, const QString& clase, const QString& funcion);
 // ---- Dialogs that live for the whole run
 
 // How a command shows a whole-run dialog, by the dialog's global: "FRMAcceso" (re-login,
-// after the open work window is closed), "FRM301_2" (students list), "FRM403" (quick
+// while the login dialog itself is not there), "FRM301_2" (students list), "FRM403" (quick
 // registration), "FRM503" (file loans), "FRM801" (incomplete receipts), "FRMVersion"
 // (about box), "FRMInicioFirebird" (first-run wizard), and "ActualizarSistema" (the
 // version check). The dialog's unit installs it once the dialog exists (it prepares the

@@ -44,10 +44,12 @@ public:
         return c;
     }
     bool rehusar = false;
+    int preguntas = 0;
 
 protected:
     void closeEvent(QCloseEvent* e) override
     {
+        ++preguntas;
         if (rehusar) {
             e->ignore();
             return;
@@ -210,6 +212,7 @@ private slots:
         QPointer<QWidget> centros = FRM100;
         QVERIFY(centros);
         QVERIFY(visibles(w).first()->close()); // the user closes its frame
+        QCOMPARE(static_cast<Ventana*>(centros.data())->preguntas, 1);
         QVERIFY(!FRM100);
         procesarBorrados();
         QVERIFY(centros.isNull());
@@ -227,6 +230,21 @@ private slots:
         procesarBorrados();
         QVERIFY(!FRM103);
         procesarBorrados();
+        QVERIFY(w.MDIArea->subWindowList().isEmpty());
+    }
+
+    void aWindowThatClosesItselfTakesItsFrameAlong()
+    {
+        fabrica("TFRM108", "FRM108");
+        TFRM000& w = main();
+        QVERIFY(w.AbrirVentana("TFRM108", "Forma de Pago"));
+        QPointer<QWidget> formas = FRM108;
+        QVERIFY(formas->close()); // its own "Salir"
+        QCOMPARE(static_cast<Ventana*>(formas.data())->preguntas, 1);
+        QVERIFY(!FRM108);
+        QVERIFY(visibles(w).isEmpty());
+        procesarBorrados();
+        QVERIFY(formas.isNull());
         QVERIFY(w.MDIArea->subWindowList().isEmpty());
     }
 

@@ -1,0 +1,163 @@
+#include "testinstallation.h"
+#include "testmain.h"
+
+#include "client/shell/arranque.h"
+#include "client/shell/pendiente.h"
+#include "client/shell/tfrm000.h"
+#include "client/shell/tfrmacceso.h"
+#include "client/shell/tfrmcontrolpanel.h"
+#include "client/shell/tfrmcontrolusuarios.h"
+#include "client/shell/ventanas.h"
+#include "platform/app/appcontrol.h"
+#include "platform/report/reportoutput.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/modal.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <memory>
+
+using namespace kadmo;
+using kadmo::test::TestInstallation;
+
+// The commands in the client as start-up makes it: the whole-run objects of this version
+// and the stand-ins of the later ones.
+class TestComandosCorrida : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestInstallation> m_inst;
+
+    static int abiertas()
+    {
+        int n = 0;
+        for (QMdiSubWindow* s : FRM000->MDIArea->subWindowList())
+            n += s->isHidden() ? 0 : 1;
+        return n;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_inst = std::make_unique<TestInstallation>(true);
+        Messages::Script boxes;
+        Arranque::crear();
+        QVERIFY(!AppControl::terminated());
+        QCOMPARE(boxes.count(), 0);
+        QVERIFY(FRM000 && FRMAcceso && FRMControlPanel);
+    }
+    void cleanupTestCase()
+    {
+        Arranque::destruir();
+        AppControl::reset();
+        m_inst.reset();
+    }
+    void cleanup()
+    {
+        FRM000->CerrarVentana();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void reLoginClosesTheWorkWindowAndShowsTheLoginDialogEmpty()
+    {
+        FRM000->item("E1")->setEnabled(true);
+        FRM000->item("E1")->trigger();
+        QCOMPARE(abiertas(), 1);
+        FRMAcceso->Edit1->setText("cajero");
+        FRMAcceso->Edit2->setText("secreto");
+
+        bool rememberHidden = false;
+        QString exitCaption, user, password;
+        int openWhileShown = -1;
+        Modal::Script dialogs([&](QDialog*) {
+            rememberHidden = FRMAcceso->CheckBox1->isHidden();
+            exitCaption = FRMAcceso->BitBtn3->text();
+            user = FRMAcceso->Edit1->text();
+            password = FRMAcceso->Edit2->text();
+            openWhileShown = abiertas();
+            return int(QDialog::Rejected);
+        });
+        Messages::Script boxes;
+        FRM000->toolButton("Usuario")->trigger();
+        QCOMPARE(dialogs.classNames(), QStringList{"TFRMAcceso"});
+        QCOMPARE(openWhileShown, 0);
+        QVERIFY(rememberHidden);
+        QCOMPARE(exitCaption, QString("Salir de la Ventana"));
+        QVERIFY(user.isEmpty());
+        QVERIFY(password.isEmpty());
+        QCOMPARE(boxes.count(), 0);
+    }
+
+    void theUsersWindowOpensAndPreviewsItsList()
+    {
+        FRM000->Login.Cd = "LRV";
+        FRM000->item("I1")->setEnabled(true);
+        Messages::Script boxes;
+        FRM000->item("I1")->trigger();
+        QVERIFY(FRMControlUsuarios);
+        QCOMPARE(ventanas::abierta("TFRMControlUsuarios"), static_cast<QWidget*>(FRMControlUsuarios));
+        QCOMPARE(abiertas(), 1);
+
+        RecordingSink capture(RecordingSink::CaptureOutputs);
+        FRM000->item("A1")->trigger();
+        QCOMPARE(capture.count(), 1);
+        QCOMPARE(capture.last().output, RecordingSink::Output::Preview);
+
+        // The next command closes it.
+        FRM000->item("E6")->setEnabled(true);
+        FRM000->item("E6")->trigger();
+        QVERIFY(!FRMControlUsuarios);
+        QVERIFY(FRMPendiente);
+        QCOMPARE(abiertas(), 1);
+        QCOMPARE(boxes.count(), 0);
+    }
+
+    void theControlPanelOpensOnItsGeneralPage()
+    {
+        FRM000->Login.Acceso = "CA";
+        FRM000->item("A3")->setEnabled(true);
+        FRMControlPanel->PageControl1->setCurrentIndex(FRMControlPanel->PageControl1->count() - 1);
+        Modal::Script dialogs([](QDialog*) { return int(QDialog::Rejected); });
+        FRM000->item("A3")->trigger();
+        QCOMPARE(dialogs.classNames(), QStringList{"TFRMControlPanel"});
+        QCOMPARE(FRMControlPanel->PageControl1->currentWidget(), FRMControlPanel->TabSheet1);
+        FRM000->Login.Acceso = "MA";
+        FRM000->item("A3")->trigger();
+        QCOMPARE(dialogs.count(), 1);
+    }
+
+    void theDialogsOfLaterVersionsTellTheUser_data()
+    {
+        QTest::addColumn<QString>("item");
+        for (const char* i : {"D2", "E3", "F2", "J2a", "K2", "K3"})
+            QTest::newRow(i) << QString::fromLatin1(i);
+    }
+    void theDialogsOfLaterVersionsTellTheUser()
+    {
+        QFETCH(QString, item);
+        FRM000->item(item)->setEnabled(true);
+        Messages::Script boxes;
+        Modal::Script dialogs([](QDialog*) { return int(QDialog::Rejected); });
+        FRM000->item(item)->trigger();
+        QCOMPARE(boxes.texts(), QStringList{TFRMPendiente::Aviso});
+        QCOMPARE(boxes.last().caption, FRM000->item(item)->text());
+        QCOMPARE(dialogs.count(), 0);
+    }
+
+    void printerSetUpWithNoReportAnywhereDoesNothing()
+    {
+        // The file-loan dialog is still a stand-in without a report.
+        Messages::Script boxes;
+        Modal::Script dialogs([](QDialog*) { return int(QDialog::Rejected); });
+        FRM000->item("A2")->trigger();
+        QCOMPARE(boxes.count(), 0);
+        QCOMPARE(dialogs.count(), 0);
+    }
+};
+
+KADMO_TEST_MAIN(TestComandosCorrida)
+#include "test_comandos_corrida.moc"
