@@ -9,18 +9,26 @@
 #include "client/data/tdmodonto.h"
 #include "client/shell/tfrm000.h"
 #include "client/shell/livesettings.h"
+#include "client/shell/loginhooks.h"
+#include "client/shell/temporizadores.h"
 #include "client/shell/tfrmacceso.h"
+#include "client/shell/tfrmclose.h"
+#include "client/shell/tfrmpass.h"
 #include "client/shell/tfrmcontrolpanel.h"
 #include "client/shell/tfrminicio.h"
 #include "client/shell/tfrmmessage.h"
 #include "platform/app/appcontrol.h"
+#include "platform/data/dataset.h"
 #include "platform/paths.h"
+#include "platform/ui/modal.h"
 #include "platform/report/reportheader.h"
 #include "platform/ui/translations.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QHash>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMdiArea>
 #include <QPointer>
 #include <QScreen>
@@ -41,10 +49,17 @@ QHash<QString, QPointer<QDialog>>& pendientes()
     return d;
 }
 
-QList<QObject*>& creados()
+// Guarded: the splash frees itself before the end.
+QList<QPointer<QObject>>& creados()
 {
-    static QList<QObject*> c;
+    static QList<QPointer<QObject>> c;
     return c;
+}
+
+Temporizadores*& temporizadores()
+{
+    static Temporizadores* t = nullptr;
+    return t;
 }
 
 QDialog* pendiente(const QString& global)
@@ -57,6 +72,8 @@ QDialog* pendiente(const QString& global)
 }
 
 } // namespace
+
+void enlazar();
 
 const QList<Objeto>& objetosDeLaCorrida()
 {
@@ -111,6 +128,7 @@ void crear(const std::function<void(const QString&)>& traza)
         if (c == QLatin1String("TFRM000")) {
             FRM000 = new TFRM000();
             creado = FRM000;
+            temporizadores() = new Temporizadores(FRM000);
         } else if (c == QLatin1String("TDMLocal")) {
             creado = DMLocal = new TDMLocal();
         } else if (c == QLatin1String("TDMConexion")) {
@@ -150,6 +168,10 @@ void crear(const std::function<void(const QString&)>& traza)
             });
         } else if (c == QLatin1String("TFRMAcceso")) {
             creado = FRMAcceso = new TFRMAcceso(FRM000);
+        } else if (c == QLatin1String("TFRMClose")) {
+            creado = FRMClose = new TFRMClose(FRM000);
+        } else if (c == QLatin1String("TFRMPass")) {
+            creado = FRMPass = new TFRMPass(FRM000);
         } else if (c == QLatin1String("TFRMInicio")) {
             creado = FRMInicio = new TFRMInicio(FRM000);
         } else if (c == QLatin1String("TFRMMessage")) {
@@ -160,6 +182,38 @@ void crear(const std::function<void(const QString&)>& traza)
         creados().append(creado);
         if (traza)
             traza(c);
+    }
+    enlazar();
+}
+
+// What the whole-run dialogs ask of each other, set once they all exist.
+void enlazar()
+{
+    if (FRMPass) {
+        FRMPass->enfocarAcceso = [] {
+            if (FRMAcceso)
+                FRMAcceso->Edit2->setFocus();
+        };
+        FRMPass->alCambiar = [](const QString& hash) {
+            if (FRMAcceso)
+                FRMAcceso->setHashDelLogin(hash);
+        };
+    }
+    kadmo::shell::loginHooks().cambiarContrasena = [] {
+        if (!FRMPass || !FRMAcceso)
+            return;
+        FRMPass->setCredencial(FRM000->Login.Usuario, FRMAcceso->hashDelLogin());
+        FRMPass->BitBtn1->setEnabled(false);
+        kadmo::Modal::exec(FRMPass);
+    };
+    if (Temporizadores* t = temporizadores()) {
+        t->loginConsulta = [](const QString& usuario, const QString& pass) {
+            return FRMAcceso && FRMAcceso->Ingresar(usuario, pass);
+        };
+        t->mostrarAcceso = [] {
+            if (FRMAcceso && !kadmo::AppControl::terminated())
+                kadmo::Modal::exec(FRMAcceso);
+        };
     }
 }
 
@@ -172,8 +226,8 @@ void destruir()
         DMConexion->DataModuleDestroy();
     // Dialogs are children of the main window; the data modules stand alone.
     for (auto it = creados().crbegin(); it != creados().crend(); ++it) {
-        QObject* o = *it;
-        if (o != FRM000 && !o->parent())
+        QObject* o = it->data();
+        if (o && o != FRM000 && !o->parent())
             delete o;
     }
     delete FRM000;
@@ -189,6 +243,10 @@ void destruir()
     DMOdoAnterior = nullptr;
     FRMControlPanel = nullptr;
     FRMAcceso = nullptr;
+    FRMClose = nullptr;
+    FRMPass = nullptr;
+    kadmo::shell::loginHooks().cambiarContrasena = {};
+    temporizadores() = nullptr; // a child of the main window
     kadmo::setReportHeaderTextsProvider({});
     FRMInicio = nullptr;
     FRMMessage = nullptr;
@@ -205,15 +263,11 @@ int ejecutar(QApplication& app)
         if (const QScreen* screen = FRM000->screen())
             FRM000->setGeometry(screen->availableGeometry());
         FRM000->showMaximized();
-        if (FRMInicio) {
+        if (FRMInicio)
             FRMInicio->show();
-            // The splash goes five seconds after the loop starts; the rest of the start
-            // timer (the login) comes with the login dialog.
-            QTimer::singleShot(5000, FRM000, [] {
-                delete FRMInicio;
-                FRMInicio = nullptr;
-            });
-        }
+        // The start timer closes the splash and shows the login; the clock starts too.
+        if (temporizadores())
+            temporizadores()->iniciar();
     }
     const int code = kadmo::AppControl::exec();
     destruir();

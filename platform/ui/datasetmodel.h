@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/data/dataset.h"
+
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QList>
@@ -7,7 +9,6 @@
 
 namespace kadmo {
 
-class Dataset;
 class Field;
 
 // A table model over a Dataset: one row per record in navigation order, one column per
