@@ -1102,7 +1102,8 @@ void TFRM000::A1Click()
         if (!w)
             continue;
         alguna = true;
-        bool mostrar = true;
+        // Report data that could not be read shows its error and no preview.
+        bool mostrar = false;
         sinExcepciones([&] { mostrar = !v.antes || v.antes(*this); });
         if (mostrar)
             runReport(dynamic_cast<ReportProvider*>(w), true);

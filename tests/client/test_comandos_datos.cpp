@@ -278,6 +278,25 @@ private slots:
         QVERIFY(ds->isEmpty());
     }
 
+    void reportDataThatCannotBeReadShowsTheErrorAndNoPreview()
+    {
+        ConReporte* ventana = nullptr;
+        registrarConReporte("TFRM102", ventana);
+        TFRM000 w;
+        w.Login.Cd = "LRV";
+        QVERIFY(w.AbrirVentana("TFRM102", "Centros Atención / Area Ventas"));
+        Dataset* ds = DMOdonto->ServxCtroR;
+        const QString sql = ds->sql();
+        ds->close();
+        ds->setSql(QStringLiteral("select * from no_hay_tal_tabla where ciudad=:cd"));
+        Messages::Script boxes;
+        w.item("A1")->trigger();
+        ds->setSql(sql);
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.last().kind, Messages::Kind::Error);
+        QCOMPARE(ventana->previews, 0);
+    }
+
     void previewOfTheLaboratoriesNeedsLaboratories()
     {
         ConReporte* labs = nullptr;
