@@ -199,6 +199,14 @@ void enlazar()
                 FRMAcceso->setHashDelLogin(hash);
         };
     }
+    kadmo::shell::loginHooks().refrescoDiarioCaja = [] {
+        if (FRM000)
+            FRM000->ActualizarHoy();
+    };
+    kadmo::shell::loginHooks().inicioFirebird = [] {
+        if (FRM000)
+            FRM000->InicioFirebird();
+    };
     kadmo::shell::loginHooks().cambiarContrasena = [] {
         if (!FRMPass || !FRMAcceso)
             return;
@@ -246,6 +254,8 @@ void destruir()
     FRMClose = nullptr;
     FRMPass = nullptr;
     kadmo::shell::loginHooks().cambiarContrasena = {};
+    kadmo::shell::loginHooks().refrescoDiarioCaja = {};
+    kadmo::shell::loginHooks().inicioFirebird = {};
     temporizadores() = nullptr; // a child of the main window
     kadmo::setReportHeaderTextsProvider({});
     FRMInicio = nullptr;
