@@ -1,3 +1,4 @@
+#include "queryrows.h"
 #include "testmain.h"
 
 #include "client/install/installation.h"
@@ -61,17 +62,7 @@ class TestProcAdmisiones : public QObject {
     // Rows of a query, columns trimmed and joined by "|".
     QStringList rows(const QString& statement)
     {
-        QSqlQuery q(db());
-        if (!q.exec(statement))
-            return {QStringLiteral("ERROR: ") + q.lastError().text()};
-        QStringList out;
-        while (q.next()) {
-            QStringList cols;
-            for (int i = 0; i < q.record().count(); ++i)
-                cols << (q.isNull(i) ? QStringLiteral("<null>") : q.value(i).toString().trimmed());
-            out << cols.join(QLatin1Char('|'));
-        }
-        return out;
+        return kadmo::test::queryRows(db(), statement);
     }
 
     QString one(const QString& statement)

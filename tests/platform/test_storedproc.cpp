@@ -1,3 +1,4 @@
+#include "queryrows.h"
 #include "testmain.h"
 
 #include "platform/data/connection.h"
@@ -69,17 +70,7 @@ class TestStoredProc : public QObject {
 
     QStringList rows(const QString& sql)
     {
-        QSqlQuery q(m_other->database());
-        if (!q.exec(sql))
-            return {QStringLiteral("ERROR")};
-        QStringList out;
-        while (q.next()) {
-            QStringList cols;
-            for (int i = 0; i < q.record().count(); ++i)
-                cols << (q.isNull(i) ? QStringLiteral("<null>") : q.value(i).toString().trimmed());
-            out << cols.join(QLatin1Char('|'));
-        }
-        return out;
+        return kadmo::test::queryRows(m_other->database(), sql);
     }
 
 private slots:
