@@ -128,17 +128,6 @@ CREATE TABLE recibopago (
     CONSTRAINT PK_RECIBOPAGO PRIMARY KEY (NUM_CAJA, NOTA_VTA)
 );
 
--- Tests make a chosen procedure fail, to prove rollbacks with the real procedures: every
--- procedure that writes starts with EXECUTE PROCEDURE KADMO_PUNTO_FALLA('<its name>').
--- In an installation it does nothing; db/test_fallas.sql, run only by tests, gives it a body.
-CREATE EXCEPTION E_KADMO_FALLA_PRUEBA 'Falla de prueba';
-SET TERM ^ ;
-CREATE PROCEDURE KADMO_PUNTO_FALLA (P_PROCEDIMIENTO VARCHAR(63))
-AS
-BEGIN
-END^
-SET TERM ; ^
-
 -- The publication of the clinic's notes (the fault point above comes first).
 SET TERM ^ ;
 -- Publishes a note of the clinic. The registration may publish a note again

@@ -219,6 +219,15 @@ bool exists()
     return false;
 }
 
+QStringList schemaScripts(const QString& base)
+{
+    if (base == QLatin1String("clinic"))
+        return {QStringLiteral("punto_falla"), base, QStringLiteral("clinic_admisiones"), QStringLiteral("clinic_caja")};
+    if (base == QLatin1String("finance"))
+        return {QStringLiteral("punto_falla"), base};
+    return {base};
+}
+
 void runScript(const QString& databaseFile, const QString& scriptName)
 {
     auto c = connect(databaseFile);
@@ -241,11 +250,11 @@ QList<Usuario> create(const Options& options)
     const struct {
         QString file;
         QStringList scripts;
-    } databases[] = {{localDatabase(), {QStringLiteral("local")}},
-                     {clinicDatabase(), {QStringLiteral("clinic"), QStringLiteral("clinic_admisiones"), QStringLiteral("clinic_caja")}},
-                     {financeDatabase(), {QStringLiteral("finance")}},
-                     {registryDatabase(), {QStringLiteral("registry")}},
-                     {previousDatabase(), {QStringLiteral("previous")}}};
+    } databases[] = {{localDatabase(), schemaScripts(QStringLiteral("local"))},
+                     {clinicDatabase(), schemaScripts(QStringLiteral("clinic"))},
+                     {financeDatabase(), schemaScripts(QStringLiteral("finance"))},
+                     {registryDatabase(), schemaScripts(QStringLiteral("registry"))},
+                     {previousDatabase(), schemaScripts(QStringLiteral("previous"))}};
     QStringList created;
     QList<Usuario> users;
     try {

@@ -37,6 +37,10 @@ bool exists();
 // users with their generated passwords.
 QList<Usuario> create(const Options& options = {});
 
+// The schema scripts that make one of the databases, in order: "local", "clinic",
+// "finance", "registry" or "previous".
+QStringList schemaScripts(const QString& base);
+
 // Runs one of the schema scripts (":/db/<name>.sql") on a database file.
 void runScript(const QString& databaseFile, const QString& scriptName);
 

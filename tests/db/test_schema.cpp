@@ -1,5 +1,7 @@
 #include "testmain.h"
 
+#include "client/install/installation.h"
+
 #include "platform/data/connection.h"
 #include "platform/data/sqlscript.h"
 
@@ -50,7 +52,8 @@ private slots:
             auto c = std::make_unique<kadmo::Connection>(QStringLiteral("schema_") + base, kadmo::DriverKind::Firebird);
             c->setParams({QStringLiteral("Database=") + path, QStringLiteral("User_Name=SYSDBA"),
                           QStringLiteral("Password=masterkey")});
-            kadmo::runSqlScript(*c, script(base));
+            for (const QString& s : Installation::schemaScripts(base))
+                kadmo::runSqlScript(*c, script(s));
             m_db[base] = std::move(c);
         }
         kadmo::runSqlScript(*m_db.at(QStringLiteral("clinic")), script(QStringLiteral("demo")));
