@@ -1,5 +1,7 @@
 #include "client/caja/textos.h"
 
+#include <QList>
+
 namespace caja {
 
 QString Rellenar(const QString& texto, int ancho, QChar relleno, bool izquierda)
@@ -29,11 +31,99 @@ QString Mayusculas(const QString& texto)
     return r;
 }
 
+namespace {
+
+const char* const kUnidades[] = {
+    "",           "UN",          "DOS",         "TRES",         "CUATRO",      "CINCO",        "SEIS",
+    "SIETE",      "OCHO",        "NUEVE",       "DIEZ",         "ONCE",        "DOCE",         "TRECE",
+    "CATORCE",    "QUINCE",      "DIESISEIS",   "DIESISIETE",   "DIESIOCHO",   "DIESINUEVE",   "VEINTE",
+    "VEINTIUNO",  "VEINTIDOS",   "VEINTITRES",  "VEINTICUATRO", "VEINTICINCO", "VEINTISEIS",   "VEINTISIETE",
+    "VEINTIOCHO", "VEINTINUEVE",
+};
+const char* const kDecenas[] = {"", "", "", "TREINTA", "CUARENTA", "CINCUENTA", "SESENTA", "SETENTA", "OCHENTA", "NOVENTA"};
+const char* const kCentenas[] = {"",           "CIENTO",       "DOSCIENTOS",  "TRESCIENTOS", "CUATROCIENTOS",
+                                 "QUINIENTOS", "SEISCIENTOS",  "SETECIENTOS", "OCHOCIENTOS", "NOVECIENTOS"};
+
+QString palabra(const char* texto) { return QLatin1Char(' ') + QLatin1String(texto); }
+
+// One group of three digits; every word keeps its blank in front.
+QString grupo(int valor)
+{
+    const int u = valor % 10;
+    const int d = valor / 10 % 10;
+    const int c = valor / 100;
+    QString parte;
+    if (u != 0)
+        parte = palabra(kUnidades[u]);
+    if (d >= 3)
+        parte = palabra(kDecenas[d]) + (u != 0 ? QStringLiteral(" Y") : QString()) + parte;
+    else if (d != 0)
+        parte = palabra(kUnidades[10 * d + u]);
+    if (c != 0)
+        parte = palabra(c == 1 && d == 0 && u == 0 ? "CIEN" : kCentenas[c]) + parte;
+    return parte;
+}
+
+// The words of a whole number, groups of three from the units up: thousands, millions,
+// thousands of millions and billions. A group of zeros adds nothing of its own: "UN
+// MILLON" has no "MIL" and "UN MIL MILLONES" (1,000,000,000) no units, as one says it.
+QString palabrasDe(qint64 numero)
+{
+    QList<int> grupos;
+    for (qint64 resto = numero; resto > 0; resto /= 1000)
+        grupos << int(resto % 1000);
+    const auto de = [&](int i) { return i < grupos.size() ? grupos.at(i) : 0; };
+    QString texto;
+    for (int i = 0; i < grupos.size(); ++i) {
+        const int valor = grupos.at(i);
+        QString sufijo;
+        switch (i) {
+        case 1: // thousands
+        case 3: // thousands of millions
+            if (valor != 0)
+                sufijo = QStringLiteral(" MIL");
+            break;
+        case 2: // millions, also under a group of thousands of millions
+            if (valor != 0 || de(3) != 0)
+                sufijo = de(2) == 1 && de(3) == 0 ? QStringLiteral(" MILLON") : QStringLiteral(" MILLONES");
+            break;
+        case 4: // billions: the rest of what the currency holds
+            sufijo = de(4) == 1 ? QStringLiteral(" BILLON") : QStringLiteral(" BILLONES");
+            break;
+        default:
+            break;
+        }
+        texto = grupo(valor) + sufijo + texto;
+    }
+    return texto;
+}
+
+} // namespace
+
 QString ImporteEnLetras(int tipo, kadmo::Currency importe)
 {
-    // Placeholder until the receipt's spelling lands.
-    Q_UNUSED(tipo);
-    return importe.toString();
+    // A receipt never spells a negative amount; its magnitude is spelled if one comes.
+    const qint64 raw = importe.raw() < 0 ? -importe.raw() : importe.raw();
+    const qint64 entero = raw / kadmo::Currency::kScale;
+    const kadmo::Currency centavos = kadmo::Currency::fromRaw(raw % kadmo::Currency::kScale * 100);
+    const bool singular = raw <= kadmo::Currency::kScale;
+    switch (tipo) {
+    case 0:
+        return palabrasDe(entero) + (singular ? QStringLiteral(" CENTAVO ***") : QStringLiteral(" CENTAVOS ***"));
+    case 1: {
+        QString texto = palabrasDe(entero);
+        QString unidad = singular ? QStringLiteral(" PESO ") : QStringLiteral(" PESOS ");
+        if (raw == 0) {
+            texto = QStringLiteral("CERO ");
+            unidad = QStringLiteral(" PESOS ");
+        }
+        const QString conCentavos =
+            centavos.raw() != 0 ? QStringLiteral("CON ") + ImporteEnLetras(0, centavos) : QString();
+        return QStringLiteral("*** ") + texto + unidad + conCentavos;
+    }
+    default:
+        return QString();
+    }
 }
 
 } // namespace caja

@@ -1,0 +1,598 @@
+#include "client/caja/recibo.h"
+
+#include "client/caja/textos.h"
+#include "client/data/tdmingresoscaja.h"
+#include "client/data/tdmlocal.h"
+#include "client/shell/livesettings.h"
+#include "platform/data/dataset.h"
+#include "platform/inifile.h"
+#include "platform/paths.h"
+#include "platform/report/reporterror.h"
+#include "platform/report/reportoutput.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QTextLayout>
+
+#include <algorithm>
+
+using kadmo::Currency;
+using kadmo::ReportBand;
+using kadmo::ReportBandType;
+using kadmo::ReportLabel;
+
+namespace caja {
+
+namespace {
+
+// The receipt's column: 225 units wide, 15 in from the page's edge.
+constexpr double kIzquierda = 15;
+constexpr double kAncho = 225;
+constexpr double kLinea = 14;
+
+constexpr double kTituloConLugar = 297;
+constexpr double kTituloSinLugar = 265;
+constexpr double kEncabezado = 90;
+constexpr double kDetalle = 34;
+constexpr double kFilas[7] = {6, 22, 38, 54, 70, 86, 102};
+// A row is 16 high, so a band of 80 ends inside row 5 and one of 100 inside row 6.
+constexpr double kAltoFila = 16;
+
+const QString kTitulo = QStringLiteral("RECIBO DE PAGO");
+
+QFont fuente(double puntos, bool negrita = false)
+{
+    QFont f;
+    f.setPointSizeF(puntos);
+    f.setBold(negrita);
+    return f;
+}
+
+ReportLabel* etiqueta(ReportBand* band, const QString& name, const QRectF& rect, Qt::Alignment align = Qt::AlignLeft,
+                      const QString& texto = QString(), const QFont& f = fuente(7))
+{
+    ReportLabel* l = band->addLabel(name, texto, rect);
+    l->setAlignment(align);
+    l->setFont(f);
+    return l;
+}
+
+QRectF fila(double top, double alto = kLinea) { return QRectF(kIzquierda, top, kAncho, alto); }
+
+// The height a text takes in an item, measured as the report lays it out (96 units an inch).
+double altoTexto(const kadmo::ReportTextItem& item, const QString& texto)
+{
+    static const QImage device = [] {
+        QImage image(1, 1, QImage::Format_ARGB32);
+        const int dpm = int(std::lround(kadmo::ReportUnits::kPerInch / 0.0254));
+        image.setDotsPerMeterX(dpm);
+        image.setDotsPerMeterY(dpm);
+        return image;
+    }();
+    const QFontMetricsF fm(item.font(), &device);
+    int lineas = 0;
+    QString plano = texto;
+    plano.remove(QLatin1Char('\r'));
+    for (const QString& p : plano.split(QLatin1Char('\n'))) {
+        if (!item.wordWrap() || p.isEmpty() || fm.horizontalAdvance(p) <= item.width()) {
+            ++lineas;
+            continue;
+        }
+        QTextLayout layout(p, item.font(), &device);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        int n = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(item.width());
+            ++n;
+        }
+        layout.endLayout();
+        lineas += std::max(1, n);
+    }
+    return std::max(kLinea, lineas * fm.lineSpacing());
+}
+
+QString dinero(Currency c) { return c.format(); }
+
+QString nombres(const DatosRecibo& d)
+{
+    return d.paterno.trimmed() + QLatin1Char(' ') + d.materno.trimmed() + QLatin1Char(' ') + d.nombre.trimmed();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- settings and note
+
+AjustesRecibo AjustesRecibo::actuales()
+{
+    const LiveSettings& s = liveSettings();
+    const kadmo::IniFile archivo(kadmo::Paths::settingsFile());
+    const QString cliente = QStringLiteral("Cliente");
+    AjustesRecibo a;
+    a.nombre = s.text(cliente, QStringLiteral("nombre"));
+    a.facultad = s.text(cliente, QStringLiteral("facultad"));
+    a.rfc = archivo.readString(cliente, QStringLiteral("rfc"));
+    a.direccion = archivo.readString(cliente, QStringLiteral("direccion"));
+    a.tel = s.text(cliente, QStringLiteral("tel"));
+    a.mayuscula = s.text(cliente, QStringLiteral("maysucula")) == QLatin1String("S");
+    a.gubernamental = s.flag(QStringLiteral("Contabilidad"), QStringLiteral("gubernamental"));
+    a.polizas = s.flag(QStringLiteral("Contabilidad"), QStringLiteral("polizas"));
+    a.educativo = s.sector() == 1;
+    return a;
+}
+
+bool DatosRecibo::conAlumno() const
+{
+    const QString m = matricula.trimmed();
+    return !m.isEmpty() && m != QLatin1String("0");
+}
+
+void LeerNotaRecibo(DatosRecibo& datos)
+{
+    datos.fechaHora = QDateTime();
+    datos.campusId = datos.sistemaId = datos.polizaId = 0;
+    if (!DMIngresosCaja)
+        throw kadmo::ReportError(QStringLiteral("No se pudo leer la nota del recibo."));
+    kadmo::Dataset* t = DMIngresosCaja->Ticket;
+    t->close();
+    t->paramByName(QStringLiteral("CAJA")).setValue(datos.caja);
+    t->paramByName(QStringLiteral("NOTA")).setValue(datos.nota);
+    t->open();
+    if (t->isEmpty())
+        return;
+    datos.fechaHora = t->fieldByName(QStringLiteral("FECHA_HORA")).asDateTime();
+    datos.campusId = t->fieldByName(QStringLiteral("CAMPUSID")).asInteger();
+    datos.sistemaId = t->fieldByName(QStringLiteral("SISTEMAID")).asInteger();
+    datos.polizaId = t->fieldByName(QStringLiteral("POLIZAID")).asInteger();
+    if (datos.consultando)
+        datos.tipoCambio = t->fieldByName(QStringLiteral("TIPOCAMBIO")).asCurrency();
+}
+
+// ---------------------------------------------------------------- the report
+
+ReciboPago::ReciboPago(kadmo::Dataset* lineas) : m_report(std::make_unique<kadmo::Report>(QStringLiteral("Recibo de Pago")))
+{
+    construir();
+    if (!lineas && DMLocal)
+        lineas = DMLocal->FBDetalleVtas;
+    if (lineas)
+        setLineas(lineas);
+}
+
+ReciboPago::~ReciboPago() = default;
+
+void ReciboPago::setLineas(kadmo::Dataset* lineas) { m_report->setDataset(lineas); }
+
+void ReciboPago::setLineas(QList<QVariantMap> lineas) { m_report->setRows(std::move(lineas)); }
+
+ReportLabel* ReciboPago::label(const QString& name) const { return m_report->itemAs<ReportLabel>(name); }
+
+kadmo::ReportMemo* ReciboPago::memo() const { return m_report->itemAs<kadmo::ReportMemo>(QStringLiteral("QRMemo1")); }
+
+ReportBand* ReciboPago::banda(const QString& name) const
+{
+    if (name == QLatin1String("QRBand1"))
+        return m_report->band(ReportBandType::Title);
+    if (name == QLatin1String("ColumnHeaderBand1"))
+        return m_report->band(ReportBandType::ColumnHeader);
+    if (name == QLatin1String("QRBand2"))
+        return m_report->band(ReportBandType::Detail);
+    if (name == QLatin1String("QRBand3"))
+        return m_report->groups().isEmpty() ? nullptr : m_report->groups().first()->footer();
+    if (name == QLatin1String("QRBand4"))
+        return m_report->band(ReportBandType::Summary);
+    return nullptr;
+}
+
+void ReciboPago::construir()
+{
+    kadmo::Report& r = *m_report;
+    r.setPageSize(QPageSize(QPageSize::A4));
+    r.setOrientation(QPageLayout::Portrait);
+    r.setMargins(QMarginsF(0, 0.2, 0, 0.2), QPageLayout::Inch);
+    r.setPrintIfEmpty(false);
+    const Qt::Alignment centro = Qt::AlignHCenter;
+    const Qt::Alignment derecha = Qt::AlignRight;
+
+    // Title band: institution, receipt title and copy, centre, service and place of care.
+    ReportBand* t = r.addBand(ReportBandType::Title, kTituloSinLugar);
+    etiqueta(t, QStringLiteral("QRL1"), fila(8, 16), centro, {}, fuente(9, true));
+    etiqueta(t, QStringLiteral("QRL2"), fila(26), centro);
+    etiqueta(t, QStringLiteral("QRL3"), fila(44), centro);
+    ReportLabel* dir = etiqueta(t, QStringLiteral("QRL4"), fila(85), centro, {}, fuente(7, true));
+    dir->setWordWrap(true);
+    etiqueta(t, QStringLiteral("QRL5"), fila(102), centro);
+    etiqueta(t, QStringLiteral("QRL6"), fila(122), centro, {}, fuente(8, true));
+    etiqueta(t, QStringLiteral("QRL7"), fila(138, 18), centro, {}, fuente(10, true));
+    etiqueta(t, QStringLiteral("EtCentro"), fila(164), Qt::AlignLeft, QStringLiteral("CENTRO DE ATENCION"), fuente(7, true));
+    etiqueta(t, QStringLiteral("QRL8a"), fila(178));
+    etiqueta(t, QStringLiteral("EtTipoServicio"), fila(196), Qt::AlignLeft, QStringLiteral("TIPO DE SERVICIO"), fuente(7, true));
+    etiqueta(t, QStringLiteral("QRL9A"), fila(210));
+    etiqueta(t, QStringLiteral("EtClasifServicio"), fila(228), Qt::AlignLeft, QStringLiteral("CLASIF. SERVICIO"), fuente(7, true));
+    etiqueta(t, QStringLiteral("QRL10a"), fila(242));
+    etiqueta(t, QStringLiteral("QRL11"), fila(264), Qt::AlignLeft, {}, fuente(7, true));
+    etiqueta(t, QStringLiteral("QRL11a"), fila(278));
+
+    // Column header: receipt, admission and voucher at the right; date, payer at the left.
+    ReportBand* c = r.addBand(ReportBandType::ColumnHeader, kEncabezado);
+    etiqueta(c, QStringLiteral("QRL12"), fila(4), derecha, {}, fuente(7, true));
+    etiqueta(c, QStringLiteral("QRL16a"), fila(18), derecha);
+    etiqueta(c, QStringLiteral("QRL13"), fila(32), derecha);
+    etiqueta(c, QStringLiteral("QRL14"), QRectF(kIzquierda, 4, 100, kLinea));
+    etiqueta(c, QStringLiteral("QRL15"), fila(46));
+    etiqueta(c, QStringLiteral("QRL16"), fila(60));
+    etiqueta(c, QStringLiteral("QRL17"), fila(74));
+    kadmo::ReportMemo* m = c->addMemo(QStringLiteral("QRMemo1"), fila(kEncabezado, 0));
+    m->setFont(fuente(7));
+
+    // One group for every line of the note; its footer is the totals block.
+    kadmo::ReportGroup* g = r.addGroup(QStringLiteral("QRGroup1"), 0);
+    ReportBand* totales = g->addFooter(80);
+    for (int i = 0; i < 7; ++i) {
+        etiqueta(totales, QStringLiteral("QRL%1").arg(18 + i), QRectF(kIzquierda, kFilas[i], 150, kAltoFila), derecha);
+        etiqueta(totales, QStringLiteral("QRL%1a").arg(18 + i), QRectF(170, kFilas[i], 70, kAltoFila), derecha);
+    }
+
+    // Detail: one sale line.
+    ReportBand* d = r.addBand(ReportBandType::Detail, kDetalle);
+    auto campo = [d](const QString& field, const QRectF& rect, Qt::Alignment align) {
+        ReportLabel* l = d->addField(field, field, rect);
+        l->setAlignment(align);
+        l->setFont(fuente(7));
+        return l;
+    };
+    campo(QStringLiteral("NOMENCLATURA"), fila(2), Qt::AlignLeft);
+    campo(QStringLiteral("CANT"), QRectF(kIzquierda, 17, 22, kLinea), derecha);
+    ReportLabel* desc = campo(QStringLiteral("DESCRIPCION"), QRectF(40, 17, 148, kLinea), Qt::AlignLeft);
+    desc->setWordWrap(true);
+    desc->setStretch(true);
+    campo(QStringLiteral("TOTAL"), QRectF(190, 17, 50, kLinea), derecha)->setFormatter(kadmo::formatReportMoney);
+    ReportLabel* adic = campo(QStringLiteral("DESC_ADIC"), QRectF(40, kLinea + 34, 148, kLinea), Qt::AlignLeft);
+    adic->setWordWrap(true);
+    adic->setStretch(true);
+    d->setBeforePrint([this](ReportBand& band) { return antesDelDetalle(band); });
+
+    // Summary: tax, amount in words, money received, cheque, cashier, student.
+    ReportBand* s = r.addBand(ReportBandType::Summary, 312);
+    etiqueta(s, QStringLiteral("EtIva"), fila(4), Qt::AlignLeft, QStringLiteral("IVA CORRESPONDIENTE:"), fuente(7, true));
+    etiqueta(s, QStringLiteral("QRL26"), QRectF(kIzquierda, 18, 150, kLinea), derecha);
+    etiqueta(s, QStringLiteral("QRL26a"), QRectF(170, 18, 70, kLinea), derecha);
+    etiqueta(s, QStringLiteral("EtSon"), fila(36), Qt::AlignLeft, QStringLiteral("SON:"), fuente(7, true));
+    etiqueta(s, QStringLiteral("QRLetras1"), fila(50, 42))->setWordWrap(true);
+    const QStringList recibido = {QStringLiteral("RECIBIDO"), QStringLiteral("PESOS"), QStringLiteral("DLLS."),
+                                  QStringLiteral("TARJETA"), QStringLiteral("CHEQUE"), QStringLiteral("CAMBIO")};
+    for (int i = 0; i < recibido.size(); ++i) {
+        const double y = 96 + 14 * i;
+        etiqueta(s, QStringLiteral("EtRecibido%1").arg(i + 1), QRectF(kIzquierda, y, 150, kLinea), derecha, recibido.at(i));
+        etiqueta(s, QStringLiteral("QRL%1a").arg(27 + i), QRectF(170, y, 70, kLinea), derecha);
+    }
+    etiqueta(s, QStringLiteral("QRL33"), fila(184));
+    etiqueta(s, QStringLiteral("QRL34"), fila(198));
+    etiqueta(s, QStringLiteral("QRL35"), fila(212));
+    etiqueta(s, QStringLiteral("QRL36"), fila(226));
+    etiqueta(s, QStringLiteral("QRL37"), fila(244));
+    etiqueta(s, QStringLiteral("EtConserve"), fila(262), centro,
+             QStringLiteral("Conserve su recibo para cualquier aclaración."));
+    etiqueta(s, QStringLiteral("QRL39"), fila(280));
+    etiqueta(s, QStringLiteral("QRL40"), fila(294));
+}
+
+bool ReciboPago::antesDelDetalle(ReportBand& band)
+{
+    auto* nomenclatura = band.itemAs<ReportLabel>(QStringLiteral("NOMENCLATURA"));
+    auto* desc = band.itemAs<ReportLabel>(QStringLiteral("DESCRIPCION"));
+    auto* adic = band.itemAs<ReportLabel>(QStringLiteral("DESC_ADIC"));
+    nomenclatura->setEnabled(m_nomenclatura);
+    const QString descripcion = desc->printedText(*m_report);
+    const QString adicional = adic->printedText(*m_report);
+    const double altoDesc = altoTexto(*desc, descripcion);
+    desc->setHeight(altoDesc);
+    if (adicional.trimmed().isEmpty()) {
+        adic->setEnabled(false);
+        band.setHeight(kDetalle);
+        return true;
+    }
+    const double altoAdic = altoTexto(*adic, adicional);
+    adic->setEnabled(true);
+    adic->setTop(altoDesc + 34);
+    adic->setHeight(altoAdic);
+    band.setHeight(altoDesc + altoAdic + 50);
+    return true;
+}
+
+// ---------------------------------------------------------------- Ticket
+
+CasoTotales casoTotales(const DatosRecibo& d)
+{
+    if (!d.areaAnticipo) {
+        if (d.prestacion <= Currency())
+            return CasoTotales::Contado;
+        return d.descuento == 100 ? CasoTotales::PrestacionTotal : CasoTotales::Prestacion;
+    }
+    if (d.descuento != 0) {
+        // An advance taken with the benefit is one below what the lines add up to; without
+        // one the dialog holds no advance (or, on a reprint, the lines' whole sum).
+        const Currency anticipo = d.formaPago.anticipo;
+        const bool tomado = anticipo > Currency() && anticipo < d.subtotalLineas;
+        return tomado ? CasoTotales::AnticipoPrestacion : CasoTotales::PrestacionSinAnticipo;
+    }
+    return d.servicio.trimmed() == QLatin1String("AB - ABONO A CUENTA") ? CasoTotales::Abono : CasoTotales::Anticipo;
+}
+
+namespace {
+
+void llenarTotales(ReciboPago& recibo, const DatosRecibo& d)
+{
+    struct Fila {
+        QString titulo;
+        QString valor;
+    };
+    QList<Fila> filas;
+    const ValoresFormaPago& fp = d.formaPago;
+    const QString subtotal = QStringLiteral("SUBTOTAL");
+    const QString prestacion = QStringLiteral("PRESTACIÓN %1%").arg(d.descuento);
+    const QString efectivo = QStringLiteral("EFECTIVO");
+    const QString saldoPagar = QStringLiteral("SALDO A PAGAR");
+    const QString total = QStringLiteral("TOTAL");
+    // A payment to account is known only from a reprinted note; a new note is never one.
+    const bool abono = d.consultando && d.ts == QLatin1String("ABO");
+    // The advance receipt's balance: the reprinted note's statement, or, for a new advance,
+    // what the dialog leaves to pay.
+    const Currency saldoAnticipo = d.consultando ? d.saldoAnticipo : fp.saldo;
+    double alto = 100;
+    switch (casoTotales(d)) {
+    case CasoTotales::Contado:
+        filas = {{subtotal, dinero(fp.importeTotal)},
+                 {efectivo, dinero(fp.importeTotal)},
+                 {QStringLiteral("IVA"), QStringLiteral("$0.00")},
+                 {total, dinero(fp.importeTotal)}};
+        alto = 80;
+        break;
+    case CasoTotales::Prestacion:
+        filas = {{subtotal, dinero(d.subtotalLineas)},
+                 {prestacion, dinero(fp.prestacion)},
+                 {efectivo, dinero(fp.importeTotal)},
+                 {total, dinero(d.importeTotal)}};
+        break;
+    case CasoTotales::PrestacionTotal:
+        filas = {{subtotal, dinero(d.subtotalLineas)}, {prestacion, dinero(fp.prestacion)}, {total, dinero(d.importeTotal)}};
+        break;
+    case CasoTotales::AnticipoPrestacion: {
+        const Currency neto = fp.anticipo - fp.prestacion;
+        filas = {{subtotal, dinero(fp.anticipo)}, {prestacion, dinero(fp.prestacion)}, {efectivo, dinero(neto)}};
+        if (abono)
+            filas += {{QStringLiteral("ABONO"), dinero(d.abonoImporte)}, {saldoPagar, dinero(d.abonoSaldo)}};
+        else
+            filas += {{QStringLiteral("ANTICIPO"), dinero(fp.anticipo)}, {saldoPagar, dinero(saldoAnticipo)}};
+        filas += {{QStringLiteral("IVA"), dinero(d.iva)}, {total, dinero(neto)}};
+        alto = 120;
+        break;
+    }
+    case CasoTotales::PrestacionSinAnticipo:
+        filas = {{subtotal, dinero(fp.importeTotal)},
+                 {prestacion, dinero(fp.prestacion)},
+                 {abono ? QStringLiteral("ABONO") : efectivo, dinero(fp.importeTotal)},
+                 {saldoPagar, dinero(abono ? d.abonoSaldo : saldoAnticipo)},
+                 {total, dinero(d.importeTotal)}};
+        break;
+    case CasoTotales::Anticipo:
+        filas = {{subtotal, dinero(d.importeTotal)},
+                 {QStringLiteral("ANTICIPO"), dinero(fp.anticipo)},
+                 {saldoPagar, dinero(fp.saldo)},
+                 {QStringLiteral("IVA"), dinero(d.iva)},
+                 {total, dinero(fp.anticipo)}};
+        break;
+    case CasoTotales::Abono:
+        filas = {{subtotal, dinero(fp.importeTotal)},
+                 {efectivo, dinero(fp.importeTotal)},
+                 {QStringLiteral("ABONO"), dinero(d.abonoImporte)},
+                 {saldoPagar, dinero(d.abonoSaldo)},
+                 {total, dinero(d.importeTotal)}};
+        break;
+    }
+    for (int i = 0; i < 7; ++i) {
+        const Fila f = i < filas.size() ? filas.at(i) : Fila{};
+        recibo.label(QStringLiteral("QRL%1").arg(18 + i))->setText(f.titulo);
+        recibo.label(QStringLiteral("QRL%1a").arg(18 + i))->setText(f.valor);
+    }
+    recibo.banda(QStringLiteral("QRBand3"))->setHeight(alto);
+}
+
+} // namespace
+
+void Ticket(ReciboPago& recibo, const DatosRecibo& d)
+{
+    const AjustesRecibo a = d.ajustes ? *d.ajustes : AjustesRecibo::actuales();
+    const ValoresFormaPago& fp = d.formaPago;
+    auto poner = [&recibo](const QString& name, const QString& texto) { recibo.label(name)->setText(texto); };
+    recibo.setNomenclatura(a.gubernamental);
+
+    // 1. Totals values start at zero.
+    for (int i = 18; i <= 24; ++i)
+        poner(QStringLiteral("QRL%1a").arg(i), QStringLiteral("$0.00"));
+
+    // 2. Header.
+    QString nombre = a.nombre, facultad = a.facultad, rfc = QStringLiteral("R.F.C. ") + a.rfc, direccion = a.direccion;
+    if (a.mayuscula) {
+        for (QString* s : {&nombre, &facultad, &rfc, &direccion})
+            *s = Mayusculas(*s).toUpper();
+    }
+    poner("QRL1", nombre);
+    poner("QRL2", facultad);
+    poner("QRL3", rfc);
+    poner("QRL4", direccion);
+    ReportLabel* dir = recibo.label(QStringLiteral("QRL4"));
+    if (direccion.size() < 31)
+        dir->setGeometry(QRectF(kIzquierda, 85, kAncho, kLinea));
+    else
+        dir->setGeometry(QRectF(kIzquierda, 66, kAncho, 32));
+    poner("QRL5", (QStringLiteral("Tel. ") + a.tel).toUpper());
+    poner("QRL14", QString());
+    recibo.memo()->clear();
+
+    // 3-4. Title and accounting voucher, from the note's own row.
+    const QString noPoliza = QStringLiteral("%1-%2-%3").arg(d.campusId).arg(d.sistemaId).arg(d.polizaId);
+    if (!d.consultando) {
+        poner("QRL6", kTitulo);
+        poner("QRL13", d.polizaId != 0 ? QStringLiteral("POLIZA: ") + noPoliza : QString());
+    } else {
+        poner("QRL6", kTitulo + QStringLiteral(" DUPLICADO"));
+        poner("QRL13", a.polizas && d.polizaId != 0 ? QStringLiteral("POLIZA NO. ") + noPoliza : QString());
+    }
+
+    // 5. Centre, service, place of care.
+    poner("QRL8a", d.centro.toUpper());
+    poner("QRL9A", d.tipoServ());
+    poner("QRL10a", d.clasificacion);
+    if (d.lugarVisible) {
+        poner("QRL11", QStringLiteral("LUGAR DE ATENCION"));
+        poner("QRL11a", d.lugarAtencion);
+        recibo.banda(QStringLiteral("QRBand1"))->setHeight(kTituloConLugar);
+    } else {
+        poner("QRL11", QString());
+        poner("QRL11a", QString());
+        recibo.banda(QStringLiteral("QRBand1"))->setHeight(kTituloSinLugar);
+    }
+
+    // 6. Receipt number and date.
+    poner("QRL12", QStringLiteral("RECIBO NO. %1-%2").arg(d.caja).arg(d.nota));
+    poner("QRL15", QStringLiteral("FECHA: ") +
+                       (d.fechaHora.isValid() ? d.fechaHora.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString()));
+
+    // 7. Who pays.
+    const QString dirigidoa = d.dirigidoa();
+    const bool conExpediente = !d.expediente.trimmed().isEmpty();
+    bool alumnoOEmpleado = false;
+    if (conExpediente) {
+        poner("QRL16", QStringLiteral("EXPEDIENTE: ") + d.expediente.trimmed());
+        poner("QRL16a", d.folAdm > 0 ? QStringLiteral("ADMISION: %1").arg(d.folAdm) : QString());
+        poner("QRL17", nombres(d));
+    } else if (d.conAlumno()) {
+        poner("QRL16a", QString());
+        poner("QRL16", QStringLiteral("MATRICULA: ") + d.matricula.trimmed());
+        poner("QRL17", d.alumno.trimmed());
+        alumnoOEmpleado = true;
+    } else if (!QStringList{"AD", "CD", "OT", "PG", "VA"}.contains(dirigidoa)) {
+        poner("QRL16", QString());
+        poner("QRL16a", QString());
+        poner("QRL17", QString());
+    } else if (!d.numEmpleado.trimmed().isEmpty()) {
+        poner("QRL16a", QString());
+        poner("QRL16", QStringLiteral("EMPLEADO: ") + d.numEmpleado.trimmed());
+        poner("QRL17", d.nombreEmpleado.trimmed());
+        alumnoOEmpleado = true;
+    } else {
+        poner("QRL16", QStringLiteral("NOMBRE: "));
+        poner("QRL16a", dirigidoa == QLatin1String("AD") ? QStringLiteral("ADMISION: %1").arg(d.folioAdmision) : QString());
+        poner("QRL17", nombres(d));
+    }
+
+    // 8. Employee block.
+    ReportBand* encabezado = recibo.banda(QStringLiteral("ColumnHeaderBand1"));
+    kadmo::ReportMemo* memo = recibo.memo();
+    if (d.lineaEmpleado) {
+        memo->setLines({QStringLiteral("Empleado:"), d.empleado, QStringLiteral("Dependencia:"), d.dependencia,
+                        QStringLiteral("***") + d.clasePrestacion + QStringLiteral("***")});
+        const double alto = memo->lines().size() * kLinea;
+        memo->setGeometry(QRectF(kIzquierda, conExpediente || d.conAlumno() ? kEncabezado : 34, kAncho, alto));
+        encabezado->setHeight(kEncabezado + alto);
+    } else {
+        memo->setGeometry(QRectF(kIzquierda, kEncabezado, kAncho, 0));
+        encabezado->setHeight(kEncabezado);
+    }
+
+    // 9. Totals block.
+    llenarTotales(recibo, d);
+
+    // 10. Tax and money received.
+    poner("QRL26", QStringLiteral("IVA EXENTO"));
+    poner("QRL26a", QStringLiteral("$0.00"));
+    poner("QRL27a", dinero(fp.tarjeta + fp.dolaresEnPesos + fp.pesos + fp.cheque));
+    poner("QRL28a", dinero(fp.pesos));
+    poner("QRL29a", dinero(fp.dolares));
+    poner("QRL30a", dinero(fp.tarjeta));
+    poner("QRL31a", dinero(fp.cheque));
+    poner("QRL32a", dinero(fp.cambio));
+
+    // 11. Amount in words.
+    poner("QRLetras1", ImporteEnLetras(1, d.descuento != 0 ? fp.importePagar : fp.importeTotal) + QStringLiteral(" M.N. ***"));
+
+    // 12-14. Rate, cheque, cashier.
+    poner("QRL33", QStringLiteral("TIPO DE CAMBIO:  ") + d.tipoCambio.toString());
+    if (!fp.banco.isEmpty()) {
+        poner("QRL34", QStringLiteral("BANCO:  ") + fp.banco);
+        poner("QRL35", QStringLiteral("CUENTA: ") + fp.cuenta);
+        poner("QRL36", QStringLiteral("CHEQUE: ") + fp.numCheque);
+    } else {
+        poner("QRL34", QString());
+        poner("QRL35", QString());
+        poner("QRL36", QString());
+    }
+    poner("QRL37", QStringLiteral("LE ATENDIO: ") + d.cajero);
+
+    // 15. The student a payment is made for, in a school.
+    if (a.educativo && d.conAlumno() && !alumnoOEmpleado && dirigidoa != QLatin1String("AD")) {
+        poner("QRL39", QStringLiteral("Matricula: ") + d.matricula.trimmed());
+        poner("QRL40", QStringLiteral("Alumno: ") + d.alumno);
+    } else {
+        poner("QRL39", QString());
+        poner("QRL40", QString());
+    }
+}
+
+// ---------------------------------------------------------------- copies
+
+void Recibos(ReciboPago& recibo, const DatosRecibo& datos, const SalidaRecibos& salida)
+{
+    kadmo::Dataset* filas = DMLocal ? DMLocal->Recibos : nullptr;
+    if (!filas)
+        throw kadmo::ReportError(QStringLiteral("No se encontraron las copias de recibo configuradas."));
+    if (!filas->active())
+        filas->open();
+    const LiveSettings& s = liveSettings();
+    const int total = s.receiptCount();
+    const bool directo = !datos.consultando || s.flag(QStringLiteral("Impresiones"), QStringLiteral("des_duplicado"));
+    const int duplicados = s.number(QStringLiteral("Impresiones"), QStringLiteral("duplicado"), 0);
+    const QString servicio = datos.servicio.trimmed();
+    kadmo::Report& report = recibo.report();
+    ReportLabel* copia = recibo.label(QStringLiteral("QRL7"));
+
+    struct AlPrimero {
+        kadmo::Dataset* ds;
+        ~AlPrimero()
+        {
+            if (ds->active())
+                ds->first();
+        }
+    } alPrimero{filas};
+
+    filas->first();
+    int mostradas = 0;
+    // Each configured row prints once at most, even if the count names more.
+    for (int i = 0; i < total && !filas->eof(); ++i, filas->next()) {
+        const QString descripcion = filas->fieldByName(QStringLiteral("DESCRIPCION")).asString().trimmed();
+        if (directo) {
+            const QString tipo = filas->fieldByName(QStringLiteral("TIPO_SERV")).asString().trimmed();
+            if (!tipo.isEmpty() && tipo != servicio)
+                continue;
+            copia->setText(descripcion);
+            if (salida.impresora)
+                report.output(*salida.impresora);
+            else
+                report.print();
+        } else {
+            if (mostradas >= duplicados)
+                break;
+            copia->setText(descripcion);
+            if (salida.vista)
+                report.output(*salida.vista);
+            else
+                report.preview();
+            ++mostradas;
+        }
+    }
+}
+
+} // namespace caja
