@@ -1,0 +1,545 @@
+#include "client/caja/consultanota.h"
+
+#include "client/caja/contexto.h"
+#include "client/data/tdmingresoscaja.h"
+#include "client/data/tdmlocal.h"
+#include "client/data/tdmodonto.h"
+#include "client/shell/livesettings.h"
+#include "platform/data/dataset.h"
+#include "platform/data/storedproc.h"
+
+#include <array>
+#include <cmath>
+
+using kadmo::Currency;
+using kadmo::Dataset;
+
+namespace caja {
+
+namespace {
+
+// The payment window's service list, in its order; the last eight exist outside the
+// sector "Empresarial".
+constexpr std::array<const char*, 15> kServicios{{
+    "AD - ADMISION",
+    "AE - APERTURA DE EXPEDIENTE",
+    "AP - SERVICIOS DE CLINICA",
+    "ES - ESPECIALIDADES",
+    "OT - OTROS",
+    "PG - PUBLICO GENERAL",
+    "LE - LABORATORIOS EXTERNOS",
+    "AL - ALUMNOS",
+    "CD - CURSOS Y DIPLOMADOS",
+    "VA - VARIOS",
+    "UE - BIBLIOTECA",
+    "MD - MAESTRIA Y DOCTORADO",
+    "EX - EXAMENES DE ESPECIALIDADES",
+    "PR - PROG. LABIO PALADAR Y HENDIDO",
+    "AB - ABONO A CUENTA",
+}};
+constexpr int kServiciosEmpresarial = 7;
+
+// A stored service type is the item's text from its sixth character on, so its first
+// three letters tell the item.
+constexpr std::array<const char*, 15> kPrefijos{
+    {"ADM", "APE", "SER", "ESP", "OTR", "PUB", "LAB", "ALU", "CUR", "VAR", "BIB", "MAE", "EXA", "PRO", "ABO"}};
+
+QString texto(Dataset* ds, const char* campo)
+{
+    return ds->fieldByName(QLatin1String(campo)).asString().trimmed();
+}
+
+int entero(Dataset* ds, const char* campo)
+{
+    return ds->fieldByName(QLatin1String(campo)).asInteger();
+}
+
+Currency dinero(Dataset* ds, const char* campo)
+{
+    return ds->fieldByName(QLatin1String(campo)).asCurrency();
+}
+
+void param(Dataset* ds, const char* nombre, const QVariant& valor)
+{
+    ds->paramByName(QLatin1String(nombre)).setValue(valor);
+}
+
+bool esUno(const QString& codigo, std::initializer_list<const char*> codigos)
+{
+    for (const char* c : codigos)
+        if (codigo == QLatin1String(c))
+            return true;
+    return false;
+}
+
+bool firebird()
+{
+    return liveSettings().engine() == QLatin1String("Firebird");
+}
+
+// The patient file with its admission, general data and care centre, matched by file
+// number and campus: by prefix in the Firebird form, exactly in the Informix form.
+QString sqlExpediente(bool fb)
+{
+    const QString base = QStringLiteral(
+        "select distinct e.expediente, e.folio, e.prestacion, e.centro, e.num_empl, e.empleado, e.dependencia, "
+        "e.status, d.paterno, d.materno, d.paciente, d.edad, d.tipopaciente, d.fecha_nac, a.canalizadoa, a.nombre, "
+        "c.descr from expedientes e join datosgenerales d on d.folio=e.folio join admision a on a.folio=e.folio "
+        "join ctroatencion c on c.centro=e.centro ");
+    return base
+        + (fb ? QStringLiteral("where e.expediente starting with cast(:expediente as varchar(10)) "
+                               "and e.campus starting with cast(:cd as varchar(3)) ")
+              : QStringLiteral("where e.expediente = :expediente and e.campus = :cd "))
+        + QStringLiteral("order by e.expediente");
+}
+
+// amount x percent / 100 in ten-thousandths, halves to even, as the currency stores a
+// quotient.
+Currency porcentaje(Currency importe, int porciento)
+{
+    const qint64 q = importe.raw() * porciento;
+    qint64 r = q / 100;
+    const qint64 resto = q % 100;
+    const qint64 doble = 2 * (resto < 0 ? -resto : resto);
+    if (doble > 100 || (doble == 100 && (r % 2) != 0))
+        r += q < 0 ? -1 : 1;
+    return Currency::fromRaw(r);
+}
+
+QString formatoTipoCambio(Currency tc)
+{
+    QString s = tc.format();
+    const int i = s.indexOf(QLatin1Char('$'));
+    if (i >= 0)
+        s.insert(i + 1, QLatin1Char(' '));
+    return s;
+}
+
+// The payer of a file note: the file of the patient row in the login campus, its
+// origin, its admission's names and assigned student.
+struct ExpedienteLeido {
+    int numEmpl = 0;        // the file's employee number, 0 when the file was not found
+    bool claseLeida = false; // Prestaciones1 holds the file's class
+};
+ExpedienteLeido Expedientes1(NotaConsultada& n, const QString& expediente)
+{
+    ExpedienteLeido r;
+    const LoginContext& lg = login();
+    // A file note without a file number would match every file of the campus by prefix.
+    if (expediente.isEmpty())
+        return r;
+
+    Dataset* expe = DMOdonto->Expe;
+    expe->close();
+    expe->setSql(sqlExpediente(firebird()));
+    param(expe, "EXPEDIENTE", expediente);
+    param(expe, "CD", QString(lg.Cd));
+    expe->open();
+    Dataset* b = DMOdonto->Expedientes1b;
+    b->close();
+    if (expe->isEmpty())
+        return r;
+    expe->first();
+    const QString centro = texto(expe, "CENTRO");
+    if (centro != QString(lg.Cent).trimmed()) {
+        n.origenVisible = true;
+        n.origen = texto(expe, "DESCR");
+    }
+
+    param(b, "EXPE", expediente);
+    param(b, "CENTRO", centro);
+    b->open();
+
+    Dataset* p1 = DMIngresosCaja->Prestaciones1;
+    p1->close();
+    param(p1, "PRESTACION", entero(expe, "PRESTACION"));
+    p1->open();
+    r.claseLeida = true;
+
+    if (b->isEmpty())
+        return r;
+    n.expediente = expediente;
+    Dataset* dg = DMOdonto->DatosGenerales1;
+    dg->close();
+    param(dg, "FOLIO", entero(b, "FOLIO"));
+    dg->open();
+    if (!dg->isEmpty()) {
+        n.folAdm = entero(dg, "FOLIO");
+        n.paterno = texto(dg, "PATERNO");
+        n.materno = texto(dg, "MATERNO");
+        n.nombre = texto(dg, "PACIENTE");
+    }
+    if (!b->fieldByName(QStringLiteral("CANALIZADOA")).isNull()) {
+        n.matricula = QString::number(entero(b, "CANALIZADOA"));
+        n.alumno = texto(b, "ALUMNO");
+    }
+    r.numEmpl = entero(b, "NUM_EMPL");
+    return r;
+}
+
+// The description and total of one stored line, with the note's advance and
+// statement already read.
+void EsAnticipo(const NotaConsultada& n, LineaConsultada& l, const QString& descr)
+{
+    l.total = l.precio * l.cant;
+    if (!n.areaConAnticipo) {
+        l.descripcion = descr;
+        return;
+    }
+    if (n.abrioAnticipo) {
+        l.descripcion = n.anticipoImporteTot != Currency()
+                            ? descr + QStringLiteral(" (PAGO DE ANTICIPO: ") + n.pagoAnticipo.format() + QLatin1Char(')')
+                            : descr;
+        return;
+    }
+    if (n.ts == QLatin1String("ABO")) {
+        l.descripcion = descr;
+        return;
+    }
+    l.descripcion = QStringLiteral("ABONO A CUENTA RECIBO ") + n.recibo + QLatin1Char(' ') + descr
+                    + QStringLiteral(" (PAGO DE ANTICIPO: ") + (n.abonoImporte - n.abonoSaldo).format()
+                    + QLatin1Char(')');
+}
+
+} // namespace
+
+QList<FilaNotaCaja> abrirNotasCaja(int caja, const QDate& desde)
+{
+    Dataset* ds = DMIngresosCaja->CargaRegistrovtas;
+    ds->close();
+    param(ds, "CAJA", caja);
+    // An empty first date is the earliest date the settings file can hold.
+    param(ds, "FECHA", desde.isValid() ? desde : QDate(1899, 12, 30));
+    ds->open();
+    QList<FilaNotaCaja> filas;
+    filas.reserve(ds->recordCount());
+    for (ds->first(); !ds->eof(); ds->next())
+        filas.append({entero(ds, "NOTA_VTA"), ds->fieldByName(QStringLiteral("FECHA")).asDate(), texto(ds, "PACIENTE"),
+                      dinero(ds, "IMPORTE_TOT"), texto(ds, "STATUS")});
+    ds->first();
+    return filas;
+}
+
+QList<FilaNotaCaja> abrirNotasCaja()
+{
+    return abrirNotasCaja(login().Caja, liveSettings().date(QStringLiteral("Expedientes"), QStringLiteral("fbusqueda")));
+}
+
+int itemServicioConsultado(const QString& ts, int sector)
+{
+    const int cuantos = sector == 0 ? kServiciosEmpresarial : int(kServicios.size());
+    for (int i = 0; i < cuantos; ++i)
+        if (ts == QLatin1String(kPrefijos[size_t(i)]))
+            return i;
+    return -1;
+}
+
+QString textoServicio(int item)
+{
+    if (item < 0 || item >= int(kServicios.size()))
+        return {};
+    return QLatin1String(kServicios[size_t(item)]);
+}
+
+NotaConsultada consultarNota(int caja, int nota)
+{
+    NotaConsultada n;
+    n.caja = caja;
+    n.nota = nota;
+    n.recibo = QString::number(caja) + QLatin1Char('-') + QString::number(nota);
+    const LoginContext& lg = login();
+    const QString cent = QString(lg.Cent);
+    const QString cd = QString(lg.Cd);
+
+    // ---- the note
+    Dataset* reg = DMIngresosCaja->RegistroVtas;
+    reg->close();
+    param(reg, "NUM_CAJA", caja);
+    param(reg, "NOTA_VTA", nota);
+    reg->open();
+    if (reg->isEmpty()) {
+        n.error = QStringLiteral("La nota de pago ") + n.recibo + QStringLiteral(" no se encuentra registrada.");
+        return n;
+    }
+    n.encontrada = true;
+    n.status = texto(reg, "STATUS");
+    n.cancelada = n.status == QLatin1String("CA");
+    n.fecha = reg->fieldByName(QStringLiteral("FECHA")).asDate();
+    n.fechaHora = reg->fieldByName(QStringLiteral("FECHA_HORA")).asDateTime();
+    n.tipoCambio = dinero(reg, "TIPOCAMBIO");
+    n.textoTipoCambio = formatoTipoCambio(n.tipoCambio);
+    n.campusId = entero(reg, "CAMPUSID");
+    n.sistemaId = entero(reg, "SISTEMAID");
+    n.polizaId = entero(reg, "POLIZAID");
+    n.noPoliza = QString::number(n.campusId) + QLatin1Char('-') + QString::number(n.sistemaId) + QLatin1Char('-')
+                 + QString::number(n.polizaId);
+    n.tipoServNota = texto(reg, "TIPO_SERV");
+    const double tipoCambio = reg->fieldByName(QStringLiteral("TIPOCAMBIO")).asFloat();
+
+    // The dialog and the receipt read the note's row of the list.
+    Dataset* lista = DMIngresosCaja->CargaRegistrovtas;
+    if (lista->active())
+        lista->locate({QStringLiteral("NUM_CAJA"), QStringLiteral("NOTA_VTA")}, {caja, nota});
+
+    // ---- service type and the centre's sales areas for it
+    n.ts = n.tipoServNota.left(3);
+    n.itemServicio = itemServicioConsultado(n.ts, liveSettings().sector());
+    const QString item = textoServicio(n.itemServicio);
+    n.dirigidoa = item.left(2);
+    n.tipoServ = item.mid(5);
+    kadmo::StoredProc* areas = DMOdonto->serviciosxctros;
+    areas->close();
+    param(areas, "P_CENTRO", cent);
+    param(areas, "P_DIRIGIDO", n.dirigidoa);
+    areas->open();
+
+    // ---- patient row and stored lines
+    Dataset* fila = DMIngresosCaja->PagosOdontologia1;
+    fila->close();
+    param(fila, "CAJA", caja);
+    param(fila, "NOTA", nota);
+    fila->open();
+    Dataset* det = DMIngresosCaja->Detallevtas1;
+    det->close();
+    param(det, "CAJA", caja);
+    param(det, "NOTA", nota);
+    det->open();
+    n.prestacion = entero(fila, "PRESTACION");
+    n.area = texto(fila, "AREA");
+    if (!det->isEmpty()) {
+        det->first();
+        n.tipoProd = entero(det, "TIPO_PROD");
+    }
+    if (!det->isEmpty() && areas->locate(QStringLiteral("TIPO_PROD"), n.tipoProd)) {
+        n.areaEncontrada = true;
+        n.areaVenta = texto(areas, "DESCR");
+        n.areaConAnticipo = texto(areas, "ANTICIPO") == QLatin1String("S");
+    }
+
+    // ---- place of care
+    Dataset* lugares = DMOdonto->AreaAtencion;
+    lugares->close();
+    param(lugares, "CENTRO", cent);
+    param(lugares, "TIPO", n.tipoProd);
+    lugares->open();
+    if (!n.area.isEmpty()) {
+        n.lugarVisible = true;
+        if (lugares->locate(QStringLiteral("AREA"), n.area))
+            n.lugar = texto(lugares, "DESCR");
+    } else {
+        lugares->close();
+    }
+
+    // ---- payer
+    // The note's admission is read for every note, so the receipt never finds another's.
+    Dataset* adm = DMOdonto->DatosGenerales1a;
+    adm->close();
+    param(adm, "CAJA", caja);
+    param(adm, "NOTA", nota);
+    adm->open();
+    ExpedienteLeido leido;
+    const QString& d = n.dirigidoa;
+    if (d == QLatin1String("AD")) {
+        if (!adm->isEmpty()) {
+            n.paterno = texto(adm, "PATERNO");
+            n.materno = texto(adm, "MATERNO");
+            n.nombre = texto(adm, "PACIENTE");
+            n.folAdm = entero(adm, "FOLIO");
+        }
+    } else if (esUno(d, {"AE", "AP", "AB", "LE", "ES"})) {
+        leido = Expedientes1(n, texto(fila, "EXPEDIENTE"));
+    } else if (esUno(d, {"CD", "OT", "PG"})) {
+        n.paterno = texto(fila, "PATERNO");
+        n.materno = texto(fila, "MATERNO");
+        n.nombre = texto(fila, "NOMBRE");
+    }
+    if (esUno(d, {"AE", "AP", "AB", "UE", "VA", "ES", "LE"})) {
+        if (entero(fila, "MATRICULA") != 0) {
+            n.matricula = QString::number(entero(fila, "MATRICULA"));
+            n.alumno = texto(fila, "ALUMNO");
+        }
+        if (entero(fila, "NUM_EMPL") != 0) {
+            n.numEmplFila = entero(fila, "NUM_EMPL");
+            n.empleadoFila = texto(fila, "EMPLEADO");
+            n.filaEmpleadoAlFrente = esUno(d, {"UE", "VA"});
+        }
+    }
+
+    // ---- the note's advance and account statement: read for this receipt every time,
+    // so no reader is left with the rows of a note consulted before.
+    Dataset* ant = DMOdonto->Anticipos1;
+    ant->close();
+    param(ant, "RECIBO", n.recibo);
+    ant->open();
+    n.abrioAnticipo = !ant->isEmpty();
+    if (n.abrioAnticipo) {
+        n.anticipoImporteTot = dinero(ant, "IMPORTE_TOT");
+        n.anticipoPagoInicial = dinero(ant, "PAGO_INICIAL");
+    }
+    for (kadmo::StoredProc* edo : {DMOdonto->edoctasaldoant, DMOdonto->edoctasaldoant1}) {
+        edo->close();
+        param(edo, "P_EXPEDIENTE", n.expediente);
+        param(edo, "P_CAMPUS", cd);
+        param(edo, "P_RECIBOPAGO", n.recibo);
+        edo->open();
+    }
+    if (!DMOdonto->edoctasaldoant->isEmpty()) {
+        n.edoctaImporte = dinero(DMOdonto->edoctasaldoant, "IMPORTE");
+        n.edoctaSaldo = dinero(DMOdonto->edoctasaldoant, "SALDO");
+    }
+    if (!DMOdonto->edoctasaldoant1->isEmpty()) {
+        n.abonoImporte = dinero(DMOdonto->edoctasaldoant1, "IMPORTE");
+        n.abonoSaldo = dinero(DMOdonto->edoctasaldoant1, "SALDO");
+    }
+
+    // ---- payment amounts for the dialog
+    Dataset* fp = DMIngresosCaja->FormaPago1;
+    fp->close();
+    param(fp, "CAJA", caja);
+    param(fp, "NOTA", nota);
+    fp->open();
+    ValoresFormaPago& v = n.formaPago;
+    v.tipoCambio = n.tipoCambio;
+    if (!fp->isEmpty()) {
+        v.dolares = dinero(fp, "DOLARES");
+        v.dolaresEnPesos = v.dolares * tipoCambio;
+        v.importeTotal = dinero(fp, "IMPORTE_TOT");
+        v.tarjeta = dinero(fp, "CREDITO");
+        v.pesos = dinero(fp, "PESOS");
+        v.cambio = dinero(fp, "CAMBIO");
+        if (v.dolares <= Currency())
+            v.pesos += v.cambio;
+        v.cheque = dinero(fp, "CHEQUE");
+        v.banco = texto(fp, "BANCO");
+        v.cuenta = texto(fp, "NUM_CTA");
+        v.numCheque = texto(fp, "NUMCHEQUE");
+    }
+    if (n.ts == QLatin1String("PAG")) {
+        v.importeTotal = n.anticipoImporteTot;
+        v.subtotal = n.anticipoPagoInicial;
+    } else {
+        v.saldo = Currency();
+    }
+
+    // ---- benefit class and employee line
+    Dataset* clases = DMIngresosCaja->Prestaciones;
+    clases->close();
+    clases->open();
+    if (clases->locate(QStringLiteral("PRESTACION"), n.prestacion))
+        n.etiquetaPrestacion = texto(clases, "DESCRIPCION");
+    if (!leido.claseLeida) {
+        // The receipt's employee block reads the class of the note, not of a file
+        // looked at before.
+        Dataset* p1 = DMIngresosCaja->Prestaciones1;
+        p1->close();
+        param(p1, "PRESTACION", n.prestacion);
+        p1->open();
+    }
+    if (n.prestacion > 1) {
+        const int numEmpl = esUno(d, {"UE", "VA"}) ? entero(fila, "NUM_EMPL") : leido.numEmpl;
+        kadmo::StoredProc* emp = DMIngresosCaja->consulta_empleado_p;
+        emp->close();
+        param(emp, "P_NUMEMPL", numEmpl);
+        emp->open();
+        n.Empleado = numEmpl;
+        if (numEmpl > 0) {
+            if (!emp->isEmpty()) {
+                n.NEmpleado = texto(emp, "NOMBRE");
+                n.dependencia = texto(emp, "DESCRIPCION");
+            }
+            n.lineaEmpleado = QString::number(numEmpl) + QLatin1Char(' ') + n.NEmpleado;
+            n.lineaEmpleadoVisible = true;
+        }
+    }
+
+    // ---- price list of the sales area (the grid's "Clave")
+    Dataset* precios = DMIngresosCaja->ListaPrecios;
+    precios->close();
+    param(precios, "TIPO_PROD", n.tipoProd);
+    precios->open();
+
+    // ---- lines
+    Dataset* q = DMIngresosCaja->Qry000;
+    q->close();
+    q->setSql(QStringLiteral("select * from listaprecios where tipo_prod=:tipo_prod and codigo=:codigo"));
+    const bool anticipoEnLineas = n.areaConAnticipo && n.abrioAnticipo;
+    n.lineaAnticipoVisible = anticipoEnLineas && !det->isEmpty();
+    if (n.lineaAnticipoVisible) {
+        n.pagoAnticipo = n.edoctaImporte - n.edoctaSaldo;
+        v.anticipo = n.pagoAnticipo;
+        v.saldo = n.pagoAnticipo;
+    }
+    for (det->first(); !det->eof(); det->next()) {
+        LineaConsultada l;
+        l.codigo = entero(det, "CODIGO");
+        l.tipoProd = n.tipoProd;
+        l.cveProd = entero(det, "CVE_PROD");
+        l.cant = int(std::trunc(det->fieldByName(QStringLiteral("CANT")).asFloat()));
+        l.precio = dinero(det, "PRECIO");
+        const kadmo::Field& prog = det->fieldByName(QStringLiteral("PROG"));
+        l.prog = prog.isNull() ? QString() : QString::number(prog.asInteger());
+        l.descAdic = texto(det, "DES_ADIC");
+        q->close();
+        param(q, "TIPO_PROD", entero(det, "TIPO_PROD"));
+        param(q, "CODIGO", l.codigo);
+        q->open();
+        QString descr;
+        l.enListaPrecios = !q->isEmpty();
+        if (l.enListaPrecios) {
+            descr = texto(q, "DESCR");
+            l.nomenclatura = texto(q, "NOMENCLATURA");
+        }
+        EsAnticipo(n, l, descr);
+        n.subtotalLineas += l.total;
+        n.Descuento = entero(det, "PORC_DESC");
+        n.lineas.append(l);
+    }
+    q->close();
+    det->first();
+
+    // ---- discount and totals
+    if (n.Descuento < 1) {
+        n.Label15 = QStringLiteral("Prestación");
+        n.prestacionVentana = Currency();
+        n.importeTotalVentana = n.abrioAnticipo ? n.edoctaImporte - n.edoctaSaldo : n.subtotalLineas;
+    } else {
+        n.Label15 = QStringLiteral("Prestación ") + QString::number(n.Descuento) + QStringLiteral(" %");
+        n.prestacionVentana = porcentaje(n.lineaAnticipoVisible ? n.pagoAnticipo : n.subtotalLineas, n.Descuento);
+        n.importeTotalVentana =
+            n.lineaAnticipoVisible ? n.pagoAnticipo : n.subtotalLineas - n.prestacionVentana;
+    }
+    return n;
+}
+
+void escribirLineas(const NotaConsultada& nota)
+{
+    Dataset* t = DMLocal->FBDetalleVtas;
+    t->close();
+    Dataset* q = DMLocal->Qry000;
+    q->close();
+    q->setSql(QStringLiteral("delete from detallevtas"));
+    q->execSql();
+    t->open();
+    for (const LineaConsultada& l : nota.lineas) {
+        t->append();
+        t->fieldByName(QStringLiteral("NUM_CAJA")).setValue(nota.caja);
+        t->fieldByName(QStringLiteral("NOTA_VTA")).setValue(nota.nota);
+        t->fieldByName(QStringLiteral("TIPO_PROD")).setValue(l.tipoProd);
+        t->fieldByName(QStringLiteral("CODIGO")).setValue(l.codigo);
+        t->fieldByName(QStringLiteral("CVE_PROD")).setValue(l.cveProd);
+        t->fieldByName(QStringLiteral("CANT")).setValue(l.cant);
+        t->fieldByName(QStringLiteral("PRECIO")).setValue(l.precio.toDouble());
+        t->fieldByName(QStringLiteral("PROG")).setValue(l.prog);
+        t->fieldByName(QStringLiteral("DESCRIPCION")).setValue(l.descripcion);
+        t->fieldByName(QStringLiteral("TOTAL")).setValue(l.total.toDouble());
+        t->fieldByName(QStringLiteral("DESC_ADIC")).setValue(l.descAdic);
+        t->fieldByName(QStringLiteral("NOMENCLATURA")).setValue(l.nomenclatura);
+        t->post();
+        if (t->updatesPending())
+            t->applyUpdates();
+    }
+    t->close();
+    t->open();
+}
+
+} // namespace caja
