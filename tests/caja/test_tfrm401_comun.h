@@ -1,0 +1,106 @@
+#pragma once
+// What the payment window's tests share: a demo installation with the data modules, the
+// cashier's login, fixture rows and a few moves of the cashier.
+#include "datamodulesfixture.h"
+#include "testinstallation.h"
+
+#include "client/caja/contexto.h"
+#include "client/caja/tfrm401.h"
+#include "client/install/installation.h"
+#include "platform/ui/messages.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QLineEdit>
+#include <QToolButton>
+
+#include <memory>
+
+namespace t401 {
+
+using kadmo::test::TestInstallation;
+
+inline void clinica(const QString& sql, const QVariantList& values = {})
+{
+    TestInstallation::exec(Installation::clinicDatabase(), sql, values);
+}
+
+inline void registro(const QString& sql, const QVariantList& values = {})
+{
+    TestInstallation::exec(Installation::registryDatabase(), sql, values);
+}
+
+inline void local(const QString& sql, const QVariantList& values = {})
+{
+    TestInstallation::exec(Installation::localDatabase(), sql, values);
+}
+
+// The demo cashier: box 1 of centre "CA", campus "LRV".
+inline void loginCajero()
+{
+    LoginContext& l = caja::login();
+    l.Caja = 1;
+    l.Cent = QStringLiteral("CA");
+    l.Cd = QStringLiteral("LRV");
+    l.Centro = QStringLiteral("CLINICA ARBOLADA");
+    l.NombreCorto = QStringLiteral("CAJERO UNO");
+    l.TR = QStringLiteral("Completo");
+    l.GuardarExp = QString();
+}
+
+struct Paciente {
+    int folio = 0;
+    QString expediente;
+    QString centro = QStringLiteral("CA");
+    QString status = QStringLiteral("AU");
+    QString paterno, materno, nombre;
+    int edad = 30;
+    QDate nacimiento = QDate(1994, 5, 10);
+    int prestacion = 1;
+    int numEmpl = 0;
+    QString empleado, dependencia;
+    QVariant canalizado; // the admission's assigned student
+    QString alumno;
+};
+
+// An admission with its general data and its patient file of campus "LRV".
+inline void paciente(const Paciente& p)
+{
+    clinica(QStringLiteral("insert into admision (folio, fecha, num_caja, nota_vta, status, centro, canalizadoa, nombre) "
+                           "values (?, ?, 1, ?, 'AU', ?, ?, ?)"),
+            {p.folio, QDate(2024, 1, 10), p.folio, p.centro, p.canalizado, p.alumno});
+    clinica(QStringLiteral("insert into datosgenerales (folio, paterno, materno, paciente, edad, fecha_nac, tipopaciente) "
+                           "values (?, ?, ?, ?, ?, ?, ?)"),
+            {p.folio, p.paterno, p.materno, p.nombre, p.edad, p.nacimiento, p.edad > 13 ? "A" : "I"});
+    if (!p.expediente.isEmpty())
+        clinica(QStringLiteral("insert into expedientes (campus, expediente, fecha_ap, nombre, folio, status, prestacion, "
+                               "num_empl, empleado, dependencia, centro) values ('LRV', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {p.expediente, QDate(2024, 1, 10), p.nombre, p.folio, p.status, p.prestacion, p.numEmpl, p.empleado,
+                 p.dependencia, p.centro});
+}
+
+// Chooses the service type by its code and closes the box, as the cashier does.
+inline bool elegirServicio(TFRM401& w, const QString& codigo)
+{
+    for (int i = 0; i < w.ComboBox1->count(); ++i) {
+        if (w.ComboBox1->itemText(i).startsWith(codigo + QStringLiteral(" - "))) {
+            w.ComboBox1->setCurrentIndex(i);
+            w.ComboBox1CloseUp();
+            return true;
+        }
+    }
+    return false;
+}
+
+// Service, sales area and (when it has places) the first place of care.
+inline void prepararServicio(TFRM401& w, const QString& codigo, int tipoProd)
+{
+    elegirServicio(w, codigo);
+    w.elegirAreaVenta(tipoProd);
+    if (!w.Panel3->isHidden() && w.ComboBox3->count() > 0) {
+        w.ComboBox3->setCurrentIndex(0);
+        w.ComboBox3CloseUp();
+    }
+}
+
+} // namespace t401
