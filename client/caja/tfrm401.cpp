@@ -163,7 +163,8 @@ TFRM401::FilePicker::FilePicker(QWidget* parent) : QFrame(parent)
 
 // ---------------------------------------------------------------- construction
 
-TFRM401::TFRM401(QWidget* parent) : QWidget(parent)
+TFRM401::TFRM401(QWidget* parent)
+    : QWidget(parent), Lineas(new LineasVenta(this)), cve_prod(Lineas->cve_prod), Ban(Lineas->Ban)
 {
     setObjectName(QStringLiteral("FRM401"));
     setWindowTitle(QStringLiteral("Registro Pagos"));
@@ -448,87 +449,86 @@ void TFRM401::construir()
     resize(820, 650);
 }
 
-// Until the sale-line widget is part of the build, the window holds the controls the payer
-// entry drives (the line buttons and totals) on a plain panel.
+// The sale lines are their own widget; the window names its controls as the system does.
 void TFRM401::construirLineas()
 {
-    Lineas = new QWidget(this);
     Lineas->setObjectName(QStringLiteral("Lineas"));
-    auto* col = new QVBoxLayout(Lineas);
-    col->setContentsMargins(0, 0, 0, 0);
-    auto* botones = new QHBoxLayout;
-    const auto boton = [this](const char* name, const QString& hint) {
-        auto* b = nombrar(new QToolButton(Lineas), name);
-        b->setToolTip(hint);
-        return b;
-    };
-    SpeedButton1 = boton("SpeedButton1", QStringLiteral("Agregar Registro"));
-    SpeedButton2 = boton("SpeedButton2", QStringLiteral("Borrar Registro"));
-    SpeedButton3 = boton("SpeedButton3", QStringLiteral("Grabar Información"));
-    SpeedButton4 = boton("SpeedButton4", QStringLiteral("Cancelar Registro"));
-    for (QToolButton* b : {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4})
-        botones->addWidget(b);
-    botones->addStretch(1);
-    col->addLayout(botones);
-    DBGrid1 = nombrar(new kadmo::DBGrid(Lineas), "DBGrid1");
-    col->addWidget(DBGrid1, 1);
-    auto* totales = new QHBoxLayout;
-    totales->addStretch(1);
-    Label15 = nombrar(new QLabel(QStringLiteral("Prestación"), Lineas), "Label15");
-    CEdit1 = nombrar(new QLineEdit(Lineas), "CEdit1");
-    CEdit2 = nombrar(new QLineEdit(Lineas), "CEdit2");
-    CEdit3 = nombrar(new QLineEdit(Lineas), "CEdit3");
-    totales->addWidget(Label15);
-    totales->addWidget(CEdit1);
-    totales->addWidget(new QLabel(QStringLiteral("IVA"), Lineas));
-    totales->addWidget(CEdit2);
-    totales->addWidget(new QLabel(QStringLiteral("Importe Total"), Lineas));
-    totales->addWidget(CEdit3);
-    for (QLineEdit* e : {CEdit1, CEdit2, CEdit3})
-        e->setReadOnly(true);
-    col->addLayout(totales);
+    Lineas->setVentana(this);
+    DBGrid1 = Lineas->DBGrid1;
+    SpeedButton1 = Lineas->SpeedButton1;
+    SpeedButton2 = Lineas->SpeedButton2;
+    SpeedButton3 = Lineas->SpeedButton3;
+    SpeedButton4 = Lineas->SpeedButton4;
+    Label15 = Lineas->Label15;
+    CEdit1 = Lineas->CEdit1;
+    CEdit2 = Lineas->CEdit2;
+    CEdit3 = Lineas->CEdit3;
 }
 
 bool TFRM401::tieneLineas() const
 {
-    return false;
+    return Lineas->tieneLineas();
 }
 
-void TFRM401::LimpiarTabla() {}
+void TFRM401::LimpiarTabla()
+{
+    Lineas->LimpiarTabla();
+}
 
-void TFRM401::CargarPrestacion() {}
+void TFRM401::CargarPrestacion()
+{
+    Lineas->CargarPrestacion();
+}
 
 QString TFRM401::etiquetaPrestacion() const
 {
-    return Label15->text();
+    return Lineas->etiquetaPrestacion();
 }
 
 Currency TFRM401::prestacion() const
 {
-    return Currency::fromString(CEdit1->text()).value_or(Currency());
+    return Lineas->prestacion();
 }
 
 Currency TFRM401::importeTotal() const
 {
-    return Currency::fromString(CEdit3->text()).value_or(Currency());
+    return Lineas->importeTotal();
 }
 
 void TFRM401::setPrestacion(Currency valor)
 {
-    mostrarDinero(CEdit1, valor);
+    Lineas->setPrestacion(valor);
 }
 
 void TFRM401::setImporteTotal(Currency valor)
 {
-    mostrarDinero(CEdit3, valor);
+    Lineas->setImporteTotal(valor);
 }
 
 Currency TFRM401::subtotalLineas() const
 {
-    return Currency();
+    return Lineas->subtotal();
 }
 
-void TFRM401::NoEditar() {}
+void TFRM401::NoEditar()
+{
+    Lineas->NoEditar();
+}
+
+void TFRM401::serviciosHabilitados(bool habilitados)
+{
+    ComboBox1->setEnabled(habilitados);
+    ComboBox2->setEnabled(habilitados);
+    ComboBox3->setEnabled(habilitados);
+}
+
+void TFRM401::registrarHabilitado(bool habilitado)
+{
+    if (habilitado)
+        habilitarRegistrar();
+    else
+        BitBtn1->setEnabled(false);
+}
 
 void TFRM401::mostrarDinero(QLineEdit* edit, Currency valor)
 {
@@ -668,12 +668,10 @@ void TFRM401::Limpiar()
     Label15->setText(QStringLiteral("Prestación"));
     BitBtn1->setText(QStringLiteral("&Registrar Información"));
     BitBtn1->setEnabled(false);
-    m_anticipo = Currency();
-    mostrarDinero(CEdit0, Currency());
+    ocultarAnticipo();
     setPrestacion(Currency());
-    mostrarDinero(CEdit2, Currency());
+    Lineas->setIva(Currency());
     setImporteTotal(Currency());
-    PanelAnticipo->hide();
     m_llenando = true;
     ComboBox1->setCurrentIndex(-1);
     ComboBox2->clear();
@@ -717,7 +715,7 @@ void TFRM401::Limpiar1()
     Ban_FP = false;
     Descuento = 0;
     setPrestacion(Currency());
-    mostrarDinero(CEdit2, Currency());
+    Lineas->setIva(Currency());
     setImporteTotal(Currency());
     Panel0b->setEnabled(false);
     BitBtn2->setEnabled(false);
@@ -756,7 +754,7 @@ void TFRM401::RadioGroup1Click()
         Edit1->setReadOnly(true);
         BitBtn4->setEnabled(false);
         if (DBGrid1)
-            DBGrid1->setColumnHidden(0, false);
+            DBGrid1->setColumnHidden(LineasVenta::ColClave, false);
         ComboBox1->setEnabled(true);
         ComboBox2->setEnabled(true);
         ComboBox3->setEnabled(true);
@@ -1175,6 +1173,9 @@ void TFRM401::mostrarAnticipo(Currency anticipo)
     m_anticipo = anticipo;
     mostrarDinero(CEdit0, anticipo);
     PanelAnticipo->show();
+    // The grid makes room for the advance line.
+    DBGrid1->resize(DBGrid1->width(), 128);
+    Lineas->PanelSubtotal->move(Lineas->PanelSubtotal->x(), 154);
 }
 
 void TFRM401::ocultarAnticipo()
@@ -1182,6 +1183,8 @@ void TFRM401::ocultarAnticipo()
     m_anticipo = Currency();
     mostrarDinero(CEdit0, Currency());
     PanelAnticipo->hide();
+    DBGrid1->resize(DBGrid1->width(), 161);
+    Lineas->PanelSubtotal->move(Lineas->PanelSubtotal->x(), 189);
 }
 
 void TFRM401::habilitarRegistrar()

@@ -1,5 +1,6 @@
 #pragma once
 #include "client/caja/destinos.h"
+#include "client/caja/lineasventa.h"
 #include "platform/currency.h"
 #include "platform/fixedtext.h"
 
@@ -36,7 +37,11 @@ class DBGrid;
 // dialogs it opens are other units, reached through the hooks below (the program's start-up
 // sets them) or through the small interfaces the dialogs are handed. Every field and control
 // those units read or write is public and named as the system names it.
-class TFRM401 : public QWidget, public DestinoApertura, public DestinoAlumno, public OrigenFormaPago {
+class TFRM401 : public QWidget,
+                public DestinoApertura,
+                public DestinoAlumno,
+                public OrigenFormaPago,
+                public VentanaLineas {
     Q_OBJECT
 public:
     explicit TFRM401(QWidget* parent = nullptr);
@@ -65,6 +70,10 @@ public:
         QLineEdit* Filtro = nullptr; // shown while the column filter is on
     };
 
+    // The sale lines: the grid, its buttons and totals (built first: `Ban` and `cve_prod`
+    // are its own).
+    LineasVenta* Lineas = nullptr;
+
     // ---- Fields other windows read and write
     qint32 Nota = 0;
     qint32 Descuento = 0;
@@ -72,7 +81,7 @@ public:
     qint32 Empleado = 0;
     kadmo::FixedText<80> NEmpleado;
     qint32 FolAdm = 0;
-    qint32 cve_prod = 0;
+    int& cve_prod;
     kadmo::FixedText<2> Dirigidoa;
     kadmo::FixedText<80> TipoServ;
     kadmo::FixedText<3> TS;
@@ -81,7 +90,7 @@ public:
     kadmo::FixedText<20> NoPoliza;
     kadmo::FixedText<1> TipoPaciente;
     QString Cadena;
-    bool Ban = false;
+    bool& Ban;
     bool Ban_FP = false;
     bool NoContinuar = false;
     bool Prestar = false;
@@ -140,8 +149,7 @@ public:
     QFrame* Panel6 = nullptr;
     QLineEdit* Combobox5 = nullptr; // "Tipo de Paciente": the benefit class's description
 
-    // ---- Sale lines (the grid, its buttons and totals)
-    QWidget* Lineas = nullptr;
+    // ---- Sale lines: the controls of `Lineas` under their names
     kadmo::DBGrid* DBGrid1 = nullptr;
     QToolButton* SpeedButton1 = nullptr; // add a line
     QToolButton* SpeedButton2 = nullptr;
@@ -205,11 +213,15 @@ public:
     // Whole years from `nacimiento` to `hoy`.
     static int edadEnAnios(const QDate& nacimiento, const QDate& hoy);
 
+    // ---- The sale lines' operations, as the window runs them
+    void LimpiarTabla();
+    void CargarPrestacion();
+
     // ---- State as other units and tests read it
-    bool registrando() const;
+    bool registrando() const override;
     bool consultando() const override;
     // The chosen sales area (the row of DMOdonto.serviciosxctros); 0 and empty when none.
-    int tipoProd() const { return m_area.tipoProd; }
+    int tipoProd() const override { return m_area.tipoProd; }
     QString descrArea() const { return m_area.descr; }
     QString anticipoArea() const { return m_area.anticipo; }
     int edadMinArea() const { return m_area.edadMin; }
@@ -217,7 +229,7 @@ public:
     // The chosen place of care's AREA and its description; empty when none.
     QString areaAtencion() const { return m_lugar.area; }
     QString descrAreaAtencion() const { return m_lugar.descr; }
-    QString expediente() const;
+    QString expediente() const override;
     QString paterno() const;
     QString materno() const;
     QString nombre() const;
@@ -231,7 +243,7 @@ public:
     bool cajaSinDatos() const { return m_cajaSinDatos; }
     kadmo::Currency anticipo() const { return m_anticipo; }
     // The age of the admission chosen in the file-opening dialog (it sets it).
-    std::optional<int> edadApertura() const { return m_edadApertura; }
+    std::optional<int> edadApertura() const override { return m_edadApertura; }
     void setEdadApertura(std::optional<int> edad) { m_edadApertura = edad; }
 
     // Puts a sales area (by TIPO_PROD) or a place of care (by AREA) into its box and runs
@@ -241,6 +253,14 @@ public:
     // Shows the note list in the note picker (columns "Nota Pago", "Fecha", "Nombre",
     // "Importe"), brings it to the front and focuses it.
     void mostrarNotas(kadmo::Dataset* lista);
+
+    // ---- VentanaLineas
+    int nota() const override { return Nota; }
+    QString dirigidoa() const override { return Dirigidoa; }
+    int presta() const override { return Presta; }
+    void setDescuento(int porcentaje) override { Descuento = porcentaje; }
+    void serviciosHabilitados(bool habilitados) override;
+    void registrarHabilitado(bool habilitado) override;
 
     // ---- DestinoApertura
     int folAdm() const override { return FolAdm; }
@@ -327,8 +347,6 @@ private:
     void enfocar(QWidget* w);
     void agregarHabilitado(bool on, bool foco);
     bool tieneLineas() const;
-    void LimpiarTabla();
-    void CargarPrestacion();
     void llenarAreas();
     void llenarLugares();
     void expedienteEncontrado();
