@@ -140,13 +140,15 @@ ExpedienteLeido Expedientes1(NotaConsultada& n, const QString& expediente)
     if (expe->isEmpty())
         return r;
     expe->first();
+    // By prefix the file found may be longer than the note's: the found one is the payer.
+    const QString numero = texto(expe, "EXPEDIENTE");
     const QString centro = texto(expe, "CENTRO");
     if (centro != QString(lg.Cent).trimmed()) {
         n.origenVisible = true;
         n.origen = texto(expe, "DESCR");
     }
 
-    param(b, "EXPE", expediente);
+    param(b, "EXPE", numero);
     param(b, "CENTRO", centro);
     b->open();
 
@@ -158,7 +160,7 @@ ExpedienteLeido Expedientes1(NotaConsultada& n, const QString& expediente)
 
     if (b->isEmpty())
         return r;
-    n.expediente = expediente;
+    n.expediente = numero;
     Dataset* dg = DMOdonto->DatosGenerales1;
     dg->close();
     param(dg, "FOLIO", entero(b, "FOLIO"));
