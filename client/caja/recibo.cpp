@@ -557,6 +557,8 @@ void Recibos(ReciboPago& recibo, const DatosRecibo& datos, const SalidaRecibos& 
     const int duplicados = s.number(QStringLiteral("Impresiones"), QStringLiteral("duplicado"), 0);
     const QString servicio = datos.servicio.trimmed();
     kadmo::Report& report = recibo.report();
+    if (!report.data() && DMLocal)
+        recibo.setLineas(DMLocal->FBDetalleVtas);
     ReportLabel* copia = recibo.label(QStringLiteral("QRL7"));
 
     struct AlPrimero {
