@@ -579,6 +579,24 @@ private slots:
         QCOMPARE(c.textoTipoCambio, textoTipoCambio);
     }
 
+    // A stored "PAGO DE ANTICIPO" shows the advance of its own receipt: its total and
+    // its initial payment.
+    void pagoDeAnticipo()
+    {
+        Nota n;
+        n.nota = nuevaNota();
+        n.tipoServ = QStringLiteral("PAGO DE ANTICIPO");
+        registrar(n);
+        linea(n.nota, 4001, 4, 1, 1, 100);
+        formaPago(n.nota, 100, 0, 100, 0);
+        anticipo(n.nota, QStringLiteral("00001/24"), 2000, 600);
+        const NotaConsultada c = caja::consultarNota(1, n.nota);
+        QCOMPARE(c.ts, QStringLiteral("PAG"));
+        QCOMPARE(c.itemServicio, -1);
+        QCOMPARE(c.formaPago.importeTotal, pesos(2000));
+        QCOMPARE(c.formaPago.subtotal, pesos(600));
+    }
+
     // The note's status: "CA" is flagged whoever asks for the note.
     void cancelada_data()
     {
