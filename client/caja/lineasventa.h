@@ -1,21 +1,16 @@
 #pragma once
 #include "platform/currency.h"
+#include "platform/ui/datasetmodel.h"
+#include "platform/ui/dbgrid.h"
 
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
 #include <QString>
+#include <QToolButton>
 #include <QWidget>
 
 #include <optional>
-
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QToolButton;
-
-namespace kadmo {
-class DBGrid;
-class DatasetModel;
-class Dataset;
-} // namespace kadmo
 
 // What the sale lines need of the payment window that holds them. The payment window
 // implements it; tests hand the widget a fake.
@@ -127,15 +122,26 @@ signals:
     // The totals or the lines changed (after NoEditar).
     void totalesCambiados();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     kadmo::Dataset* lineas() const;
+    void prepararModelo();
+    void reabrir();
+    void confirmarEditor();
+    bool buscarPrecio(const QVariant& clave);
+    void limpiarClave();
+    bool revisarClave(bool copiar);
     bool enterClave();
     bool enterCant();
     bool enterPrecio();
     bool grabar();
+    kadmo::Currency sumaDe(const QString& campo) const;
     void mostrarImporte(QLineEdit* edit, kadmo::Currency valor);
 
     VentanaLineas* m_ventana = nullptr;
+    class TFRM401_4* m_descripcion = nullptr;
     kadmo::Currency m_prestacion;
     kadmo::Currency m_iva;
     kadmo::Currency m_importeTotal;

@@ -27,7 +27,11 @@ public slots:
     void Memo1Change();
 
 protected:
+    // "&Cerrar Ventana", Esc and the close box: the line's unsaved changes are dropped.
     void reject() override;
+
+private:
+    void descartar();
 };
 
 // Created at start-up; the sale lines use it when it exists and make their own otherwise.
