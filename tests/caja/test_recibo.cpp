@@ -386,7 +386,7 @@ private slots:
         QTest::addColumn<QStringList>("lineas"); // QRL16, QRL16a, QRL17, QRL39, QRL40
         const QString ap = QStringLiteral("AP - SERVICIOS DE CLINICA");
         const QString ad = QStringLiteral("AD - ADMISION");
-        QTest::newRow("expediente") << ap << "00012/25" << "0" << ""
+        QTest::newRow("expediente, matrícula 0: sin alumno") << ap << "00012/25" << "0" << ""
                                     << QStringList{"EXPEDIENTE: 00012/25", "ADMISION: 77", "PEREZ LOPEZ ANA", "", ""};
         // No "Matricula: 0" for a note without a student.
         QTest::newRow("expediente, matrícula vacía") << ap << "00012/25" << "" << ""
