@@ -224,7 +224,9 @@ bool entreVentanas(const QFocusEvent* event)
 void TFRM401_3::CurrencyEdit::focusInEvent(QFocusEvent* event)
 {
     QLineEdit::focusInEvent(event);
-    if (entreVentanas(event) || isReadOnly())
+    // Coming back from another window (a message box) into the box being typed in is
+    // not entering it again.
+    if (isReadOnly() || (m_editando && entreVentanas(event)))
         return;
     if (!m_editando) {
         m_editando = true;
@@ -233,6 +235,14 @@ void TFRM401_3::CurrencyEdit::focusInEvent(QFocusEvent* event)
     }
     if (onEnter)
         onEnter();
+}
+
+void TFRM401_3::CurrencyEdit::terminarEdicion()
+{
+    if (m_editando) {
+        m_editando = false;
+        refrescar();
+    }
 }
 
 void TFRM401_3::CurrencyEdit::focusOutEvent(QFocusEvent* event)
@@ -1266,6 +1276,8 @@ void TFRM401_3::reject()
 void TFRM401_3::done(int result)
 {
     m_cerrando = true;
+    for (CurrencyEdit* e : importes())
+        e->terminarEdicion();
     Panel3->setEnabled(true);
     GroupBox1->setEnabled(true);
     BitBtn1->setEnabled(true);

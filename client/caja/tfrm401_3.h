@@ -25,6 +25,9 @@ class QRadioButton;
 // (or before calling FormActivate directly, as the reprint does); without one the dialog
 // refuses to open. Its outcome is `Ban` and valores().
 //
+// Shown for real, the opening (FormActivate) runs once the dialog is on the screen; a
+// Modal::Script handler gets the dialog unshown and runs FormActivate itself.
+//
 // The event handlers are public slots named after their events so that tests and the
 // callers can run them; the real keys and focus changes reach the same slots.
 class TFRM401_3 : public QDialog {
@@ -50,6 +53,8 @@ public:
         bool editable() const { return m_editable; }
         void setBloqueado(bool on);
         bool bloqueado() const { return m_bloqueado; }
+        // Back to the formatted text, as when the box loses the focus, without its handlers.
+        void terminarEdicion();
 
         std::function<void()> onChange;   // every change of the value
         std::function<void()> onEnter;    // the box takes the focus
