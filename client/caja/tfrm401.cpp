@@ -1037,14 +1037,12 @@ void TFRM401::mostrarNotas(kadmo::Dataset* lista)
                         {QStringLiteral("PACIENTE"), QStringLiteral("Nombre"), 220, true, false, {}},
                         {QStringLiteral("IMPORTE_TOT"), QStringLiteral("Importe"), 90, true, false, {}}});
     modelo->setReadOnly(true);
-    QAbstractItemModel* anterior = ComboBox1a->model();
+    // The combo frees the model it held before when that model was its own child.
     m_llenando = true;
     ComboBox1a->setModel(modelo);
     ComboBox1a->setModelColumn(0);
     ComboBox1a->setCurrentIndex(-1);
     m_llenando = false;
-    if (anterior && anterior->parent() == ComboBox1a)
-        anterior->deleteLater();
     PanelNota->setCurrentWidget(ComboBox1a);
     enfocar(ComboBox1a);
 }

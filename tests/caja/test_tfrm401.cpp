@@ -360,6 +360,52 @@ private slots:
         QCOMPARE(w->PanelNota->currentWidget(), w->Edit1);
     }
 
+    // Consulting: the hook shows the box's notes in the note picker; a chosen note leaves
+    // the list on it for the hook. The service boxes then show the note's area and place
+    // without preparing any payer.
+    void consultModeNotePicker()
+    {
+        for (int nota : {501, 502}) {
+            clinica("insert into registrovtas (num_caja, nota_vta, fecha, status, importe_tot, tipo_serv) "
+                    "values (1, ?, ?, 'GE', ?, 'SERVICIOS DE CLINICA')",
+                    {nota, QDate::currentDate(), nota * 1.0});
+            clinica("insert into pagos_odontologia (num_caja, nota_vta, paciente) values (1, ?, ?)",
+                    {nota, QStringLiteral("PACIENTE %1").arg(nota)});
+        }
+        Messages::Script s;
+        auto w = abrir();
+        kadmo::Dataset* lista = DMIngresosCaja->CargaRegistrovtas;
+        w->alConsultar = [&](TFRM401& v) {
+            lista->close();
+            lista->paramByName("CAJA").setValue(1);
+            lista->paramByName("FECHA").setValue(QDate::currentDate());
+            lista->open();
+            v.mostrarNotas(lista);
+        };
+        QList<int> elegidas;
+        w->alElegirNota = [&](TFRM401& v) {
+            elegidas << lista->fieldByName("NOTA_VTA").asInteger();
+            v.Edit1->setText(lista->fieldByName("NOTA_VTA").asString());
+        };
+        w->RadioGroup1->setItemIndex(1);
+        w->RadioGroup1Click();
+        QCOMPARE(w->PanelNota->currentWidget(), w->ComboBox1a);
+        QCOMPARE(w->ComboBox1a->count(), 2);
+        QCOMPARE(w->ComboBox1a->itemText(0), QStringLiteral("502"));
+        w->ComboBox1a->setCurrentIndex(1);
+        w->ComboBox1aCloseUp();
+        QCOMPARE(elegidas, QList<int>{501});
+
+        QVERIFY(elegirServicio(*w, "AP"));
+        QVERIFY(w->elegirAreaVenta(4));
+        QCOMPARE(w->areaAtencion(), QStringLiteral("01")); // the first place, shown
+        QVERIFY(w->elegirLugar("02"));
+        QCOMPARE(w->descrAreaAtencion(), QStringLiteral("CLINICA DE ADULTOS B"));
+        QVERIFY(!w->Panel0b->isEnabled());
+        QVERIFY(!w->elegirLugar("77"));
+        QCOMPARE(s.count(), 0);
+    }
+
     // Real keys reach the handlers: capitals in the name boxes, the key filter of the
     // matrícula and employee boxes, F8 and Enter in the file box.
     void keys()
