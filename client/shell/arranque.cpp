@@ -1,5 +1,12 @@
 #include "client/shell/arranque.h"
 
+#include "client/caja/enlacecaja.h"
+#include "client/caja/tfrm401_1.h"
+#include "client/caja/tfrm401_3.h"
+#include "client/caja/tfrm401_4.h"
+#include "client/caja/tfrm401_5.h"
+#include "client/caja/tfrmalumnos.h"
+
 #include "client/data/tdmconexion.h"
 #include "client/data/tdmescolares.h"
 #include "client/data/tdmfinanzas.h"
@@ -176,6 +183,16 @@ void crear(const std::function<void(const QString&)>& traza)
             creado = FRMInicio = new TFRMInicio(FRM000);
         } else if (c == QLatin1String("TFRMMessage")) {
             creado = FRMMessage = new TFRMMessage(FRM000);
+        } else if (c == QLatin1String("TFRM401_3")) {
+            creado = FRM401_3 = new TFRM401_3(FRM000);
+        } else if (c == QLatin1String("TFRMAlumnos")) {
+            creado = FRMAlumnos = new TFRMAlumnos(nullptr, FRM000);
+        } else if (c == QLatin1String("TFRM401_5")) {
+            creado = FRM401_5 = new TFRM401_5(nullptr, FRM000);
+        } else if (c == QLatin1String("TFRM401_4")) {
+            creado = FRM401_4 = new TFRM401_4(FRM000);
+        } else if (c == QLatin1String("TFRM401_1")) {
+            creado = FRM401_1 = new TFRM401_1(FRM000);
         } else {
             creado = pendiente(o.global);
         }
@@ -189,6 +206,11 @@ void crear(const std::function<void(const QString&)>& traza)
 // What the whole-run dialogs ask of each other, set once they all exist.
 void enlazar()
 {
+    if (FRM401_1) {
+        FRM401_1->alumnos = FRMAlumnos;
+        FRM401_1->prestados = FRM401_5;
+    }
+    caja::registrarVentanaPagos();
     if (FRMPass) {
         FRMPass->enfocarAcceso = [] {
             if (FRMAcceso)
@@ -260,6 +282,11 @@ void destruir()
     kadmo::setReportHeaderTextsProvider({});
     FRMInicio = nullptr;
     FRMMessage = nullptr;
+    FRM401_1 = nullptr;
+    FRM401_3 = nullptr;
+    FRM401_4 = nullptr;
+    FRM401_5 = nullptr;
+    FRMAlumnos = nullptr;
 }
 
 int ejecutar(QApplication& app)

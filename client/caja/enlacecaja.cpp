@@ -1,0 +1,574 @@
+#include "client/caja/enlacecaja.h"
+
+#include "client/caja/contexto.h"
+#include "client/caja/lineasventa.h"
+#include "client/caja/tfrm401.h"
+#include "client/caja/tfrm401_1.h"
+#include "client/caja/tfrm401_3.h"
+#include "client/caja/tfrmalumnos.h"
+#include "client/data/tdmingresoscaja.h"
+#include "client/data/tdmlocal.h"
+#include "client/data/tdmodonto.h"
+#include "client/shell/arranque.h"
+#include "client/shell/livesettings.h"
+#include "client/shell/tfrm000.h"
+#include "client/shell/tfrmmessage.h"
+#include "client/shell/ventanas.h"
+#include "platform/data/dberror.h"
+#include "platform/data/storedproc.h"
+#include "platform/paths.h"
+#include "platform/report/reporterror.h"
+#include "platform/ui/dbgrid.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/modal.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHash>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+
+#include <exception>
+
+using kadmo::Currency;
+using kadmo::Messages;
+
+namespace caja {
+
+namespace {
+
+SalidaRecibos& salida()
+{
+    static SalidaRecibos s;
+    return s;
+}
+
+// The note each open payment window shows in consult mode.
+QHash<const TFRM401*, NotaConsultada>& mostradas()
+{
+    static QHash<const TFRM401*, NotaConsultada> m;
+    return m;
+}
+
+QString imagen16(const QString& archivo)
+{
+    return kadmo::Paths::resolve(QStringLiteral("C:\\KADMO\\images\\KADMO\\16\\") + archivo);
+}
+
+QString texto(const QLineEdit* e)
+{
+    return e ? e->text() : QString();
+}
+
+// The benefit class the note is registered with: the one the window loaded last.
+int clasePrestacion()
+{
+    kadmo::Dataset* p = DMIngresosCaja ? DMIngresosCaja->Prestaciones1 : nullptr;
+    if (p && p->active() && !p->isEmpty())
+        return p->fieldByName(QStringLiteral("PRESTACION")).asInteger();
+    return 1;
+}
+
+QString descripcionPrestacion()
+{
+    kadmo::Dataset* p = DMIngresosCaja ? DMIngresosCaja->Prestaciones1 : nullptr;
+    if (p && p->active() && !p->isEmpty())
+        return p->fieldByName(QStringLiteral("DESCRIPCION")).asString().trimmed();
+    return QString();
+}
+
+// The control row's exchange rate, as the registration records it.
+Currency tipoCambioActual()
+{
+    kadmo::Dataset* t = DMIngresosCaja ? DMIngresosCaja->TipoCambio : nullptr;
+    if (!t)
+        return Currency();
+    try {
+        if (!t->active())
+            t->open();
+        if (!t->isEmpty())
+            return t->fieldByName(QStringLiteral("TIPO_CAM")).asCurrency();
+    } catch (const kadmo::DbError&) {
+    }
+    return Currency();
+}
+
+QString campusDeLaCaja()
+{
+    kadmo::Dataset* c = DMIngresosCaja ? DMIngresosCaja->DatosCaja1 : nullptr;
+    if (c && c->active() && !c->isEmpty())
+        return c->fieldByName(QStringLiteral("CAMPUS")).asString().trimmed();
+    return QString();
+}
+
+void avisoExpediente(const QString& textoAviso, const QString& etiqueta, const QString& expediente)
+{
+    if (!FRMMessage) {
+        Messages::information(textoAviso + QLatin1Char(' ') + etiqueta + QLatin1Char(' ') + expediente);
+        return;
+    }
+    FRMMessage->Label1->setText(textoAviso);
+    FRMMessage->Label2->setText(etiqueta);
+    FRMMessage->Label3->setText(expediente);
+    FRMMessage->show();
+    FRMMessage->raise();
+}
+
+// After a registration or a reprint: the window starts over with the box's next note.
+void reiniciarVentana(TFRM401& w)
+{
+    w.Ban_FP = false;
+    login().GuardarExp = QString();
+    w.RadioGroup1->setItemIndex(0);
+    w.FormCreate();
+}
+
+void imprimirRecibo(DatosRecibo datos)
+{
+    ReciboPago recibo;
+    LeerNotaRecibo(datos);
+    Ticket(recibo, datos);
+    Recibos(recibo, datos, salida());
+}
+
+} // namespace
+
+void setSalidaRecibos(const SalidaRecibos& s)
+{
+    salida() = s;
+}
+
+SalidaRecibos salidaRecibos()
+{
+    return salida();
+}
+
+// ---------------------------------------------------------------- registering
+
+NotaPago notaDeLaVentana(TFRM401& w, const ValoresFormaPago& pago)
+{
+    NotaPago n;
+    n.Nota = w.Nota;
+    n.fecha = w.DateEdit1->date();
+    n.campusCaja = campusDeLaCaja();
+    n.MP = w.MP;
+    n.Dirigidoa = w.Dirigidoa;
+    n.TipoServ = w.TipoServ;
+    n.prestacion = clasePrestacion();
+    n.Descuento = w.Descuento;
+    n.Presta = w.Presta;
+    n.Empleado = w.Empleado;
+    n.numEmpleado = texto(w.Edit8);
+    n.nombreEmpleado = texto(w.Edit9);
+    n.expediente = texto(w.Edit2);
+    n.paterno = texto(w.Edit3);
+    n.materno = texto(w.Edit4);
+    n.nombre = texto(w.Edit5);
+    n.matricula = texto(w.Edit6).trimmed().isEmpty() ? QStringLiteral("0") : texto(w.Edit6);
+    n.alumno = texto(w.Edit7);
+    n.tipoProd = w.tipoProd();
+    n.anticipoArea = w.anticipoArea();
+    n.area = w.areaAtencion();
+    n.admision.panelNacimiento = w.panelNacimientoVisible();
+    n.admision.edad = w.edad().value_or(0);
+    n.admision.sexo = w.sexo();
+    n.admision.fechaNac = w.DateEdit2->date();
+    n.admision.TipoPaciente = w.TipoPaciente;
+    if (QString(w.Dirigidoa) == QLatin1String("AE") && FRM401_1) {
+        n.apertura.folio = FRM401_1->folioAdmision();
+        n.apertura.prestacion = FRM401_1->prestacion();
+        n.apertura.numEmpleado = FRM401_1->numEmpleado();
+        n.apertura.empleado = FRM401_1->empleadoNombre();
+        n.apertura.dependencia = FRM401_1->dependenciaDescripcion();
+        kadmo::Dataset* a = DMOdonto ? DMOdonto->AdmisionesAU : nullptr;
+        if (a && a->active() && !a->isEmpty())
+            n.apertura.nombrePaciente = a->fieldByName(QStringLiteral("NOMBREPACIENTE")).asString().trimmed();
+    }
+    n.FolAdm = w.FolAdm;
+    n.prestacionVentana = w.prestacion();
+    n.importeTotalVentana = w.importeTotal();
+    n.pagoAnticipo = w.anticipo();
+    n.lineas = lineasDeTrabajo();
+    n.formaPago = pago;
+    n.Prestar = w.Prestar;
+    return n;
+}
+
+DatosRecibo reciboDeLaNota(TFRM401& w, const NotaPago& n)
+{
+    DatosRecibo d;
+    d.consultando = false;
+    d.caja = login().Caja;
+    d.nota = n.Nota;
+    d.tipoCambio = n.tipoCambio.value_or(tipoCambioActual());
+    d.servicio = w.ComboBox1->currentText();
+    d.centro = w.Label3a->text();
+    d.clasificacion = w.descrArea();
+    d.areaAnticipo = n.anticipoArea == QLatin1String("S");
+    d.lugarVisible = !w.Panel3->isHidden() && !w.areaAtencion().isEmpty();
+    d.lugarAtencion = w.descrAreaAtencion();
+    d.expediente = n.expediente;
+    d.folAdm = n.FolAdm;
+    d.folioAdmision = (n.Dirigidoa == QLatin1String("AD") && DMOdonto) ? DMOdonto->FolAdm : 0;
+    d.paterno = n.paterno;
+    d.materno = n.materno;
+    d.nombre = n.nombre;
+    d.matricula = n.matricula;
+    d.alumno = n.alumno;
+    d.numEmpleado = n.numEmpleado;
+    d.nombreEmpleado = n.nombreEmpleado;
+    d.lineaEmpleado = !w.Panel7->isHidden();
+    d.empleado = w.Label18a->text();
+    d.dependencia = w.Label19a->text();
+    d.clasePrestacion = descripcionPrestacion();
+    d.descuento = n.Descuento;
+    d.subtotalLineas = n.subtotal();
+    d.prestacion = n.prestacionVentana;
+    d.iva = Currency();
+    d.importeTotal = n.importeTotalVentana;
+    d.formaPago = n.formaPago;
+    d.cajero = login().NombreCorto;
+    return d;
+}
+
+ResultadoRegistro registrarPago(TFRM401& w)
+{
+    ResultadoRegistro r;
+    // Preparation.
+    w.BitBtn1->setEnabled(false);
+    w.Nota = w.Edit1->text().trimmed().toInt();
+    if (w.Edit6->text().trimmed().isEmpty())
+        w.Edit6->setText(QStringLiteral("0"));
+
+    // Payment.
+    NotaPago probe = notaDeLaVentana(w, ValoresFormaPago());
+    ValoresFormaPago pago;
+    if (usaFormaPagoCienPorCiento(probe)) {
+        pago = formaPagoCienPorCiento(probe.subtotal());
+    } else {
+        if (!FRM401_3) {
+            Messages::information(TFRM401::NoDisponible);
+            w.habilitarRegistrar();
+            return r;
+        }
+        FRM401_3->setOrigen(&w);
+        kadmo::Modal::exec(FRM401_3);
+        pago = FRM401_3->valores();
+        FRM401_3->setOrigen(nullptr);
+        if (!pago.aceptado) {
+            w.habilitarRegistrar();
+            return r;
+        }
+    }
+
+    NotaPago nota = notaDeLaVentana(w, pago);
+    AccionesRegistro acciones;
+    acciones.imprimir = [&w](const NotaPago& n) { imprimirRecibo(reciboDeLaNota(w, n)); };
+    acciones.avisoExpediente = avisoExpediente;
+    acciones.actualizarCaja = [] {
+        if (FRM000)
+            FRM000->ActualizarHoy();
+    };
+    r = registrarNota(nota, acciones);
+    reiniciarVentana(w);
+    return r;
+}
+
+// ---------------------------------------------------------------- consulting
+
+void entrarConsulta(TFRM401& w)
+{
+    mostradas().remove(&w);
+    try {
+        abrirNotasCaja();
+    } catch (const kadmo::DbError& e) {
+        Messages::error(e.message());
+        return;
+    }
+    w.mostrarNotas(DMIngresosCaja->CargaRegistrovtas);
+}
+
+namespace {
+
+void ponerDinero(QLineEdit* e, Currency v)
+{
+    if (e)
+        e->setText(v.format());
+}
+
+// The consulted note into the window's boxes, lines and totals.
+void aplicarNota(TFRM401& w, const NotaConsultada& n)
+{
+    w.Limpiar();
+    w.TS = n.ts;
+    w.Recibo = n.recibo;
+    w.NoPoliza = n.noPoliza;
+    w.Edit1->setText(QString::number(n.nota));
+    w.Nota = n.nota;
+
+    if (n.itemServicio >= 0 && n.itemServicio < w.ComboBox1->count()) {
+        w.ComboBox1->setCurrentIndex(n.itemServicio);
+        w.ComboBox1CloseUp();
+    } else {
+        w.ComboBox1->setCurrentIndex(-1);
+    }
+    w.ComboBox1->setEnabled(false);
+    if (n.areaEncontrada)
+        w.elegirAreaVenta(n.tipoProd);
+    w.ComboBox2->setEnabled(false);
+    if (n.lugarVisible) {
+        w.elegirLugar(n.area);
+        w.ComboBox3->setEnabled(false);
+    } else {
+        w.Panel3->hide();
+    }
+
+    w.Edit2->setText(n.expediente);
+    w.Edit3->setText(n.paterno);
+    w.Edit4->setText(n.materno);
+    w.Edit5->setText(n.nombre);
+    w.FolAdm = n.folAdm;
+    if (n.origenVisible)
+        w.mostrarOrigen(QStringLiteral("Origen del Expediente:"), n.origen);
+    if (!n.matricula.isEmpty()) {
+        w.Edit6->setText(n.matricula);
+        w.Edit7->setText(n.alumno);
+    }
+    if (n.numEmplFila != 0) {
+        w.Edit8->setText(QString::number(n.numEmplFila));
+        w.Edit9->setText(n.empleadoFila);
+        w.Panel11->setEnabled(false);
+        if (n.filaEmpleadoAlFrente)
+            w.PanelPagador->setCurrentWidget(w.Panel11);
+    }
+    w.Combobox5->setText(n.etiquetaPrestacion);
+    w.Presta = n.prestacion;
+    w.Empleado = n.Empleado;
+    w.NEmpleado = n.NEmpleado;
+    if (n.lineaEmpleadoVisible)
+        w.mostrarEmpleado(n.lineaEmpleado, n.dependencia);
+
+    escribirLineas(n);
+    w.Descuento = n.Descuento;
+    w.Label15->setText(n.Label15);
+    w.setPrestacion(n.prestacionVentana);
+    w.setImporteTotal(n.importeTotalVentana);
+    if (n.lineaAnticipoVisible)
+        w.mostrarAnticipo(n.pagoAnticipo);
+    else
+        w.ocultarAnticipo();
+    ponerDinero(w.CEdit2, Currency());
+
+    if (n.fecha.isValid())
+        w.DateEdit1->setDate(n.fecha);
+    w.BitBtn1->setText(QStringLiteral("&Imprimir Recibo"));
+    w.BitBtn1->setEnabled(true);
+    w.SpeedButton1->setEnabled(false);
+    w.BitBtn4->setEnabled(true);
+    w.Panel0a->setEnabled(false);
+    w.Panel0b->setEnabled(false);
+    w.Panel0c->setEnabled(false);
+}
+
+} // namespace
+
+void mostrarNota(TFRM401& w, int numero)
+{
+    if (numero <= 0 && w.Edit1->text().trimmed().isEmpty()) {
+        Messages::warning(QStringLiteral("Se necesita más información para realizar la busqueda de notas, presione "
+                                         "cualquier tecla para continuar."));
+        return;
+    }
+    NotaConsultada n;
+    try {
+        n = consultarNota(login().Caja, numero);
+    } catch (const kadmo::DbError& e) {
+        Messages::error(e.message());
+        return;
+    }
+    if (!n.encontrada) {
+        Messages::warning(n.error);
+        return;
+    }
+    try {
+        aplicarNota(w, n);
+    } catch (const kadmo::DbError& e) {
+        Messages::error(e.message());
+        return;
+    }
+    mostradas().insert(&w, n);
+    QObject::connect(&w, &QObject::destroyed, [p = &w] { mostradas().remove(p); });
+    // The lock of a cancelled note holds however the note was chosen.
+    if (n.cancelada) {
+        w.BitBtn1->setEnabled(false);
+        w.BitBtn4->setEnabled(false);
+        w.PanelCancelado->show();
+        Messages::information(
+            QStringLiteral("Esta nota ya se encuentra cancelada, presione cualquier tecla para continuar."),
+            QStringLiteral("Información"));
+    } else {
+        w.PanelCancelado->hide();
+        w.BitBtn1->setIcon(QIcon(imagen16(QStringLiteral("1.bmp"))));
+    }
+    if (w.DBGrid1)
+        w.DBGrid1->setFocus();
+}
+
+const NotaConsultada* notaMostrada(const TFRM401& w)
+{
+    auto it = mostradas().constFind(&w);
+    return it == mostradas().constEnd() ? nullptr : &it.value();
+}
+
+void verFormaPago(TFRM401& w)
+{
+    const NotaConsultada* n = notaMostrada(w);
+    if (n && n->cancelada)
+        return;
+    if (!FRM401_3) {
+        Messages::information(TFRM401::NoDisponible);
+        return;
+    }
+    w.Ban_FP = true;
+    FRM401_3->setOrigen(&w);
+    FRM401_3->DisableControls();
+    FRM401_3->BitBtn2->setFocus();
+    kadmo::Modal::exec(FRM401_3);
+    FRM401_3->setOrigen(nullptr);
+    w.Ban_FP = false;
+    FRM401_3->EnableControls();
+}
+
+void reimprimir(TFRM401& w)
+{
+    const NotaConsultada* n = notaMostrada(w);
+    if (!n || n->cancelada) {
+        w.BitBtn1->setEnabled(false);
+        return;
+    }
+    const NotaConsultada nota = *n;
+    w.BitBtn1->setEnabled(false);
+    w.Nota = w.Edit1->text().trimmed().toInt();
+    if (w.Edit6->text().trimmed().isEmpty())
+        w.Edit6->setText(QStringLiteral("0"));
+
+    ValoresFormaPago pago = nota.formaPago;
+    if (FRM401_3) {
+        w.Ban_FP = true;
+        FRM401_3->setOrigen(&w);
+        FRM401_3->FormActivate();
+        pago = FRM401_3->valores();
+        FRM401_3->setOrigen(nullptr);
+        w.Ban_FP = false;
+    }
+
+    DatosRecibo d;
+    d.consultando = true;
+    d.caja = login().Caja;
+    d.nota = nota.nota;
+    d.tipoCambio = nota.tipoCambio;
+    d.servicio = w.ComboBox1->currentText();
+    d.centro = w.Label3a->text();
+    d.clasificacion = nota.areaVenta;
+    d.areaAnticipo = nota.areaConAnticipo;
+    d.lugarVisible = nota.lugarVisible;
+    d.lugarAtencion = nota.lugar;
+    d.expediente = nota.expediente;
+    d.folAdm = nota.folAdm;
+    d.folioAdmision = nota.dirigidoa == QLatin1String("AD") ? nota.folAdm : 0;
+    d.paterno = nota.paterno;
+    d.materno = nota.materno;
+    d.nombre = nota.nombre;
+    d.matricula = w.Edit6->text();
+    d.alumno = w.Edit7->text();
+    d.numEmpleado = w.Edit8->text();
+    d.nombreEmpleado = w.Edit9->text();
+    d.lineaEmpleado = nota.lineaEmpleadoVisible;
+    d.empleado = nota.lineaEmpleado;
+    d.dependencia = nota.dependencia;
+    d.clasePrestacion = nota.etiquetaPrestacion;
+    d.descuento = nota.Descuento;
+    d.subtotalLineas = nota.subtotalLineas;
+    d.prestacion = nota.prestacionVentana;
+    d.importeTotal = nota.importeTotalVentana;
+    d.ts = nota.ts;
+    d.formaPago = pago;
+    d.saldoAnticipo = nota.edoctaSaldo;
+    d.abonoImporte = nota.abonoImporte;
+    d.abonoSaldo = nota.abonoSaldo;
+    d.cajero = login().NombreCorto;
+    try {
+        imprimirRecibo(d);
+    } catch (const std::exception& e) {
+        Messages::warning(QStringLiteral("No se pudo imprimir el recibo: %1").arg(QString::fromUtf8(e.what())));
+    }
+    mostradas().remove(&w);
+    reiniciarVentana(w);
+}
+
+// ---------------------------------------------------------------- wiring
+
+void conectar(TFRM401& w)
+{
+    w.mostrarApertura = [](TFRM401& v) {
+        if (!FRM401_1) {
+            Messages::information(TFRM401::NoDisponible);
+            return;
+        }
+        FRM401_1->setDestino(&v);
+        kadmo::Modal::exec(FRM401_1);
+        if (FRM401_1->folioAdmision() > 0)
+            v.setEdadApertura(FRM401_1->edadAdmision());
+        FRM401_1->setDestino(nullptr);
+    };
+    w.mostrarAlumnos = [](TFRM401& v, const QString& encabezado) {
+        if (!FRMAlumnos) {
+            Messages::information(TFRM401::NoDisponible);
+            return;
+        }
+        FRMAlumnos->setDestino(&v);
+        FRMAlumnos->Label1->setText(encabezado);
+        kadmo::Modal::exec(FRMAlumnos);
+        FRMAlumnos->setDestino(nullptr);
+    };
+    w.alRegistrar = [](TFRM401& v) {
+        if (v.consultando())
+            reimprimir(v);
+        else
+            registrarPago(v);
+    };
+    w.alConsultar = [](TFRM401& v) { entrarConsulta(v); };
+    w.alElegirNota = [](TFRM401& v) {
+        kadmo::Dataset* lista = DMIngresosCaja ? DMIngresosCaja->CargaRegistrovtas : nullptr;
+        if (!lista || !lista->active() || lista->isEmpty())
+            return;
+        const int nota = lista->fieldByName(QStringLiteral("NOTA_VTA")).asInteger();
+        v.Edit1->setText(QString::number(nota));
+        mostrarNota(v, nota);
+    };
+    w.alEnterNota = [](TFRM401& v) {
+        kadmo::Dataset* lista = DMIngresosCaja ? DMIngresosCaja->CargaRegistrovtas : nullptr;
+        const int typed = v.Edit1->text().trimmed().toInt();
+        if (typed > 0 && lista && lista->active()) {
+            if (lista->locate(QStringLiteral("NOTA_VTA"), typed))
+                v.ComboBox1a->setCurrentIndex(lista->recNo() - 1);
+        }
+        mostrarNota(v, typed);
+    };
+    w.alFormaPago = [](TFRM401& v) { verFormaPago(v); };
+}
+
+void registrarVentanaPagos()
+{
+    ventanas::registrarFabrica(QStringLiteral("TFRM401"), [] {
+        auto* w = new TFRM401(nullptr);
+        conectar(*w);
+        return static_cast<QWidget*>(w);
+    });
+}
+
+} // namespace caja
