@@ -5,6 +5,8 @@
 
 #include "test_tfrm401_comun.h"
 
+#include "client/data/tdmlocal.h"
+
 #include <QButtonGroup>
 #include <QDateEdit>
 #include <QLabel>
@@ -284,6 +286,35 @@ private slots:
         QVERIFY(w->Edit3->text().isEmpty());
         QVERIFY(!w->Edit2->isReadOnly());
         inst->removeSetting("Admisiones", "saltar_adm");
+    }
+
+    // Once the work table holds lines the service type stays; the reset empties the table.
+    void linesLockTheServiceType()
+    {
+        Messages::Script s;
+        auto w = abrir();
+        prepararServicio(*w, "PG", 6);
+        kadmo::Dataset* d = DMLocal->FBDetalleVtas;
+        d->append();
+        d->fieldByName("NUM_CAJA").setAsInteger(1);
+        d->fieldByName("NOTA_VTA").setAsInteger(w->Nota);
+        d->fieldByName("TIPO_PROD").setAsInteger(6);
+        d->fieldByName("CODIGO").setAsInteger(6001);
+        d->fieldByName("CVE_PROD").setAsInteger(1);
+        d->fieldByName("CANT").setAsInteger(1);
+        d->fieldByName("PRECIO").setAsFloat(35);
+        d->fieldByName("TOTAL").setAsFloat(35);
+        d->post();
+        QVERIFY(w->Lineas->tieneLineas());
+        QVERIFY(elegirServicio(*w, "AP"));
+        QCOMPARE(QString(w->Dirigidoa), QStringLiteral("PG"));
+        QCOMPARE(w->tipoProd(), 6);
+        QVERIFY(w->Panel0b->isEnabled());
+        w->RadioGroup1Click();
+        QVERIFY(!w->Lineas->tieneLineas());
+        QVERIFY(elegirServicio(*w, "AP"));
+        QCOMPARE(QString(w->Dirigidoa), QStringLiteral("AP"));
+        QCOMPARE(s.count(), 0);
     }
 
     // Every reset forgets the loan flags and the consulted note's service letters.
