@@ -83,6 +83,12 @@ bool protegido(const std::function<void()>& paso)
     }
 }
 
+// An empty text as the database should keep it: empty, not NULL.
+QString vacio(const QString& texto)
+{
+    return texto.isNull() ? QStringLiteral("") : texto;
+}
+
 void deshacer(kadmo::Connection* c)
 {
     try {
@@ -1126,7 +1132,7 @@ void TFRM401_1::generarExpediente()
         adm->edit();
         if (m_educativo)
             adm->fieldByName(QStringLiteral("CANALIZADOA")).setAsInteger(matricula);
-        adm->fieldByName(QStringLiteral("NOMBRE")).setAsString(m_educativo ? alumno : QString());
+        adm->fieldByName(QStringLiteral("NOMBRE")).setAsString(m_educativo ? vacio(alumno) : QStringLiteral(""));
         adm->post();
 
         // 2. The number, read inside the transaction; the procedure moves the counter
@@ -1145,12 +1151,12 @@ void TFRM401_1::generarExpediente()
         exp->paramByName(QStringLiteral("P_CAJA")).setValue(0);
         exp->paramByName(QStringLiteral("P_NOTAVTA")).setValue(0);
         exp->paramByName(QStringLiteral("P_STATUS")).setAsString(QStringLiteral("AU"));
-        exp->paramByName(QStringLiteral("P_OBSERVACION")).setAsString(QString());
-        exp->paramByName(QStringLiteral("P_EXPEDIENTEOLD")).setAsString(QString());
+        exp->paramByName(QStringLiteral("P_OBSERVACION")).setAsString(QStringLiteral(""));
+        exp->paramByName(QStringLiteral("P_EXPEDIENTEOLD")).setAsString(QStringLiteral(""));
         exp->paramByName(QStringLiteral("P_PRESTACION")).setValue(clase);
         exp->paramByName(QStringLiteral("P_NUMEMPL")).setValue(numEmpleado());
-        exp->paramByName(QStringLiteral("P_EMPLEADO")).setAsString(Edit4->text());
-        exp->paramByName(QStringLiteral("P_DEPENDENCIA")).setAsString(m_empleadoValido ? m_dependenciaDesc : QString());
+        exp->paramByName(QStringLiteral("P_EMPLEADO")).setAsString(vacio(Edit4->text()));
+        exp->paramByName(QStringLiteral("P_DEPENDENCIA")).setAsString(m_empleadoValido ? vacio(m_dependenciaDesc) : QStringLiteral(""));
         exp->paramByName(QStringLiteral("P_CENTRO")).setAsString(cent);
         exp->paramByName(QStringLiteral("P_FOLIOEXP")).setValue(folExp);
         exp->paramByName(QStringLiteral("P_CONTROL"))
@@ -1186,7 +1192,7 @@ void TFRM401_1::generarExpediente()
             ant->paramByName(QStringLiteral("P_MATERNO")).setAsString(materno);
             ant->paramByName(QStringLiteral("P_PACIENTE")).setAsString(paciente);
             ant->paramByName(QStringLiteral("P_MATRICULA")).setValue(0);
-            ant->paramByName(QStringLiteral("P_ALUMNO")).setAsString(QString());
+            ant->paramByName(QStringLiteral("P_ALUMNO")).setAsString(QStringLiteral(""));
             ant->paramByName(QStringLiteral("P_IMPORTE_TOT")).setValue(importe.toDouble());
             ant->paramByName(QStringLiteral("P_SALDO")).setValue(importe.toDouble());
             ant->paramByName(QStringLiteral("P_NOMBRETRATAMIENTO"))
