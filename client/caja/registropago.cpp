@@ -1,0 +1,859 @@
+#include "client/caja/registropago.h"
+
+#include "client/caja/contexto.h"
+#include "client/data/tdmconexion.h"
+#include "client/data/tdmfinanzas.h"
+#include "client/data/tdmingresoscaja.h"
+#include "client/data/tdmlocal.h"
+#include "client/data/tdmodonto.h"
+#include "client/shell/livesettings.h"
+#include "platform/data/dberror.h"
+#include "platform/data/storedproc.h"
+#include "platform/ui/messages.h"
+
+#include <QSet>
+#include <QtDebug>
+
+#include <algorithm>
+#include <exception>
+
+using kadmo::Currency;
+using kadmo::Dataset;
+using kadmo::DbError;
+using kadmo::Messages;
+using kadmo::StoredProc;
+
+namespace caja {
+
+const QString kRegistroCorrecto =
+    QStringLiteral("La información ha sido registrada correctamente, presione cualquier tecla para continuar.");
+const QString kRegistroCorrectoAE = QStringLiteral("La información ha sido registrada correctamente,");
+const QString kEtiquetaExpediente = QStringLiteral("Expediente:");
+const QString kRegistroFallido =
+    QStringLiteral("Ocurrió un error al tratar de registrar la información. Verifique Recibos Incompletos.");
+const QString kPreguntaPrestamo = QStringLiteral("Desea darle salida al expediente?");
+const QString kCaptionRegistro = QStringLiteral("Información");
+
+namespace {
+
+// An empty text: a text of no characters, not a missing value.
+const QString kVacio = QStringLiteral("");
+
+// The yes/no answers of an empty medical history, all "N".
+const char* const kAntecedentesSiNo[] = {
+    "APARATODIGESTIVO", "DIFRESPIRATORIA", "CARDIOPATIAS", "HIPERTENSION", "HIPORTENSION", "HEMORRAGIA",
+    "FIEBREREUMATICA", "HEPATITIS", "NEUROSICOLOGICAS", "DIABETES", "PADRENALES", "TABAQUISMO",
+    "HIPERTIROIDISMO", "HIPOTIROIDISMO", "ALCOHOLISMO", "DROGADICCION", "ALERGIAS", "ANESTESIA",
+    "MEDICAMENTO", "AG_FISICOAMB", "OTRALERGIA", "ENTRATAMIENTO", "TOMA_HAB_MED", "INT_MEDICAMENTO",
+    "INTANALGECICOS", "HARECIBIDOAD", "LUGAR", "COND_DIENTES", "COND_TEJ_BLANDOS", "HABITO_CEP",
+    "TARTARO", "CARIES", "ANOMALIAS", "DESGASTE", "OTRODIENTES", "RESEQUEDAD", "SABURRAL", "FISURADA",
+    "GEOGRAFICA", "DESCAMACION", "TAMA7OAUMENTADO", "OTROLENGUA", "ANOMALIASFRENILLOS", "LINEALBA",
+    "MORDISQUEO", "OTROSCARRILLOS", "AGRANDAMIENTO", "TORUS", "TIPOTORUS", "OTROPISOBOCA", "TORUSPALADAR",
+    "IRRITACIONES", "UVULA", "OTROPALADAR", "SANGRADO", "EXUDADO", "OTROENCIAS", "ANOMALIAMIGDALAS",
+    "INFLAMACION", "INFECCION", "HIPERTROFICAS", "TIPOSALIVA"};
+
+// Its free texts and selections, all empty.
+const char* const kAntecedentesTexto[] = {
+    "HEREDO_FAM", "NOPATOLOGICOS", "DESCR_ALERGIAS", "ALIMENTO", "ESPECIFIQUE", "TIPO", "TIPOMEDICAMENTO",
+    "CUALTOMA", "DOSIS", "CUALESMED", "CUALANALGECICO", "PADECIMIENTOACTUAL", "SIGNOSVITALES", "OTROLUGAR",
+    "DETALLEDIENTES", "FORMALABIOS", "COLORLABIOS", "DEFECTOS", "ESPECIFICARLABIOS", "DETALLELENGUA",
+    "DETALLEFRENILLOS", "COLORCARRILLOS", "DETALLECARRILLOS", "COLORPISOBOCA", "DETALLEPISOBOCA",
+    "COLORPALADAR", "FORMATAMANO", "DETALLEPALADAR", "COLORENCIAS", "FORMAENCIAS", "DETALLENCIAS",
+    "ESPECIFIQUESALIVA", "ESPECIFIQUEHABITOS"};
+
+// Every input of a shared procedure starts empty, so nothing of an earlier call (of
+// this window or another) goes with this one.
+StoredProc& limpio(StoredProc* p)
+{
+    p->prepare();
+    for (kadmo::Param* x : p->inputParams())
+        x->clear();
+    return *p;
+}
+
+// A text of the window as the procedure gets it: an empty box is an empty text.
+void texto(StoredProc& p, const char* nombre, const QString& valor)
+{
+    p.paramByName(QLatin1String(nombre)).setValue(QVariant(valor.isNull() ? kVacio : valor));
+}
+
+void entero(StoredProc& p, const char* nombre, qint64 valor)
+{
+    p.paramByName(QLatin1String(nombre)).setValue(QVariant(qlonglong(valor)));
+}
+
+void dinero(StoredProc& p, const char* nombre, Currency valor)
+{
+    p.paramByName(QLatin1String(nombre)).setValue(QVariant(valor.toDouble()));
+}
+
+void fecha(StoredProc& p, const char* nombre, const QDate& valor)
+{
+    p.paramByName(QLatin1String(nombre)).setValue(valor.isValid() ? QVariant(valor) : QVariant());
+}
+
+void nulo(StoredProc& p, const char* nombre)
+{
+    p.paramByName(QLatin1String(nombre)).clear();
+}
+
+// A text of digits as a number; nothing for anything else.
+std::optional<qint64> numero(const QString& t)
+{
+    bool ok = false;
+    const qint64 n = t.trimmed().toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return n;
+}
+
+QString recibo(int caja, int nota) { return QStringLiteral("%1-%2").arg(caja).arg(nota); }
+
+// The note's connections in the order their transactions start: the clinic connection of
+// the cashier's datasets first, then the clinic module's when the engine puts it elsewhere.
+QList<kadmo::Connection*> conexionesDeLaNota()
+{
+    QList<kadmo::Connection*> lista;
+    lista << DMConexion->FDTransaction1.connection();
+    kadmo::Connection* odonto = DMOdonto->registra_expedientes_p->connection();
+    if (odonto && !lista.contains(odonto))
+        lista << odonto;
+    return lista;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the note's data
+
+std::vector<LineaNota> lineasDeTrabajo()
+{
+    std::vector<LineaNota> out;
+    if (!DMLocal || !DMLocal->FBDetalleVtas->active())
+        return out;
+    Dataset& ds = *DMLocal->FBDetalleVtas;
+    const int n = ds.recordCount();
+    auto entero = [&](int fila, const char* campo) { return ds.valueAt(fila, QLatin1String(campo)).toInt(); };
+    auto textoDe = [&](int fila, const char* campo) { return ds.valueAt(fila, QLatin1String(campo)).toString().trimmed(); };
+    auto dineroDe = [&](int fila, const char* campo) {
+        const QVariant v = ds.valueAt(fila, QLatin1String(campo));
+        return v.isNull() ? Currency() : Currency::fromDouble(v.toDouble());
+    };
+    for (int fila = 1; fila <= n; ++fila) {
+        LineaNota l;
+        l.CODIGO = entero(fila, "CODIGO");
+        l.TIPO_PROD = entero(fila, "TIPO_PROD");
+        l.CVE_PROD = entero(fila, "CVE_PROD");
+        l.DESCRIPCION = textoDe(fila, "DESCRIPCION");
+        l.CANT = entero(fila, "CANT");
+        l.PRECIO = dineroDe(fila, "PRECIO");
+        l.TOTAL = dineroDe(fila, "TOTAL");
+        l.PROG = textoDe(fila, "PROG");
+        l.SUBSUBCTA = entero(fila, "SUBSUBCTA");
+        l.DESC_ADIC = ds.valueAt(fila, QStringLiteral("DESC_ADIC")).toString();
+        l.PORCENTAJE = dineroDe(fila, "PORCENTAJE");
+        out.push_back(l);
+    }
+    return out;
+}
+
+LoginNota LoginNota::actual()
+{
+    const LoginContext& c = caja::login();
+    LoginNota l;
+    l.Caja = c.Caja;
+    l.Cd = c.Cd;
+    l.Cent = c.Cent;
+    l.Usuario = c.Usuario;
+    l.Turno = c.Turno;
+    l.OrigenIng = c.OrigenIng;
+    l.Prog = c.Prog;
+    return l;
+}
+
+AjustesNota AjustesNota::actuales()
+{
+    const LiveSettings& s = liveSettings();
+    AjustesNota a;
+    a.controlExp = s.flag(QStringLiteral("Expedientes"), QStringLiteral("controlexp"));
+    a.prestamo = s.flag(QStringLiteral("Expedientes"), QStringLiteral("prestamo"));
+    a.estadisticas = s.flag(QStringLiteral("Equipo"), QStringLiteral("estadisticas"));
+    a.sector = s.sector();
+    return a;
+}
+
+Currency NotaPago::subtotal() const
+{
+    Currency s;
+    for (const LineaNota& l : lineas)
+        s += l.TOTAL;
+    return s;
+}
+
+bool NotaPago::conAlumno() const
+{
+    const QString m = matricula.trimmed();
+    return !m.isEmpty() && m != QLatin1String("0");
+}
+
+bool NotaPago::conEmpleado() const { return !numEmpleado.trimmed().isEmpty(); }
+
+QString NotaPago::nombres() const
+{
+    return (paterno.trimmed() + QLatin1Char(' ') + materno.trimmed() + QLatin1Char(' ') + nombre.trimmed()).trimmed();
+}
+
+bool NotaPago::servicioDeExpediente() const
+{
+    static const QStringList servicios{QStringLiteral("AE"), QStringLiteral("AP"), QStringLiteral("ES"),
+                                       QStringLiteral("LE")};
+    return servicios.contains(Dirigidoa);
+}
+
+// ---------------------------------------------------------------- payment
+
+ValoresFormaPago formaPagoCienPorCiento(Currency subtotal)
+{
+    ValoresFormaPago v;
+    v.importeTotal = subtotal;
+    v.prestacion = subtotal;
+    v.aceptado = true;
+    return v;
+}
+
+bool usaFormaPagoCienPorCiento(const NotaPago& nota)
+{
+    return nota.Descuento == 100
+        && (nota.Dirigidoa == QLatin1String("AE") || nota.Dirigidoa == QLatin1String("AP")
+            || nota.Dirigidoa == QLatin1String("LE"));
+}
+
+Currency pesosDeLaNota(const ValoresFormaPago& pago)
+{
+    if (pago.pesos <= Currency())
+        return Currency();
+    if (pago.pesos > pago.cambio)
+        return pago.pesos - pago.cambio;
+    return pago.pesos;
+}
+
+std::vector<MetodoPagoNota> metodosDePago(const ValoresFormaPago& pago, Currency tipoCambio)
+{
+    const Currency cero;
+    const Currency dolares = pago.dolares > cero ? pago.dolares * tipoCambio.toDouble() : cero;
+    const Currency pesos = pago.pesos > cero ? pago.pesos : cero;
+    const Currency tarjeta = pago.tarjeta > cero ? pago.tarjeta : cero;
+
+    // The change is given in pesos: it comes out of what was paid in pesos first.
+    Currency resto = pago.cambio > cero ? pago.cambio : cero;
+    auto descontar = [&resto](Currency importe) {
+        const Currency tomado = std::min(resto, importe);
+        resto -= tomado;
+        return importe - tomado;
+    };
+    const Currency pesosNetos = descontar(pesos);
+    const Currency dolaresNetos = descontar(dolares);
+    const Currency tarjetaNeta = descontar(tarjeta);
+
+    std::vector<MetodoPagoNota> filas;
+    if (pago.dolares > cero && dolaresNetos > cero)
+        filas.push_back({QStringLiteral("01"), dolaresNetos, QStringLiteral("USD"), tipoCambio});
+    if (pago.pesos > cero && pesosNetos > cero)
+        filas.push_back({QStringLiteral("01"), pesosNetos, QStringLiteral("MXN"), cero});
+    if (pago.tarjeta > cero && tarjetaNeta > cero)
+        filas.push_back({pago.tipoTarjeta == 0 ? QStringLiteral("28") : QStringLiteral("04"), tarjetaNeta,
+                         QStringLiteral("MXN"), cero});
+    return filas;
+}
+
+// ---------------------------------------------------------------- registration
+
+RegistroPago::RegistroPago(NotaPago& nota, AccionesRegistro acciones) : m_nota(nota), m_acciones(std::move(acciones))
+{
+}
+
+bool RegistroPago::validar(ResultadoRegistro& r)
+{
+    auto rechazo = [&r](const QString& texto) {
+        r.mensaje = texto;
+        Messages::warning(texto, kCaptionRegistro);
+        return false;
+    };
+    if (!DMConexion || !DMIngresosCaja || !DMOdonto || !DMFinanzas)
+        return rechazo(QStringLiteral("No están disponibles los datos de caja; no se registró la nota."));
+    if (m_nota.Nota <= 0)
+        return rechazo(QStringLiteral("La caja %1 no tiene número de nota; verifique los datos de la caja antes de "
+                                      "registrar.")
+                           .arg(m_nota.login.Caja));
+    if (m_nota.conAlumno() && !numero(m_nota.matricula))
+        return rechazo(QStringLiteral("La matrícula \"%1\" no es un número válido; corríjala antes de registrar.")
+                           .arg(m_nota.matricula.trimmed()));
+    for (const LineaNota& l : m_nota.lineas)
+        if (!l.PROG.trimmed().isEmpty() && !numero(l.PROG))
+            return rechazo(QStringLiteral("El programa \"%1\" del concepto %2 no es un número válido; revise la lista "
+                                          "de precios.")
+                               .arg(l.PROG.trimmed())
+                               .arg(l.CODIGO));
+    return true;
+}
+
+bool RegistroPago::prestamoAplica() const
+{
+    static const QStringList servicios{QStringLiteral("AE"), QStringLiteral("AP"), QStringLiteral("LE"),
+                                       QStringLiteral("ES")};
+    return m_nota.ajustes.prestamo && servicios.contains(m_nota.Dirigidoa) && m_nota.Prestar;
+}
+
+ResultadoRegistro RegistroPago::Registrar()
+{
+    ResultadoRegistro r;
+    r.nota = m_nota.Nota;
+    if (!m_nota.formaPago.aceptado)
+        return r;
+
+    // Preparation: from here on "0" means no student.
+    if (m_nota.matricula.trimmed().isEmpty())
+        m_nota.matricula = QStringLiteral("0");
+    if (!validar(r))
+        return r;
+
+    m_expedienteOriginal = m_nota.expediente;
+    m_descripcionCambiada = false;
+    m_publicada = false;
+    m_prestar = false;
+
+    // What is read or asked before the transaction: nobody answers a question while it is open.
+    try {
+        if (m_nota.tipoCambio) {
+            m_tipoCambio = *m_nota.tipoCambio;
+        } else {
+            Dataset* tc = DMIngresosCaja->TipoCambio;
+            tc->close();
+            tc->open();
+            m_tipoCambio = tc->isEmpty() ? Currency() : tc->fieldByName(QStringLiteral("TIPO_CAM")).asCurrency();
+            tc->close();
+        }
+        if (prestamoAplica()) {
+            Dataset* abiertos = DMOdonto->PrestamoExp1;
+            abiertos->close();
+            abiertos->paramByName(QStringLiteral("EXP")).setValue(m_nota.expediente.trimmed());
+            abiertos->paramByName(QStringLiteral("CENT")).setValue(QString(m_nota.login.Cent));
+            abiertos->open();
+            const bool prestado = !abiertos->isEmpty();
+            abiertos->close();
+            if (!prestado) {
+                if (!m_nota.darSalida)
+                    m_nota.darSalida = Messages::question(kPreguntaPrestamo, kCaptionRegistro);
+                m_prestar = *m_nota.darSalida;
+            }
+        }
+    } catch (const std::exception& e) {
+        const QString causa = QString::fromUtf8(e.what());
+        r.detalle = causa;
+        r.mensaje = kRegistroFallido;
+        qWarning().noquote() << "Registro de la nota" << recibo(m_nota.login.Caja, m_nota.Nota) << ":" << causa;
+        Messages::warning(kRegistroFallido, kCaptionRegistro);
+        return r;
+    }
+
+    QList<kadmo::Connection*> abiertas;
+    kadmo::Connection* confirmando = nullptr;
+    try {
+        for (kadmo::Connection* c : conexionesDeLaNota()) {
+            c->startTransaction();
+            abiertas << c;
+        }
+
+        if (m_nota.Dirigidoa == QLatin1String("AE"))
+            Expedientes();
+        RegistrarNota();
+        MetodoPago();
+        Detallepago();
+        RegistrarIva();
+        Anticipos();
+        Prestamo();
+        Folio();
+
+        // The later connections first: a failure of the clinic connection's commit then
+        // leaves writes that carry this note's number, which the incomplete-receipts
+        // repair finds.
+        while (!abiertas.isEmpty()) {
+            confirmando = abiertas.last();
+            confirmando->commit();
+            abiertas.removeLast();
+            confirmando = nullptr;
+        }
+    } catch (const std::exception& e) {
+        for (kadmo::Connection* c : abiertas) {
+            try {
+                c->rollback();
+            } catch (const std::exception& e2) {
+                qWarning().noquote() << "Deshacer la nota" << recibo(m_nota.login.Caja, m_nota.Nota) << ":" << e2.what();
+            }
+        }
+        // A commit that failed leaves the connection in a state nobody can tell (the
+        // attachment may be gone with the network): the next use opens it afresh.
+        if (confirmando)
+            confirmando->close();
+        fallo(r, QString::fromUtf8(e.what()));
+        return r;
+    }
+
+    // Committed: the note stands whatever happens from here on.
+    r.registrado = true;
+    r.expediente = m_nota.Dirigidoa == QLatin1String("AE") ? m_nota.expediente : QString();
+    caja::login().GuardarExp = QString();
+
+    QString errorImpresion;
+    if (m_acciones.imprimir) {
+        try {
+            m_acciones.imprimir(m_nota);
+            r.impreso = true;
+        } catch (const std::exception& e) {
+            errorImpresion = QString::fromUtf8(e.what());
+        } catch (...) {
+            errorImpresion = QStringLiteral("error desconocido");
+        }
+    }
+
+    if (!errorImpresion.isEmpty()) {
+        r.detalle = errorImpresion;
+        r.mensaje = QStringLiteral("La nota %1 quedó registrada, pero no se pudo imprimir el recibo: %2\n"
+                                   "Puede reimprimirlo desde \"Consultar\".")
+                        .arg(recibo(m_nota.login.Caja, m_nota.Nota), errorImpresion);
+        Messages::warning(r.mensaje, kCaptionRegistro);
+    }
+    if (m_nota.Dirigidoa == QLatin1String("AE")) {
+        if (m_acciones.avisoExpediente) {
+            m_acciones.avisoExpediente(kRegistroCorrectoAE, kEtiquetaExpediente, r.expediente);
+        } else {
+            Messages::information(kRegistroCorrectoAE + QLatin1Char(' ') + kEtiquetaExpediente + QLatin1Char(' ')
+                                      + r.expediente,
+                                  kCaptionRegistro);
+        }
+        if (errorImpresion.isEmpty())
+            r.mensaje = kRegistroCorrectoAE + QLatin1Char(' ') + kEtiquetaExpediente + QLatin1Char(' ') + r.expediente;
+    } else if (errorImpresion.isEmpty()) {
+        r.mensaje = kRegistroCorrecto;
+        Messages::information(kRegistroCorrecto, kCaptionRegistro);
+    }
+    if (m_nota.ajustes.estadisticas && m_acciones.actualizarCaja)
+        m_acciones.actualizarCaja();
+    return r;
+}
+
+void RegistroPago::fallo(ResultadoRegistro& r, const QString& causa)
+{
+    r.detalle = causa;
+    qWarning().noquote() << "Registro de la nota" << recibo(m_nota.login.Caja, m_nota.Nota) << ":" << causa;
+
+    m_nota.expediente = m_expedienteOriginal;
+    restaurarDescripcion();
+    if (DMOdonto && DMOdonto->PrestamoExp->active() && DMOdonto->PrestamoExp->updatesPending())
+        DMOdonto->PrestamoExp->cancelUpdates();
+
+    QString texto = kRegistroFallido;
+    // The publication went to the finance database on its own: it is withdrawn, or the
+    // cashier is told it stayed.
+    if (m_publicada) {
+        try {
+            StoredProc& p = limpio(DMFinanzas->BorrarPago);
+            entero(p, "NUM_CAJA", m_nota.login.Caja);
+            entero(p, "NOTA_VTA", m_nota.Nota);
+            p.execProc();
+            r.publicacionRetirada = true;
+        } catch (const std::exception& e) {
+            const QString porque = QString::fromUtf8(e.what());
+            qWarning().noquote() << "Retirar de Finanzas la nota" << recibo(m_nota.login.Caja, m_nota.Nota) << ":"
+                                 << porque;
+            texto += QStringLiteral("\nLa nota %1 quedó publicada en Finanzas y no se pudo retirar: %2")
+                         .arg(recibo(m_nota.login.Caja, m_nota.Nota), porque);
+        }
+    }
+    r.mensaje = texto;
+    Messages::warning(texto, kCaptionRegistro);
+}
+
+void RegistroPago::restaurarDescripcion()
+{
+    if (!m_descripcionCambiada || m_nota.lineas.empty())
+        return;
+    LineaNota& l = m_nota.lineas.front();
+    l.DESCRIPCION = m_descripcionOriginal;
+    m_descripcionCambiada = false;
+    try {
+        Dataset* ds = DMLocal ? DMLocal->FBDetalleVtas : nullptr;
+        if (ds && ds->active()
+            && ds->locate(QStringList{QStringLiteral("TIPO_PROD"), QStringLiteral("CVE_PROD")},
+                          QVariantList{l.TIPO_PROD, l.CVE_PROD})) {
+            ds->edit();
+            ds->fieldByName(QStringLiteral("DESCRIPCION")).setAsString(l.DESCRIPCION);
+            ds->post();
+        }
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "Devolver la descripción del concepto:" << e.what();
+    }
+}
+
+// ---------------------------------------------------------------- the steps
+
+void RegistroPago::Expedientes()
+{
+    DMOdonto->FolioExp(m_nota.fecha.year(), m_nota.login.Cd);
+    const QString fexp = DMOdonto->FExp;
+    m_nota.expediente = fexp;
+
+    const AperturaNota& a = m_nota.apertura;
+    StoredProc& p = limpio(DMOdonto->registra_expedientes_p);
+    texto(p, "P_CAMPUS", m_nota.login.Cd);
+    texto(p, "P_EXPEDIENTE", fexp);
+    fecha(p, "P_FECHA", m_nota.fecha);
+    texto(p, "P_NOMBRE", m_nota.paterno.trimmed() + QLatin1Char(' ') + m_nota.materno.trimmed() + QLatin1Char(' ')
+                             + m_nota.nombre.trimmed());
+    entero(p, "P_FOLIO", a.folio > 0 ? a.folio : m_nota.FolAdm);
+    entero(p, "P_CAJA", m_nota.login.Caja);
+    entero(p, "P_NOTAVTA", m_nota.Nota);
+    texto(p, "P_STATUS", QStringLiteral("AU"));
+    texto(p, "P_OBSERVACION", kVacio);
+    texto(p, "P_EXPEDIENTEOLD", kVacio);
+    entero(p, "P_PRESTACION", a.prestacion);
+    const bool sinEmpleado = a.prestacion == 1;
+    entero(p, "P_NUMEMPL", sinEmpleado ? 0 : a.numEmpleado);
+    texto(p, "P_EMPLEADO", sinEmpleado ? kVacio : a.empleado);
+    texto(p, "P_DEPENDENCIA", sinEmpleado ? kVacio : a.dependencia);
+    texto(p, "P_CENTRO", m_nota.login.Cent);
+    entero(p, "P_FOLIOEXP", DMOdonto->FolExp);
+    texto(p, "P_CONTROL", m_nota.ajustes.controlExp ? QStringLiteral("S") : QStringLiteral("N"));
+    p.execProc();
+}
+
+void RegistroPago::Mpio()
+{
+    const QString campus = m_nota.campusCaja.trimmed();
+    if (campus == QLatin1String("2"))
+        m_nota.MP = QStringLiteral("L");
+    else if (campus == QLatin1String("3"))
+        m_nota.MP = QStringLiteral("P");
+}
+
+void RegistroPago::RegistrarNota()
+{
+    Mpio();
+    const NotaPago& n = m_nota;
+    const ValoresFormaPago& fp = n.formaPago;
+    const Currency subtotal = n.subtotal();
+    const bool deExpediente = n.servicioDeExpediente();
+
+    QString paciente = n.nombres();
+    if (n.conAlumno() && !deExpediente)
+        paciente = n.alumno.trimmed();
+    if (n.conEmpleado() && !deExpediente)
+        paciente = n.nombreEmpleado.trimmed();
+
+    QString nombre = n.nombre;
+    if (n.expediente.trimmed().isEmpty()) {
+        if (n.conAlumno())
+            nombre = n.alumno;
+        if (n.conEmpleado())
+            nombre = n.nombreEmpleado;
+    }
+    const Currency prestacion = n.Presta < 1 ? n.prestacionVentana : fp.prestacion;
+
+    StoredProc& p = limpio(DMIngresosCaja->registra_pago_odontologia_p);
+    entero(p, "P_NUMCAJA", n.login.Caja);
+    entero(p, "P_NOTAVTA", n.Nota);
+    texto(p, "P_MPIO", n.MP);
+    texto(p, "P_USUARIO", n.login.Usuario);
+    dinero(p, "P_IMPORTE", (n.importeTotalVentana == fp.importeTotal || n.Descuento == 100) ? subtotal : fp.anticipo);
+    texto(p, "P_TIPOSERV", n.TipoServ);
+    entero(p, "P_TIPOCTE", n.prestacion);
+    texto(p, "P_PACIENTE", paciente);
+    entero(p, "P_MATRICULA", n.conAlumno() ? *numero(n.matricula) : 0);
+    texto(p, "P_ALUMNO", n.alumno);
+    dinero(p, "P_TIPOCAMBIO", m_tipoCambio);
+    dinero(p, "P_PESOS", pesosDeLaNota(fp));
+    dinero(p, "P_DOLARES", fp.dolares);
+    dinero(p, "P_CHEQUE", fp.cheque);
+    dinero(p, "P_CREDITO", fp.tarjeta);
+    dinero(p, "P_CAMBIO", fp.cambio);
+    dinero(p, "P_IMPRESTACION", prestacion);
+    texto(p, "P_NUMCHEQUE", fp.numCheque);
+    entero(p, "P_NUMEMPL", n.Empleado);
+    texto(p, "P_EXPEDIENTE", n.expediente);
+    texto(p, "P_TURNO", n.login.Turno);
+    texto(p, "P_CENTRO", n.login.Cent);
+    entero(p, "P_PRESTACION", n.prestacion);
+    entero(p, "P_PORDSCTO", n.Descuento);
+    dinero(p, "P_IMPDSCTO", prestacion);
+    texto(p, "P_AREA", n.area);
+    texto(p, "P_PATERNO", n.paterno);
+    texto(p, "P_MATERNO", n.materno);
+    texto(p, "P_NOMBRE", nombre);
+    // The cheque's bank and account, kept with the payment so a reprint shows them.
+    if (p.findParam(QStringLiteral("P_BANCO"))) {
+        texto(p, "P_BANCO", fp.cheque > Currency() ? fp.banco : kVacio);
+        texto(p, "P_NUMCTA", fp.cheque > Currency() ? fp.cuenta : kVacio);
+    }
+    p.execProc();
+
+    if (n.TipoServ == QLatin1String("ADMISION"))
+        Admision();
+}
+
+void RegistroPago::Admision()
+{
+    DMOdonto->FolioAdm();
+    const int folio = DMOdonto->FolAdm;
+    const NotaPago& n = m_nota;
+    const AdmisionNota& a = n.admision;
+
+    StoredProc& adm = limpio(DMOdonto->registra_admision_p);
+    entero(adm, "P_FOLIO", folio);
+    entero(adm, "P_NUMCAJA", n.login.Caja);
+    entero(adm, "P_NOTAVTA", n.Nota);
+    texto(adm, "P_TIPOADMISION", QStringLiteral("N"));
+    nulo(adm, "P_MATRICULA");
+    texto(adm, "P_ALUMNO", kVacio);
+    nulo(adm, "P_CANALIZADOA");
+    texto(adm, "P_NOMBRE", kVacio);
+    texto(adm, "P_STATUS", a.panelNacimiento ? QStringLiteral("AU") : QStringLiteral("PD"));
+    texto(adm, "P_AUTORIZACION", kVacio);
+    texto(adm, "P_TIPOURGENCIA", kVacio);
+    texto(adm, "P_SIGNOSVITALES", kVacio);
+    nulo(adm, "P_NIVELGLUCOSA");
+    texto(adm, "P_HORA", kVacio);
+    texto(adm, "P_TRATAMIENTO", kVacio);
+    texto(adm, "P_CENTRO", n.login.Cent);
+    adm.execProc();
+
+    StoredProc& dg = limpio(DMOdonto->registra_datosgenerales_p);
+    for (kadmo::Param* x : dg.inputParams())
+        if (x->dataType() == kadmo::FieldType::String)
+            x->setValue(kVacio);
+    entero(dg, "FOLIO", folio);
+    texto(dg, "PATERNO", n.paterno);
+    texto(dg, "MATERNO", n.materno);
+    texto(dg, "PACIENTE", n.nombre);
+    entero(dg, "EDAD", a.panelNacimiento ? a.edad : 0);
+    texto(dg, "SEXO", a.sexo == 0 ? QStringLiteral("F") : a.sexo == 1 ? QStringLiteral("M") : kVacio);
+    texto(dg, "TIPOPACIENTE", a.panelNacimiento ? a.TipoPaciente : kVacio);
+    nulo(dg, "COD_POSTAL");
+    fecha(dg, "FECHA_NAC", a.panelNacimiento ? a.fechaNac : QDate());
+    texto(dg, "NOMBRE", n.nombres());
+    dg.execProc();
+
+    StoredProc& ant = limpio(DMOdonto->registra_antecedentes_p);
+    entero(ant, "FOLIO", folio);
+    nulo(ant, "NIVELGLUCOSA");
+    for (const char* nombre : kAntecedentesSiNo)
+        texto(ant, nombre, QStringLiteral("N"));
+    for (const char* nombre : kAntecedentesTexto)
+        texto(ant, nombre, kVacio);
+    ant.execProc();
+}
+
+void RegistroPago::MetodoPago()
+{
+    for (const MetodoPagoNota& m : metodosDePago(m_nota.formaPago, m_tipoCambio)) {
+        StoredProc& p = limpio(DMIngresosCaja->sp_registrametodopago);
+        entero(p, "CAJA", m_nota.login.Caja);
+        entero(p, "NOTA", m_nota.Nota);
+        texto(p, "CVE", m.CVE);
+        dinero(p, "IMPORTE", m.IMPORTE);
+        for (const char* vacio : {"CTA", "RFCBANCO", "BANCO", "OPERACION", "RFCDESTINO", "CTADESTINO"})
+            texto(p, vacio, kVacio);
+        texto(p, "MONEDA", m.MONEDA);
+        dinero(p, "TIPOCAMBIO", m.TIPOCAMBIO);
+        p.execProc();
+    }
+}
+
+void RegistroPago::Detallepago()
+{
+    const NotaPago& n = m_nota;
+    const bool pagoParcialLE =
+        n.Dirigidoa == QLatin1String("LE") && n.importeTotalVentana != n.formaPago.importePagar;
+    const bool conExpediente = !n.expediente.trimmed().isEmpty();
+    const qint64 matricula = n.conAlumno() ? *numero(n.matricula) : 0;
+
+    for (const LineaNota& l : n.lineas) {
+        StoredProc& d = limpio(DMIngresosCaja->spinsdetalle);
+        entero(d, "P_CAJA", n.login.Caja);
+        entero(d, "P_NOTAVTA", n.Nota);
+        entero(d, "P_CODIGO", l.CODIGO);
+        entero(d, "P_CANT", pagoParcialLE ? 1 : l.CANT);
+        dinero(d, "P_PRECIO", pagoParcialLE ? l.PORCENTAJE : l.PRECIO);
+        entero(d, "P_PORCDESCTO", n.Descuento);
+        texto(d, "P_NOMBRE", n.nombres());
+        if (const auto prog = numero(l.PROG))
+            entero(d, "P_PROG", *prog);
+        entero(d, "P_SSCTA", l.SUBSUBCTA);
+        texto(d, "P_DESADIC", l.DESC_ADIC.trimmed().isEmpty() ? QStringLiteral(" ") : l.DESC_ADIC);
+        texto(d, "P_FONDO", QStringLiteral("11"));
+        texto(d, "P_ORIG", n.login.OrigenIng);
+        texto(d, "P_SAFOLIO", kVacio);
+        entero(d, "P_FTEFTO", 1400);
+        texto(d, "P_AREACTR", n.Dirigidoa);
+        d.execProc();
+
+        if (conExpediente) {
+            StoredProc& h = limpio(DMIngresosCaja->registra_historicodontologia_p);
+            texto(h, "P_EXPEDIENTE", n.expediente);
+            entero(h, "P_CODIGO", l.CODIGO);
+            entero(h, "P_TIPO_PROD", l.TIPO_PROD);
+            entero(h, "P_CVE_PROD", l.CVE_PROD);
+            entero(h, "P_CAJA", n.login.Caja);
+            entero(h, "P_NOTAVTA", n.Nota);
+            fecha(h, "P_FECHA", n.fecha);
+            texto(h, "P_DESCR", l.DESCRIPCION);
+            entero(h, "P_CANT", l.CANT);
+            dinero(h, "P_PRECIO", l.PRECIO);
+            entero(h, "P_MATRICULA", matricula);
+            texto(h, "P_ORIGEN", n.login.OrigenIng);
+            texto(h, "P_AREACTR", n.area);
+            h.execProc();
+        }
+    }
+
+    // The finance database gets the note on its own connection, outside this transaction;
+    // a rollback withdraws it.
+    m_publicada = true;
+    StoredProc& f = limpio(DMFinanzas->inserta_vw_recibopago);
+    entero(f, "V_CAJA", n.login.Caja);
+    entero(f, "V_NOTA", n.Nota);
+    f.execProc();
+}
+
+void RegistroPago::RegistrarIva()
+{
+    StoredProc& p = limpio(DMIngresosCaja->registraiva);
+    entero(p, "CAJA", m_nota.login.Caja);
+    entero(p, "NOTA", m_nota.Nota);
+    p.execProc();
+}
+
+void RegistroPago::Anticipos()
+{
+    NotaPago& n = m_nota;
+    const Currency anticipo = n.formaPago.anticipo;
+    const Currency subtotal = n.subtotal();
+    if (n.anticipoArea.trimmed() != QLatin1String("S") || anticipo <= Currency() || anticipo == subtotal
+        || n.lineas.empty())
+        return;
+
+    // The receipt shows the advance in the first line's description.
+    LineaNota& l = n.lineas.front();
+    m_descripcionOriginal = l.DESCRIPCION;
+    l.DESCRIPCION = l.DESCRIPCION + QStringLiteral(" (PAGO DE ANTICIPO: ") + anticipo.format() + QLatin1Char(')');
+    m_descripcionCambiada = true;
+    Dataset* ds = DMLocal ? DMLocal->FBDetalleVtas : nullptr;
+    if (ds && ds->active()
+        && ds->locate(QStringList{QStringLiteral("TIPO_PROD"), QStringLiteral("CVE_PROD")},
+                      QVariantList{l.TIPO_PROD, l.CVE_PROD})) {
+        ds->edit();
+        ds->fieldByName(QStringLiteral("DESCRIPCION")).setAsString(l.DESCRIPCION);
+        ds->post();
+        if (!ds->autoApply())
+            ds->applyUpdates();
+        ds->first();
+    }
+
+    const bool empresarial = n.ajustes.sector == 0;
+    StoredProc& p = limpio(DMOdonto->registra_anticipo_p);
+    texto(p, "P_USUARIO", n.login.Usuario);
+    entero(p, "P_CAJA", n.login.Caja);
+    entero(p, "P_NOTAVTA", n.Nota);
+    texto(p, "P_EXPEDIENTE", n.expediente);
+    texto(p, "P_PATERNO", n.paterno);
+    texto(p, "P_MATERNO", n.materno);
+    texto(p, "P_NOMBRE", n.nombre);
+    entero(p, "P_MATRICULA", empresarial || !n.conAlumno() ? 0 : *numero(n.matricula));
+    texto(p, "P_ALUMNO", empresarial ? kVacio : n.alumno);
+    dinero(p, "P_IMPORTE", subtotal);
+    texto(p, "P_NOMTRATAMIENTO", l.DESCRIPCION);
+    dinero(p, "P_DESCUENTO", n.Descuento < 1 ? n.pagoAnticipo : anticipo);
+    p.execProc();
+}
+
+void RegistroPago::Prestamo()
+{
+    if (!m_prestar)
+        return;
+    const NotaPago& n = m_nota;
+    Dataset* ds = DMOdonto->PrestamoExp;
+    if (!ds->active())
+        ds->open();
+    ds->append();
+    ds->fieldByName(QStringLiteral("MATRICULA")).setAsInteger(n.conAlumno() ? *numero(n.matricula) : 0);
+    ds->fieldByName(QStringLiteral("CAMPUS")).setAsString(n.login.Cd);
+    ds->fieldByName(QStringLiteral("EXPEDIENTE")).setAsString(n.expediente);
+    ds->fieldByName(QStringLiteral("NOMBRE")).setAsString(n.nombres());
+    ds->fieldByName(QStringLiteral("STATUS")).setAsString(QStringLiteral("PR"));
+    ds->fieldByName(QStringLiteral("FECHA_PRESTAMO")).setAsDate(n.fecha);
+    ds->fieldByName(QStringLiteral("CENTRO")).setAsString(n.login.Cent);
+    ds->fieldByName(QStringLiteral("ALUMNO")).setAsString(n.alumno);
+    ds->post();
+    if (!ds->autoApply())
+        ds->applyUpdates();
+}
+
+void RegistroPago::Folio()
+{
+    // Written back only while it still holds the number this note took: a second
+    // workstation that registered on the same box meanwhile makes the note fail.
+    Dataset upd(QStringLiteral("FolioNotaRegistro"));
+    upd.setConnection(DMConexion->FDTransaction1.connection());
+    upd.setSql(QStringLiteral("UPDATE datoscaja SET nota_vta = :n + 1 WHERE num_caja = :caja AND nota_vta = :n"));
+    upd.paramByName(QStringLiteral("N")).setDataType(kadmo::FieldType::Integer);
+    upd.paramByName(QStringLiteral("CAJA")).setDataType(kadmo::FieldType::Integer);
+    upd.paramByName(QStringLiteral("N")).setValue(m_nota.Nota);
+    upd.paramByName(QStringLiteral("CAJA")).setValue(int(m_nota.login.Caja));
+    upd.execSql();
+    if (upd.rowsAffected() != 1)
+        throw DbError(QStringLiteral("La caja %1 ya no tiene el número de nota %2: otra estación registró con ella.")
+                          .arg(m_nota.login.Caja)
+                          .arg(m_nota.Nota));
+}
+
+ResultadoRegistro registrarNota(NotaPago& nota, const AccionesRegistro& acciones)
+{
+    return RegistroPago(nota, acciones).Registrar();
+}
+
+// ---------------------------------------------------------------- orphans
+
+QList<int> publicacionesHuerfanas(int caja)
+{
+    auto notas = [caja](kadmo::Connection* c, const QString& sql, std::optional<int> desde) {
+        Dataset q(QStringLiteral("Huerfanas"));
+        q.setConnection(c);
+        q.setSql(sql);
+        q.paramByName(QStringLiteral("CAJA")).setDataType(kadmo::FieldType::Integer);
+        q.paramByName(QStringLiteral("CAJA")).setValue(caja);
+        if (desde) {
+            q.paramByName(QStringLiteral("DESDE")).setDataType(kadmo::FieldType::Integer);
+            q.paramByName(QStringLiteral("DESDE")).setValue(*desde);
+        }
+        q.open();
+        QList<int> out;
+        for (int fila = 1; fila <= q.recordCount(); ++fila)
+            out << q.valueAt(fila, 0).toInt();
+        return out;
+    };
+    const QList<int> publicadas =
+        notas(DMFinanzas->inserta_vw_recibopago->connection(),
+              QStringLiteral("select nota_vta from recibopago where num_caja = :caja order by nota_vta"), std::nullopt);
+    if (publicadas.isEmpty())
+        return {};
+    const QList<int> registradas =
+        notas(DMConexion->FDTransaction1.connection(),
+              QStringLiteral("select nota_vta from registrovtas where num_caja = :caja and nota_vta >= :desde"),
+              publicadas.first());
+    const QSet<int> hay(registradas.begin(), registradas.end());
+    QList<int> huerfanas;
+    for (int n : publicadas)
+        if (!hay.contains(n))
+            huerfanas << n;
+    return huerfanas;
+}
+
+} // namespace caja

@@ -1,0 +1,234 @@
+#pragma once
+#include "client/caja/destinos.h"
+#include "platform/app/clock.h"
+#include "platform/currency.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+// The registration of a payment note: everything the payment window and the payment-form
+// dialog hold when "&Registrar Información" is pressed goes into a NotaPago, and
+// RegistroPago writes it to the clinic database in one transaction, commits, and only then
+// prints the receipt copies and reports success.
+namespace caja {
+
+// The texts the registration shows.
+extern const QString kRegistroCorrecto;       // success box of every service but "AE"
+extern const QString kRegistroCorrectoAE;     // first line of the file-opening notice
+extern const QString kEtiquetaExpediente;     // "Expediente:" of the file-opening notice
+extern const QString kRegistroFallido;        // any failure before or at the commit
+extern const QString kPreguntaPrestamo;       // "Desea darle salida al expediente?"
+extern const QString kCaptionRegistro;        // "Información"
+
+// One row of the payment window's work table (DMLocal.FBDetalleVtas).
+struct LineaNota {
+    int CODIGO = 0;
+    int TIPO_PROD = 0;
+    int CVE_PROD = 0;
+    QString DESCRIPCION;
+    int CANT = 0;
+    kadmo::Currency PRECIO;
+    kadmo::Currency TOTAL;
+    QString PROG;         // a number in text ("00012"); sent as a number
+    int SUBSUBCTA = 0;
+    QString DESC_ADIC;
+    kadmo::Currency PORCENTAJE; // the line's share of an advance
+};
+
+// The work table's rows in its order, read without moving its cursor. Empty when the
+// table is closed.
+std::vector<LineaNota> lineasDeTrabajo();
+
+// The login values a note carries.
+struct LoginNota {
+    qint16 Caja = 0;
+    QString Cd;        // campus
+    QString Cent;      // care centre
+    QString Usuario;
+    QString Turno;
+    QString OrigenIng;
+    QString Prog;
+    // The running login (caja::login()).
+    static LoginNota actual();
+};
+
+// The settings the registration reads.
+struct AjustesNota {
+    bool controlExp = false;   // [Expedientes] controlexp: universal file numbering
+    bool prestamo = false;     // [Expedientes] prestamo: lend the file when a note is paid
+    bool estadisticas = false; // [Equipo] estadisticas: refresh the day's cash figures
+    int sector = -1;           // 0 Empresarial, 1 Educativo, 2 Institucional, -1 none
+    // The live settings.
+    static AjustesNota actuales();
+};
+
+// An admission fee ("AD"): the birth-date panel and what it holds.
+struct AdmisionNota {
+    bool panelNacimiento = false; // Panel9 shown: the admission is registered "AU"
+    int edad = 0;                 // Edit10 "Edad"
+    int sexo = -1;                // RadioGroup2: 0 "Femenino", 1 "Masculino", -1 none
+    QDate fechaNac;               // DateEdit2
+    QString TipoPaciente;         // "A" adult, "I" child
+};
+
+// A file opening ("AE"): what the file-opening dialog leaves behind in assign mode.
+struct AperturaNota {
+    int folio = 0;              // FOLIO of the chosen admission (DMOdonto.AdmisionesAU)
+    QString nombrePaciente;     // its NOMBREPACIENTE
+    int prestacion = 0;         // the chosen benefit class (DMIngresosCaja.PrestacionSB)
+    int numEmpleado = 0;        // the dialog's Edit3
+    QString empleado;           // the dialog's Edit4
+    QString dependencia;        // the employee's unit description
+};
+
+// Everything the registration reads, as the window and the dialogs hold it.
+struct NotaPago {
+    LoginNota login = LoginNota::actual();
+    AjustesNota ajustes = AjustesNota::actuales();
+
+    int Nota = 0;                  // the note number read at the window's last reset (Edit1)
+    QDate fecha = kadmo::Clock::today(); // DateEdit1
+    QString campusCaja;            // CAMPUS of the cash box row (DatosCaja1): decides MP
+    QString MP;                    // the window's municipality code, kept unless the box decides it
+
+    QString Dirigidoa;             // the service-type code: "AD", "AE", ...
+    QString TipoServ;              // the service-type text: "ADMISION", ...
+    int prestacion = 1;            // PRESTACION of DMIngresosCaja.Prestaciones1
+    int Descuento = 0;
+    int Presta = 0;
+    int Empleado = 0;
+    QString numEmpleado;           // Edit8, as typed
+    QString nombreEmpleado;        // Edit9
+    QString expediente;            // Edit2 (for "AE" the registration puts the new number here)
+    QString paterno, materno, nombre; // Edit3, Edit4, Edit5, as typed
+    QString matricula = QStringLiteral("0"); // Edit6; "0" or blank: no student
+    QString alumno;                // Edit7
+
+    int tipoProd = 0;              // TIPO_PROD of the sales area (serviciosxctros)
+    QString anticipoArea;          // its ANTICIPO flag: "S" when the area takes advances
+    QString area;                  // AREA of the place of care; empty without places
+
+    AdmisionNota admision;
+    AperturaNota apertura;
+    int FolAdm = 0;                // the window's admission folio
+
+    kadmo::Currency prestacionVentana;   // CEdit1 "Prestación"
+    kadmo::Currency importeTotalVentana; // CEdit3 "Importe Total"
+    kadmo::Currency pagoAnticipo;        // CEdit0 "Pago de Anticipo"
+
+    std::vector<LineaNota> lineas;
+    ValoresFormaPago formaPago;
+    // TIPO_CAM of DMIngresosCaja.TipoCambio; read at registration when not given.
+    std::optional<kadmo::Currency> tipoCambio;
+
+    bool Prestar = false;          // the loan check asks to lend the file
+    // The answer to "Desea darle salida al expediente?"; when not given, the registration
+    // asks it, before the transaction opens, when a loan would be written.
+    std::optional<bool> darSalida;
+
+    // The lines' subtotal (the footer sum of TOTAL).
+    kadmo::Currency subtotal() const;
+    // "0" or blank matrícula means no student.
+    bool conAlumno() const;
+    bool conEmpleado() const;
+    // Paternal + " " + maternal + " " + given names, each trimmed, the whole trimmed.
+    QString nombres() const;
+    // "AE", "AP", "ES", "LE".
+    bool servicioDeExpediente() const;
+};
+
+// The payment-form values of a 100 % benefit for "AE", "AP" and "LE", which skips the
+// dialog: total and benefit the lines' subtotal, every other amount 0, accepted.
+ValoresFormaPago formaPagoCienPorCiento(kadmo::Currency subtotal);
+// Whether the note takes that shortcut.
+bool usaFormaPagoCienPorCiento(const NotaPago& nota);
+
+// One payment-method row (KDREGISTRA_METODOPAGO_P) as the note records it.
+struct MetodoPagoNota {
+    QString CVE;                // "01" cash, "28" debit card, "04" credit card
+    kadmo::Currency IMPORTE;    // in pesos
+    QString MONEDA;             // "USD", "MXN"
+    kadmo::Currency TIPOCAMBIO; // the rate for dollars, else 0
+};
+// One row per method paid (dollars, pesos, card, in that order). The change comes out of
+// the pesos and, when the pesos do not cover it, out of the dollars (then the card), so no
+// row is negative; a method left at 0 by the change is not recorded.
+std::vector<MetodoPagoNota> metodosDePago(const ValoresFormaPago& pago, kadmo::Currency tipoCambio);
+// P_PESOS of the note: 0 for no pesos, pesos - change when the pesos exceed the change,
+// otherwise the pesos.
+kadmo::Currency pesosDeLaNota(const ValoresFormaPago& pago);
+
+// What the registration calls out to.
+struct AccionesRegistro {
+    // Fills and prints the receipt copies (Ticket and Recibos); runs after the commit. A
+    // failure (an exception) is reported; the note stands.
+    std::function<void(const NotaPago&)> imprimir;
+    // The file-opening notice (TFRMMessage): its text, its caption for the number and the
+    // new file number. Without it, an information box says the same.
+    std::function<void(const QString& texto, const QString& etiqueta, const QString& expediente)> avisoExpediente;
+    // The main window's daily cash refresh ("&Actualizar").
+    std::function<void()> actualizarCaja;
+};
+
+struct ResultadoRegistro {
+    bool registrado = false;
+    int nota = 0;
+    QString expediente;       // the new file of an "AE" note
+    QString mensaje;          // the last message shown to the cashier
+    QString detalle;          // why it failed, for the log
+    bool impreso = false;     // the print callback ran without failing
+    bool publicacionRetirada = false; // the finance publication was withdrawn after a rollback
+};
+
+// The registering path of "&Registrar Información" (after the payment-form dialog).
+class RegistroPago {
+public:
+    explicit RegistroPago(NotaPago& nota, AccionesRegistro acciones = {});
+
+    // Writes the note, commits, prints and reports. A payment not accepted (Ban false)
+    // writes nothing and shows nothing.
+    ResultadoRegistro Registrar();
+
+    // The writing steps, in the order they run inside the transaction; each throws on a
+    // failed call.
+    void Expedientes();
+    void RegistrarNota();
+    void Mpio();
+    void MetodoPago();
+    void Detallepago();
+    void RegistrarIva();
+    void Anticipos();
+    void Prestamo();
+    void Folio();
+
+private:
+    bool validar(ResultadoRegistro& r);
+    bool prestamoAplica() const;
+    void Admision();
+    void fallo(ResultadoRegistro& r, const QString& causa);
+    void restaurarDescripcion();
+
+    NotaPago& m_nota;
+    AccionesRegistro m_acciones;
+    kadmo::Currency m_tipoCambio;
+    QString m_expedienteOriginal;
+    QString m_descripcionOriginal;
+    bool m_descripcionCambiada = false;
+    bool m_publicada = false;    // the finance publication was attempted
+    bool m_prestar = false;      // a loan row is to be written
+};
+
+// Registers the note (RegistroPago(nota, acciones).Registrar()).
+ResultadoRegistro registrarNota(NotaPago& nota, const AccionesRegistro& acciones = {});
+
+// The notes of a cash box published to the finance database whose note header is not in
+// the clinic database: publications a failed registration left behind. A note being
+// registered at this very moment shows here until its commit. Ascending.
+QList<int> publicacionesHuerfanas(int caja);
+
+} // namespace caja
