@@ -292,6 +292,14 @@ LineasVenta::LineasVenta(QWidget* parent) : QWidget(parent)
 
 LineasVenta::~LineasVenta() = default;
 
+void LineasVenta::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // Only the widths follow the widget: the heights and tops are the payment window's.
+    DBGrid1->resize(width(), DBGrid1->height());
+    PanelSubtotal->resize(width(), PanelSubtotal->height());
+}
+
 Dataset* LineasVenta::lineas() const
 {
     return DMLocal ? DMLocal->FBDetalleVtas : nullptr;
@@ -313,6 +321,13 @@ void LineasVenta::prepararModelo()
     });
     DBGrid1->setDatasetModel(DBDetallevtas);
     DBGrid1->setColumnHidden(ColPorcentaje, true);
+    // The footer follows the table whoever changes it (the payment-form dialog writes the
+    // advance shares).
+    for (auto senal : {&Dataset::afterOpen, &Dataset::afterClose, &Dataset::afterPost, &Dataset::afterDelete})
+        connect(lineas(), senal, this, [this] {
+            if (LabelSubtotal)
+                actualizarPie();
+        });
 }
 
 void LineasVenta::reabrir()
@@ -513,7 +528,7 @@ void LineasVenta::SpeedButton1Click()
 {
     prepararModelo();
     Dataset* ds = lineas();
-    if (!ds || !m_ventana)
+    if (!ds || !m_ventana || enEdicion(ds))
         return;
     m_ventana->registrarHabilitado(false);
     m_ventana->serviciosHabilitados(false);
@@ -589,7 +604,7 @@ bool LineasVenta::eventFilter(QObject* watched, QEvent* event)
             if (en.isValid() && en.row() != fila)
                 return true;
         }
-        if (watched == DBGrid1 && event->type() == QEvent::KeyPress) {
+        if ((watched == DBGrid1 || watched == DBGrid1->viewport()) && event->type() == QEvent::KeyPress) {
             auto* tecla = static_cast<QKeyEvent*>(event);
             const int columna = DBGrid1->currentIndex().column();
             switch (tecla->key()) {

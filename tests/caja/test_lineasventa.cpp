@@ -304,7 +304,76 @@ private slots:
         const int fila = w->DBGrid1->currentIndex().row();
         QTest::keyClick(w->DBGrid1, Qt::Key_Up);
         QCOMPARE(w->DBGrid1->currentIndex().row(), fila);
+        const QRect otra = w->DBGrid1->visualRect(w->DBDetallevtas->index(0, LineasVenta::ColCant));
+        QTest::mouseClick(w->DBGrid1->viewport(), Qt::LeftButton, {}, otra.center());
+        QCOMPARE(w->DBGrid1->currentIndex().row(), fila);
+        QCOMPARE(lineas()->state(), kadmo::DatasetState::Insert);
+        const QModelIndex descripcion = w->DBGrid1->currentIndex();
+        w->DBGrid1->edit(descripcion);
+        auto* editor = qobject_cast<QLineEdit*>(w->DBGrid1->indexWidget(descripcion));
+        QVERIFY(editor);
+        QTest::keyClicks(editor, QStringLiteral("con anestesia"));
+        QCOMPARE(editor->text(), QStringLiteral("CON ANESTESIA"));
+        QTest::keyClick(editor, Qt::Key_Up);
+        QCOMPARE(w->DBGrid1->currentIndex().row(), fila);
+        // The editor hands its value over from the event loop, then Enter goes on.
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(campo("DESCRIPCION").toString(), QStringLiteral("CON ANESTESIA"));
+        QCOMPARE(columnaActual(), int(LineasVenta::ColCant));
         QCOMPARE(guardadas().size(), 1);
+        QCOMPARE(s.count(), 1);
+    }
+
+    // A whole line typed at the keyboard: the key picked in the drop-down, Enter, Enter over
+    // the description, a quantity and Enter saves it.
+    void keyboardLine()
+    {
+        Messages::Script s;
+        w->SpeedButton1->setEnabled(true); // as the window does once the payer is known
+        w->SpeedButton1->click();
+        QVERIFY(w->Ban);
+        const QModelIndex clave = w->DBGrid1->currentIndex();
+        QCOMPARE(clave.column(), int(LineasVenta::ColClave));
+        w->DBGrid1->edit(clave);
+        auto* lista = qobject_cast<QComboBox*>(w->DBGrid1->indexWidget(clave));
+        QVERIFY(lista);
+        QTest::keyClick(lista, Qt::Key_Down); // first concept by description: key 1
+        QTest::keyClick(lista, Qt::Key_Return);
+        QTRY_COMPARE(columnaActual(), int(LineasVenta::ColDescripcion));
+        QCOMPARE(campo("DESCRIPCION").toString(), QStringLiteral("CONSULTA DE VALORACIÓN"));
+        QTest::keyClick(w->DBGrid1, Qt::Key_Return);
+        QCOMPARE(columnaActual(), int(LineasVenta::ColCant));
+        const QModelIndex cant = w->DBGrid1->currentIndex();
+        w->DBGrid1->edit(cant);
+        auto* editor = qobject_cast<QLineEdit*>(w->DBGrid1->indexWidget(cant));
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("3"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!w->Ban);
+        QCOMPARE(guardadas(), QStringList{QStringLiteral("1|3|100|300|")});
+        QCOMPARE(w->importeTotal(), Currency(300));
+        QCOMPARE(s.count(), 0);
+        // Double-clicking the saved line opens the additional description.
+        kadmo::Modal::Script dlg([](QDialog*) { return int(QDialog::Rejected); });
+        const QRect celda = w->DBGrid1->visualRect(w->DBDetallevtas->index(0, LineasVenta::ColDescripcion));
+        // A double click is a press followed by the double-click event.
+        QTest::mouseClick(w->DBGrid1->viewport(), Qt::LeftButton, {}, celda.center());
+        QTest::mouseDClick(w->DBGrid1->viewport(), Qt::LeftButton, {}, celda.center());
+        QCOMPARE(dlg.classNames(), QStringList{QStringLiteral("TFRM401_4")});
+    }
+
+    // The footer follows the advance shares the payment-form dialog writes into the lines.
+    void advanceFooter()
+    {
+        Messages::Script s;
+        agregar(2, 4);
+        lineas()->edit();
+        lineas()->fieldByName(QStringLiteral("PORCENTAJE")).setValue(300.0);
+        lineas()->post();
+        QCOMPARE(w->anticipoLineas(), Currency(300));
+        QCOMPARE(w->LabelAnticipo->text(), QStringLiteral("$ 300.00"));
+        QCOMPARE(w->LabelSubtotal->text(), QStringLiteral("$1,000.00"));
     }
 
     // Every refused line: the warning, the focus on the offending cell, nothing saved.
