@@ -385,19 +385,24 @@ TFRM401_1::TFRM401_1(QWidget* parent)
     connect(BitBtn1, &QPushButton::clicked, this, &TFRM401_1::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TFRM401_1::BitBtn2Click);
 
-    if (DMOdonto)
+    enlazar();
+    GroupBoxEmpleado->setVisible(false);
+    BitBtn1->setEnabled(false);
+}
+
+// The combos read the data modules, which start-up may create after this dialog.
+void TFRM401_1::enlazar()
+{
+    if (DMOdonto && !LkComboBox1->dataset())
         LkComboBox1->setListSource(DMOdonto->AdmisionesAU, QStringLiteral("FOLIO"), QStringLiteral("NOMBREPACIENTE"),
                                    {columna(QStringLiteral("FOLIO"), QStringLiteral("Folio"), 60),
                                     columna(QStringLiteral("NOMBREPACIENTE"), QStringLiteral("Nombre Paciente"), 260),
                                     columna(QStringLiteral("FECHA_NAC"), QStringLiteral("Fecha Nac."), 80),
                                     columna(QStringLiteral("EDAD"), QStringLiteral("Edad"), 40)});
-    if (DMIngresosCaja)
+    if (DMIngresosCaja && !LkComboBox2->dataset())
         LkComboBox2->setListSource(DMIngresosCaja->PrestacionSB, QStringLiteral("PRESTACION"),
                                    QStringLiteral("DESCRIPCION"),
                                    {columna(QStringLiteral("DESCRIPCION"), QStringLiteral("Descripción"), 260)});
-
-    GroupBoxEmpleado->setVisible(false);
-    BitBtn1->setEnabled(false);
 }
 
 // ---------------------------------------------------------------- showing
@@ -409,6 +414,14 @@ int TFRM401_1::exec()
         return QDialog::Rejected;
     }
     return QDialog::exec();
+}
+
+// The caller is given again at every showing: a work window closed since must never be
+// written into.
+void TFRM401_1::done(int r)
+{
+    QDialog::done(r);
+    m_destino = nullptr;
 }
 
 void TFRM401_1::showEvent(QShowEvent* event)
@@ -470,6 +483,7 @@ void TFRM401_1::Limpiar()
     m_conSaldo = m_generar && s.flag(QStringLiteral("Expedientes"), QStringLiteral("saldo"));
     m_educativo = s.sector() == 1;
 
+    enlazar();
     GroupBoxSaldo->setVisible(m_conSaldo);
     GroupBoxMatricula->setVisible(m_generar && m_educativo);
     GroupBoxEmpleado->setVisible(false);
@@ -1201,10 +1215,10 @@ void TFRM401_1::generarExpediente()
             ant->execProc();
         }
 
-        // The engine's clinic connection first: the Firebird one, which the cashier's
-        // procedures use, is committed last.
-        for (auto it = conexiones.crbegin(); it != conexiones.crend(); ++it)
-            (*it)->commit();
+        // The engine's clinic connection, which holds the writes, first; the Firebird one of
+        // the cashier's procedures (the same one in Firebird mode) after it.
+        for (kadmo::Connection* c : conexiones)
+            c->commit();
     } catch (const std::exception& e) {
         qWarning() << "Apertura de expedientes, generar:" << e.what();
         for (kadmo::Connection* c : conexiones)

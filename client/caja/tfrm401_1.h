@@ -78,8 +78,8 @@ private:
 //  - generate (on): the file is registered at once with no payment note, with the
 //    student's loan and the carried-over balance, all in one transaction.
 //
-// Created once at start-up and shown through kadmo::Modal::exec after setDestino(); it
-// refuses to run without a caller. The reset runs once per showing (showEvent calls
+// Created once at start-up and shown through kadmo::Modal::exec after setDestino() (given
+// again at every showing: closing forgets it); it refuses to run without a caller. The reset runs once per showing (showEvent calls
 // FormShow(); a test that drives the dialog through a Modal::Script calls FormShow()).
 // It is itself the student picker's caller while the picker is open from here.
 class TFRM401_1 : public QDialog, public DestinoAlumno {
@@ -150,6 +150,8 @@ public:
 
     // Refuses (message, Rejected) when no caller was given; otherwise the real modal loop.
     int exec() override;
+    // Closing forgets the caller.
+    void done(int r) override;
 
     // DestinoAlumno: the picker's chosen student.
     void asignarAlumno(const QString& nombre) override;
@@ -183,6 +185,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void enlazar();
     bool conDestino();
     void limpiarEmpleado();
     void limpiarAlumno();

@@ -140,6 +140,12 @@ int TFRMAlumnos::exec()
     return QDialog::exec();
 }
 
+void TFRMAlumnos::done(int r)
+{
+    QDialog::done(r);
+    m_destino = nullptr;
+}
+
 void TFRMAlumnos::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);

@@ -46,6 +46,8 @@ public:
 
     // Refuses (message, Rejected) when no caller was given; otherwise the real modal loop.
     int exec() override;
+    // Closing forgets the caller: each showing is given its own.
+    void done(int r) override;
 
     // Binds the grid to its dataset (a no-op once bound or while it does not exist yet).
     void enlazar();

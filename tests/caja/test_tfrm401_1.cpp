@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 
 using kadmo::Messages;
@@ -96,6 +97,28 @@ private slots:
         // Only the login centre's authorised admissions without a file.
         QCOMPARE(d->LkComboBox1->count(), 2);
         QCOMPARE(d->LkComboBox2->count(), 9);
+        QCOMPARE(s.count(), 0);
+    }
+
+    // Shown for real: the showing resets the dialog, closing forgets the caller.
+    void realShowing()
+    {
+        DestinoFalso destino;
+        Messages::Script s;
+        TFRM401_1 d;
+        d.Edit3->setText(QStringLiteral("1001"));
+        d.setDestino(&destino);
+        int filas = -1;
+        QString numero = QStringLiteral("?");
+        QTimer::singleShot(0, &d, [&] {
+            filas = d.LkComboBox1->count();
+            numero = d.Edit3->text();
+            d.BitBtn2->click();
+        });
+        QCOMPARE(d.exec(), int(QDialog::Rejected));
+        QCOMPARE(filas, 2);
+        QCOMPARE(numero, QString());
+        QCOMPARE(d.destino(), nullptr);
         QCOMPARE(s.count(), 0);
     }
 
