@@ -1,0 +1,218 @@
+// The payment road as the cashier walks it: a note written in the payment window, paid in
+// the payment-form dialog, registered, its receipt printed; then consulted and reprinted.
+#include "testmain.h"
+
+#include "queryrows.h"
+#include "test_tfrm401_comun.h"
+
+#include "client/caja/enlacecaja.h"
+#include "client/caja/tfrm401_3.h"
+#include "client/data/tdmlocal.h"
+#include "platform/data/connection.h"
+#include "platform/report/reportoutput.h"
+#include "platform/ui/modal.h"
+
+#include <QPushButton>
+#include <QTest>
+
+using kadmo::Currency;
+using kadmo::Messages;
+using kadmo::RecordingSink;
+using namespace t401;
+
+namespace {
+
+// What another workstation reads: the committed rows, columns joined by "|".
+QStringList filas(const QString& archivo, const QString& sql)
+{
+    static int n = 0;
+    kadmo::Connection c(QStringLiteral("lector%1").arg(++n), kadmo::DriverKind::Firebird);
+    c.setParams({QStringLiteral("Database=") + archivo, QStringLiteral("User_Name=SYSDBA"),
+                 QStringLiteral("Password=masterkey")});
+    return kadmo::test::queryRows(c.database(), sql);
+}
+
+QString texto(const RecordingSink::Job& job, const char* name)
+{
+    const kadmo::ReportPageItem* i = job.document.pages.first().find(QLatin1String(name));
+    return i ? i->text : QString();
+}
+
+// One line of the work table, as the line editor leaves it after "Grabar Información".
+void linea(TFRM401& w, int tipoProd, int codigo, int clave, const QString& descr, int cant, int precio)
+{
+    kadmo::Dataset* t = DMLocal->FBDetalleVtas;
+    if (!t->active())
+        t->open();
+    t->append();
+    t->fieldByName(QStringLiteral("NUM_CAJA")).setValue(1);
+    t->fieldByName(QStringLiteral("NOTA_VTA")).setValue(w.Nota);
+    t->fieldByName(QStringLiteral("TIPO_PROD")).setValue(tipoProd);
+    t->fieldByName(QStringLiteral("CODIGO")).setValue(codigo);
+    t->fieldByName(QStringLiteral("CVE_PROD")).setValue(clave);
+    t->fieldByName(QStringLiteral("DESCRIPCION")).setValue(descr);
+    t->fieldByName(QStringLiteral("CANT")).setValue(cant);
+    t->fieldByName(QStringLiteral("PRECIO")).setValue(double(precio));
+    t->fieldByName(QStringLiteral("TOTAL")).setValue(double(cant * precio));
+    t->fieldByName(QStringLiteral("PROG")).setValue(QStringLiteral("00012"));
+    t->fieldByName(QStringLiteral("SUBSUBCTA")).setValue(1);
+    t->post();
+    w.NoEditar();
+}
+
+// The cashier's part in the payment-form dialog: pesos received, then "&Imprimir Recibo".
+kadmo::Modal::Handler pagarConPesos(Currency pesos)
+{
+    return [pesos](QDialog* d) {
+        auto* f = qobject_cast<TFRM401_3*>(d);
+        if (!f)
+            return int(QDialog::Rejected);
+        f->FormActivate();
+        f->CEdit4->setValue(pesos);
+        f->CEdit4KeyEnter();
+        f->BitBtn1Click();
+        return f->result();
+    };
+}
+
+} // namespace
+
+class TestCajaRecorrido : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestInstallation> inst;
+    std::unique_ptr<kadmo::test::Modulos> m;
+    RecordingSink impresora, vista;
+
+private slots:
+    void init()
+    {
+        inst = std::make_unique<TestInstallation>(true);
+        m = std::make_unique<kadmo::test::Modulos>();
+        m->publicar();
+        loginCajero();
+        FRM401_3 = new TFRM401_3();
+        impresora.clear();
+        vista.clear();
+        caja::setSalidaRecibos({&impresora, &vista});
+    }
+    void cleanup()
+    {
+        caja::setSalidaRecibos({});
+        delete FRM401_3;
+        FRM401_3 = nullptr;
+        m.reset();
+        inst.reset();
+    }
+
+    // A general-public sale by names: registered, counted, published, printed; consulted
+    // and reprinted as duplicates with the same lines and totals.
+    void registrarConsultarReimprimir()
+    {
+        auto w = std::make_unique<TFRM401>();
+        caja::conectar(*w);
+        const int nota = w->Nota;
+        QVERIFY(nota > 0);
+
+        Messages::Script mensajes;
+        prepararServicio(*w, QStringLiteral("PG"), 6);
+        w->Edit3->setText(QStringLiteral("LOPEZ"));
+        w->Edit4->setText(QStringLiteral("PEREZ"));
+        w->Edit5->setText(QStringLiteral("ANA"));
+        w->Edit5KeyEnter();
+        linea(*w, 6, 6001, 1, QStringLiteral("CEPILLO DENTAL"), 2, 35);
+        QCOMPARE(w->importeTotal(), Currency(70));
+        QVERIFY(w->BitBtn1->isEnabled());
+
+        {
+            kadmo::Modal::Script dialogo(pagarConPesos(Currency(100)));
+            w->BitBtn1Click();
+            QCOMPARE(dialogo.count(), 1);
+        }
+        QCOMPARE(mensajes.last().text,
+                 QStringLiteral("La información ha sido registrada correctamente, presione cualquier tecla para continuar."));
+
+        const QString clinica = Installation::clinicDatabase();
+        QCOMPARE(filas(clinica, QStringLiteral("select cast(importe_tot as numeric(9,2)), trim(tipo_serv) from registrovtas "
+                                               "where num_caja = 1 and nota_vta = %1").arg(nota)),
+                 QStringList{QStringLiteral("70|PUBLICO GENERAL")});
+        QCOMPARE(filas(clinica, QStringLiteral("select nota_vta from datoscaja where num_caja = 1")),
+                 QStringList{QString::number(nota + 1)});
+        QCOMPARE(filas(clinica, QStringLiteral("select cast(pesos as numeric(9,2)), cast(cambio as numeric(9,2)) from "
+                                               "formapago where num_caja = 1 and nota_vta = %1").arg(nota)),
+                 QStringList{QStringLiteral("70|30")});
+        QCOMPARE(filas(Installation::financeDatabase(),
+                       QStringLiteral("select count(*) from recibopago where num_caja = 1 and nota_vta = %1").arg(nota)),
+                 QStringList{QStringLiteral("1")});
+
+        // The copies went to the printer, after the commit, one per configured row.
+        QVERIFY(impresora.jobs().size() >= 1);
+        for (const RecordingSink::Job& job : impresora.jobs()) {
+            QCOMPARE(texto(job, "QRL6"), QStringLiteral("RECIBO DE PAGO"));
+            QCOMPARE(texto(job, "QRL12"), QStringLiteral("RECIBO NO. 1-%1").arg(nota));
+            QVERIFY(job.document.texts().contains(QStringLiteral("CEPILLO DENTAL")));
+        }
+        const int copias = int(impresora.jobs().size());
+        // The window starts over with the next note.
+        QCOMPARE(w->Nota, nota + 1);
+        QCOMPARE(w->Edit3->text(), QString());
+
+        // Consult: the note comes back with its payer, lines and totals.
+        w->RadioGroup1->setItemIndex(1);
+        w->RadioGroup1Click();
+        QVERIFY(w->ComboBox1a->count() >= 1);
+        w->ComboBox1a->setCurrentIndex(0);
+        w->ComboBox1aCloseUp();
+        QCOMPARE(w->Edit1->text(), QString::number(nota));
+        QCOMPARE(w->Edit3->text(), QStringLiteral("LOPEZ"));
+        QCOMPARE(w->importeTotal(), Currency(70));
+        QCOMPARE(w->BitBtn1->text(), QStringLiteral("&Imprimir Recibo"));
+        QVERIFY(w->BitBtn1->isEnabled());
+
+        // Reprint: duplicates in the preview, then the window back to registering.
+        w->BitBtn1Click();
+        QVERIFY(vista.jobs().size() >= 1);
+        QVERIFY(int(vista.jobs().size()) <= copias);
+        for (const RecordingSink::Job& job : vista.jobs()) {
+            QCOMPARE(texto(job, "QRL6"), QStringLiteral("RECIBO DE PAGO DUPLICADO"));
+            QVERIFY(job.document.texts().contains(QStringLiteral("CEPILLO DENTAL")));
+        }
+        QVERIFY(w->registrando());
+        QCOMPARE(w->Nota, nota + 1);
+        QCOMPARE(mensajes.unanswered(), 0);
+    }
+
+    // A failure inside the transaction: nothing of the note stays, the window shows the same
+    // note number again, nothing is printed.
+    void fallaEnLaLineaNoDejaNada()
+    {
+        inst->failProcedure(Installation::clinicDatabase(), QStringLiteral("KDREGISTRA_SPINSDETALLE_P"));
+        auto w = std::make_unique<TFRM401>();
+        caja::conectar(*w);
+        const int nota = w->Nota;
+        Messages::Script mensajes;
+        prepararServicio(*w, QStringLiteral("PG"), 6);
+        w->Edit3->setText(QStringLiteral("LOPEZ"));
+        w->Edit4->setText(QStringLiteral("PEREZ"));
+        w->Edit5->setText(QStringLiteral("ANA"));
+        w->Edit5KeyEnter();
+        linea(*w, 6, 6001, 1, QStringLiteral("CEPILLO DENTAL"), 1, 35);
+        {
+            kadmo::Modal::Script dialogo(pagarConPesos(Currency(35)));
+            w->BitBtn1Click();
+        }
+        QVERIFY(mensajes.texts().contains(
+            QStringLiteral("Ocurrió un error al tratar de registrar la información. Verifique Recibos Incompletos.")));
+        QCOMPARE(filas(Installation::clinicDatabase(),
+                       QStringLiteral("select count(*) from registrovtas where num_caja = 1 and nota_vta = %1").arg(nota)),
+                 QStringList{QStringLiteral("0")});
+        QCOMPARE(filas(Installation::financeDatabase(),
+                       QStringLiteral("select count(*) from recibopago where num_caja = 1 and nota_vta = %1").arg(nota)),
+                 QStringList{QStringLiteral("0")});
+        QVERIFY(impresora.jobs().isEmpty());
+        QCOMPARE(w->Nota, nota);
+    }
+};
+
+KADMO_TEST_MAIN(TestCajaRecorrido)
+#include "test_caja_recorrido.moc"
