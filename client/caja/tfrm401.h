@@ -242,7 +242,8 @@ public:
     std::optional<int> edad() const;
     bool cajaSinDatos() const { return m_cajaSinDatos; }
     kadmo::Currency anticipo() const { return m_anticipo; }
-    // The age of the admission chosen in the file-opening dialog (it sets it).
+    // The age of the admission chosen in the file-opening dialog: whoever shows the dialog
+    // (the `mostrarApertura` hook) sets it once the dialog closes; the reset forgets it.
     std::optional<int> edadApertura() const override { return m_edadApertura; }
     void setEdadApertura(std::optional<int> edad) { m_edadApertura = edad; }
 
