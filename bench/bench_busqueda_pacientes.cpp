@@ -1,0 +1,481 @@
+// Patient look-ups on 100,000 and 1,000,000 patients, each against the same SELECT run
+// directly on the same connection (a bare QSqlQuery prepared once: the limit):
+//  - the payment window's file look-up: DMOdonto.Expe opened with the window's Firebird
+//    form (file number and campus "starting with"), through the Dataset layer;
+//  - a surname-prefix look-up of the general data through the Dataset layer.
+// Both run first on the schema as db/ makes it, then again with the indexes this file
+// proposes, so the run shows which index makes the growth logarithmic. The names path's
+// duplicate check of admissions ('%' + text + '%', no index can serve it) is timed too.
+//
+//   build/<preset>/bin/bench_busqueda_pacientes [--benchmark_filter=...]
+// KADMO_BENCH_PACIENTES=100000,1000000 chooses the sizes (ascending).
+// KADMO_BENCH_ESCRITURA_ASINCRONA=1 turns the clinic database's forced writes off first
+// (gfix -write async), to show what the synchronous commit of every open costs.
+#include "medianas.h"
+
+#include "client/caja/tfrm401.h"
+#include "client/data/tdmconexion.h"
+#include "client/data/tdmlocal.h"
+#include "client/data/tdmodonto.h"
+#include "platform/data/connection.h"
+#include "platform/data/dataset.h"
+#include "platform/inifile.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlResult>
+#include <ibase.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+using kadmo::bench::MedianReporter;
+
+// Patients are numbered k = 0, 1, ...: folio 10,000,000 + k; file number
+// (k mod 99999) + 1 padded to five digits, "/", and the year 30 + k / 99999 (so a million
+// patients take eleven years of numbers, as a clinic's would); the paternal surname five
+// syllables of k in base 20, most significant first, so the first four syllables of a
+// surname are shared by exactly 20 patients at every size.
+constexpr int kFolioBase = 10000000;
+const char* const kSilabas = "BACADEFEGAHIJOLAMANEPORASATEVAZUROLIMONU";
+
+QString expedienteDe(int k)
+{
+    return QStringLiteral("%1/%2").arg(k % 99999 + 1, 5, 10, QLatin1Char('0')).arg(30 + k / 99999);
+}
+
+QString paternoDe(int k)
+{
+    QString p;
+    int x = k;
+    for (int i = 0; i < 5; ++i) {
+        p.prepend(QString::fromLatin1(kSilabas + 2 * (x % 20), 2));
+        x /= 20;
+    }
+    return p;
+}
+
+// The PSQL loop that writes patients [desde, hasta) in one call: no round-trip per row.
+// A procedure of the benchmark's own database, created with a plain exec() (Qt would read
+// the ':' of the PSQL variables as its own placeholders in a prepared text).
+const QString kPoblar = QStringLiteral(
+    "CREATE PROCEDURE KB_POBLAR (DESDE INTEGER, HASTA INTEGER) AS "
+    "DECLARE K INTEGER; DECLARE X INTEGER; DECLARE I INTEGER; DECLARE P VARCHAR(40); DECLARE E VARCHAR(8); "
+    "DECLARE S CHAR(40) = '%1'; "
+    "BEGIN "
+    "  K = DESDE; "
+    "  WHILE (K < HASTA) DO BEGIN "
+    "    X = K; P = ''; I = 0; "
+    "    WHILE (I < 5) DO BEGIN P = SUBSTRING(S FROM 1 + 2 * MOD(X, 20) FOR 2) || P; X = X / 20; I = I + 1; END "
+    "    E = LPAD(MOD(K, 99999) + 1, 5, '0') || '/' || (30 + K / 99999); "
+    "    INSERT INTO datosgenerales (FOLIO, PATERNO, MATERNO, PACIENTE, EDAD, SEXO, TIPOPACIENTE, FECHA_NAC, NOMBRE) "
+    "      VALUES (%2 + :K, :P, 'LOPEZ', 'MARIA JOSE', 20 + MOD(:K, 60), 'F', 'A', DATE '1950-01-01' + MOD(:K, 20000), "
+    "              'MARIA JOSE ' || :P || ' LOPEZ'); "
+    "    INSERT INTO admision (FOLIO, FECHA, NUM_CAJA, NOTA_VTA, TIPOADMISION, CANALIZADOA, NOMBRE, STATUS, CENTRO) "
+    "      VALUES (%2 + :K, DATE '2020-01-01' + MOD(:K, 1500), 1, 500000 + :K, 'N', 0, '', 'AU', 'CA'); "
+    "    INSERT INTO expedientes (CAMPUS, EXPEDIENTE, FECHA_AP, NOMBRE, FOLIO, NUM_CAJA, NOTA_VTA, STATUS, PRESTACION, CENTRO) "
+    "      VALUES ('LRV', :E, DATE '2020-01-01' + MOD(:K, 1500), 'MARIA JOSE ' || :P || ' LOPEZ', %2 + :K, 1, 500000 + :K, "
+    "              'AU', 1, 'CA'); "
+    "    K = K + 1; "
+    "  END "
+    "END")
+                              .arg(QString::fromLatin1(kSilabas))
+                              .arg(kFolioBase);
+
+// The index this benchmark proposes; the run times the look-ups without and with it. (The
+// file look-up needs none: joined to the care centres, it reads IX_EXPEDIENTES_CENTRO
+// (CENTRO, EXPEDIENTE) with the centre equal and the number "starting with", a range of
+// the index; the plans printed at the end show it.)
+const char* const kIndices[][2] = {
+    {"IX_DATOSGENERALES_PATERNO", "CREATE INDEX IX_DATOSGENERALES_PATERNO ON datosgenerales (PATERNO)"},
+};
+
+const QString kSqlPaterno = QStringLiteral(
+    "select d.folio, d.paterno, d.materno, d.paciente, d.edad, d.fecha_nac from datosgenerales d "
+    "where d.paterno starting with cast(:paterno as varchar(40))");
+
+struct Entorno {
+    std::unique_ptr<kadmo::bench::BenchInstallation> inst;
+    std::unique_ptr<kadmo::IniFile> ini;
+    std::unique_ptr<TDMLocal> local;
+    std::unique_ptr<TDMConexion> conexion;
+    std::unique_ptr<TDMOdonto> odonto;
+    std::unique_ptr<kadmo::Dataset> paterno;
+    int pacientes = 0;
+
+    kadmo::Connection& clinica() { return *conexion->FBOdonto; }
+};
+
+Entorno* g = nullptr;
+
+void ejecutar(const QString& sql, const QVariantList& valores = {})
+{
+    QSqlQuery q(g->clinica().database());
+    if (!q.prepare(sql))
+        throw std::runtime_error(q.lastError().text().toStdString());
+    for (const QVariant& v : valores)
+        q.addBindValue(v);
+    if (!q.exec())
+        throw std::runtime_error(q.lastError().text().toStdString());
+}
+
+void poblarHasta(int n)
+{
+    QElapsedTimer t;
+    t.start();
+    const int bloque = 50000;
+    static bool creado = false;
+    if (!creado) {
+        QSqlQuery ddl(g->clinica().database());
+        if (!ddl.exec(kPoblar))
+            throw std::runtime_error(ddl.lastError().text().toStdString());
+        creado = true;
+    }
+    for (int desde = g->pacientes; desde < n; desde += bloque)
+        ejecutar(QStringLiteral("EXECUTE PROCEDURE KB_POBLAR(?, ?)"), {desde, std::min(n, desde + bloque)});
+    if (n > g->pacientes)
+        std::printf("%d patients written in %.1f s (PSQL loop, %d a call)\n", n - g->pacientes,
+                    double(t.elapsed()) / 1000.0, bloque);
+    g->pacientes = std::max(g->pacientes, n);
+    // Fresh index statistics, as a database's maintenance would keep them.
+    for (const char* ix : {"PK_EXPEDIENTES", "PK_DATOSGENERALES", "PK_ADMISION", "PK_CTROATENCION",
+                           "IX_EXPEDIENTES_FOLIO", "IX_EXPEDIENTES_CENTRO"})
+        ejecutar(QStringLiteral("SET STATISTICS INDEX %1").arg(QString::fromLatin1(ix)));
+}
+
+void crearIndices(bool crear)
+{
+    for (const auto& ix : kIndices) {
+        if (crear) {
+            ejecutar(QString::fromLatin1(ix[1]));
+            ejecutar(QStringLiteral("SET STATISTICS INDEX %1").arg(QString::fromLatin1(ix[0])));
+        } else {
+            ejecutar(QStringLiteral("DROP INDEX %1").arg(QString::fromLatin1(ix[0])));
+        }
+    }
+    // The Dataset layer re-prepares at every open; the bare queries are prepared anew by
+    // the next benchmark, so both see the new plan.
+}
+
+// The engine's plan for a prepared query, read through the client library.
+QString planDe(QSqlQuery& q)
+{
+    const QVariant h = q.result()->handle();
+    // The IBASE driver hands out the statement handle itself.
+    if (!h.isValid() || h.metaType() != QMetaType::fromType<isc_stmt_handle>())
+        return QStringLiteral("(plan not available)");
+    isc_stmt_handle stmt = h.value<isc_stmt_handle>();
+    ISC_STATUS_ARRAY status;
+    char item = isc_info_sql_get_plan;
+    char buffer[4096];
+    if (isc_dsql_sql_info(status, &stmt, 1, &item, sizeof buffer, buffer) || buffer[0] != isc_info_sql_get_plan)
+        return QStringLiteral("(plan not available)");
+    const int len = isc_vax_integer(buffer + 1, 2);
+    return QString::fromUtf8(buffer + 3, len).simplified();
+}
+
+// A spread of the patients that exist at size n, the same at every run.
+int paciente(int n, int i)
+{
+    return int((quint64(i) * 2654435761u + 12345u) % quint64(n));
+}
+
+QString g_ultimoPlan[4];
+
+// ---- the payment window's file look-up
+
+void BM_ExpeCliente(benchmark::State& state, int n)
+{
+    kadmo::Dataset& expe = *g->odonto->Expe;
+    expe.close();
+    expe.setSql(TFRM401::sqlExpediente(true));
+    int i = 0;
+    qint64 filas = 0;
+    for (auto _ : state) {
+        expe.close();
+        expe.paramByName(QStringLiteral("EXPEDIENTE")).setValue(expedienteDe(paciente(n, i++)));
+        expe.paramByName(QStringLiteral("CD")).setValue(QStringLiteral("LRV"));
+        expe.open();
+        for (expe.first(); !expe.eof(); expe.next()) {
+            for (kadmo::Field* f : expe.fields())
+                benchmark::DoNotOptimize(f->asString());
+            ++filas;
+        }
+    }
+    expe.close();
+    state.counters["filas"] = benchmark::Counter(double(filas) / double(std::max<qint64>(1, i)));
+}
+
+// The bare query: prepared once (the limit), or prepared at every look-up as the Dataset
+// layer does, to show which part of the difference is the prepare.
+void directo(benchmark::State& state, const QString& sql, bool prepararCadaVez, QString* plan,
+             const std::function<void(QSqlQuery&, int)>& enlazar)
+{
+    auto preparar = [&](QSqlQuery& q) {
+        q.setForwardOnly(true);
+        if (!q.prepare(sql)) {
+            state.SkipWithError(q.lastError().text().toUtf8().constData());
+            return false;
+        }
+        return true;
+    };
+    QSqlQuery q(g->clinica().database());
+    if (!preparar(q))
+        return;
+    if (plan)
+        *plan = planDe(q);
+    int i = 0;
+    qint64 filas = 0;
+    for (auto _ : state) {
+        if (prepararCadaVez) {
+            q = QSqlQuery(g->clinica().database());
+            if (!preparar(q))
+                return;
+        }
+        enlazar(q, i++);
+        if (!q.exec()) {
+            state.SkipWithError(q.lastError().text().toUtf8().constData());
+            return;
+        }
+        const int cols = q.record().count();
+        while (q.next()) {
+            for (int c = 0; c < cols; ++c)
+                benchmark::DoNotOptimize(q.value(c).toString());
+            ++filas;
+        }
+    }
+    state.counters["filas"] = benchmark::Counter(double(filas) / double(std::max(1, i)));
+}
+
+void enlazarExpe(QSqlQuery& q, int n, int i)
+{
+    q.bindValue(0, expedienteDe(paciente(n, i)));
+    q.bindValue(1, QStringLiteral("LRV"));
+}
+
+void BM_ExpeDirecto(benchmark::State& state, int n)
+{
+    directo(state, TFRM401::sqlExpediente(true), false, &g_ultimoPlan[0],
+            [n](QSqlQuery& q, int i) { enlazarExpe(q, n, i); });
+}
+
+void BM_ExpeDirectoPreparando(benchmark::State& state, int n)
+{
+    directo(state, TFRM401::sqlExpediente(true), true, nullptr, [n](QSqlQuery& q, int i) { enlazarExpe(q, n, i); });
+}
+
+// ---- surname prefix
+
+void BM_PaternoCliente(benchmark::State& state, int n)
+{
+    kadmo::Dataset& d = *g->paterno;
+    int i = 0;
+    qint64 filas = 0;
+    for (auto _ : state) {
+        d.close();
+        d.paramByName(QStringLiteral("paterno")).setValue(paternoDe(paciente(n, i++)).left(8));
+        d.open();
+        for (d.first(); !d.eof(); d.next()) {
+            for (kadmo::Field* f : d.fields())
+                benchmark::DoNotOptimize(f->asString());
+            ++filas;
+        }
+    }
+    d.close();
+    state.counters["filas"] = benchmark::Counter(double(filas) / double(std::max<qint64>(1, i)));
+}
+
+void BM_PaternoDirecto(benchmark::State& state, int n)
+{
+    directo(state, kSqlPaterno, false, &g_ultimoPlan[1],
+            [n](QSqlQuery& q, int i) { q.bindValue(0, paternoDe(paciente(n, i)).left(8)); });
+}
+
+void BM_PaternoDirectoPreparando(benchmark::State& state, int n)
+{
+    directo(state, kSqlPaterno, true, nullptr,
+            [n](QSqlQuery& q, int i) { q.bindValue(0, paternoDe(paciente(n, i)).left(8)); });
+}
+
+// ---- the admission's duplicate-name check: '%' + text + '%' on three columns
+
+void BM_ValidaNombreDirecto(benchmark::State& state, int n)
+{
+    QSqlQuery q(g->clinica().database());
+    q.setForwardOnly(true);
+    if (!q.prepare(TFRM401::SqlValidaNombre)) {
+        state.SkipWithError(q.lastError().text().toUtf8().constData());
+        return;
+    }
+    g_ultimoPlan[2] = planDe(q);
+    int i = 0;
+    for (auto _ : state) {
+        q.bindValue(0, QStringLiteral("%") + paternoDe(paciente(n, i++)) + QStringLiteral("%"));
+        q.bindValue(1, QStringLiteral("%LOPEZ%"));
+        q.bindValue(2, QStringLiteral("%MARIA JOSE%"));
+        if (!q.exec()) {
+            state.SkipWithError(q.lastError().text().toUtf8().constData());
+            return;
+        }
+        while (q.next())
+            benchmark::DoNotOptimize(q.value(0));
+    }
+}
+
+std::vector<int> tamanos()
+{
+    std::vector<int> out;
+    const QString env = qEnvironmentVariable("KADMO_BENCH_PACIENTES");
+    for (const QString& s : (env.isEmpty() ? QStringLiteral("100000,1000000") : env).split(QLatin1Char(',')))
+        if (s.trimmed().toInt() > 0)
+            out.push_back(s.trimmed().toInt());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::string nombre(const char* base, int n, bool indices)
+{
+    return std::string(base) + (indices ? "+indices" : "") + "/" + std::to_string(n);
+}
+
+void registrar(int n, bool indices)
+{
+    const auto unit = benchmark::kMicrosecond;
+    auto add = [&](const char* base, void (*fn)(benchmark::State&, int)) {
+        return benchmark::RegisterBenchmark(nombre(base, n, indices).c_str(), fn, n)->Unit(unit);
+    };
+    add("Expe/cliente", BM_ExpeCliente)->Repetitions(5)->ReportAggregatesOnly(true);
+    add("Expe/directo", BM_ExpeDirecto)->Repetitions(5)->ReportAggregatesOnly(true);
+    add("Expe/directo-preparando", BM_ExpeDirectoPreparando)->Repetitions(5)->ReportAggregatesOnly(true);
+    add("Paterno/cliente", BM_PaternoCliente)->Repetitions(5)->ReportAggregatesOnly(true);
+    add("Paterno/directo", BM_PaternoDirecto)->Repetitions(5)->ReportAggregatesOnly(true);
+    add("Paterno/directo-preparando", BM_PaternoDirectoPreparando)->Repetitions(5)->ReportAggregatesOnly(true);
+    if (!indices)
+        add("ValidaNombre/directo", BM_ValidaNombreDirecto)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+}
+
+void imprimir(const MedianReporter& r, const std::vector<int>& sizes)
+{
+    std::printf("\nmedians, wall time (this process's CPU time in brackets), microseconds\n");
+    kadmo::bench::printCores();
+    for (bool indices : {false, true}) {
+        std::printf("\n%s\n", indices ? "with IX_DATOSGENERALES_PATERNO on datosgenerales (PATERNO)"
+                                       : "schema as db/ makes it");
+        for (const char* what : {"Expe", "Paterno"}) {
+            double first = -1;
+            double firstDirect = -1;
+            for (int n : sizes) {
+                const std::string c = nombre((std::string(what) + "/cliente").c_str(), n, indices);
+                const std::string d = nombre((std::string(what) + "/directo").c_str(), n, indices);
+                const std::string p = nombre((std::string(what) + "/directo-preparando").c_str(), n, indices);
+                if (r.median(c) < 0 || r.median(d) <= 0 || r.median(p) <= 0)
+                    continue;
+                std::printf("  %-7s %8d: client %8.1f (%7.1f)  direct prepared once %8.1f (%7.1f)  "
+                            "direct prepared each time %8.1f (%7.1f)\n",
+                            what, n, r.median(c), r.cpuMedian(c), r.median(d), r.cpuMedian(d), r.median(p),
+                            r.cpuMedian(p));
+                std::printf("          ratio client/prepared once %.2f, client/prepared each time %.2f",
+                            r.median(c) / r.median(d), r.median(c) / r.median(p));
+                if (first > 0)
+                    std::printf("; growth from %d: client %.2f, direct %.2f", sizes.front(), r.median(c) / first,
+                                r.median(d) / firstDirect);
+                else {
+                    first = r.median(c);
+                    firstDirect = r.median(d);
+                }
+                std::printf("\n");
+            }
+        }
+        if (!indices) {
+            for (int n : sizes) {
+                const double v = r.median(nombre("ValidaNombre/directo", n, false));
+                if (v > 0)
+                    std::printf("  ValidaNombre ('%%' + text + '%%', direct) %8d: %.1f\n", n, v);
+            }
+        }
+    }
+    std::printf("\nlogarithmic growth from %d to %d patients is about log(%d)/log(%d) = %.2f; linear is %.1f\n",
+                sizes.front(), sizes.back(), sizes.back(), sizes.front(),
+                std::log(double(sizes.back())) / std::log(double(sizes.front())),
+                double(sizes.back()) / double(sizes.front()));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    const std::vector<int> sizes = tamanos();
+    if (sizes.empty())
+        return 1;
+
+    MedianReporter reporter;
+    QString planes[2][3];
+    try {
+        Entorno e;
+        g = &e;
+        e.inst = std::make_unique<kadmo::bench::BenchInstallation>();
+        if (qEnvironmentVariableIntValue("KADMO_BENCH_ESCRITURA_ASINCRONA") == 1) {
+            const int rc = QProcess::execute(QStringLiteral("gfix"),
+                                             {QStringLiteral("-write"), QStringLiteral("async"),
+                                              Installation::clinicDatabase()});
+            std::printf("forced writes off on the clinic database: %s\n", rc == 0 ? "yes" : "gfix failed");
+        }
+        e.ini = std::make_unique<kadmo::IniFile>(kadmo::Paths::settingsFile());
+        e.local = std::make_unique<TDMLocal>();
+        e.conexion = std::make_unique<TDMConexion>([&e] { return e.ini.get(); }, e.local.get());
+        e.conexion->DataModuleCreate();
+        e.odonto = std::make_unique<TDMOdonto>(e.conexion.get());
+        e.odonto->DataModuleCreate();
+        e.paterno = std::make_unique<kadmo::Dataset>(QStringLiteral("BusquedaPaterno"));
+        e.paterno->setConnection(&e.clinica());
+        e.paterno->setSql(kSqlPaterno);
+        e.paterno->setReadOnly(true);
+
+        for (int n : sizes) {
+            poblarHasta(n);
+            for (bool indices : {false, true}) {
+                if (indices)
+                    crearIndices(true);
+                registrar(n, indices);
+                benchmark::RunSpecifiedBenchmarks(&reporter);
+                benchmark::ClearRegisteredBenchmarks();
+                for (int p = 0; p < 3; ++p)
+                    if (!g_ultimoPlan[p].isEmpty())
+                        planes[indices ? 1 : 0][p] = g_ultimoPlan[p];
+                if (indices)
+                    crearIndices(false);
+            }
+        }
+        e.odonto.reset();
+        e.conexion.reset();
+        g = nullptr;
+    } catch (const std::exception& ex) {
+        std::fprintf(stderr, "bench_busqueda_pacientes: %s\n", ex.what());
+        return 1;
+    }
+    benchmark::Shutdown();
+    imprimir(reporter, sizes);
+    const char* que[] = {"Expe (file look-up)", "surname prefix", "ValidaNombre"};
+    for (int v = 0; v < 2; ++v)
+        for (int p = 0; p < 3; ++p)
+            if (!planes[v][p].isEmpty())
+                std::printf("plan %s, %s: %s\n", v ? "with the proposed indexes" : "as shipped", que[p],
+                            planes[v][p].toUtf8().constData());
+    return 0;
+}

@@ -1,0 +1,79 @@
+#pragma once
+// What the benchmarks of the client share: medians kept for the ratios printed at the end,
+// and a temporary installation to measure on.
+#include "client/install/installation.h"
+#include "platform/paths.h"
+
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kadmo::bench {
+
+// Keeps the median of every benchmark (by its full name, arguments included) so the
+// ratios can be printed after the runs.
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> medians;    // wall time, in the benchmark's unit
+    std::map<std::string, double> cpuMedians; // this process's CPU time, same unit
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            // A benchmark run once (no repetitions) is its own median.
+            if ((run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                || (run.run_type == Run::RT_Iteration && run.repetitions <= 1)) {
+                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+                cpuMedians[run.run_name.function_name] = run.GetAdjustedCPUTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    double median(const std::string& name) const
+    {
+        const auto it = medians.find(name);
+        return it == medians.end() ? -1.0 : it->second;
+    }
+    double cpuMedian(const std::string& name) const
+    {
+        const auto it = cpuMedians.find(name);
+        return it == cpuMedians.end() ? -1.0 : it->second;
+    }
+};
+
+inline void printCores()
+{
+    std::printf("cores: %u\n", std::thread::hardware_concurrency());
+}
+
+// A default installation (with the demo clinic) in a temporary root; the root goes back
+// to the default when it goes.
+class BenchInstallation {
+public:
+    BenchInstallation()
+    {
+        kadmo::Paths::setRoot(m_dir.path());
+        Installation::Options options;
+        options.demo = true;
+        options.artwork = false;
+        m_users = Installation::create(options);
+    }
+    ~BenchInstallation() { kadmo::Paths::setRoot(QString()); }
+    BenchInstallation(const BenchInstallation&) = delete;
+    BenchInstallation& operator=(const BenchInstallation&) = delete;
+
+    QString root() const { return m_dir.path(); }
+    const QList<Installation::Usuario>& users() const { return m_users; }
+
+private:
+    QTemporaryDir m_dir;
+    QList<Installation::Usuario> m_users;
+};
+
+} // namespace kadmo::bench

@@ -1,0 +1,19 @@
+#pragma once
+#include <QString>
+
+namespace kadmo::test {
+
+// Several processes on one embedded database file (a test that kills a child and then
+// reads the file, two workstations of one machine). The default engine mode refuses the
+// second process ("Database already opened with engine instance, incompatible with
+// current"), so this points the environment variable FIREBIRD at a folder holding a
+// firebird.conf with ServerMode = SuperClassic and links to the system's plugins,
+// plugins.conf, intl and firebird.msg, and FIREBIRD_LOCK at a lock folder of its own
+// there, shared by every process started from this one.
+//
+// It must run before this process first touches Firebird (the library reads its
+// configuration once), e.g. first thing in initTestCase(). Child processes inherit the
+// environment. Returns false with `why` filled when the library folder is not found.
+bool useSharedEmbedded(const QString& folder, QString* why = nullptr);
+
+} // namespace kadmo::test
