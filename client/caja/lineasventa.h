@@ -12,6 +12,8 @@
 
 #include <optional>
 
+class TFRM401_4;
+
 // What the sale lines need of the payment window that holds them. The payment window
 // implements it; tests hand the widget a fake.
 class VentanaLineas {
@@ -142,7 +144,7 @@ private:
     void mostrarImporte(QLineEdit* edit, kadmo::Currency valor);
 
     VentanaLineas* m_ventana = nullptr;
-    class TFRM401_4* m_descripcion = nullptr;
+    TFRM401_4* m_descripcion = nullptr; // used when start-up made none
     kadmo::Currency m_prestacion;
     kadmo::Currency m_iva;
     kadmo::Currency m_importeTotal;
