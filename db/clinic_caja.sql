@@ -23,7 +23,9 @@ SET TERM ^ ;
 --  * formapago.COMPLEMENTARIA is the pesos value of the dollars over their face
 --    value (dollars x rate - dollars), so dollars + complementary = dollars in pesos,
 --    as the cash cut adds them; BECA keeps the benefit percentage of the note, so a
---    note with a benefit is told apart by the cut's labels; the box's banks go with it.
+--    note with a benefit is told apart by the cut's labels; the box's banks go with it;
+--  * P_BANCO and P_NUMCTA, the bank and account of a cheque, are optional (last, with
+--    no value by default), so a caller that does not know them still works.
 CREATE PROCEDURE KDREGISTRA_PAGO_ODO_P (
     P_NUMCAJA      INTEGER,
     P_NOTAVTA      INTEGER,
@@ -53,7 +55,9 @@ CREATE PROCEDURE KDREGISTRA_PAGO_ODO_P (
     P_AREA         CHAR(2),
     P_PATERNO      CHAR(40),
     P_MATERNO      CHAR(40),
-    P_NOMBRE       CHAR(70)
+    P_NOMBRE       CHAR(70),
+    P_BANCO        CHAR(40) = NULL,
+    P_NUMCTA       CHAR(20) = NULL
 )
 AS
 DECLARE VARIABLE V_CAMPUS CHAR(1);
@@ -100,10 +104,12 @@ BEGIN
             COALESCE(:P_NUMEMPL, 0), :V_EMPLEADO, :P_AREA, :P_PATERNO, :P_MATERNO, :P_NOMBRE);
 
     INSERT INTO formapago (NUM_CAJA, NOTA_VTA, IMPORTE_TOT, DOLARES, PESOS, CAMBIO, PRESTACION, ANTICIPO,
-                           CREDITO, CHEQUE, CHEQUEDLL, NUMCHEQUE, BANCOMN, BANCODLL, COMPLEMENTARIA, BECA)
+                           CREDITO, BANCO, NUM_CTA, CHEQUE, CHEQUEDLL, NUMCHEQUE, BANCOMN, BANCODLL,
+                           COMPLEMENTARIA, BECA)
     VALUES (:P_NUMCAJA, :P_NOTAVTA, :P_IMPORTE, COALESCE(:P_DOLARES, 0), COALESCE(:P_PESOS, 0),
             COALESCE(:P_CAMBIO, 0), COALESCE(:P_IMPRESTACION, 0), 0, COALESCE(:P_CREDITO, 0),
-            COALESCE(:P_CHEQUE, 0), 0, :P_NUMCHEQUE, :V_BANCOMN, :V_BANCODLL, :V_COMPLEMENTARIA,
+            :P_BANCO, :P_NUMCTA, COALESCE(:P_CHEQUE, 0), 0, :P_NUMCHEQUE, :V_BANCOMN, :V_BANCODLL,
+            :V_COMPLEMENTARIA,
             IIF(COALESCE(:P_IMPRESTACION, 0) > 0, COALESCE(:P_PORDSCTO, 0), 0));
 END^
 

@@ -1,10 +1,40 @@
--- Only for tests: a procedure named in KADMO_FALLAS fails when it reaches its fault point.
+-- Only for tests: a procedure named in KADMO_FALLAS fails when it reaches its fault point;
+-- a row "NAME#n" makes it fail at its n-th call within one transaction (the second line of
+-- a note, say), so a test can stop a registration part-way.
 CREATE TABLE KADMO_FALLAS (PROCEDIMIENTO VARCHAR(63) NOT NULL PRIMARY KEY);
 SET TERM ^ ;
 ALTER PROCEDURE KADMO_PUNTO_FALLA (P_PROCEDIMIENTO VARCHAR(63))
 AS
+DECLARE VARIABLE V_NOMBRE VARCHAR(63);
+DECLARE VARIABLE V_VEZ INTEGER;
+DECLARE VARIABLE V_PUESTO INTEGER;
 BEGIN
-    IF (EXISTS (SELECT 1 FROM KADMO_FALLAS WHERE PROCEDIMIENTO = UPPER(:P_PROCEDIMIENTO))) THEN
+    V_NOMBRE = UPPER(:P_PROCEDIMIENTO);
+    IF (EXISTS (SELECT 1 FROM KADMO_FALLAS WHERE PROCEDIMIENTO = :V_NOMBRE)) THEN
         EXCEPTION E_KADMO_FALLA_PRUEBA 'Falla de prueba en ' || :P_PROCEDIMIENTO;
+
+    V_VEZ = COALESCE(CAST(RDB$GET_CONTEXT('USER_TRANSACTION', 'KADMO_' || :V_NOMBRE) AS INTEGER), 0) + 1;
+    V_PUESTO = RDB$SET_CONTEXT('USER_TRANSACTION', 'KADMO_' || :V_NOMBRE, :V_VEZ);
+    IF (EXISTS (SELECT 1 FROM KADMO_FALLAS WHERE PROCEDIMIENTO = :V_NOMBRE || '#' || :V_VEZ)) THEN
+        EXCEPTION E_KADMO_FALLA_PRUEBA 'Falla de prueba en ' || :P_PROCEDIMIENTO || ', vez ' || :V_VEZ;
+END^
+SET TERM ; ^
+
+-- A commit that fails, for the registrations that must report it: with CONFIRMAR_NOTA
+-- in KADMO_FALLAS, a transaction of the clinic database that moved a cash box's note
+-- counter cannot commit. The other databases have no counter and commit as ever.
+SET TERM ^ ;
+CREATE TRIGGER KADMO_FALLA_CONFIRMAR ACTIVE ON TRANSACTION COMMIT POSITION 0
+AS
+DECLARE VARIABLE V_MOVIDOS INTEGER;
+BEGIN
+    IF (EXISTS (SELECT 1 FROM KADMO_FALLAS WHERE PROCEDIMIENTO = 'CONFIRMAR_NOTA')
+        AND EXISTS (SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'DATOSCAJA')) THEN
+    BEGIN
+        EXECUTE STATEMENT 'SELECT COUNT(*) FROM datoscaja WHERE RDB$RECORD_VERSION = CURRENT_TRANSACTION'
+            INTO :V_MOVIDOS;
+        IF (V_MOVIDOS > 0) THEN
+            EXCEPTION E_KADMO_FALLA_PRUEBA 'Falla de prueba al confirmar la nota';
+    END
 END^
 SET TERM ; ^
