@@ -18,6 +18,7 @@
 #include "platform/data/storedproc.h"
 #include "platform/paths.h"
 #include "platform/report/reporterror.h"
+#include "platform/report/reportoutput.h"
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/modal.h"
@@ -28,14 +29,17 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
 
 #include <exception>
+#include <memory>
 
 using kadmo::Currency;
 using kadmo::Messages;
+using kadmo::RecordingSink;
 
 namespace caja {
 
@@ -132,7 +136,16 @@ void imprimirRecibo(DatosRecibo datos)
     ReciboPago recibo;
     LeerNotaRecibo(datos);
     Ticket(recibo, datos);
-    Recibos(recibo, datos, salida());
+    SalidaRecibos s = salida();
+    // A workstation without any printer still lets the cashier see (and save) the copies:
+    // they open in the print preview instead of going nowhere.
+    std::unique_ptr<kadmo::PreviewSink> vistaSinImpresora;
+    if (!s.impresora && !RecordingSink::capturing() && QPrinterInfo::availablePrinterNames().isEmpty()) {
+        vistaSinImpresora = std::make_unique<kadmo::PreviewSink>(kadmo::ReportPreviewOptions{},
+                                                                 kadmo::ReportPrinterSettings{}, FRM000);
+        s.impresora = vistaSinImpresora.get();
+    }
+    Recibos(recibo, datos, s);
 }
 
 } // namespace
@@ -520,9 +533,13 @@ void conectar(TFRM401& w)
             return;
         }
         FRM401_1->setDestino(&v);
-        kadmo::Modal::exec(FRM401_1);
-        if (FRM401_1->folioAdmision() > 0)
+        const int r = kadmo::Modal::exec(FRM401_1);
+        // Only an admission handed over with the main button counts; one chosen before
+        // "&Cerrar Ventana" does not.
+        if (r == QDialog::Accepted && FRM401_1->folioAdmision() > 0)
             v.setEdadApertura(FRM401_1->edadAdmision());
+        else
+            v.setEdadApertura(std::nullopt);
         FRM401_1->setDestino(nullptr);
     };
     w.mostrarAlumnos = [](TFRM401& v, const QString& encabezado) {
