@@ -320,6 +320,8 @@ ResultadoRegistro RegistroPago::Registrar()
     m_descripcionCambiada = false;
     m_publicada = false;
     m_prestar = false;
+    m_prestamoEscrito = false;
+    m_prestamosAbiertos = false;
 
     // What is read or asked before the transaction: nobody answers a question while it is open.
     try {
@@ -399,6 +401,8 @@ ResultadoRegistro RegistroPago::Registrar()
     }
 
     // Committed: the note stands whatever happens from here on.
+    if (m_prestamosAbiertos)
+        DMOdonto->PrestamoExp->close();
     r.registrado = true;
     r.expediente = m_nota.Dirigidoa == QLatin1String("AE") ? m_nota.expediente : QString();
     caja::login().GuardarExp = QString();
@@ -447,9 +451,11 @@ void RegistroPago::fallo(ResultadoRegistro& r, const QString& causa)
     qWarning().noquote() << "Registro de la nota" << recibo(m_nota.login.Caja, m_nota.Nota) << ":" << causa;
 
     m_nota.expediente = m_expedienteOriginal;
+    caja::login().GuardarExp = QString();
     restaurarDescripcion();
-    if (DMOdonto && DMOdonto->PrestamoExp->active() && DMOdonto->PrestamoExp->updatesPending())
-        DMOdonto->PrestamoExp->cancelUpdates();
+    // The loan went back with the transaction: the loans read here no longer hold it.
+    if (m_prestamoEscrito || m_prestamosAbiertos)
+        DMOdonto->PrestamoExp->close();
 
     QString texto = kRegistroFallido;
     // The publication went to the finance database on its own: it is withdrawn, or the
@@ -780,8 +786,10 @@ void RegistroPago::Prestamo()
         return;
     const NotaPago& n = m_nota;
     Dataset* ds = DMOdonto->PrestamoExp;
-    if (!ds->active())
+    if (!ds->active()) {
         ds->open();
+        m_prestamosAbiertos = true;
+    }
     ds->append();
     ds->fieldByName(QStringLiteral("MATRICULA")).setAsInteger(n.conAlumno() ? *numero(n.matricula) : 0);
     ds->fieldByName(QStringLiteral("CAMPUS")).setAsString(n.login.Cd);
@@ -791,6 +799,7 @@ void RegistroPago::Prestamo()
     ds->fieldByName(QStringLiteral("FECHA_PRESTAMO")).setAsDate(n.fecha);
     ds->fieldByName(QStringLiteral("CENTRO")).setAsString(n.login.Cent);
     ds->fieldByName(QStringLiteral("ALUMNO")).setAsString(n.alumno);
+    m_prestamoEscrito = true;
     ds->post();
     if (!ds->autoApply())
         ds->applyUpdates();

@@ -221,6 +221,8 @@ private:
     bool m_descripcionCambiada = false;
     bool m_publicada = false;    // the finance publication was attempted
     bool m_prestar = false;      // a loan row is to be written
+    bool m_prestamoEscrito = false;
+    bool m_prestamosAbiertos = false; // the loans dataset was opened here
 };
 
 // Registers the note (RegistroPago(nota, acciones).Registrar()).

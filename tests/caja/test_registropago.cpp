@@ -183,6 +183,28 @@ private slots:
 
     // ------------------------------------------------------------ payment values
 
+    void ajustes()
+    {
+        inst->setSetting(QStringLiteral("Expedientes"), QStringLiteral("controlexp"), QStringLiteral("S"));
+        inst->setSetting(QStringLiteral("Expedientes"), QStringLiteral("prestamo"), QStringLiteral("S"));
+        inst->setSetting(QStringLiteral("Equipo"), QStringLiteral("estadisticas"), QStringLiteral("S"));
+        inst->setSetting(QStringLiteral("Cliente"), QStringLiteral("sector"), QStringLiteral("1"));
+        const NotaPago n;
+        QVERIFY(n.ajustes.controlExp);
+        QVERIFY(n.ajustes.prestamo);
+        QVERIFY(n.ajustes.estadisticas);
+        QCOMPARE(n.ajustes.sector, 0);
+        QCOMPARE(n.login.Caja, qint16(1));
+        QCOMPARE(n.login.Cd, QStringLiteral("LRV"));
+        QCOMPARE(n.login.OrigenIng, QStringLiteral("LR"));
+        QCOMPARE(n.matricula, QStringLiteral("0"));
+        for (const char* k : {"controlexp", "prestamo"})
+            inst->removeSetting(QStringLiteral("Expedientes"), QLatin1String(k));
+        inst->removeSetting(QStringLiteral("Equipo"), QStringLiteral("estadisticas"));
+        inst->removeSetting(QStringLiteral("Cliente"), QStringLiteral("sector"));
+        QVERIFY(!AjustesNota::actuales().prestamo);
+    }
+
     void cienPorCiento()
     {
         const ValoresFormaPago v = formaPagoCienPorCiento(pesos(120));
@@ -743,6 +765,8 @@ private slots:
             n.apertura.prestacion = 1;
         }
         const int numero = n.Nota;
+        const QString descripcion = n.lineas.front().DESCRIPCION;
+        caja::login().GuardarExp = "00009/24";
         int contadorEsperado = numero;
         if (choque) {
             contadorEsperado = numero + 5;
@@ -768,6 +792,8 @@ private slots:
         QCOMPARE(contador(), contadorEsperado);
         QCOMPARE(fila(QStringLiteral("select num_expediente from controlexpedientes where campus = 'LRV'")), expedientes);
         QCOMPARE(n.expediente, apertura ? QString() : QStringLiteral("00046/24"));
+        QCOMPARE(n.lineas.front().DESCRIPCION, descripcion);
+        QVERIFY(caja::login().GuardarExp.isEmpty());
         if (choque) {
             QVERIFY2(r.detalle.contains(QStringLiteral("otra estación")), qPrintable(r.detalle));
             QVERIFY(r.publicacionRetirada);
