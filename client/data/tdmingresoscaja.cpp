@@ -223,7 +223,7 @@ void TDMIngresosCaja::createCatalogos(kadmo::Connection* fb)
 
     Prestacionxserv1 = add(QStringLiteral("Prestacionxserv1"), fb,
                            QStringLiteral("select tipo_prod, prestacion, porcent, edad from prestacionxserv"
-                                          " where tipo_prod=:tipo and prestacion=:prestacion"));
+                                          " where tipo_prod=:tipo and prestacion=:prestacion and centro=:centro"));
     dm::declareParams(Prestacionxserv1, {{"TIPO", Int}, {"PRESTACION", Int}});
 
     ListaPrecios = add(QStringLiteral("ListaPrecios"), fb,

@@ -175,7 +175,7 @@ void TDMOdonto::crearCatalogos(kadmo::Connection* fb)
     Prestacionxserv2 = add(QStringLiteral("Prestacionxserv2"), fb,
                            QStringLiteral("select p.prestacion, p.descripcion, p.beneficiario, x.porcent, x.edad "
                                           "from prestaciones p join prestacionxserv x on x.prestacion=p.prestacion "
-                                          "where x.tipo_prod=:tipo_prod and p.beneficiario=:presta"));
+                                          "where x.tipo_prod=:tipo_prod and p.beneficiario=:presta and x.centro=:centro"));
     enteros(Prestacionxserv2, {"TIPO_PROD"});
     soloLectura(Prestacionxserv2);
 
