@@ -569,7 +569,10 @@ void RegistroPago::RegistrarNota()
     entero(p, "P_NOTAVTA", n.Nota);
     texto(p, "P_MPIO", n.MP);
     texto(p, "P_USUARIO", n.login.Usuario);
-    dinero(p, "P_IMPORTE", (n.importeTotalVentana == fp.importeTotal || n.Descuento == 100) ? subtotal : fp.anticipo);
+    // The note's amount is what is charged now: the advance when one was taken. (Comparing
+    // the window's total with the dialog's cannot tell, as the dialog writes its total back
+    // into the window when it takes an advance.)
+    dinero(p, "P_IMPORTE", (n.Descuento != 100 && anticipoTomado(n)) ? fp.anticipo : subtotal);
     texto(p, "P_TIPOSERV", n.TipoServ);
     entero(p, "P_TIPOCTE", n.prestacion);
     texto(p, "P_PACIENTE", paciente);
@@ -673,11 +676,17 @@ void RegistroPago::MetodoPago()
     }
 }
 
+bool anticipoTomado(const NotaPago& n)
+{
+    const Currency anticipo = n.formaPago.anticipo;
+    return n.anticipoArea.trimmed() == QLatin1String("S") && anticipo > Currency() && anticipo != n.subtotal();
+}
+
 void RegistroPago::Detallepago()
 {
     const NotaPago& n = m_nota;
-    const bool pagoParcialLE =
-        n.Dirigidoa == QLatin1String("LE") && n.importeTotalVentana != n.formaPago.importePagar;
+    // An external laboratory paid in part sends each line at its share of the advance.
+    const bool pagoParcialLE = n.Dirigidoa == QLatin1String("LE") && anticipoTomado(n);
     const bool conExpediente = !n.expediente.trimmed().isEmpty();
     const qint64 matricula = n.conAlumno() ? *numero(n.matricula) : 0;
 

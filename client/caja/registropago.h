@@ -142,6 +142,10 @@ struct NotaPago {
     bool servicioDeExpediente() const;
 };
 
+// The sales area takes advances and the payment-form dialog took one below the lines'
+// subtotal: the note charges the advance now, the rest stays on the patient's account.
+bool anticipoTomado(const NotaPago& nota);
+
 // The payment-form values of a 100 % benefit for "AE", "AP" and "LE", which skips the
 // dialog: total and benefit the lines' subtotal, every other amount 0, accepted.
 ValoresFormaPago formaPagoCienPorCiento(kadmo::Currency subtotal);

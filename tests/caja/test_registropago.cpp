@@ -662,9 +662,9 @@ private slots:
                       "cast(importe_tot as numeric(9,2)), cast(pago_inicial as numeric(9,2)), "
                       "cast(saldo as numeric(9,2)), nombretratamiento from anticipos where recibo_anticipo = " + r),
                  QStringLiteral("LRV|00044/24|LÓPEZ|DÍAZ|ANA|%1|3500|1000|2500|%2").arg(alumno, descripcion));
-        // Both totals hold the advance: the note keeps the treatment's amount.
+        // The note charges the advance; the treatment's amount stays in the account.
         QCOMPARE(fila("select cast(importe_tot as numeric(9,2)) from registrovtas where recibo = " + r),
-                 QStringLiteral("3500"));
+                 QStringLiteral("1000"));
         local->close();
     }
 
