@@ -154,6 +154,11 @@ QStringList FirebirdServer::connectionParams(const QString& path) const
             QStringLiteral("Password=") + m_password};
 }
 
+void FirebirdServer::setAlias(const QString& alias, const QString& path)
+{
+    m_aliases.append({alias, path});
+}
+
 bool FirebirdServer::start(QString* why)
 {
     if (running())
@@ -208,8 +213,11 @@ bool FirebirdServer::startOnce(QString* why)
                                            "UdfAccess = None\n")
                                 .arg(m_port)
                                 .toUtf8();
+    QByteArray aliases = "security.db = " + QFile::encodeName(security) + "\n";
+    for (const auto& a : std::as_const(m_aliases))
+        aliases += a.first.toUtf8() + " = " + QFile::encodeName(a.second) + "\n";
     if (!writeFile(root + QStringLiteral("/firebird.conf"), conf)
-        || !writeFile(root + QStringLiteral("/databases.conf"), ("security.db = " + security + "\n").toUtf8())) {
+        || !writeFile(root + QStringLiteral("/databases.conf"), aliases)) {
         *why = QStringLiteral("the server's configuration could not be written");
         return false;
     }

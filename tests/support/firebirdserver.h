@@ -1,6 +1,8 @@
 #pragma once
 #include <QProcess>
 #include <QString>
+#include <QList>
+#include <QPair>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -28,6 +30,10 @@ public:
     // Why a server cannot be had on this machine at all (the package is not installed,
     // or its files cannot be read by this user); empty when it can. Tests skip on it.
     static QString unavailableReason();
+
+    // A name the server knows a database file by (its databases.conf), so a client can
+    // name it "localhost/<port>:<alias>"; given before start().
+    void setAlias(const QString& alias, const QString& path);
 
     // Starts the server and waits until it answers. False with `why` filled when it did
     // not come up.
@@ -58,6 +64,7 @@ private:
     std::unique_ptr<QProcess> m_process;
     quint16 m_port = 0;
     QString m_password;
+    QList<QPair<QString, QString>> m_aliases;
 };
 
 } // namespace kadmo::test

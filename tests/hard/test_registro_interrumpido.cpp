@@ -1,0 +1,342 @@
+// A payment registration killed (SIGKILL) at each of its steps, in a child process that
+// shares the embedded databases with this one. After the kill, the clinic database holds
+// the whole note or none of it, the box's counter matches, and a finance publication left
+// behind is found by the one function that compares the two databases.
+//
+// The steps are the fault points the writing procedures start with, the counter's update
+// and the clinic commit (a trigger of this test's databases each), plus the receipt step
+// after the commit. A first, uninterrupted registration lists them in order; then one
+// child per step stops there (the fault point spins until it is killed, bounded) and is
+// killed by its process id.
+#include "childprocess.h"
+#include "datamodulesfixture.h"
+#include "notaservicio.h"
+#include "queryrows.h"
+#include "sharedembedded.h"
+#include "testinstallation.h"
+#include "testmain.h"
+
+#include "client/caja/registropago.h"
+#include "client/install/installation.h"
+#include "platform/data/connection.h"
+#include "platform/data/sqlscript.h"
+#include "platform/ui/messages.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <memory>
+
+using kadmo::test::ChildProcess;
+using kadmo::test::TestInstallation;
+
+namespace {
+
+const char* const kHijo = "kadmo-hijo-registro";
+
+// The fault point of this test: every call is logged (in its own transaction, so the test
+// sees it at once) with how many times the procedure was reached in its transaction; a
+// call named in KADMO_PARADA spins until the process is killed (30 s at most).
+const char* const kPuntoDePaso = R"SQL(
+CREATE TABLE KADMO_PASOS (N INTEGER NOT NULL, PROCEDIMIENTO VARCHAR(63), VEZ INTEGER);
+CREATE GENERATOR GEN_KADMO_PASOS;
+CREATE TABLE KADMO_PARADA (PROCEDIMIENTO VARCHAR(63) NOT NULL, VEZ INTEGER NOT NULL);
+SET TERM ^ ;
+ALTER PROCEDURE KADMO_PUNTO_FALLA (P_PROCEDIMIENTO VARCHAR(63))
+AS
+DECLARE VARIABLE V_NOMBRE VARCHAR(63);
+DECLARE VARIABLE V_VEZ INTEGER;
+DECLARE VARIABLE V_PUESTO INTEGER;
+DECLARE VARIABLE V_T0 TIMESTAMP;
+BEGIN
+    V_NOMBRE = UPPER(:P_PROCEDIMIENTO);
+    V_VEZ = COALESCE(CAST(RDB$GET_CONTEXT('USER_TRANSACTION', 'KADMO_PASO_' || :V_NOMBRE) AS INTEGER), 0) + 1;
+    V_PUESTO = RDB$SET_CONTEXT('USER_TRANSACTION', 'KADMO_PASO_' || :V_NOMBRE, :V_VEZ);
+    IN AUTONOMOUS TRANSACTION DO
+        INSERT INTO KADMO_PASOS (N, PROCEDIMIENTO, VEZ) VALUES (GEN_ID(GEN_KADMO_PASOS, 1), :V_NOMBRE, :V_VEZ);
+    IF (EXISTS (SELECT 1 FROM KADMO_PARADA WHERE PROCEDIMIENTO = :V_NOMBRE AND VEZ = :V_VEZ)) THEN
+    BEGIN
+        V_T0 = CAST('NOW' AS TIMESTAMP);
+        WHILE (DATEDIFF(SECOND FROM :V_T0 TO CAST('NOW' AS TIMESTAMP)) < 30) DO
+            V_PUESTO = :V_PUESTO;
+        EXCEPTION E_KADMO_FALLA_PRUEBA 'Parada de prueba no interrumpida en ' || :V_NOMBRE;
+    END
+END^
+SET TERM ; ^
+)SQL";
+
+// The clinic's own steps without a procedure: the counter's update and the commit of the
+// transaction that moved it.
+const char* const kPasosClinica = R"SQL(
+SET TERM ^ ;
+CREATE TRIGGER KADMO_PASO_FOLIO FOR DATOSCAJA ACTIVE BEFORE UPDATE POSITION 0
+AS
+DECLARE VARIABLE V_PUESTO INTEGER;
+BEGIN
+    EXECUTE PROCEDURE KADMO_PUNTO_FALLA('FOLIO');
+    V_PUESTO = RDB$SET_CONTEXT('USER_TRANSACTION', 'KADMO_FOLIO_MOVIDO', 1);
+END^
+CREATE TRIGGER KADMO_PASO_CONFIRMAR ACTIVE ON TRANSACTION COMMIT POSITION 0
+AS
+BEGIN
+    IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'KADMO_FOLIO_MOVIDO') = '1') THEN
+        EXECUTE PROCEDURE KADMO_PUNTO_FALLA('CONFIRMAR');
+END^
+SET TERM ; ^
+)SQL";
+
+struct Paso {
+    QString base; // "clinica", "finanzas" or "recibo"
+    QString procedimiento;
+    int vez = 1;
+    QString nombre() const { return QStringLiteral("%1 %2#%3").arg(base, procedimiento).arg(vez); }
+};
+
+} // namespace
+
+class TestRegistroInterrumpido : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_firebird;
+    std::unique_ptr<TestInstallation> m_inst;
+    std::unique_ptr<kadmo::Connection> m_clinica;
+    std::unique_ptr<kadmo::Connection> m_finanzas;
+    QList<Paso> m_pasos;
+    QStringList m_huellaCompleta;
+
+    static std::unique_ptr<kadmo::Connection> conexion(const QString& nombre, const QString& archivo)
+    {
+        auto c = std::make_unique<kadmo::Connection>(nombre, kadmo::DriverKind::Firebird);
+        c->setParams({QStringLiteral("Database=") + archivo, QStringLiteral("User_Name=SYSDBA"),
+                      QStringLiteral("Password=masterkey")});
+        return c;
+    }
+    kadmo::Connection& de(const QString& base) { return base == QLatin1String("finanzas") ? *m_finanzas : *m_clinica; }
+
+    QString valor(kadmo::Connection& c, const QString& sql)
+    {
+        const QStringList r = kadmo::test::queryRows(c.database(), sql);
+        return r.isEmpty() ? QString() : r.first();
+    }
+    int contador() { return valor(*m_clinica, QStringLiteral("select nota_vta from datoscaja where num_caja = 1")).toInt(); }
+
+    // What the clinic and finance databases hold of note n, and the counter.
+    QStringList huella(int n)
+    {
+        QStringList out;
+        const QString k = QStringLiteral(" where num_caja = 1 and nota_vta = %1").arg(n);
+        for (const QString& t : kadmo::test::tablasDeLaNota()) {
+            const QString tabla = t.section(QLatin1Char('='), 0, 0);
+            out << tabla + QLatin1Char('=') + valor(*m_clinica, QStringLiteral("select count(*) from ") + tabla + k);
+        }
+        out << QStringLiteral("importe=")
+                + valor(*m_clinica, QStringLiteral("select cast(sum(precio * cant) as numeric(9,2)) from detallevtas") + k);
+        return out;
+    }
+    QStringList huellaVacia()
+    {
+        QStringList out;
+        for (const QString& t : kadmo::test::tablasDeLaNota())
+            out << t.section(QLatin1Char('='), 0, 0) + QStringLiteral("=0");
+        out << QStringLiteral("importe=<null>");
+        return out;
+    }
+
+    void limpiarPasos()
+    {
+        for (const QString& base : {QStringLiteral("clinica"), QStringLiteral("finanzas")}) {
+            kadmo::runSqlScript(de(base), QStringLiteral("delete from kadmo_pasos; delete from kadmo_parada;"));
+        }
+    }
+
+    // A child that registers one note; it is told to stop nowhere, at a fault point, or in
+    // the receipt step.
+    std::unique_ptr<ChildProcess> hijo(bool pausaAlImprimir)
+    {
+        QStringList args{m_inst->root(), QStringLiteral("registrar"), QStringLiteral("1")};
+        if (pausaAlImprimir)
+            args << QStringLiteral("--pausa-al-imprimir");
+        auto c = std::make_unique<ChildProcess>(QString::fromLatin1(kHijo), args);
+        return c;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString why;
+        QVERIFY2(kadmo::test::useSharedEmbedded(m_firebird.path(), &why), qPrintable(why));
+        QVERIFY2(QFileInfo::exists(ChildProcess::helperPath(QString::fromLatin1(kHijo))),
+                 "the helper kadmo-hijo-registro is built next to the tests");
+        m_inst = std::make_unique<TestInstallation>(true);
+        m_clinica = conexion(QStringLiteral("clinica"), Installation::clinicDatabase());
+        m_finanzas = conexion(QStringLiteral("finanzas"), Installation::financeDatabase());
+        kadmo::runSqlScript(*m_clinica, QString::fromLatin1(kPuntoDePaso));
+        kadmo::runSqlScript(*m_clinica, QString::fromLatin1(kPasosClinica));
+        kadmo::runSqlScript(*m_finanzas, QString::fromLatin1(kPuntoDePaso));
+
+        // The uninterrupted registration: the steps, and what a whole note leaves.
+        const int n = contador();
+        auto c = hijo(false);
+        QVERIFY(c->start());
+        QVERIFY2(!c->waitForLine(QStringLiteral("FIN"), 60000).isEmpty(), qPrintable(c->errors()));
+        QVERIFY2(c->lines().contains(QStringLiteral("REGISTRADO %1").arg(n)), qPrintable(c->lines().join('\n')));
+        QVERIFY(c->waitForExit(10000));
+        QCOMPARE(contador(), n + 1);
+        m_huellaCompleta = huella(n);
+        QStringList esperado = kadmo::test::tablasDeLaNota();
+        esperado << QStringLiteral("importe=700");
+        QCOMPARE(m_huellaCompleta, esperado);
+        QCOMPARE(valor(*m_finanzas, QStringLiteral("select count(*) from recibopago where num_caja = 1 and nota_vta = %1").arg(n)),
+                 QStringLiteral("1"));
+
+        // The steps in the order they ran, in both databases (the generators are per
+        // database, so the finance step goes in after the clinic step logged before it).
+        struct Registro {
+            int n;
+            Paso paso;
+        };
+        QList<Registro> todos;
+        for (const QString& base : {QStringLiteral("clinica"), QStringLiteral("finanzas")})
+            for (const QString& f : kadmo::test::queryRows(de(base).database(),
+                                                          QStringLiteral("select n, procedimiento, vez from kadmo_pasos order by n")))
+                todos << Registro{f.section('|', 0, 0).toInt(), Paso{base, f.section('|', 1, 1), f.section('|', 2, 2).toInt()}};
+        // The finance database logs only its publication, which runs after the lines'
+        // history and before the tax: its place among the clinic's steps.
+        QList<Paso> clinica;
+        QList<Paso> finanzas;
+        for (const Registro& r : todos)
+            (r.paso.base == QLatin1String("finanzas") ? finanzas : clinica) << r.paso;
+        QCOMPARE(finanzas.size(), 1);
+        QCOMPARE(finanzas.first().procedimiento, QStringLiteral("INSERTA_VW_RECIBOPAGO"));
+        int antesDeIva = -1;
+        for (int i = 0; i < clinica.size(); ++i)
+            if (clinica.at(i).procedimiento == QLatin1String("KDREGISTRAIVA"))
+                antesDeIva = i;
+        QVERIFY2(antesDeIva > 0, "the tax step follows the lines");
+        clinica.insert(antesDeIva, finanzas.first());
+        m_pasos = clinica;
+        m_pasos << Paso{QStringLiteral("recibo"), QStringLiteral("IMPRIMIR"), 1};
+        QStringList nombres;
+        for (const Paso& p : std::as_const(m_pasos))
+            nombres << p.nombre();
+        qInfo().noquote() << "steps:" << nombres.join(QStringLiteral(", "));
+        // Every writing step of the note is there: header, method, three lines with their
+        // history, the publication, the tax, the counter, the commit, the receipt.
+        QVERIFY(nombres.contains(QStringLiteral("clinica KDREGISTRA_PAGO_ODO_P#1")));
+        QVERIFY(nombres.contains(QStringLiteral("clinica KDREGISTRA_SPINSDETALLE_P#3")));
+        QVERIFY(nombres.contains(QStringLiteral("clinica KDREGISTRA_HISTORICO_ODO_P#3")));
+        QVERIFY(nombres.contains(QStringLiteral("clinica FOLIO#1")));
+        QVERIFY(nombres.contains(QStringLiteral("clinica CONFIRMAR#1")));
+        QCOMPARE(nombres.last(), QStringLiteral("recibo IMPRIMIR#1"));
+        limpiarPasos();
+    }
+
+    void cleanupTestCase()
+    {
+        m_clinica.reset();
+        m_finanzas.reset();
+        m_inst.reset();
+    }
+
+    void killedAtEachStep_data()
+    {
+        QTest::addColumn<int>("indice");
+        // The steps as the uninterrupted registration of initTestCase() ran them.
+        for (int i = 0; i < m_pasos.size(); ++i)
+            QTest::newRow(qPrintable(m_pasos.at(i).nombre())) << i;
+    }
+    void killedAtEachStep()
+    {
+        QFETCH(int, indice);
+        const Paso paso = m_pasos.at(indice);
+        const int n = contador();
+        const bool enRecibo = paso.base == QLatin1String("recibo");
+        if (!enRecibo)
+            TestInstallation::exec(paso.base == QLatin1String("finanzas") ? Installation::financeDatabase()
+                                                                          : Installation::clinicDatabase(),
+                                   QStringLiteral("insert into kadmo_parada (procedimiento, vez) values (?, ?)"),
+                                   {paso.procedimiento, paso.vez});
+
+        auto c = hijo(enRecibo);
+        QVERIFY(c->start());
+        QVERIFY2(!c->waitForLine(QStringLiteral("LISTO"), 30000).isEmpty(), qPrintable(c->errors()));
+        // Wait until the child is in the step, then kill it there.
+        bool alli = false;
+        QElapsedTimer t;
+        t.start();
+        while (!alli && t.elapsed() < 30000 && c->running()) {
+            if (enRecibo) {
+                alli = !c->waitForLine(QStringLiteral("PASO imprimir"), 200).isEmpty();
+            } else {
+                alli = valor(de(paso.base), QStringLiteral("select count(*) from kadmo_pasos where procedimiento = '%1' "
+                                                           "and vez = %2")
+                                                .arg(paso.procedimiento)
+                                                .arg(paso.vez))
+                           .toInt()
+                    > 0;
+                if (!alli)
+                    QThread::msleep(20);
+            }
+        }
+        QVERIFY2(alli, qPrintable(QStringLiteral("the child never reached %1: %2 %3")
+                                      .arg(paso.nombre(), c->lines().join('|'), c->errors())));
+        QVERIFY(c->killHard());
+        QVERIFY(c->killedBySignal());
+        QVERIFY2(!c->lines().join('\n').contains(QStringLiteral("REGISTRADO")), "killed before it could report");
+
+        // After the restart: the whole note with the counter past it, or nothing with the
+        // counter where it was.
+        const QStringList h = huella(n);
+        const int despues = contador();
+        if (enRecibo) {
+            QCOMPARE(h, m_huellaCompleta);
+            QCOMPARE(despues, n + 1);
+        } else {
+            QCOMPARE(h, huellaVacia());
+            QCOMPARE(despues, n);
+        }
+
+        // The publication left behind: found by comparing the two databases exactly when
+        // the finance step had run and the clinic commit had not.
+        int publicacion = -1;
+        for (int i = 0; i < m_pasos.size(); ++i)
+            if (m_pasos.at(i).base == QLatin1String("finanzas"))
+                publicacion = i;
+        const bool publicada = enRecibo || indice > publicacion;
+        const bool huerfana = !enRecibo && publicada;
+        QCOMPARE(valor(*m_finanzas, QStringLiteral("select count(*) from recibopago where num_caja = 1 and nota_vta = %1").arg(n)),
+                 publicada ? QStringLiteral("1") : QStringLiteral("0"));
+        {
+            kadmo::Messages::Script mensajes;
+            kadmo::test::Modulos m;
+            m.publicar();
+            QCOMPARE(caja::publicacionesHuerfanas(1), huerfana ? QList<int>{n} : QList<int>{});
+            QCOMPARE(mensajes.count(), 0);
+        }
+        // The repair withdraws it, so the next case starts clean.
+        if (huerfana)
+            TestInstallation::exec(Installation::financeDatabase(),
+                                   QStringLiteral("delete from recibopago where num_caja = 1 and nota_vta = ?"), {n});
+        limpiarPasos();
+    }
+
+    // After all the kills the box registers on: the next note takes the counter's number.
+    void theBoxRegistersAfterwards()
+    {
+        const int n = contador();
+        auto c = hijo(false);
+        QVERIFY(c->start());
+        QVERIFY2(!c->waitForLine(QStringLiteral("FIN"), 60000).isEmpty(), qPrintable(c->errors()));
+        QVERIFY2(c->lines().contains(QStringLiteral("REGISTRADO %1").arg(n)), qPrintable(c->lines().join('\n')));
+        QCOMPARE(contador(), n + 1);
+        QCOMPARE(huella(n), m_huellaCompleta);
+        kadmo::Messages::Script mensajes;
+        kadmo::test::Modulos m;
+        m.publicar();
+        QCOMPARE(caja::publicacionesHuerfanas(1), QList<int>{});
+    }
+};
+
+KADMO_TEST_MAIN(TestRegistroInterrumpido)
+#include "test_registro_interrumpido.moc"
