@@ -1,17 +1,19 @@
 // The workstation the hard tests start as a child process: it opens an installation's data
 // modules as start-up does, logs the demo cashier in on box 1 and registers notes of the
 // file service (tests/support/notaservicio.h), telling its parent in lines:
-//   LISTO                      the modules are open
+//   LISTO [<protocolo>]        the modules are open; "TCPv4" when through a server
 //   REGISTRADO <nota>          a note registered
 //   FALLIDO <nota> <mensaje>   a note refused or rolled back, with the cashier's message
 //   PASO imprimir <nota>       the note is committed and its receipt would print now
 //   FIN <registradas> <fallidas>
 //
 //   kadmo-hijo-registro <root> registrar <cuantas> [--esperar] [--pausa-al-imprimir]
-// --esperar waits for a line on its standard input before the first note (two children
-// start together); --pausa-al-imprimir stops in the receipt step until killed. Each note
-// takes the box's number as the payment window reads it at its reset; a refused note is
-// retried with the box's number of then, as the cashier would after the window's reset.
+// --esperar reads the box's number, then waits for a line on its standard input before
+// registering (two children started together hold the same number, as two cashiers whose
+// windows were reset at the same moment); --pausa-al-imprimir stops in the receipt step
+// until killed. Each note takes the box's number as the payment window reads it at its
+// reset; a refused note is retried with the box's number of then, as the cashier would
+// after the window's reset.
 #include "datamodulesfixture.h"
 #include "notaservicio.h"
 
@@ -20,6 +22,7 @@
 #include "platform/ui/messages.h"
 
 #include <QApplication>
+#include <QSqlQuery>
 #include <QThread>
 
 #include <cstdio>
@@ -58,7 +61,16 @@ int main(int argc, char** argv)
         linea(QStringLiteral("ERROR ") + mensajes.texts().join(QLatin1Char(' ')));
         return 1;
     }
-    linea(QStringLiteral("LISTO"));
+    int siguiente = esperar ? kadmo::test::siguienteNota() : 0;
+    // How this workstation reaches the clinic database: "TCPv4" through a server, empty
+    // when embedded.
+    QString protocolo;
+    {
+        QSqlQuery q(DMConexion->FBOdonto->database());
+        if (q.exec(QStringLiteral("select rdb$get_context('SYSTEM', 'NETWORK_PROTOCOL') from rdb$database")) && q.next())
+            protocolo = q.value(0).toString().trimmed();
+    }
+    linea((QStringLiteral("LISTO ") + protocolo).trimmed());
     if (esperar) {
         std::string ya;
         std::getline(std::cin, ya);
@@ -78,7 +90,8 @@ int main(int argc, char** argv)
     int intentos = 0;
     while (registradas < cuantas && intentos < cuantas * 20) {
         ++intentos;
-        caja::NotaPago n = kadmo::test::notaDeServicio(kadmo::test::siguienteNota());
+        caja::NotaPago n = kadmo::test::notaDeServicio(siguiente > 0 ? siguiente : kadmo::test::siguienteNota());
+        siguiente = 0;
         const int mostrados = mensajes.count();
         const caja::ResultadoRegistro r = caja::registrarNota(n, acciones);
         if (r.registrado) {

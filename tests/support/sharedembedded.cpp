@@ -8,7 +8,7 @@
 
 namespace kadmo::test {
 
-bool useSharedEmbedded(const QString& folder, QString* why)
+bool useSharedEmbedded(const QString& folder, QString* why, const QByteArray& extraConfig)
 {
     const QString libs = firebirdLibraryFolder();
     if (libs.isEmpty()) {
@@ -33,7 +33,8 @@ bool useSharedEmbedded(const QString& folder, QString* why)
         || conf.write("ServerMode = SuperClassic\nUdfAccess = None\n"
                      // A process killed while holding locks is noticed after this wait
                      // (10 s by default): the next process then takes its locks.
-                     "DeadlockTimeout = 1\n") < 0) {
+                     "DeadlockTimeout = 1\n") < 0
+        || conf.write(extraConfig + "\n") < 0) {
         if (why)
             *why = QStringLiteral("firebird.conf could not be written in %1").arg(folder);
         return false;

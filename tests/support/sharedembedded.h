@@ -14,6 +14,7 @@ namespace kadmo::test {
 // It must run before this process first touches Firebird (the library reads its
 // configuration once), e.g. first thing in initTestCase(). Child processes inherit the
 // environment. Returns false with `why` filled when the library folder is not found.
-bool useSharedEmbedded(const QString& folder, QString* why = nullptr);
+// `extraConfig` adds lines to that firebird.conf (e.g. a small page cache).
+bool useSharedEmbedded(const QString& folder, QString* why = nullptr, const QByteArray& extraConfig = {});
 
 } // namespace kadmo::test
