@@ -185,6 +185,11 @@ private:
         vista->setColumnHidden(0, true);
         vista->setColumnWidth(1, 260);
         vista->setMinimumWidth(360);
+        // The combo sizes its pop-up for a list, not for a table with a header: without a
+        // height of its own only the header shows.
+        const int filas = std::max(1, std::min(int(modelo->rowCount()), 10));
+        vista->setMinimumHeight(vista->horizontalHeader()->sizeHint().height()
+                                + filas * vista->verticalHeader()->defaultSectionSize() + 2 * vista->frameWidth());
         auto alCerrar = m_alCerrarClave;
         auto* delegado = const_cast<LineasDelegate*>(this);
         QObject::connect(lista, &QComboBox::activated, lista, [delegado, lista, alCerrar](int) {
@@ -215,23 +220,28 @@ LineasVenta::LineasVenta(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("LineasVenta"));
 
-    auto boton = [this](const char* nombre, const QString& texto, const QString& archivo, int x) {
+    auto boton = [this](const char* nombre, const QString& texto, const QString& archivo, int x, const QString& signo) {
         auto* b = new QToolButton(this);
         b->setObjectName(QLatin1String(nombre));
         b->setText(texto);
         b->setToolTip(texto);
         b->setAccessibleName(texto);
         const QIcon icono = imagen(archivo);
-        if (!icono.isNull())
+        if (!icono.isNull()) {
             b->setIcon(icono);
+            b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        } else {
+            // Without its picture a 25-pixel button cannot show its caption: a sign says it.
+            b->setText(signo);
+        }
         b->setGeometry(x, 1, 25, 25);
         b->setEnabled(false);
         return b;
     };
-    SpeedButton1 = boton("SpeedButton1", QStringLiteral("Agregar Registro"), QStringLiteral("insert.bmp"), 2);
-    SpeedButton2 = boton("SpeedButton2", QStringLiteral("Borrar Registro"), QStringLiteral("delete.bmp"), 28);
-    SpeedButton3 = boton("SpeedButton3", QStringLiteral("Grabar Información"), QStringLiteral("36.bmp"), 54);
-    SpeedButton4 = boton("SpeedButton4", QStringLiteral("Cancelar Registro"), QStringLiteral("undo.bmp"), 80);
+    SpeedButton1 = boton("SpeedButton1", QStringLiteral("Agregar Registro"), QStringLiteral("insert.bmp"), 2, QStringLiteral("+"));
+    SpeedButton2 = boton("SpeedButton2", QStringLiteral("Borrar Registro"), QStringLiteral("delete.bmp"), 28, QStringLiteral("\u2212"));
+    SpeedButton3 = boton("SpeedButton3", QStringLiteral("Grabar Información"), QStringLiteral("36.bmp"), 54, QStringLiteral("\u2713"));
+    SpeedButton4 = boton("SpeedButton4", QStringLiteral("Cancelar Registro"), QStringLiteral("undo.bmp"), 80, QStringLiteral("\u21B6"));
     connect(SpeedButton1, &QToolButton::clicked, this, &LineasVenta::SpeedButton1Click);
     connect(SpeedButton2, &QToolButton::clicked, this, &LineasVenta::SpeedButton2Click);
     connect(SpeedButton3, &QToolButton::clicked, this, &LineasVenta::SpeedButton3Click);

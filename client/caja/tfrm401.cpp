@@ -187,6 +187,7 @@ void TFRM401::construir()
                           "RadioGroup1");
     cab->addWidget(RadioGroup1);
     auto* datos = new QGridLayout;
+    datos->setHorizontalSpacing(10);
     datos->addWidget(etiqueta(QStringLiteral("Cajero:"), this), 0, 0);
     datos->addWidget(Label2a = nombrar(new QLabel(this), "Label2a"), 0, 1);
     datos->addWidget(etiqueta(QStringLiteral("Centro:"), this), 0, 2);
@@ -602,6 +603,9 @@ void TFRM401::FormCreate()
     const LoginContext& login = caja::login();
     Label2a->setText(login.NombreCorto);
     Label3a->setText(capitalizada(login.Centro));
+    // A long name is cut by the header's width; the whole of it shows on hovering.
+    Label2a->setToolTip(Label2a->text());
+    Label3a->setToolTip(Label3a->text());
     Label4a->setText(login.TR);
     RadioGroup1->setItemIndex(0);
     RadioGroup1Click();
