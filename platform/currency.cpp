@@ -183,6 +183,17 @@ QString Currency::format() const
     return out;
 }
 
+Currency Currency::percentOf(int percent) const
+{
+    const Int128 product = Int128(m_raw) * percent;
+    Int128 q = product / 100;
+    const Int128 r = product % 100;
+    const Int128 twice = (r < 0 ? -r : r) * 2;
+    if (twice > 100 || (twice == 100 && q % 2 != 0))
+        q += product < 0 ? -1 : 1;
+    return fromRaw(checked(q));
+}
+
 Currency Currency::roundTo(int decimals) const
 {
     if (decimals >= 4)

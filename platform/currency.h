@@ -34,6 +34,8 @@ public:
     QString toString() const; // "-1234.5": plain, no grouping, as few decimals as needed
     QString format() const;   // "$#,##0.00": "$1,234.50", "-$1,234.50"; cents rounded half away from zero
     Currency roundTo(int decimals) const; // halves to even
+    // This amount's share of `percent` percent, to the ten-thousandth, halves to even.
+    Currency percentOf(int percent) const;
 
     Currency operator-() const;
     Currency& operator+=(Currency other);

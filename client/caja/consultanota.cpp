@@ -1,5 +1,7 @@
 #include "client/caja/consultanota.h"
 
+#include "client/caja/tfrm401.h"
+
 #include "client/caja/contexto.h"
 #include "client/data/tdmingresoscaja.h"
 #include "client/data/tdmlocal.h"
@@ -18,26 +20,6 @@ namespace caja {
 
 namespace {
 
-// The payment window's service list, in its order; the last eight exist outside the
-// sector "Empresarial".
-constexpr std::array<const char*, 15> kServicios{{
-    "AD - ADMISION",
-    "AE - APERTURA DE EXPEDIENTE",
-    "AP - SERVICIOS DE CLINICA",
-    "ES - ESPECIALIDADES",
-    "OT - OTROS",
-    "PG - PUBLICO GENERAL",
-    "LE - LABORATORIOS EXTERNOS",
-    "AL - ALUMNOS",
-    "CD - CURSOS Y DIPLOMADOS",
-    "VA - VARIOS",
-    "UE - BIBLIOTECA",
-    "MD - MAESTRIA Y DOCTORADO",
-    "EX - EXAMENES DE ESPECIALIDADES",
-    "PR - PROG. LABIO PALADAR Y HENDIDO",
-    "AB - ABONO A CUENTA",
-}};
-constexpr int kServiciosEmpresarial = 7;
 
 // A stored service type is the item's text from its sixth character on, so its first
 // three letters tell the item.
@@ -77,34 +59,12 @@ bool firebird()
     return liveSettings().engine() == QLatin1String("Firebird");
 }
 
-// The patient file with its admission, general data and care centre, matched by file
-// number and campus: by prefix in the Firebird form, exactly in the Informix form.
+// The patient file is looked up as the payment window looks it up.
 QString sqlExpediente(bool fb)
 {
-    const QString base = QStringLiteral(
-        "select distinct e.expediente, e.folio, e.prestacion, e.centro, e.num_empl, e.empleado, e.dependencia, "
-        "e.status, d.paterno, d.materno, d.paciente, d.edad, d.tipopaciente, d.fecha_nac, a.canalizadoa, a.nombre, "
-        "c.descr from expedientes e join datosgenerales d on d.folio=e.folio join admision a on a.folio=e.folio "
-        "join ctroatencion c on c.centro=e.centro ");
-    return base
-        + (fb ? QStringLiteral("where e.expediente starting with cast(:expediente as varchar(10)) "
-                               "and e.campus starting with cast(:cd as varchar(3)) ")
-              : QStringLiteral("where e.expediente = :expediente and e.campus = :cd "))
-        + QStringLiteral("order by e.expediente");
+    return TFRM401::sqlExpediente(fb);
 }
 
-// amount x percent / 100 in ten-thousandths, halves to even, as the currency stores a
-// quotient.
-Currency porcentaje(Currency importe, int porciento)
-{
-    const qint64 q = importe.raw() * porciento;
-    qint64 r = q / 100;
-    const qint64 resto = q % 100;
-    const qint64 doble = 2 * (resto < 0 ? -resto : resto);
-    if (doble > 100 || (doble == 100 && (r % 2) != 0))
-        r += q < 0 ? -1 : 1;
-    return Currency::fromRaw(r);
-}
 
 QString formatoTipoCambio(Currency tc)
 {
@@ -229,7 +189,7 @@ QList<FilaNotaCaja> abrirNotasCaja()
 
 int itemServicioConsultado(const QString& ts, int sector)
 {
-    const int cuantos = sector == 0 ? kServiciosEmpresarial : int(kServicios.size());
+    const int cuantos = int(TFRM401::serviciosDelSector(sector).size());
     for (int i = 0; i < cuantos; ++i)
         if (ts == QLatin1String(kPrefijos[size_t(i)]))
             return i;
@@ -238,9 +198,8 @@ int itemServicioConsultado(const QString& ts, int sector)
 
 QString textoServicio(int item)
 {
-    if (item < 0 || item >= int(kServicios.size()))
-        return {};
-    return QLatin1String(kServicios[size_t(item)]);
+    const QStringList todos = TFRM401::serviciosDelSector(-1);
+    return item >= 0 && item < todos.size() ? todos.at(item) : QString();
 }
 
 NotaConsultada consultarNota(int caja, int nota)
@@ -506,7 +465,7 @@ NotaConsultada consultarNota(int caja, int nota)
         n.importeTotalVentana = n.abrioAnticipo ? n.edoctaImporte - n.edoctaSaldo : n.subtotalLineas;
     } else {
         n.Label15 = QStringLiteral("Prestación ") + QString::number(n.Descuento) + QStringLiteral(" %");
-        n.prestacionVentana = porcentaje(n.lineaAnticipoVisible ? n.pagoAnticipo : n.subtotalLineas, n.Descuento);
+        n.prestacionVentana = (n.lineaAnticipoVisible ? n.pagoAnticipo : n.subtotalLineas).percentOf(n.Descuento);
         n.importeTotalVentana =
             n.lineaAnticipoVisible ? n.pagoAnticipo : n.subtotalLineas - n.prestacionVentana;
     }

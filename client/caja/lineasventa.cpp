@@ -60,18 +60,6 @@ bool esTratamientoUnico(int codigo)
     }
 }
 
-// The amount's share of `porcentaje` percent, to the ten-thousandth (halves to even), not to
-// the cent: the benefit is shown as it comes out.
-Currency porcentajeDe(Currency importe, int porcentaje)
-{
-    const qint64 producto = importe.raw() * porcentaje;
-    qint64 cociente = producto / 100;
-    const qint64 resto = producto % 100;
-    const qint64 doble = 2 * (resto < 0 ? -resto : resto);
-    if (doble > 100 || (doble == 100 && (cociente % 2) != 0))
-        cociente += producto < 0 ? -1 : 1;
-    return Currency::fromRaw(cociente);
-}
 
 bool enEdicion(const Dataset* ds)
 {
@@ -395,7 +383,7 @@ void LineasVenta::NoEditar()
             setPrestacion(Currency());
             setImporteTotal(suma);
         } else {
-            const Currency beneficio = porcentajeDe(suma, descuento);
+            const Currency beneficio = suma.percentOf(descuento);
             setPrestacion(beneficio);
             setImporteTotal(suma - beneficio);
         }

@@ -835,26 +835,25 @@ void TFRM401::ComboBox1CloseUp()
     enfocar(ComboBox2);
 }
 
-void TFRM401::llenarAreas()
+// The box lists the rows' descriptions, none chosen; filling it runs no close-up.
+void TFRM401::llenarCombo(QComboBox* combo, kadmo::Dataset* filas, const QString& campo)
 {
     m_llenando = true;
-    ComboBox2->clear();
-    kadmo::StoredProc* s = DMOdonto->serviciosxctros;
-    for (int i = 1; i <= s->recordCount(); ++i)
-        ComboBox2->addItem(s->valueAt(i, QStringLiteral("DESCR")).toString().trimmed());
-    ComboBox2->setCurrentIndex(-1);
+    combo->clear();
+    for (int i = 1; i <= filas->recordCount(); ++i)
+        combo->addItem(filas->valueAt(i, campo).toString().trimmed());
+    combo->setCurrentIndex(-1);
     m_llenando = false;
+}
+
+void TFRM401::llenarAreas()
+{
+    llenarCombo(ComboBox2, DMOdonto->serviciosxctros, QStringLiteral("DESCR"));
 }
 
 void TFRM401::llenarLugares()
 {
-    m_llenando = true;
-    ComboBox3->clear();
-    kadmo::Dataset* a = DMOdonto->AreaAtencion;
-    for (int i = 1; i <= a->recordCount(); ++i)
-        ComboBox3->addItem(a->valueAt(i, QStringLiteral("DESCR")).toString().trimmed());
-    ComboBox3->setCurrentIndex(-1);
-    m_llenando = false;
+    llenarCombo(ComboBox3, DMOdonto->AreaAtencion, QStringLiteral("DESCR"));
 }
 
 void TFRM401::ComboBox2CloseUp()

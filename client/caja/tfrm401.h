@@ -348,6 +348,7 @@ private:
     void enfocar(QWidget* w);
     void agregarHabilitado(bool on, bool foco);
     bool tieneLineas() const;
+    void llenarCombo(QComboBox* combo, kadmo::Dataset* filas, const QString& campo);
     void llenarAreas();
     void llenarLugares();
     void expedienteEncontrado();

@@ -1023,7 +1023,7 @@ void TFRM401_3::CEdit0KeyEnter()
 
     const int descuento = m_origen->descuento();
     if (descuento > 0) {
-        const Currency prestacion = anticipo * (double(descuento) / 100.0);
+        const Currency prestacion = anticipo.percentOf(descuento);
         CEdit11->setValue(prestacion);
         CEdit1->setValue(anticipo - prestacion);
         CEdit6->setValue(suma - anticipo);

@@ -143,6 +143,27 @@ private slots:
         QCOMPARE(Currency::fromRaw(raw).roundTo(decimals).raw(), expected);
     }
 
+    void percentOf_data()
+    {
+        QTest::addColumn<qint64>("raw");
+        QTest::addColumn<int>("percent");
+        QTest::addColumn<qint64>("expected");
+        QTest::newRow("a quarter of 1,000.00") << qint64(10000000) << 25 << qint64(2500000);
+        QTest::newRow("15 % of 99.99 keeps four places") << qint64(999900) << 15 << qint64(149985);
+        QTest::newRow("half to even down") << qint64(50) << 1 << qint64(0);   // 0.00005
+        QTest::newRow("half to even up") << qint64(150) << 1 << qint64(2);    // 0.00015
+        QTest::newRow("negative") << qint64(-150) << 1 << qint64(-2);
+        QTest::newRow("none") << qint64(123456) << 0 << qint64(0);
+        QTest::newRow("all") << qint64(123456) << 100 << qint64(123456);
+    }
+    void percentOf()
+    {
+        QFETCH(qint64, raw);
+        QFETCH(int, percent);
+        QFETCH(qint64, expected);
+        QCOMPARE(Currency::fromRaw(raw).percentOf(percent).raw(), expected);
+    }
+
     void arithmetic()
     {
         const Currency a = Currency::fromDouble(10.25);
