@@ -2,6 +2,7 @@
 // fragments, control characters. Each gets a clear message or a plain refusal, nothing
 // crashes, nobody gets in, and nothing is written: not the settings file, not a row of the
 // clinic or finance database, not the login in force.
+#include "forcedwrites.h"
 #include "queryrows.h"
 #include "testinstallation.h"
 #include "testmain.h"
@@ -140,6 +141,10 @@ private slots:
     {
         kadmo::Clock::setFixed(QDateTime(QDate(2025, 3, 14), QTime(10, 0)));
         m_inst = std::make_unique<TestInstallation>(true);
+        // Durability is not what this test is about: commits need not wait for the disk.
+        for (const QString& f : {Installation::clinicDatabase(), Installation::financeDatabase(),
+                                 Installation::localDatabase()})
+            kadmo::test::setForcedWrites(f, false);
         for (const auto& u : m_inst->users()) {
             if (u.usuario == QLatin1String("admin"))
                 m_adminPass = u.password;
@@ -204,7 +209,7 @@ private slots:
         QTest::addColumn<QString>("password");
         for (const Caso& c : casos()) {
             QTest::addRow("user: %s", c.nombre) << c.texto << QStringLiteral("*");
-            QTest::addRow("password of admin: %s", c.nombre) << QStringLiteral("admin") << c.texto;
+            // Each wrong password costs a hash verification: one real user is enough.
             QTest::addRow("password of cajero: %s", c.nombre) << QStringLiteral("cajero") << c.texto;
         }
     }

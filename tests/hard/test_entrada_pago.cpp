@@ -6,6 +6,7 @@
 // typed (as far as the column holds) and writes only its own rows.
 #include "testmain.h"
 
+#include "forcedwrites.h"
 #include "queryrows.h"
 #include "caja/test_tfrm401_comun.h"
 
@@ -219,6 +220,10 @@ private slots:
     {
         kadmo::Clock::setFixed(QDateTime(QDate(2025, 6, 15), QTime(10, 0)));
         m_inst = std::make_unique<TestInstallation>(true);
+        // Durability is not what this test is about: commits need not wait for the disk.
+        for (const QString& f : {Installation::clinicDatabase(), Installation::financeDatabase(),
+                                 Installation::localDatabase()})
+            kadmo::test::setForcedWrites(f, false);
         m_modulos = std::make_unique<kadmo::test::Modulos>();
         m_modulos->publicar();
         loginCajero();

@@ -4,6 +4,7 @@
 #include "childprocess.h"
 #include "datamodulesfixture.h"
 #include "notaservicio.h"
+#include "forcedwrites.h"
 #include "queryrows.h"
 #include "sharedembedded.h"
 #include "testinstallation.h"
@@ -62,6 +63,9 @@ private slots:
         QString why;
         QVERIFY2(kadmo::test::useSharedEmbedded(m_firebird.path(), &why, "DefaultDbCachePages = 50"), qPrintable(why));
         m_inst = std::make_unique<TestInstallation>(true);
+        // Durability is not what this test is about: commits need not wait for the disk.
+        for (const QString& f : {Installation::clinicDatabase(), Installation::financeDatabase()})
+            kadmo::test::setForcedWrites(f, false);
         m_modulos = std::make_unique<kadmo::test::Modulos>();
         m_modulos->publicar();
         kadmo::test::iniciarCajero();
