@@ -1,0 +1,635 @@
+// Notes registered by the payment registration, read back by the consult and reprinted: the
+// same lines, totals, payer and payment, and a duplicate that prints what the registration's
+// receipt printed, on a demo installation.
+#include "datamodulesfixture.h"
+#include "testinstallation.h"
+#include "testmain.h"
+
+#include "client/caja/consultanota.h"
+#include "client/caja/contexto.h"
+#include "client/caja/recibo.h"
+#include "client/caja/registropago.h"
+#include "client/caja/tfrm401_3.h"
+#include "client/install/installation.h"
+#include "platform/data/dataset.h"
+#include "platform/report/reportoutput.h"
+#include "platform/ui/messages.h"
+
+#include <QMap>
+
+using kadmo::Currency;
+using kadmo::Messages;
+using kadmo::RecordingSink;
+using kadmo::test::TestInstallation;
+using namespace caja;
+
+namespace {
+
+const Currency kTipoCambio = Currency::fromDouble(17.5);
+
+Currency pesos(double v) { return Currency::fromDouble(v); }
+
+void clinica(const QString& sql, const QVariantList& v = {})
+{
+    TestInstallation::exec(Installation::clinicDatabase(), sql, v);
+}
+
+LineaNota linea(int codigo, const QString& descripcion, int cant, double precio)
+{
+    LineaNota l;
+    l.CODIGO = codigo;
+    l.TIPO_PROD = codigo / 1000;
+    l.CVE_PROD = codigo % 1000;
+    l.DESCRIPCION = descripcion;
+    l.CANT = cant;
+    l.PRECIO = pesos(precio);
+    l.TOTAL = pesos(precio * cant);
+    l.PROG = QStringLiteral("00012");
+    l.SUBSUBCTA = 1;
+    return l;
+}
+
+// What the payment-form dialog hands back once the cashier accepts: the amount to pay, the
+// money received in each form and the change.
+ValoresFormaPago pago(Currency importe, double efectivo, double dolares = 0, double tarjeta = 0, int tipoTarjeta = -1)
+{
+    ValoresFormaPago v;
+    v.aceptado = true;
+    v.importeTotal = importe;
+    v.importePagar = importe;
+    v.pesos = pesos(efectivo);
+    v.dolares = pesos(dolares);
+    v.dolaresEnPesos = v.dolares * kTipoCambio.toDouble();
+    v.tipoCambio = kTipoCambio;
+    v.tarjeta = pesos(tarjeta);
+    v.tipoTarjeta = tipoTarjeta;
+    v.subtotal = v.pesos + v.dolaresEnPesos + v.tarjeta;
+    v.cambio = v.subtotal > importe ? v.subtotal - importe : Currency();
+    return v;
+}
+
+// An advance taken in the dialog: what is charged now is the advance, the rest stays as
+// the balance, and the dialog writes the advance back as the window's total.
+void tomarAnticipo(NotaPago& n, Currency anticipo)
+{
+    n.pagoAnticipo = anticipo;
+    n.importeTotalVentana = anticipo;
+    n.formaPago.anticipo = anticipo;
+    n.formaPago.saldo = n.subtotal() - anticipo;
+}
+
+// The work table as the window leaves it: the receipt prints from it, the registration
+// marks the advance in it, and the note's lines are read from it.
+void lineasEnLaTabla(const std::vector<LineaNota>& lineas, int nota)
+{
+    kadmo::Dataset* t = DMLocal->FBDetalleVtas;
+    t->close();
+    TestInstallation::exec(Installation::localDatabase(), QStringLiteral("delete from detallevtas"));
+    t->open();
+    for (const LineaNota& l : lineas) {
+        t->append();
+        t->fieldByName(QStringLiteral("NUM_CAJA")).setValue(1);
+        t->fieldByName(QStringLiteral("NOTA_VTA")).setValue(nota);
+        t->fieldByName(QStringLiteral("TIPO_PROD")).setValue(l.TIPO_PROD);
+        t->fieldByName(QStringLiteral("CODIGO")).setValue(l.CODIGO);
+        t->fieldByName(QStringLiteral("CVE_PROD")).setValue(l.CVE_PROD);
+        t->fieldByName(QStringLiteral("DESCRIPCION")).setValue(l.DESCRIPCION);
+        t->fieldByName(QStringLiteral("CANT")).setValue(l.CANT);
+        t->fieldByName(QStringLiteral("PRECIO")).setValue(l.PRECIO.toDouble());
+        t->fieldByName(QStringLiteral("TOTAL")).setValue(l.TOTAL.toDouble());
+        t->fieldByName(QStringLiteral("PROG")).setValue(l.PROG);
+        t->fieldByName(QStringLiteral("SUBSUBCTA")).setValue(l.SUBSUBCTA);
+        t->fieldByName(QStringLiteral("PORCENTAJE")).setValue(l.PORCENTAJE.toDouble());
+        t->post();
+        if (t->updatesPending())
+            t->applyUpdates();
+    }
+}
+
+// What the payment window shows besides the note itself and the receipt prints.
+struct Ventana {
+    QString clasificacion; // the sales area
+    QString lugar;         // the place of care, when shown
+    QString empleado, dependencia; // the employee line, when shown
+    QString clase = QStringLiteral("PUBLICO EN GENERAL");
+};
+
+// The payment-form dialog's view of a consulted note, as the window in "Consultar" gives it.
+class OrigenConsultada : public OrigenFormaPago {
+public:
+    explicit OrigenConsultada(const NotaConsultada& n)
+        : m_n(n), m_prestacion(n.prestacionVentana), m_total(n.importeTotalVentana), m_anticipo(n.lineaAnticipoVisible)
+    {
+    }
+    bool esCancelacion() const override { return false; }
+    bool consultando() const override { return true; }
+    bool banFP() const override { return true; }
+    int descuento() const override { return m_n.Descuento; }
+    QString etiquetaPrestacion() const override { return m_n.Label15; }
+    Currency prestacion() const override { return m_prestacion; }
+    Currency importeTotal() const override { return m_total; }
+    void setPrestacion(Currency v) override { m_prestacion = v; }
+    void setImporteTotal(Currency v) override { m_total = v; }
+    Currency subtotalLineas() const override { return m_n.subtotalLineas; }
+    QString ts() const override { return m_n.ts; }
+    bool lineaAnticipoVisible() const override { return m_anticipo; }
+    void mostrarAnticipo(Currency) override { m_anticipo = true; }
+    void ocultarAnticipo() override { m_anticipo = false; }
+    void NoEditar() override {}
+    void habilitarRegistrar() override {}
+
+private:
+    const NotaConsultada& m_n;
+    Currency m_prestacion, m_total;
+    bool m_anticipo;
+};
+
+const QStringList kDetalle = {QStringLiteral("NOMENCLATURA"), QStringLiteral("CANT"), QStringLiteral("DESCRIPCION"),
+                              QStringLiteral("TOTAL"), QStringLiteral("DESC_ADIC")};
+
+// The labels of a printed copy by name, the sale lines left out.
+QMap<QString, QString> etiquetas(const RecordingSink::Job& job)
+{
+    QMap<QString, QString> out;
+    for (const kadmo::ReportPage& p : job.document.pages)
+        for (const kadmo::ReportPageItem& i : p.items)
+            if (i.kind == kadmo::ReportPageItem::Kind::Text && !kDetalle.contains(i.name) && !out.contains(i.name))
+                out.insert(i.name, i.text);
+    return out;
+}
+
+// The sale lines of a printed copy: "quantity|description|total".
+QStringList detalle(const RecordingSink::Job& job)
+{
+    QStringList cant, desc, total;
+    for (const kadmo::ReportPage& p : job.document.pages)
+        for (const kadmo::ReportPageItem& i : p.items) {
+            if (i.name == QLatin1String("CANT"))
+                cant << i.text;
+            else if (i.name == QLatin1String("DESCRIPCION"))
+                desc << i.text;
+            else if (i.name == QLatin1String("TOTAL"))
+                total << i.text;
+        }
+    QStringList out;
+    for (int k = 0; k < desc.size(); ++k)
+        out << cant.value(k) + QLatin1Char('|') + desc.at(k) + QLatin1Char('|') + total.value(k);
+    return out;
+}
+
+QString texto(const LineaNota& l)
+{
+    return QStringLiteral("%1|%2|%3|%4").arg(l.CODIGO).arg(l.CANT).arg(l.PRECIO.toString(), l.DESCRIPCION);
+}
+
+QString texto(const LineaConsultada& l)
+{
+    return QStringLiteral("%1|%2|%3|%4").arg(l.codigo).arg(l.cant).arg(l.precio.toString(), l.descripcion);
+}
+
+} // namespace
+
+class TestConsultaRegistradas : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestInstallation> inst;
+    std::unique_ptr<kadmo::test::Modulos> m;
+
+    static int contador()
+    {
+        kadmo::Dataset q(QStringLiteral("ContadorCaja"));
+        q.setConnection(DMConexion->FDTransaction1.connection());
+        q.setSql(QStringLiteral("select nota_vta from datoscaja where num_caja = 1"));
+        q.open();
+        const int n = q.fieldByName(QStringLiteral("NOTA_VTA")).asInteger();
+        q.close();
+        return n;
+    }
+
+    // A patient's admission with its general data; with a file when `expediente` is given.
+    static void paciente(int folio, const QString& expediente, const QVariant& canalizado = QVariant(),
+                         const QString& alumno = QString())
+    {
+        clinica(QStringLiteral("insert into admision (folio, fecha, num_caja, nota_vta, status, centro, canalizadoa, nombre)"
+                               " values (?, ?, 0, 0, 'AU', 'CA', ?, ?)"),
+                {folio, QDate(2019, 1, 10), canalizado, alumno});
+        clinica(QStringLiteral("insert into datosgenerales (folio, paterno, materno, paciente, nombre) values (?, ?, ?, ?, ?)"),
+                {folio, QStringLiteral("LÓPEZ"), QStringLiteral("DÍAZ"), QStringLiteral("ANA"),
+                 QStringLiteral("LÓPEZ DÍAZ ANA")});
+        if (!expediente.isEmpty())
+            clinica(QStringLiteral("insert into expedientes (campus, expediente, fecha_ap, nombre, folio, status, prestacion,"
+                                   " num_empl, centro) values ('LRV', ?, ?, 'LÓPEZ DÍAZ ANA', ?, 'AU', 1, 0, 'CA')"),
+                    {expediente, QDate(2019, 1, 10), folio});
+    }
+
+    // The note of each case as the window and the dialogs hold it at "&Registrar Información".
+    static NotaPago armar(const QString& caso, Ventana& v)
+    {
+        NotaPago n;
+        n.Nota = contador();
+        n.campusCaja = QStringLiteral("1");
+        n.anticipoArea = QStringLiteral("N");
+        n.paterno = QStringLiteral("LÓPEZ");
+        n.materno = QStringLiteral("DÍAZ");
+        n.nombre = QStringLiteral("ANA");
+        n.tipoCambio = kTipoCambio;
+        std::vector<LineaNota> lineas;
+        if (caso.startsWith(QLatin1String("AE"))) {
+            n.Dirigidoa = QStringLiteral("AE");
+            n.TipoServ = QStringLiteral("APERTURA DE EXPEDIENTE");
+            v.clasificacion = QStringLiteral("APERTURA DE EXPEDIENTE");
+            lineas = {linea(2001, QStringLiteral("APERTURA DE EXPEDIENTE ADULTO"), 1, 120)};
+            n.apertura.folio = caso == QLatin1String("AE") ? 901 : 902;
+            n.apertura.nombrePaciente = QStringLiteral("LÓPEZ DÍAZ ANA");
+            n.apertura.prestacion = 1;
+            n.FolAdm = n.apertura.folio;
+        } else if (caso.startsWith(QLatin1String("AD"))) {
+            n.Dirigidoa = QStringLiteral("AD");
+            n.TipoServ = QStringLiteral("ADMISION");
+            v.clasificacion = QStringLiteral("ADMISION");
+            lineas = {linea(1001, QStringLiteral("CUOTA DE ADMISION"), 1, 150)};
+            n.admision.panelNacimiento = caso == QLatin1String("ADpanel");
+            n.admision.edad = 30;
+            n.admision.sexo = n.admision.panelNacimiento ? 0 : -1;
+            n.admision.fechaNac = QDate(1994, 5, 17);
+            n.admision.TipoPaciente = QStringLiteral("A");
+        } else if (caso == QLatin1String("AP")) {
+            n.Dirigidoa = QStringLiteral("AP");
+            n.TipoServ = QStringLiteral("SERVICIOS DE CLINICA");
+            v.clasificacion = QStringLiteral("ADULTOS");
+            lineas = {linea(4002, QStringLiteral("LIMPIEZA DENTAL"), 1, 250)};
+            n.expediente = QStringLiteral("00042/19");
+            n.FolAdm = 9042;
+            n.matricula = QStringLiteral("1234567");
+            n.alumno = QStringLiteral("MORA SILVA PEDRO");
+            n.area = QStringLiteral("01");
+            v.lugar = QStringLiteral("CLINICA DE ADULTOS A");
+            n.ajustes.prestamo = true;
+            n.Prestar = true;
+            n.darSalida = true;
+        } else if (caso == QLatin1String("LE")) {
+            n.Dirigidoa = QStringLiteral("LE");
+            n.TipoServ = QStringLiteral("LABORATORIOS EXTERNOS");
+            v.clasificacion = QStringLiteral("LABORATORIOS EXTERNOS");
+            lineas = {linea(7001, QStringLiteral("CORONA DE ZIRCONIA"), 2, 2000), linea(7002, QStringLiteral("GUARDA OCLUSAL"), 1, 1000)};
+            // The dialog's shares of the advance of 1,000 over 4,000 and 1,000.
+            lineas[0].PORCENTAJE = pesos(800);
+            lineas[1].PORCENTAJE = pesos(200);
+            n.expediente = QStringLiteral("00043/19");
+            n.FolAdm = 9043;
+            n.anticipoArea = QStringLiteral("S");
+        } else if (caso == QLatin1String("ES")) {
+            n.Dirigidoa = QStringLiteral("ES");
+            n.TipoServ = QStringLiteral("ESPECIALIDADES");
+            v.clasificacion = QStringLiteral("ESPECIALIDADES");
+            lineas = {linea(5002, QStringLiteral("CORONA DE PORCELANA"), 1, 3500)};
+            n.expediente = QStringLiteral("00044/19");
+            n.FolAdm = 9044;
+            n.matricula = QStringLiteral("1234567");
+            n.alumno = QStringLiteral("MORA SILVA PEDRO");
+            n.area = QStringLiteral("02");
+            v.lugar = QStringLiteral("PROTESIS");
+            n.anticipoArea = QStringLiteral("S");
+        }
+        n.tipoProd = lineas.front().TIPO_PROD;
+        lineasEnLaTabla(lineas, n.Nota);
+        n.lineas = lineasDeTrabajo();
+        n.importeTotalVentana = n.subtotal();
+
+        if (caso == QLatin1String("AE")) {
+            n.formaPago = pago(n.subtotal(), 200);
+        } else if (caso == QLatin1String("AE100")) {
+            // A staff member's file: the benefit covers it all and the dialog is skipped.
+            n.Descuento = 100;
+            n.Presta = 2;
+            n.Empleado = 1001;
+            n.prestacion = 2;
+            n.apertura.prestacion = 2;
+            n.apertura.numEmpleado = 1001;
+            n.apertura.empleado = QStringLiteral("GARCIA LOPEZ MARIA");
+            n.apertura.dependencia = QStringLiteral("FACULTAD DE ODONTOLOGIA");
+            v.empleado = QStringLiteral("1001 GARCIA LOPEZ MARIA");
+            v.dependencia = QStringLiteral("FACULTAD DE ODONTOLOGIA");
+            v.clase = QStringLiteral("EMPLEADO UNIVERSITARIO");
+            n.prestacionVentana = n.subtotal();
+            n.importeTotalVentana = Currency();
+            n.formaPago = formaPagoCienPorCiento(n.subtotal());
+        } else if (caso == QLatin1String("ADpanel")) {
+            n.formaPago = pago(n.subtotal(), 0, 0, 150, 1);
+        } else if (caso == QLatin1String("AD")) {
+            n.formaPago = pago(n.subtotal(), 200);
+        } else if (caso == QLatin1String("AP")) {
+            // 10 dollars (175) and 100 pesos for 250: 25 of change.
+            n.formaPago = pago(n.subtotal(), 100, 10);
+        } else if (caso == QLatin1String("LE")) {
+            n.formaPago = pago(pesos(1000), 1000);
+            tomarAnticipo(n, pesos(1000));
+        } else if (caso == QLatin1String("ES")) {
+            // 500 pesos and 600 on a debit card for the advance of 1,000: 100 of change.
+            n.formaPago = pago(pesos(1000), 500, 0, 600, 0);
+            tomarAnticipo(n, pesos(1000));
+        }
+        return n;
+    }
+
+    // The registration's receipt, filled as the payment window fills it after the commit.
+    static DatosRecibo reciboDeRegistro(const NotaPago& n, const Ventana& v)
+    {
+        DatosRecibo d;
+        d.consultando = false;
+        d.caja = caja::login().Caja;
+        d.nota = n.Nota;
+        d.tipoCambio = n.tipoCambio.value_or(Currency());
+        d.servicio = n.Dirigidoa + QStringLiteral(" - ") + n.TipoServ;
+        d.centro = QString(caja::login().Centro);
+        d.clasificacion = v.clasificacion;
+        d.areaAnticipo = n.anticipoArea == QLatin1String("S");
+        d.lugarVisible = !n.area.isEmpty();
+        d.lugarAtencion = v.lugar;
+        d.expediente = n.expediente;
+        d.folAdm = n.FolAdm;
+        d.folioAdmision = n.Dirigidoa == QLatin1String("AD") ? DMOdonto->FolAdm : 0;
+        d.paterno = n.paterno;
+        d.materno = n.materno;
+        d.nombre = n.nombre;
+        d.matricula = n.matricula;
+        d.alumno = n.alumno;
+        d.numEmpleado = n.numEmpleado;
+        d.nombreEmpleado = n.nombreEmpleado;
+        d.lineaEmpleado = !v.empleado.isEmpty();
+        d.empleado = v.empleado;
+        d.dependencia = v.dependencia;
+        d.clasePrestacion = v.clase;
+        d.descuento = n.Descuento;
+        d.subtotalLineas = n.subtotal();
+        d.prestacion = n.prestacionVentana;
+        d.importeTotal = n.importeTotalVentana;
+        d.formaPago = n.formaPago;
+        d.cajero = QString(caja::login().NombreCorto);
+        return d;
+    }
+
+    // The reprint's receipt, filled as "&Imprimir Recibo" fills it in "Consultar": the note
+    // as consulted, the payment as the dialog's opening reads it for that note.
+    static DatosRecibo reciboDeReimpresion(const NotaConsultada& c, const ValoresFormaPago& pagoLeido)
+    {
+        DatosRecibo d;
+        d.consultando = true;
+        d.caja = caja::login().Caja;
+        d.nota = c.nota;
+        d.tipoCambio = c.tipoCambio;
+        d.servicio = textoServicio(c.itemServicio);
+        d.centro = QString(caja::login().Centro);
+        d.clasificacion = c.areaVenta;
+        d.areaAnticipo = c.areaConAnticipo;
+        d.lugarVisible = c.lugarVisible;
+        d.lugarAtencion = c.lugar;
+        d.expediente = c.expediente;
+        d.folAdm = c.folAdm;
+        d.folioAdmision = c.dirigidoa == QLatin1String("AD") ? c.folAdm : 0;
+        d.paterno = c.paterno;
+        d.materno = c.materno;
+        d.nombre = c.nombre;
+        d.matricula = c.matricula.isEmpty() ? QStringLiteral("0") : c.matricula;
+        d.alumno = c.alumno;
+        d.numEmpleado = c.numEmplFila != 0 ? QString::number(c.numEmplFila) : QString();
+        d.nombreEmpleado = c.numEmplFila != 0 ? c.empleadoFila : QString();
+        d.lineaEmpleado = c.lineaEmpleadoVisible;
+        d.empleado = c.lineaEmpleado;
+        d.dependencia = c.dependencia;
+        d.clasePrestacion = c.etiquetaPrestacion;
+        d.descuento = c.Descuento;
+        d.subtotalLineas = c.subtotalLineas;
+        d.prestacion = c.prestacionVentana;
+        d.importeTotal = c.importeTotalVentana;
+        d.ts = c.ts;
+        d.formaPago = pagoLeido;
+        d.saldoAnticipo = c.edoctaSaldo;
+        d.abonoImporte = c.abonoImporte;
+        d.abonoSaldo = c.abonoSaldo;
+        d.cajero = QString(caja::login().NombreCorto);
+        return d;
+    }
+
+    static void imprimir(DatosRecibo d, RecordingSink& impresora, RecordingSink& vista)
+    {
+        ReciboPago recibo;
+        LeerNotaRecibo(d);
+        Ticket(recibo, d);
+        Recibos(recibo, d, {&impresora, &vista});
+    }
+
+private slots:
+    void initTestCase()
+    {
+        inst = std::make_unique<TestInstallation>(true);
+        m = std::make_unique<kadmo::test::Modulos>();
+        m->publicar();
+        LoginContext& l = caja::login();
+        l.Caja = 1;
+        l.Cd = "LRV";
+        l.Cent = "CA";
+        l.Centro = "CLINICA ARBOLADA";
+        l.Usuario = "cajero";
+        l.NombreCorto = "CAJERO UNO";
+        l.Turno = "MA";
+        l.OrigenIng = "LR";
+        l.Prog = "00012";
+        // External laboratories: an area of the centre that takes advances.
+        clinica(QStringLiteral("insert into areaventa (tipo_prod, descr, dirigidoa, vigente, ciudad) "
+                               "values (7, 'LABORATORIOS EXTERNOS', 'LE', 'S', 'LRV')"));
+        clinica(QStringLiteral("insert into serviciosxctro (centro, tipo_prod) values ('CA', 7)"));
+        clinica(QStringLiteral("insert into clasifservicios (tipo_prod, edadmin, edadmax, requiere_edad, aplicadesc, "
+                               "aplica_anticipo, ciudad) values (7, 0, 0, 'N', 'N', 'S', 'LRV')"));
+        clinica(QStringLiteral("insert into listaprecios (tipo_prod, codigo, cve_prod, descr, menudeo, prog, "
+                               "subsubcta, tipodeiva, porcentajeiva, vigente) values "
+                               "(7, 7001, 1, 'CORONA DE ZIRCONIA', 2000, '00012', 1, 1, 0, 'S')"));
+        clinica(QStringLiteral("insert into listaprecios (tipo_prod, codigo, cve_prod, descr, menudeo, prog, "
+                               "subsubcta, tipodeiva, porcentajeiva, vigente) values "
+                               "(7, 7002, 2, 'GUARDA OCLUSAL', 1000, '00012', 1, 1, 0, 'S')"));
+        // The admissions the file openings take, and the files of the other notes; the
+        // students are the ones assigned at admission.
+        paciente(901, QString());
+        paciente(902, QString());
+        paciente(9042, QStringLiteral("00042/19"), 1234567, QStringLiteral("MORA SILVA PEDRO"));
+        paciente(9043, QStringLiteral("00043/19"));
+        paciente(9044, QStringLiteral("00044/19"), 1234567, QStringLiteral("MORA SILVA PEDRO"));
+        FRM401_3 = new TFRM401_3();
+    }
+
+    void cleanupTestCase()
+    {
+        delete FRM401_3;
+        FRM401_3 = nullptr;
+        m.reset();
+        inst.reset();
+    }
+
+    void consultaYReimpresion_data()
+    {
+        QTest::addColumn<QString>("caso");
+        // The lines the consult gives when they are not the registered ones:
+        // "code|quantity|price|description".
+        QTest::addColumn<QStringList>("lineas");
+        // A check known to fail, and why.
+        QTest::addColumn<QString>("falla");
+        QTest::addColumn<QString>("porque");
+
+        QTest::newRow("AE sin prestación") << "AE" << QStringList{} << "" << "";
+        QTest::newRow("AE al 100 %") << "AE100" << QStringList{} << "" << "";
+        QTest::newRow("AD con fecha de nacimiento") << "ADpanel" << QStringList{} << "" << "";
+        QTest::newRow("AD sin fecha de nacimiento") << "AD" << QStringList{} << "" << "";
+        QTest::newRow("AP con préstamo") << "AP" << QStringList{} << "pesos"
+                                         << "consultarNota adds the change back to the pesos only without dollars: "
+                                            "75 comes back for the 100 received";
+        // The lines of an external laboratory paid in part are stored at their share of the
+        // advance, and the consult marks every line of an advance, not only the first.
+        QTest::newRow("LE pagado en parte")
+            << "LE"
+            << QStringList{"7001|1|800|CORONA DE ZIRCONIA (PAGO DE ANTICIPO: $1,000.00)",
+                           "7002|1|200|GUARDA OCLUSAL (PAGO DE ANTICIPO: $1,000.00)"}
+            << "QRL20a"
+            << "TFRM401_3::calcular takes the balance as the lines' sum less the total, and the lines come "
+               "back at their shares: SALDO A PAGAR $0.00 for $4,000.00";
+        QTest::newRow("ES con anticipo") << "ES" << QStringList{} << "" << "";
+    }
+
+    void consultaYReimpresion()
+    {
+        QFETCH(QString, caso);
+        QFETCH(QStringList, lineas);
+        QFETCH(QString, falla);
+        QFETCH(QString, porque);
+
+        // ---- registration, with its receipt
+        Ventana v;
+        NotaPago n = armar(caso, v);
+        RecordingSink impresora, vista;
+        AccionesRegistro a;
+        a.imprimir = [&](const NotaPago& p) { imprimir(reciboDeRegistro(p, v), impresora, vista); };
+        int folioAdmision = 0;
+        {
+            Messages::Script s;
+            const ResultadoRegistro r = registrarNota(n, a);
+            QVERIFY2(r.registrado, qPrintable(r.detalle));
+            QVERIFY2(r.impreso, qPrintable(r.mensaje));
+            QCOMPARE(s.unanswered(), 0);
+            folioAdmision = n.Dirigidoa == QLatin1String("AD") ? DMOdonto->FolAdm : 0;
+        }
+        QVERIFY(impresora.count() >= 1);
+        QCOMPARE(vista.count(), 0);
+        const RecordingSink::Job registro = impresora.jobs().first();
+        QCOMPARE(registro.document.pages.first().find(QStringLiteral("QRL6"))->text, QStringLiteral("RECIBO DE PAGO"));
+
+        // ---- consult, as "Consultar" reads the note chosen in the box's list
+        abrirNotasCaja(1, QDate());
+        const NotaConsultada c = consultarNota(1, n.Nota);
+        QVERIFY2(c.encontrada, qPrintable(c.error));
+        QVERIFY(!c.cancelada);
+        QCOMPARE(c.dirigidoa, n.Dirigidoa);
+        QCOMPARE(c.tipoServ, n.TipoServ);
+        QCOMPARE(c.tipoProd, n.tipoProd);
+        QCOMPARE(c.areaVenta, v.clasificacion);
+        QCOMPARE(c.areaConAnticipo, n.anticipoArea == QLatin1String("S"));
+        QCOMPARE(c.lugar, v.lugar);
+        QCOMPARE(c.tipoCambio, kTipoCambio);
+
+        // Lines.
+        QStringList registradas;
+        for (const LineaNota& l : n.lineas)
+            registradas << texto(l);
+        if (lineas.isEmpty())
+            lineas = registradas;
+        QStringList consultadas;
+        Currency suma;
+        for (const LineaConsultada& l : c.lineas) {
+            consultadas << texto(l);
+            suma += l.total;
+        }
+        QCOMPARE(consultadas, lineas);
+        QCOMPARE(c.subtotalLineas, suma);
+        if (lineas == registradas)
+            QCOMPARE(c.subtotalLineas, n.subtotal());
+        const bool anticipo = anticipoTomado(n);
+        if (anticipo)
+            QVERIFY(c.lineas.first().descripcion.endsWith(
+                QStringLiteral(" (PAGO DE ANTICIPO: ") + n.formaPago.anticipo.format() + QLatin1Char(')')));
+
+        // The window's totals. With an advance "Importe Total" is IMPORTE - SALDO of the
+        // note's statement: the advance charged, which is what the dialog left in the window.
+        QCOMPARE(c.Descuento, n.Descuento);
+        QCOMPARE(c.Label15, n.Descuento < 1 ? QStringLiteral("Prestación")
+                                             : QStringLiteral("Prestación %1 %").arg(n.Descuento));
+        QCOMPARE(c.prestacionVentana, n.prestacionVentana);
+        QCOMPARE(c.importeTotalVentana, n.importeTotalVentana);
+        QCOMPARE(c.lineaAnticipoVisible, anticipo);
+        QCOMPARE(c.pagoAnticipo, n.pagoAnticipo);
+
+        // Payer.
+        QCOMPARE(c.expediente, n.expediente);
+        QCOMPARE(c.paterno + QLatin1Char('|') + c.materno + QLatin1Char('|') + c.nombre,
+                 n.paterno + QLatin1Char('|') + n.materno + QLatin1Char('|') + n.nombre);
+        QCOMPARE(c.folAdm, n.Dirigidoa == QLatin1String("AD") ? folioAdmision : n.FolAdm);
+        QCOMPARE(c.matricula, n.conAlumno() ? n.matricula : QString());
+        QCOMPARE(c.alumno, n.conAlumno() ? n.alumno : QString());
+        QCOMPARE(c.lineaEmpleadoVisible, !v.empleado.isEmpty());
+        QCOMPARE(c.lineaEmpleado, v.empleado);
+        QCOMPARE(c.dependencia, v.dependencia);
+        QCOMPARE(c.etiquetaPrestacion, v.clase);
+
+        // Payment amounts, as the payment row gives them back.
+        const ValoresFormaPago& fp = n.formaPago;
+        QCOMPARE(c.formaPago.importeTotal, fp.importeTotal);
+        QCOMPARE(c.formaPago.tarjeta, fp.tarjeta);
+        QCOMPARE(c.formaPago.dolares, fp.dolares);
+        QCOMPARE(c.formaPago.dolaresEnPesos, fp.dolaresEnPesos);
+        QCOMPARE(c.formaPago.cheque, fp.cheque);
+        QCOMPARE(c.formaPago.cambio, fp.cambio);
+        if (falla == QLatin1String("pesos"))
+            QEXPECT_FAIL("", qPrintable(porque), Continue);
+        QCOMPARE(c.formaPago.pesos, fp.pesos);
+        if (anticipo)
+            QCOMPARE(c.formaPago.anticipo, fp.anticipo);
+
+        // ---- reprint: the dialog's opening loads the note's payment, then the duplicates
+        OrigenConsultada origen(c);
+        FRM401_3->setOrigen(&origen);
+        FRM401_3->FormActivate();
+        const ValoresFormaPago leido = FRM401_3->valores();
+        FRM401_3->setOrigen(nullptr);
+        escribirLineas(c);
+        RecordingSink impresora2, vista2;
+        imprimir(reciboDeReimpresion(c, leido), impresora2, vista2);
+        QCOMPARE(impresora2.count(), 0);
+        QCOMPARE(vista2.count(), 1);
+        const RecordingSink::Job duplicado = vista2.jobs().first();
+
+        QMap<QString, QString> antes = etiquetas(registro);
+        QMap<QString, QString> despues = etiquetas(duplicado);
+        QCOMPARE(despues.value(QStringLiteral("QRL6")), QStringLiteral("RECIBO DE PAGO DUPLICADO"));
+        // The title and the policy line are the duplicate's own.
+        for (const char* propia : {"QRL6", "QRL13"}) {
+            antes.remove(QLatin1String(propia));
+            despues.remove(QLatin1String(propia));
+        }
+        QCOMPARE(despues.keys(), antes.keys());
+        for (auto it = antes.cbegin(); it != antes.cend(); ++it) {
+            if (it.key() == falla)
+                QEXPECT_FAIL("", qPrintable(porque), Continue);
+            QVERIFY2(despues.value(it.key()) == it.value(),
+                     qPrintable(QStringLiteral("%1: \"%2\" en el duplicado, \"%3\" al registrar")
+                                    .arg(it.key(), despues.value(it.key()), it.value())));
+        }
+
+        // The duplicate prints the consulted lines.
+        QStringList impresas;
+        for (const LineaConsultada& l : c.lineas)
+            impresas << QStringLiteral("%1|%2|%3").arg(l.cant).arg(l.descripcion, l.total.format());
+        QCOMPARE(detalle(duplicado), impresas);
+        if (lineas == registradas)
+            QCOMPARE(detalle(duplicado), detalle(registro));
+    }
+};
+
+KADMO_TEST_MAIN(TestConsultaRegistradas)
+#include "test_consulta_registradas.moc"
