@@ -2,6 +2,7 @@
 // "VENTANA <ms>" when the main window shows and "ACCESO <ms>" when the login dialog shows,
 // the milliseconds counted from the program's first line, and ends at once, so a
 // benchmark can time the start-up from outside without a hook in the client.
+// KADMO_SONDA_TRAZA=1 instead tells when each whole-run object is created.
 #include "client/shell/arranque.h"
 #include "client/shell/tfrm000.h"
 #include "client/shell/tfrmacceso.h"
@@ -45,6 +46,17 @@ int main(int argc, char** argv)
 {
     g_reloj.start();
     QApplication app(argc, argv);
+    // KADMO_SONDA_TRAZA=1: where the start-up's time goes, object by object ("CREA <class>
+    // <ms>" as each whole-run object is created), then the end.
+    if (qEnvironmentVariableIntValue("KADMO_SONDA_TRAZA") == 1) {
+        std::printf("QAPPLICATION %lld\n", static_cast<long long>(g_reloj.elapsed()));
+        Arranque::crear([](const QString& clase) {
+            std::printf("CREA %s %lld\n", clase.toUtf8().constData(), static_cast<long long>(g_reloj.elapsed()));
+        });
+        std::printf("CREADO %lld\n", static_cast<long long>(g_reloj.elapsed()));
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
     Vigia vigia;
     app.installEventFilter(&vigia);
     return Arranque::ejecutar(app);
