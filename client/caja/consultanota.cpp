@@ -3,6 +3,7 @@
 #include "client/caja/tfrm401.h"
 
 #include "client/caja/contexto.h"
+#include "client/caja/registropago.h"
 #include "client/data/tdmingresoscaja.h"
 #include "client/data/tdmlocal.h"
 #include "client/data/tdmodonto.h"
@@ -366,10 +367,8 @@ NotaConsultada consultarNota(int caja, int nota)
         v.dolaresEnPesos = v.dolares * tipoCambio;
         v.importeTotal = dinero(fp, "IMPORTE_TOT");
         v.tarjeta = dinero(fp, "CREDITO");
-        v.pesos = dinero(fp, "PESOS");
         v.cambio = dinero(fp, "CAMBIO");
-        if (v.dolares <= Currency())
-            v.pesos += v.cambio;
+        v.pesos = pesosRecibidos(dinero(fp, "PESOS"), v.cambio);
         v.cheque = dinero(fp, "CHEQUE");
         v.banco = texto(fp, "BANCO");
         v.cuenta = texto(fp, "NUM_CTA");

@@ -227,6 +227,11 @@ bool usaFormaPagoCienPorCiento(const NotaPago& nota)
             || nota.Dirigidoa == QLatin1String("LE"));
 }
 
+Currency pesosRecibidos(Currency pesosGuardados, Currency cambio)
+{
+    return pesosGuardados > Currency() ? pesosGuardados + cambio : Currency();
+}
+
 Currency pesosDeLaNota(const ValoresFormaPago& pago)
 {
     if (pago.pesos <= Currency())

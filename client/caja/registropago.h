@@ -166,6 +166,10 @@ std::vector<MetodoPagoNota> metodosDePago(const ValoresFormaPago& pago, kadmo::C
 // P_PESOS of the note: 0 for no pesos, pesos - change when the pesos exceed the change,
 // otherwise the pesos.
 kadmo::Currency pesosDeLaNota(const ValoresFormaPago& pago);
+// The pesos received, read back from a stored note: the change was taken out of them, so it
+// goes back in; a note without pesos received none. (Where the pesos did not exceed the
+// change nothing was taken out, and the stored row cannot tell: the change is added too.)
+kadmo::Currency pesosRecibidos(kadmo::Currency pesosGuardados, kadmo::Currency cambio);
 
 // What the registration calls out to.
 struct AccionesRegistro {

@@ -1,5 +1,7 @@
 #include "client/caja/tfrm401_3.h"
 
+#include "client/caja/registropago.h"
+
 #include "client/data/tdmingresoscaja.h"
 #include "client/data/tdmlocal.h"
 #include "client/data/tdmodonto.h"
@@ -719,7 +721,7 @@ void TFRM401_3::abrir()
         CEdit1->setValue(m_origen->importeTotal());
         CEdit2->setValue(importe(forma, "CREDITO"));
         CEdit3->setValue(importe(forma, "DOLARES"));
-        CEdit4->setValue(importe(forma, "PESOS") + importe(forma, "CAMBIO"));
+        CEdit4->setValue(caja::pesosRecibidos(importe(forma, "PESOS"), importe(forma, "CAMBIO")));
         CEdit5->setValue(importe(forma, "CHEQUE") + importe(forma, "CHEQUEDLL"));
     }
 
@@ -863,6 +865,12 @@ void TFRM401_3::calcular()
 
     if (consultaPago()) {
         CEdit6->setValue(m_origen->subtotalLineas() - m_origen->importeTotal());
+        // A note that opened an advance keeps its balance in the account statement: its
+        // lines may come back at their shares of the advance, whose sum says nothing of it.
+        kadmo::Dataset* anticipo = odonto()->Anticipos1;
+        kadmo::Dataset* estado = odonto()->edoctasaldoant;
+        if (anticipo->active() && !anticipo->isEmpty() && estado->active() && !estado->isEmpty())
+            CEdit6->setValue(importe(estado, "SALDO"));
         if (m_origen->ts() == QLatin1String("ABO"))
             CEdit6->setValue(importe(abierto(odonto()->edoctasaldoant1, "edoctasaldoant1"), "SALDO"));
         CEdit10->setValue(importe(abierto(ingresos()->FormaPago1, "FormaPago1"), "CAMBIO"));

@@ -479,18 +479,15 @@ private slots:
         QTest::newRow("AE al 100 %") << "AE100" << QStringList{} << "" << "";
         QTest::newRow("AD con fecha de nacimiento") << "ADpanel" << QStringList{} << "" << "";
         QTest::newRow("AD sin fecha de nacimiento") << "AD" << QStringList{} << "" << "";
-        QTest::newRow("AP con préstamo") << "AP" << QStringList{} << "pesos"
-                                         << "consultarNota adds the change back to the pesos only without dollars: "
-                                            "75 comes back for the 100 received";
+        // Dollars and pesos with the change taken from the pesos: the pesos come back whole.
+        QTest::newRow("AP con préstamo") << "AP" << QStringList{} << "" << "";
         // The lines of an external laboratory paid in part are stored at their share of the
         // advance, and the consult marks every line of an advance, not only the first.
         QTest::newRow("LE pagado en parte")
             << "LE"
             << QStringList{"7001|1|800|CORONA DE ZIRCONIA (PAGO DE ANTICIPO: $1,000.00)",
                            "7002|1|200|GUARDA OCLUSAL (PAGO DE ANTICIPO: $1,000.00)"}
-            << "QRL20a"
-            << "TFRM401_3::calcular takes the balance as the lines' sum less the total, and the lines come "
-               "back at their shares: SALDO A PAGAR $0.00 for $4,000.00";
+            << "" << "";
         QTest::newRow("ES con anticipo") << "ES" << QStringList{} << "" << "";
     }
 

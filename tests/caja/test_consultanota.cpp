@@ -550,7 +550,9 @@ private slots:
         QTest::addColumn<double>("pesosMostrados");
         QTest::addColumn<QString>("textoTipoCambio");
         QTest::newRow("pesos") << 0.0 << 17.5 << 200.0 << 50.0 << 0.0 << 250.0 << "$ 17.50";
-        QTest::newRow("dólares") << 10.0 << 17.5 << 20.0 << 5.0 << 175.0 << 20.0 << "$ 17.50";
+        // The registration took the change out of the pesos received (25 - 5 stored): they
+        // come back whole, with dollars too.
+        QTest::newRow("dólares") << 10.0 << 17.5 << 20.0 << 5.0 << 175.0 << 25.0 << "$ 17.50";
         QTest::newRow("tipo con decimales") << 3.0 << 17.12344 << 0.0 << 1.37 << 51.3703 << 0.0 << "$ 17.12";
     }
     void montosDelPago()
