@@ -139,6 +139,10 @@ void Connection::commit()
         const QString text = db.lastError().text();
         db.rollback();
         m_inTransaction = false;
+        // Qt's Firebird driver forgets its transaction when a commit fails, so the rollback
+        // above may do nothing while the engine keeps the transaction and its locks. Ending
+        // the attachment ends them; the next use opens the connection afresh.
+        close();
         throw DbError(text);
     }
     m_inTransaction = false;
