@@ -36,6 +36,29 @@ private slots:
 
     void aServerServesADatabaseMadeHere()
     {
+        try {
+            servesADatabase();
+        } catch (const std::exception& e) {
+            QFAIL(e.what());
+        }
+    }
+
+    // Two tests running at once each get their own server.
+    void twoServersDoNotCollide()
+    {
+        FirebirdServer one;
+        FirebirdServer two;
+        QString why;
+        QVERIFY2(one.start(&why), qPrintable(why));
+        QVERIFY2(two.start(&why), qPrintable(why));
+        QVERIFY(one.port() != two.port());
+        QVERIFY(answers(one.port()));
+        QVERIFY(answers(two.port()));
+    }
+
+private:
+    void servesADatabase()
+    {
         FirebirdServer server;
         QString why;
         QVERIFY2(server.start(&why), qPrintable(why));
@@ -80,18 +103,6 @@ private slots:
         QVERIFY(!answers(port));
     }
 
-    // Two tests running at once each get their own server.
-    void twoServersDoNotCollide()
-    {
-        FirebirdServer one;
-        FirebirdServer two;
-        QString why;
-        QVERIFY2(one.start(&why), qPrintable(why));
-        QVERIFY2(two.start(&why), qPrintable(why));
-        QVERIFY(one.port() != two.port());
-        QVERIFY(answers(one.port()));
-        QVERIFY(answers(two.port()));
-    }
 };
 
 KADMO_TEST_MAIN(TestServidorPrueba)

@@ -207,11 +207,16 @@ bool FirebirdServer::startOnce(QString* why)
         *why = QStringLiteral("the security database could not be copied");
         return false;
     }
+    // The server checks logins against its own copy: the package's file is opened
+    // exclusively by whichever server takes it first, so two servers sharing it would
+    // refuse each other's logins.
     const QByteArray conf = QStringLiteral("ServerMode = Super\n"
                                            "RemoteServicePort = %1\n"
                                            "RemoteBindAddress = 127.0.0.1\n"
+                                           "SecurityDatabase = %2\n"
                                            "UdfAccess = None\n")
                                 .arg(m_port)
+                                .arg(security)
                                 .toUtf8();
     QByteArray aliases = "security.db = " + QFile::encodeName(security) + "\n";
     for (const auto& a : std::as_const(m_aliases))
@@ -282,6 +287,12 @@ void FirebirdServer::stop()
             }
         }
         m_process.reset();
+    }
+    // KADMO_CONSERVAR_SERVIDOR=1 keeps the server's folder (its configuration and its
+    // output) for a look after a failure.
+    if (m_dir && qEnvironmentVariableIntValue("KADMO_CONSERVAR_SERVIDOR") == 1) {
+        m_dir->setAutoRemove(false);
+        qInfo("Firebird server folder kept: %s", qPrintable(m_dir->path()));
     }
     m_dir.reset();
 }
