@@ -92,7 +92,7 @@ const QString kPoblar = QStringLiteral(
                               .arg(QString::fromLatin1(kSilabas))
                               .arg(kFolioBase);
 
-// The index this benchmark proposes; the run times the look-ups without and with it. (The
+// The surname index db/ makes; the run times the look-ups without and with it. (The
 // file look-up needs none: joined to the care centres, it reads IX_EXPEDIENTES_CENTRO
 // (CENTRO, EXPEDIENTE) with the centre equal and the number "starting with", a range of
 // the index; the plans printed at the end show it.)
@@ -369,8 +369,8 @@ void imprimir(const MedianReporter& r, const std::vector<int>& sizes)
     std::printf("\nmedians, wall time (this process's CPU time in brackets), microseconds\n");
     kadmo::bench::printCores();
     for (bool indices : {false, true}) {
-        std::printf("\n%s\n", indices ? "with IX_DATOSGENERALES_PATERNO on datosgenerales (PATERNO)"
-                                       : "schema as db/ makes it");
+        std::printf("\n%s\n", indices ? "with IX_DATOSGENERALES_PATERNO on datosgenerales (PATERNO), as db/ makes it"
+                                       : "without IX_DATOSGENERALES_PATERNO");
         for (const char* what : {"Expe", "Paterno"}) {
             double first = -1;
             double firstDirect = -1;
@@ -446,6 +446,8 @@ int main(int argc, char** argv)
         e.paterno->setConnection(&e.clinica());
         e.paterno->setSql(kSqlPaterno);
         e.paterno->setReadOnly(true);
+        // The schema ships the surname index; the run times the look-ups without it first.
+        crearIndices(false);
 
         for (int n : sizes) {
             poblarHasta(n);
@@ -475,7 +477,7 @@ int main(int argc, char** argv)
     for (int v = 0; v < 2; ++v)
         for (int p = 0; p < 3; ++p)
             if (!planes[v][p].isEmpty())
-                std::printf("plan %s, %s: %s\n", v ? "with the proposed indexes" : "as shipped", que[p],
+                std::printf("plan %s, %s: %s\n", v ? "with the surname index" : "without the surname index", que[p],
                             planes[v][p].toUtf8().constData());
     return 0;
 }

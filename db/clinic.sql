@@ -304,6 +304,8 @@ CREATE TABLE datosgenerales (
     NOMBRE            VARCHAR(100),
     CONSTRAINT PK_DATOSGENERALES PRIMARY KEY (FOLIO)
 );
+-- Patients are looked up by surname prefix: without it the search reads the whole table.
+CREATE INDEX IX_DATOSGENERALES_PATERNO ON datosgenerales (PATERNO);
 
 CREATE TABLE antecedentes (
     FOLIO              INTEGER NOT NULL,

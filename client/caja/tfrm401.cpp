@@ -65,7 +65,10 @@ QLineEdit* linea(QWidget* parent, const char* name, bool mayusculas = true)
     auto* e = nombrar(new QLineEdit(parent), name);
     if (mayusculas) {
         QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
-            const QString u = t.toUpper();
+            // A pasted tab, line break or NUL would travel into the note and break the
+            // receipt's and the reports' lines: control characters do not enter a box.
+            QString u = t.toUpper();
+            u.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
             if (u != t) {
                 const int pos = e->cursorPosition();
                 e->setText(u);

@@ -389,8 +389,6 @@ private slots:
         auto conControl = [](const QString& t) {
             return std::any_of(t.begin(), t.end(), [](QChar ch) { return ch.category() == QChar::Other_Control; });
         };
-        if (conControl(texto))
-            QEXPECT_FAIL("", "the name boxes keep pasted control characters and the note stores them", Continue);
         QVERIFY2(!conControl(m_clinica->filas(QStringLiteral("select paterno || materno || nombre from pagos_odontologia") + k)
                                  .join(QString())),
                  "control characters stored in the payer's names");
