@@ -61,15 +61,6 @@ QString campo(Dataset* ds, const char* nombre)
     return ds->fieldByName(QLatin1String(nombre)).asString();
 }
 
-kadmo::DatasetModel::Column columna(const QString& campo, const QString& titulo, int ancho)
-{
-    kadmo::DatasetModel::Column c;
-    c.field = campo;
-    c.title = titulo;
-    c.width = ancho;
-    return c;
-}
-
 // Runs a step that reads the database; a failure is told in Spanish and the step stops.
 bool protegido(const std::function<void()>& paso)
 {
@@ -395,14 +386,14 @@ void TFRM401_1::enlazar()
 {
     if (DMOdonto && !LkComboBox1->dataset())
         LkComboBox1->setListSource(DMOdonto->AdmisionesAU, QStringLiteral("FOLIO"), QStringLiteral("NOMBREPACIENTE"),
-                                   {columna(QStringLiteral("FOLIO"), QStringLiteral("Folio"), 60),
-                                    columna(QStringLiteral("NOMBREPACIENTE"), QStringLiteral("Nombre Paciente"), 260),
-                                    columna(QStringLiteral("FECHA_NAC"), QStringLiteral("Fecha Nac."), 80),
-                                    columna(QStringLiteral("EDAD"), QStringLiteral("Edad"), 40)});
+                                   {kadmo::DatasetModel::Column::of(QStringLiteral("FOLIO"), QStringLiteral("Folio"), 60),
+                                    kadmo::DatasetModel::Column::of(QStringLiteral("NOMBREPACIENTE"), QStringLiteral("Nombre Paciente"), 260),
+                                    kadmo::DatasetModel::Column::of(QStringLiteral("FECHA_NAC"), QStringLiteral("Fecha Nac."), 80),
+                                    kadmo::DatasetModel::Column::of(QStringLiteral("EDAD"), QStringLiteral("Edad"), 40)});
     if (DMIngresosCaja && !LkComboBox2->dataset())
         LkComboBox2->setListSource(DMIngresosCaja->PrestacionSB, QStringLiteral("PRESTACION"),
                                    QStringLiteral("DESCRIPCION"),
-                                   {columna(QStringLiteral("DESCRIPCION"), QStringLiteral("Descripción"), 260)});
+                                   {kadmo::DatasetModel::Column::of(QStringLiteral("DESCRIPCION"), QStringLiteral("Descripción"), 260)});
 }
 
 // ---------------------------------------------------------------- showing

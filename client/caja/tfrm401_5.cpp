@@ -12,17 +12,6 @@
 
 TFRM401_5* FRM401_5 = nullptr;
 
-namespace {
-kadmo::DatasetModel::Column columna(const QString& campo, const QString& titulo, int ancho)
-{
-    kadmo::DatasetModel::Column c;
-    c.field = campo;
-    c.title = titulo;
-    c.width = ancho;
-    return c;
-}
-} // namespace
-
 TFRM401_5::TFRM401_5(kadmo::Dataset* prestamos, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_prestamos(prestamos)
@@ -61,12 +50,12 @@ void TFRM401_5::enlazar()
         return;
     m_modelo = new kadmo::DatasetModel(m_prestamos, this);
     m_modelo->setReadOnly(true);
-    m_modelo->setColumns({columna(QStringLiteral("CAMPUS"), QStringLiteral("Campus"), 60),
-                          columna(QStringLiteral("EXPEDIENTE"), QStringLiteral("Expediente"), 80),
-                          columna(QStringLiteral("NOMBRE"), QStringLiteral("Paciente"), 220),
-                          columna(QStringLiteral("STATUS"), QStringLiteral("Estatus"), 60),
-                          columna(QStringLiteral("FECHA_PRESTAMO"), QStringLiteral("Fecha"), 80),
-                          columna(QStringLiteral("MATRICULA"), QStringLiteral("Matricula"), 80)});
+    m_modelo->setColumns({kadmo::DatasetModel::Column::of(QStringLiteral("CAMPUS"), QStringLiteral("Campus"), 60),
+                          kadmo::DatasetModel::Column::of(QStringLiteral("EXPEDIENTE"), QStringLiteral("Expediente"), 80),
+                          kadmo::DatasetModel::Column::of(QStringLiteral("NOMBRE"), QStringLiteral("Paciente"), 220),
+                          kadmo::DatasetModel::Column::of(QStringLiteral("STATUS"), QStringLiteral("Estatus"), 60),
+                          kadmo::DatasetModel::Column::of(QStringLiteral("FECHA_PRESTAMO"), QStringLiteral("Fecha"), 80),
+                          kadmo::DatasetModel::Column::of(QStringLiteral("MATRICULA"), QStringLiteral("Matricula"), 80)});
     DBGrid1->setDatasetModel(m_modelo);
 }
 

@@ -18,17 +18,6 @@ TFRMAlumnos* FRMAlumnos = nullptr;
 
 using kadmo::Messages;
 
-namespace {
-kadmo::DatasetModel::Column columna(const QString& campo, const QString& titulo, int ancho)
-{
-    kadmo::DatasetModel::Column c;
-    c.field = campo;
-    c.title = titulo;
-    c.width = ancho;
-    return c;
-}
-} // namespace
-
 namespace caja {
 
 bool FacultadAceptada(int unidadClave)
@@ -120,9 +109,9 @@ void TFRMAlumnos::enlazar()
         return;
     m_modelo = new kadmo::DatasetModel(m_padron, this);
     m_modelo->setReadOnly(true);
-    m_modelo->setColumns({columna(QStringLiteral("UNIDAD_CLAVE"), QStringLiteral("Facultad"), 70),
-                          columna(QStringLiteral("UNIDAD_DESC"), QStringLiteral("Descripción"), 280),
-                          columna(QStringLiteral("VIGENCIA_DESC"), QStringLiteral("Vigencia"), 100)});
+    m_modelo->setColumns({kadmo::DatasetModel::Column::of(QStringLiteral("UNIDAD_CLAVE"), QStringLiteral("Facultad"), 70),
+                          kadmo::DatasetModel::Column::of(QStringLiteral("UNIDAD_DESC"), QStringLiteral("Descripción"), 280),
+                          kadmo::DatasetModel::Column::of(QStringLiteral("VIGENCIA_DESC"), QStringLiteral("Vigencia"), 100)});
     DBGrid1->setDatasetModel(m_modelo);
 }
 

@@ -28,6 +28,16 @@ public:
         bool readOnly = false;
         bool masked = false;    // a secret: shown as asterisks, edited hidden
         QStringList pickList;   // chosen from these texts
+
+        // A column of a list: its field, title and width.
+        static Column of(const QString& field, const QString& title, int width)
+        {
+            Column c;
+            c.field = field;
+            c.title = title;
+            c.width = width;
+            return c;
+        }
     };
 
     explicit DatasetModel(Dataset* dataset, QObject* parent = nullptr);
