@@ -2,6 +2,7 @@
 // fragments, control characters. Each gets a clear message or a plain refusal, nothing
 // crashes, nobody gets in, and nothing is written: not the settings file, not a row of the
 // clinic or finance database, not the login in force.
+#include "entradamala.h"
 #include "forcedwrites.h"
 #include "queryrows.h"
 #include "testinstallation.h"
@@ -28,6 +29,8 @@
 #include <memory>
 
 using kadmo::Messages;
+using kadmo::test::Huella;
+using kadmo::test::repetido;
 using kadmo::test::TestInstallation;
 
 namespace {
@@ -38,41 +41,6 @@ QByteArray settingsBytes()
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Every row of every table of a database, table by table: what "nothing written" compares.
-// One connection per file for the whole run; each statement sees what others committed.
-class Huella {
-public:
-    explicit Huella(const QString& file) : m_c(QStringLiteral("huella"), kadmo::DriverKind::Firebird)
-    {
-        m_c.setParams({QStringLiteral("Database=") + file, QStringLiteral("User_Name=SYSDBA"),
-                       QStringLiteral("Password=masterkey")});
-        m_tablas = kadmo::test::queryRows(
-            m_c.database(), QStringLiteral("select trim(rdb$relation_name) from rdb$relations where rdb$system_flag = 0 "
-                                           "and rdb$view_blr is null order by 1"));
-    }
-    QStringList contenido()
-    {
-        QStringList out;
-        for (const QString& t : std::as_const(m_tablas)) {
-            out << QStringLiteral("== ") + t;
-            // The table names come from the system table itself.
-            out << kadmo::test::queryRows(m_c.database(), QStringLiteral("select * from \"%1\"").arg(t));
-        }
-        return out;
-    }
-
-private:
-    kadmo::Connection m_c;
-    QStringList m_tablas;
-};
-
-QString textoLargo(const QString& pieza, int veces)
-{
-    QString s;
-    for (int i = 0; i < veces; ++i)
-        s += pieza;
-    return s;
-}
 
 // The bad inputs, each once as the user name and once as the password.
 struct Caso {
@@ -83,8 +51,8 @@ struct Caso {
 QList<Caso> casos()
 {
     return {
-        {"very long text", textoLargo(QStringLiteral("x"), 100000)},
-        {"very long accents", textoLargo(QStringLiteral("ñáéíóúÑÁÉÍÓÚü"), 2000)},
+        {"very long text", repetido(QStringLiteral("x"), 100000)},
+        {"very long accents", repetido(QStringLiteral("ñáéíóúÑÁÉÍÓÚü"), 2000)},
         {"accents", QStringLiteral("Peña")},
         {"single quote", QStringLiteral("ad'min")},
         {"quoted or", QStringLiteral("' or '1'='1")},
@@ -126,8 +94,8 @@ class TestEntradaAcceso : public QObject {
     QByteArray m_settings;
     std::unique_ptr<Huella> m_huellaClinica;
     std::unique_ptr<Huella> m_huellaFinanzas;
-    QStringList m_clinica;
-    QStringList m_finanzas;
+    QMap<QString, QStringList> m_clinica;
+    QMap<QString, QStringList> m_finanzas;
 
     void verificarNadaEscrito()
     {

@@ -7,6 +7,7 @@
 #include "testmain.h"
 
 #include "forcedwrites.h"
+#include "entradamala.h"
 #include "queryrows.h"
 #include "caja/test_tfrm401_comun.h"
 
@@ -31,51 +32,12 @@
 
 using kadmo::Currency;
 using kadmo::Messages;
+using kadmo::test::Huella;
+using kadmo::test::repetido;
 using namespace t401;
 
 namespace {
 
-// What a database holds: every row of every table, table by table ("nothing written"
-// compares it whole), and the row count of every table in one statement (cheap enough for
-// every case). One connection per file; each statement sees what others committed.
-class Huella {
-public:
-    explicit Huella(const QString& file) : m_c(QStringLiteral("huella"), kadmo::DriverKind::Firebird)
-    {
-        m_c.setParams({QStringLiteral("Database=") + file, QStringLiteral("User_Name=SYSDBA"),
-                       QStringLiteral("Password=masterkey")});
-        m_tablas = kadmo::test::queryRows(
-            m_c.database(), QStringLiteral("select trim(rdb$relation_name) from rdb$relations where rdb$system_flag = 0 "
-                                           "and rdb$view_blr is null order by 1"));
-        // The table names come from the system table itself.
-        QStringList cuentas;
-        for (const QString& t : std::as_const(m_tablas))
-            cuentas << QStringLiteral("(select count(*) from \"%1\")").arg(t);
-        m_sqlCuentas = QStringLiteral("select ") + cuentas.join(QLatin1Char(',')) + QStringLiteral(" from rdb$database");
-    }
-    QMap<QString, QStringList> contenido()
-    {
-        QMap<QString, QStringList> out;
-        for (const QString& t : std::as_const(m_tablas))
-            out[t] = kadmo::test::queryRows(m_c.database(), QStringLiteral("select * from \"%1\"").arg(t));
-        return out;
-    }
-    QStringList cuentas() { return kadmo::test::queryRows(m_c.database(), m_sqlCuentas); }
-    QStringList filas(const QString& sql) { return kadmo::test::queryRows(m_c.database(), sql); }
-
-private:
-    kadmo::Connection m_c;
-    QStringList m_tablas;
-    QString m_sqlCuentas;
-};
-
-QString largo(const QString& pieza, int veces)
-{
-    QString s;
-    for (int i = 0; i < veces; ++i)
-        s += pieza;
-    return s;
-}
 
 struct Caso {
     const char* nombre;
@@ -85,9 +47,9 @@ struct Caso {
 QList<Caso> casos()
 {
     return {
-        {"very long text", largo(QStringLiteral("x"), 100000)},
-        {"very long digits", largo(QStringLiteral("9"), 5000)},
-        {"very long accents", largo(QStringLiteral("ñáéíóúÑÁÉÍÓÚü"), 2000)},
+        {"very long text", repetido(QStringLiteral("x"), 100000)},
+        {"very long digits", repetido(QStringLiteral("9"), 5000)},
+        {"very long accents", repetido(QStringLiteral("ñáéíóúÑÁÉÍÓÚü"), 2000)},
         {"accents", QStringLiteral("Peña Núñez")},
         {"single quote", QStringLiteral("O'Higgins")},
         {"quoted or", QStringLiteral("' or '1'='1")},
