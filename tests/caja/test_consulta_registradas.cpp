@@ -2,6 +2,7 @@
 // same lines, totals, payer and payment, and a duplicate that prints what the registration's
 // receipt printed, on a demo installation.
 #include "datamodulesfixture.h"
+#include "notaservicio.h"
 #include "testinstallation.h"
 #include "testmain.h"
 
@@ -36,17 +37,7 @@ void clinica(const QString& sql, const QVariantList& v = {})
 
 LineaNota linea(int codigo, const QString& descripcion, int cant, double precio)
 {
-    LineaNota l;
-    l.CODIGO = codigo;
-    l.TIPO_PROD = codigo / 1000;
-    l.CVE_PROD = codigo % 1000;
-    l.DESCRIPCION = descripcion;
-    l.CANT = cant;
-    l.PRECIO = pesos(precio);
-    l.TOTAL = pesos(precio * cant);
-    l.PROG = QStringLiteral("00012");
-    l.SUBSUBCTA = 1;
-    return l;
+    return kadmo::test::lineaDeServicio(codigo, descripcion, precio, cant);
 }
 
 // What the payment-form dialog hands back once the cashier accepts: the amount to pay, the

@@ -1,6 +1,7 @@
 // The payment registration on a demo installation: what each kind of note writes, how the
 // payment is recorded, and that a failure anywhere leaves nothing of the note behind.
 #include "datamodulesfixture.h"
+#include "notaservicio.h"
 #include "queryrows.h"
 #include "testinstallation.h"
 #include "testmain.h"
@@ -24,17 +25,7 @@ Currency pesos(double v) { return Currency::fromDouble(v); }
 
 LineaNota linea(int codigo, const QString& descripcion, int cant, double precio)
 {
-    LineaNota l;
-    l.CODIGO = codigo;
-    l.TIPO_PROD = codigo / 1000;
-    l.CVE_PROD = codigo % 1000;
-    l.DESCRIPCION = descripcion;
-    l.CANT = cant;
-    l.PRECIO = pesos(precio);
-    l.TOTAL = pesos(precio * cant);
-    l.PROG = QStringLiteral("00012");
-    l.SUBSUBCTA = 1;
-    return l;
+    return kadmo::test::lineaDeServicio(codigo, descripcion, precio, cant);
 }
 
 // Paid in pesos, exactly.

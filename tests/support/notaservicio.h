@@ -36,16 +36,17 @@ inline int siguienteNota()
     return n;
 }
 
-inline caja::LineaNota lineaDeServicio(int codigo, const QString& descripcion, double precio)
+// A line of the demo price list: its area is the code's thousands, its key the rest.
+inline caja::LineaNota lineaDeServicio(int codigo, const QString& descripcion, double precio, int cant = 1)
 {
     caja::LineaNota l;
     l.CODIGO = codigo;
     l.TIPO_PROD = codigo / 1000;
     l.CVE_PROD = codigo % 1000;
     l.DESCRIPCION = descripcion;
-    l.CANT = 1;
+    l.CANT = cant;
     l.PRECIO = kadmo::Currency::fromDouble(precio);
-    l.TOTAL = l.PRECIO;
+    l.TOTAL = l.PRECIO * cant;
     l.PROG = QStringLiteral("00012");
     l.SUBSUBCTA = 1;
     return l;
