@@ -79,6 +79,15 @@ QLineEdit* linea(QWidget* parent, const char* name, bool mayusculas = true)
     return e;
 }
 
+// A number box as the cashier types it: digits, blanks and "-" only, at most `largo`.
+QLineEdit* lineaNumero(QWidget* parent, const char* name, int largo)
+{
+    QLineEdit* e = linea(parent, name);
+    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9 \\-]*")), e));
+    e->setMaxLength(largo);
+    return e;
+}
+
 QFrame* panel(QWidget* parent, const char* name)
 {
     auto* f = nombrar(new QFrame(parent), name);
@@ -280,9 +289,7 @@ void TFRM401::construir()
         g->setContentsMargins(4, 2, 4, 2);
         g->addWidget(etiqueta(QStringLiteral("No. Empleado"), Panel11), 0, 0);
         g->addWidget(etiqueta(QStringLiteral("Nombre"), Panel11), 0, 1);
-        Edit8 = linea(Panel11, "Edit8");
-        Edit8->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9 \\-]*")), Edit8));
-        Edit8->setMaxLength(10);
+        Edit8 = lineaNumero(Panel11, "Edit8", 10);
         Edit9 = linea(Panel11, "Edit9");
         Edit9->setMaxLength(102);
         g->addWidget(Edit8, 1, 0);
@@ -338,9 +345,7 @@ void TFRM401::construir()
         g5->setContentsMargins(4, 2, 4, 2);
         g5->addWidget(etiqueta(QStringLiteral("Matricula"), Panel5), 0, 0);
         g5->addWidget(etiqueta(QStringLiteral("Alumno"), Panel5), 0, 1);
-        Edit6 = linea(Panel5, "Edit6");
-        Edit6->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9 \\-]*")), Edit6));
-        Edit6->setMaxLength(12);
+        Edit6 = lineaNumero(Panel5, "Edit6", 12);
         Edit7 = linea(Panel5, "Edit7");
         Edit7->setReadOnly(true);
         g5->addWidget(Edit6, 1, 0);
