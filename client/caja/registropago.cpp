@@ -363,7 +363,6 @@ ResultadoRegistro RegistroPago::Registrar()
     }
 
     QList<kadmo::Connection*> abiertas;
-    kadmo::Connection* confirmando = nullptr;
     try {
         for (kadmo::Connection* c : conexionesDeLaNota()) {
             c->startTransaction();
@@ -383,11 +382,10 @@ ResultadoRegistro RegistroPago::Registrar()
         // The later connections first: a failure of the clinic connection's commit then
         // leaves writes that carry this note's number, which the incomplete-receipts
         // repair finds.
+        // A failed commit ends its connection's attachment (Connection::commit).
         while (!abiertas.isEmpty()) {
-            confirmando = abiertas.last();
-            confirmando->commit();
+            abiertas.last()->commit();
             abiertas.removeLast();
-            confirmando = nullptr;
         }
     } catch (const std::exception& e) {
         for (kadmo::Connection* c : abiertas) {
@@ -397,10 +395,6 @@ ResultadoRegistro RegistroPago::Registrar()
                 qWarning().noquote() << "Deshacer la nota" << recibo(m_nota.login.Caja, m_nota.Nota) << ":" << e2.what();
             }
         }
-        // A commit that failed leaves the connection in a state nobody can tell (the
-        // attachment may be gone with the network): the next use opens it afresh.
-        if (confirmando)
-            confirmando->close();
         fallo(r, QString::fromUtf8(e.what()));
         return r;
     }
