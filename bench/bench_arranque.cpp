@@ -114,16 +114,28 @@ int main(int argc, char** argv)
         correr(QStringLiteral("qt-ventana-minima"), QStringLiteral("VENTANA"));
 
         benchmark::RegisterBenchmark("Kadmo/inicio-hasta-acceso", BM_KadmoHastaAcceso)
-            ->UseManualTime()->Iterations(1)->Repetitions(7)->Unit(benchmark::kMillisecond);
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Repetitions(7)
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("Qt/inicio-hasta-ventana", BM_QtVentana)
-            ->UseManualTime()->Iterations(1)->Repetitions(7)->Unit(benchmark::kMillisecond);
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Repetitions(7)
+            ->Unit(benchmark::kMillisecond);
         // The main window alone (the same starts' first mark), for the split below.
-        benchmark::RegisterBenchmark("Kadmo/inicio-hasta-ventana", [](benchmark::State& state) {
-            for (auto _ : state) {
-                const Marcas m = correr(QStringLiteral("kadmo-sonda-arranque"), QStringLiteral("VENTANA"));
-                state.SetIterationTime(m.ventana / 1000.0);
-            }
-        })->UseManualTime()->Iterations(1)->Repetitions(7)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("Kadmo/inicio-hasta-ventana",
+                                     [](benchmark::State& state) {
+                                         for (auto _ : state) {
+                                             const Marcas m = correr(QStringLiteral("kadmo-sonda-arranque"),
+                                                                     QStringLiteral("VENTANA"));
+                                             state.SetIterationTime(m.ventana / 1000.0);
+                                         }
+                                     })
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Repetitions(7)
+            ->Unit(benchmark::kMillisecond);
         benchmark::RunSpecifiedBenchmarks(&reporter);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_arranque: %s\n", e.what());

@@ -68,29 +68,30 @@ QString paternoDe(int k)
 // The PSQL loop that writes patients [desde, hasta) in one call: no round-trip per row.
 // A procedure of the benchmark's own database, created with a plain exec() (Qt would read
 // the ':' of the PSQL variables as its own placeholders in a prepared text).
-const QString kPoblar = QStringLiteral(
-    "CREATE PROCEDURE KB_POBLAR (DESDE INTEGER, HASTA INTEGER) AS "
-    "DECLARE K INTEGER; DECLARE X INTEGER; DECLARE I INTEGER; DECLARE P VARCHAR(40); DECLARE E VARCHAR(8); "
-    "DECLARE S CHAR(40) = '%1'; "
-    "BEGIN "
-    "  K = DESDE; "
-    "  WHILE (K < HASTA) DO BEGIN "
-    "    X = K; P = ''; I = 0; "
-    "    WHILE (I < 5) DO BEGIN P = SUBSTRING(S FROM 1 + 2 * MOD(X, 20) FOR 2) || P; X = X / 20; I = I + 1; END "
-    "    E = LPAD(MOD(K, 99999) + 1, 5, '0') || '/' || (30 + K / 99999); "
-    "    INSERT INTO datosgenerales (FOLIO, PATERNO, MATERNO, PACIENTE, EDAD, SEXO, TIPOPACIENTE, FECHA_NAC, NOMBRE) "
-    "      VALUES (%2 + :K, :P, 'LOPEZ', 'MARIA JOSE', 20 + MOD(:K, 60), 'F', 'A', DATE '1950-01-01' + MOD(:K, 20000), "
-    "              'MARIA JOSE ' || :P || ' LOPEZ'); "
-    "    INSERT INTO admision (FOLIO, FECHA, NUM_CAJA, NOTA_VTA, TIPOADMISION, CANALIZADOA, NOMBRE, STATUS, CENTRO) "
-    "      VALUES (%2 + :K, DATE '2020-01-01' + MOD(:K, 1500), 1, 500000 + :K, 'N', 0, '', 'AU', 'CA'); "
-    "    INSERT INTO expedientes (CAMPUS, EXPEDIENTE, FECHA_AP, NOMBRE, FOLIO, NUM_CAJA, NOTA_VTA, STATUS, PRESTACION, CENTRO) "
-    "      VALUES ('LRV', :E, DATE '2020-01-01' + MOD(:K, 1500), 'MARIA JOSE ' || :P || ' LOPEZ', %2 + :K, 1, 500000 + :K, "
-    "              'AU', 1, 'CA'); "
-    "    K = K + 1; "
-    "  END "
-    "END")
-                              .arg(QString::fromLatin1(kSilabas))
-                              .arg(kFolioBase);
+const QString kPoblar
+    = QStringLiteral(
+          "CREATE PROCEDURE KB_POBLAR (DESDE INTEGER, HASTA INTEGER) AS "
+          "DECLARE K INTEGER; DECLARE X INTEGER; DECLARE I INTEGER; DECLARE P VARCHAR(40); DECLARE E VARCHAR(8); "
+          "DECLARE S CHAR(40) = '%1'; "
+          "BEGIN "
+          "  K = DESDE; "
+          "  WHILE (K < HASTA) DO BEGIN "
+          "    X = K; P = ''; I = 0; "
+          "    WHILE (I < 5) DO BEGIN P = SUBSTRING(S FROM 1 + 2 * MOD(X, 20) FOR 2) || P; X = X / 20; I = I + 1; END "
+          "    E = LPAD(MOD(K, 99999) + 1, 5, '0') || '/' || (30 + K / 99999); "
+          "    INSERT INTO datosgenerales (FOLIO, PATERNO, MATERNO, PACIENTE, EDAD, SEXO, TIPOPACIENTE, FECHA_NAC, NOMBRE) "
+          "      VALUES (%2 + :K, :P, 'LOPEZ', 'MARIA JOSE', 20 + MOD(:K, 60), 'F', 'A', DATE '1950-01-01' + MOD(:K, 20000), "
+          "              'MARIA JOSE ' || :P || ' LOPEZ'); "
+          "    INSERT INTO admision (FOLIO, FECHA, NUM_CAJA, NOTA_VTA, TIPOADMISION, CANALIZADOA, NOMBRE, STATUS, CENTRO) "
+          "      VALUES (%2 + :K, DATE '2020-01-01' + MOD(:K, 1500), 1, 500000 + :K, 'N', 0, '', 'AU', 'CA'); "
+          "    INSERT INTO expedientes (CAMPUS, EXPEDIENTE, FECHA_AP, NOMBRE, FOLIO, NUM_CAJA, NOTA_VTA, STATUS, PRESTACION, CENTRO) "
+          "      VALUES ('LRV', :E, DATE '2020-01-01' + MOD(:K, 1500), 'MARIA JOSE ' || :P || ' LOPEZ', %2 + :K, 1, 500000 + :K, "
+          "              'AU', 1, 'CA'); "
+          "    K = K + 1; "
+          "  END "
+          "END")
+          .arg(QString::fromLatin1(kSilabas))
+          .arg(kFolioBase);
 
 // The surname index db/ makes; the run times the look-ups without and with it. (The
 // file look-up needs none: joined to the care centres, it reads IX_EXPEDIENTES_CENTRO
@@ -100,9 +101,9 @@ const char* const kIndices[][2] = {
     {"IX_DATOSGENERALES_PATERNO", "CREATE INDEX IX_DATOSGENERALES_PATERNO ON datosgenerales (PATERNO)"},
 };
 
-const QString kSqlPaterno = QStringLiteral(
-    "select d.folio, d.paterno, d.materno, d.paciente, d.edad, d.fecha_nac from datosgenerales d "
-    "where d.paterno starting with cast(:paterno as varchar(40))");
+const QString kSqlPaterno
+    = QStringLiteral("select d.folio, d.paterno, d.materno, d.paciente, d.edad, d.fecha_nac from datosgenerales d "
+                     "where d.paterno starting with cast(:paterno as varchar(40))");
 
 struct Entorno {
     std::unique_ptr<kadmo::bench::BenchInstallation> inst;
@@ -185,10 +186,7 @@ QString planDe(QSqlQuery& q)
 }
 
 // A spread of the patients that exist at size n, the same at every run.
-int paciente(int n, int i)
-{
-    return int((quint64(i) * 2654435761u + 12345u) % quint64(n));
-}
+int paciente(int n, int i) { return int((quint64(i) * 2654435761u + 12345u) % quint64(n)); }
 
 QString g_ultimoPlan[4];
 
@@ -370,7 +368,7 @@ void imprimir(const MedianReporter& r, const std::vector<int>& sizes)
     kadmo::bench::printCores();
     for (bool indices : {false, true}) {
         std::printf("\n%s\n", indices ? "with IX_DATOSGENERALES_PATERNO on datosgenerales (PATERNO), as db/ makes it"
-                                       : "without IX_DATOSGENERALES_PATERNO");
+                                      : "without IX_DATOSGENERALES_PATERNO");
         for (const char* what : {"Expe", "Paterno"}) {
             double first = -1;
             double firstDirect = -1;
@@ -431,9 +429,8 @@ int main(int argc, char** argv)
         g = &e;
         e.inst = std::make_unique<kadmo::bench::BenchInstallation>();
         if (qEnvironmentVariableIntValue("KADMO_BENCH_ESCRITURA_ASINCRONA") == 1) {
-            const int rc = QProcess::execute(QStringLiteral("gfix"),
-                                             {QStringLiteral("-write"), QStringLiteral("async"),
-                                              Installation::clinicDatabase()});
+            const int rc = QProcess::execute(QStringLiteral("gfix"), {QStringLiteral("-write"), QStringLiteral("async"),
+                                                                      Installation::clinicDatabase()});
             std::printf("forced writes off on the clinic database: %s\n", rc == 0 ? "yes" : "gfix failed");
         }
         e.ini = std::make_unique<kadmo::IniFile>(kadmo::Paths::settingsFile());

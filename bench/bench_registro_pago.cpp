@@ -143,7 +143,8 @@ void BM_InsertsPlanos(benchmark::State& state)
         }
         clinica().commit();
         QSqlQuery p(finanzas().database());
-        p.prepare(QStringLiteral("insert into recibopago (num_caja, nota_vta, fecha_hora) values (1, ?, current_timestamp)"));
+        p.prepare(
+            QStringLiteral("insert into recibopago (num_caja, nota_vta, fecha_hora) values (1, ?, current_timestamp)"));
         p.addBindValue(nota);
         if (!p.exec()) {
             state.SkipWithError(p.lastError().text().toUtf8().constData());
@@ -184,9 +185,13 @@ int main(int argc, char** argv)
         std::printf("rows of a note: %d in the clinic database, 1 in finance, and the counter\n", int(g_filas.size()));
 
         benchmark::RegisterBenchmark("Registro/servicio", BM_RegistroPago)
-            ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+            ->Unit(benchmark::kMillisecond)
+            ->Repetitions(5)
+            ->ReportAggregatesOnly(true);
         benchmark::RegisterBenchmark("Registro/inserts-planos", BM_InsertsPlanos)
-            ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+            ->Unit(benchmark::kMillisecond)
+            ->Repetitions(5)
+            ->ReportAggregatesOnly(true);
         benchmark::RunSpecifiedBenchmarks(&reporter);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_registro_pago: %s\n", e.what());

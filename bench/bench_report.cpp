@@ -120,7 +120,8 @@ void BM_DirectPainterPdf(benchmark::State& state)
                 writer.newPage();
             for (const Text& t : pages[p]) {
                 painter.setFont(t.font);
-                const QRectF r(t.rect.left() * scale, t.rect.top() * scale, t.rect.width() * scale, t.rect.height() * scale);
+                const QRectF r(t.rect.left() * scale, t.rect.top() * scale, t.rect.width() * scale,
+                               t.rect.height() * scale);
                 painter.drawText(r, t.flags, t.text);
             }
         }

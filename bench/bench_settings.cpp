@@ -14,7 +14,8 @@ QString makeFile(QTemporaryDir& dir)
     kadmo::IniFile ini(path);
     for (int s = 0; s < 13; ++s)
         for (int k = 0; k < 12; ++k)
-            ini.writeString(QStringLiteral("Seccion%1").arg(s), QStringLiteral("clave%1").arg(k), QStringLiteral("valor"));
+            ini.writeString(QStringLiteral("Seccion%1").arg(s), QStringLiteral("clave%1").arg(k),
+                            QStringLiteral("valor"));
     return path;
 }
 

@@ -47,10 +47,7 @@ public:
     }
 };
 
-inline void printCores()
-{
-    std::printf("cores: %u\n", std::thread::hardware_concurrency());
-}
+inline void printCores() { std::printf("cores: %u\n", std::thread::hardware_concurrency()); }
 
 // A default installation (with the demo clinic) in a temporary root; the root goes back
 // to the default when it goes.

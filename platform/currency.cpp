@@ -144,8 +144,7 @@ Currency Currency::fromDouble(double value)
 
 std::optional<Currency> Currency::fromString(const QString& text)
 {
-    static const QRegularExpression form(
-        QStringLiteral("^([+-]?)\\$?((?:\\d{1,3}(?:,\\d{3})+|\\d*)(?:\\.\\d*)?)$"));
+    static const QRegularExpression form(QStringLiteral("^([+-]?)\\$?((?:\\d{1,3}(?:,\\d{3})+|\\d*)(?:\\.\\d*)?)$"));
     const QRegularExpressionMatch m = form.match(text.trimmed());
     if (!m.hasMatch())
         return std::nullopt;
@@ -211,10 +210,7 @@ Currency Currency::roundTo(int decimals) const
     return fromRaw(checked(q * div));
 }
 
-Currency Currency::operator-() const
-{
-    return fromRaw(checked(-Int128(m_raw)));
-}
+Currency Currency::operator-() const { return fromRaw(checked(-Int128(m_raw))); }
 
 Currency& Currency::operator+=(Currency other)
 {
@@ -228,10 +224,7 @@ Currency& Currency::operator-=(Currency other)
     return *this;
 }
 
-Currency operator*(Currency a, qint64 factor)
-{
-    return Currency::fromRaw(checked(Int128(a.m_raw) * factor));
-}
+Currency operator*(Currency a, qint64 factor) { return Currency::fromRaw(checked(Int128(a.m_raw) * factor)); }
 
 Currency operator*(Currency a, double factor)
 {

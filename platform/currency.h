@@ -31,8 +31,8 @@ public:
 
     constexpr qint64 raw() const { return m_raw; }
     double toDouble() const { return double(m_raw) / double(kScale); }
-    QString toString() const; // "-1234.5": plain, no grouping, as few decimals as needed
-    QString format() const;   // "$#,##0.00": "$1,234.50", "-$1,234.50"; cents rounded half away from zero
+    QString toString() const;             // "-1234.5": plain, no grouping, as few decimals as needed
+    QString format() const;               // "$#,##0.00": "$1,234.50", "-$1,234.50"; cents rounded half away from zero
     Currency roundTo(int decimals) const; // halves to even
     // This amount's share of `percent` percent, to the ten-thousandth, halves to even.
     Currency percentOf(int percent) const;

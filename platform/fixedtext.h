@@ -12,8 +12,8 @@ inline QString cutToCharacters(const QString& text, qsizetype n)
 {
     qsizetype units = 0;
     for (qsizetype chars = 0; chars < n && units < text.size(); ++chars) {
-        const bool pair = text.at(units).isHighSurrogate() && units + 1 < text.size()
-            && text.at(units + 1).isLowSurrogate();
+        const bool pair
+            = text.at(units).isHighSurrogate() && units + 1 < text.size() && text.at(units + 1).isLowSurrogate();
         units += pair ? 2 : 1;
     }
     return units < text.size() ? text.left(units) : text;

@@ -19,10 +19,9 @@ namespace {
 // Windows-1252 for 0x80..0x9F; the five holes map to the C1 control of the same
 // number, as the Windows conversion does. The rest of the range is Latin-1.
 constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
 QString decodeCp1252(const QByteArray& bytes)
@@ -75,10 +74,7 @@ Parsed parse(const QString& text)
     return p;
 }
 
-bool sameName(const QString& a, const QString& b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 // The whole file as lines. Lines before any section, lines without '=' and garbage
 // are kept as they are so a rewrite loses nothing.
@@ -185,10 +181,7 @@ struct Document {
         QStringLiteral("No se pudo escribir el archivo de configuración %1: %2").arg(fileName, why).toStdString());
 }
 
-QString errnoText()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
+QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
 // Writes through a temporary file in the same folder and renames it over the old one,
 // so a reader or a crash only ever sees the old file or the new one.
@@ -255,10 +248,7 @@ void saveAtomically(const QString& fileName, const QByteArray& bytes, bool owner
     }
 }
 
-bool hasLineBreak(const QString& s)
-{
-    return s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r'));
-}
+bool hasLineBreak(const QString& s) { return s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r')); }
 
 // A name that could not be read back as written would silently write elsewhere.
 void checkNames(const QString& fileName, const QString& section, const QString* key)
@@ -276,10 +266,7 @@ void checkNames(const QString& fileName, const QString& section, const QString* 
 
 } // namespace
 
-IniFile::IniFile(const QString& fileName)
-    : m_fileName(fileName)
-{
-}
+IniFile::IniFile(const QString& fileName) : m_fileName(fileName) {}
 
 QString IniFile::readString(const QString& section, const QString& key, const QString& def) const
 {

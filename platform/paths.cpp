@@ -48,10 +48,7 @@ QString Paths::root()
     return QDir::homePath() + QStringLiteral("/.local/share/kadmo");
 }
 
-void Paths::setRoot(const QString& root)
-{
-    rootOverride() = root.isEmpty() ? QString() : QDir::cleanPath(root);
-}
+void Paths::setRoot(const QString& root) { rootOverride() = root.isEmpty() ? QString() : QDir::cleanPath(root); }
 
 QString Paths::resolve(const QString& path)
 {

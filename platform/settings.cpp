@@ -12,10 +12,7 @@ namespace kadmo::settings {
 
 namespace {
 
-QLocale workstationLocale()
-{
-    return QLocale(QLocale::Spanish, QLocale::Mexico);
-}
+QLocale workstationLocale() { return QLocale(QLocale::Spanish, QLocale::Mexico); }
 
 // "p. m." (with its no-break space), "PM", "p.m." all become "pm".
 QString designatorKey(const QString& text)
@@ -73,15 +70,9 @@ const Key* findKey(const QString& section, const QString& key)
 
 // ---- flags
 
-bool flagOn(const QString& value)
-{
-    return value == QLatin1String("S");
-}
+bool flagOn(const QString& value) { return value == QLatin1String("S"); }
 
-QString flagText(bool on)
-{
-    return on ? QStringLiteral("S") : QStringLiteral("N");
-}
+QString flagText(bool on) { return on ? QStringLiteral("S") : QStringLiteral("N"); }
 
 bool readFlag(const IniFile& ini, const QString& section, const QString& key)
 {
@@ -155,10 +146,7 @@ std::optional<double> toDecimal(const QString& text)
     return ok && std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
 }
 
-QString decimalText(double value, int decimals)
-{
-    return QString::number(value, 'f', decimals);
-}
+QString decimalText(double value, int decimals) { return QString::number(value, 'f', decimals); }
 
 double readMargen(const IniFile& ini)
 {
@@ -173,10 +161,7 @@ void writeMargen(IniFile& ini, double value)
 
 // ---- dates
 
-QString dateFormat()
-{
-    return QStringLiteral("dd/MM/yyyy");
-}
+QString dateFormat() { return QStringLiteral("dd/MM/yyyy"); }
 
 QString dateText(const QDate& date)
 {
@@ -201,15 +186,9 @@ void writeDate(IniFile& ini, const QString& section, const QString& key, const Q
 
 // ---- times
 
-QString amText()
-{
-    return workstationLocale().amText();
-}
+QString amText() { return workstationLocale().amText(); }
 
-QString pmText()
-{
-    return workstationLocale().pmText();
-}
+QString pmText() { return workstationLocale().pmText(); }
 
 QString time12Text(const QTime& time)
 {
@@ -217,7 +196,7 @@ QString time12Text(const QTime& time)
         return QString();
     const int h12 = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
     return QString::asprintf("%02d:%02d:%02d ", h12, time.minute(), time.second())
-        + (time.hour() < 12 ? amText() : pmText());
+           + (time.hour() < 12 ? amText() : pmText());
 }
 
 QString time24Text(const QTime& time)
@@ -269,15 +248,9 @@ void writeTime(IniFile& ini, const QString& section, const QString& editorText)
     writeNumber(ini, section, QStringLiteral("s"), hms->s);
 }
 
-void writeTime12(IniFile& ini, const QString& section, const QTime& time)
-{
-    writeTime(ini, section, time12Text(time));
-}
+void writeTime12(IniFile& ini, const QString& section, const QTime& time) { writeTime(ini, section, time12Text(time)); }
 
-void writeTime24(IniFile& ini, const QString& section, const QTime& time)
-{
-    writeTime(ini, section, time24Text(time));
-}
+void writeTime24(IniFile& ini, const QString& section, const QTime& time) { writeTime(ini, section, time24Text(time)); }
 
 QTime readTime(const IniFile& ini, const QString& section)
 {
@@ -349,10 +322,7 @@ QString readSkin(const IniFile& ini)
 
 // ---- sector
 
-QString sectorCode(int item)
-{
-    return item >= 0 && item <= 2 ? QString::number(item + 1) : QString();
-}
+QString sectorCode(int item) { return item >= 0 && item <= 2 ? QString::number(item + 1) : QString(); }
 
 int sectorItem(const QString& code)
 {
@@ -380,38 +350,17 @@ void writeSector(IniFile& ini, int item)
 // ---- states
 
 const std::array<const char*, 32> kMexicanStates{{
-    "AGU - Aguascalientes",
-    "BCN - Baja California",
-    "BCS - Baja California Sur",
-    "CAM - Campeche",
-    "CHP - Chiapas",
-    "CHH - Chihuahua",
-    "CMX - Ciudad de México",
-    "COA - Coahuila",
-    "COL - Colima",
-    "DUR - Durango",
-    "GUA - Guanajuato",
-    "GRO - Guerrero",
-    "HID - Hidalgo",
-    "JAL - Jalisco",
-    "MEX - México",
-    "MIC - Michoacán",
-    "MOR - Morelos",
-    "NAY - Nayarit",
-    "NLE - Nuevo León",
-    "OAX - Oaxaca",
-    "PUE - Puebla",
-    "QUE - Querétaro",
-    "ROO - Quintana Roo",
-    "SLP - San Luis Potosí",
-    "SIN - Sinaloa",
-    "SON - Sonora",
-    "TAB - Tabasco",
-    "TAM - Tamaulipas",
-    "TLA - Tlaxcala",
-    "VER - Veracruz",
-    "YUC - Yucatán",
-    "ZAC - Zacatecas",
+    "AGU - Aguascalientes",   "BCN - Baja California", "BCS - Baja California Sur",
+    "CAM - Campeche",         "CHP - Chiapas",         "CHH - Chihuahua",
+    "CMX - Ciudad de México", "COA - Coahuila",        "COL - Colima",
+    "DUR - Durango",          "GUA - Guanajuato",      "GRO - Guerrero",
+    "HID - Hidalgo",          "JAL - Jalisco",         "MEX - México",
+    "MIC - Michoacán",        "MOR - Morelos",         "NAY - Nayarit",
+    "NLE - Nuevo León",       "OAX - Oaxaca",          "PUE - Puebla",
+    "QUE - Querétaro",        "ROO - Quintana Roo",    "SLP - San Luis Potosí",
+    "SIN - Sinaloa",          "SON - Sonora",          "TAB - Tabasco",
+    "TAM - Tamaulipas",       "TLA - Tlaxcala",        "VER - Veracruz",
+    "YUC - Yucatán",          "ZAC - Zacatecas",
 }};
 
 QStringList mexicanStates()

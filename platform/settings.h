@@ -140,7 +140,7 @@ void writeUsuarioEstado(IniFile& ini, int item);
 // ---- decimals ("0.50" and "0,50" both read)
 std::optional<double> toDecimal(const QString& text);
 QString decimalText(double value, int decimals = 2); // "0.50"
-double readMargen(const IniFile& ini); // 0.50 when missing or not a number
+double readMargen(const IniFile& ini);               // 0.50 when missing or not a number
 void writeMargen(IniFile& ini, double value);
 
 // ---- dates: the workstation's short date format, pinned to es_MX dd/MM/yyyy
@@ -173,21 +173,21 @@ std::optional<Hms> hmsFromEditorText(const QString& text);
 void writeTime(IniFile& ini, const QString& section, const QString& editorText);
 void writeTime12(IniFile& ini, const QString& section, const QTime& time);
 void writeTime24(IniFile& ini, const QString& section, const QTime& time);
-QTime readTime(const IniFile& ini, const QString& section); // from `hora`
+QTime readTime(const IniFile& ini, const QString& section);               // from `hora`
 std::optional<QTime> readHms(const IniFile& ini, const QString& section); // from `h`, `m`, `s`
 
 // ---- visual style: items 0, 1, 2 of the style editor
 inline constexpr const char* kDefaultSkinName = "Windows";
 inline constexpr const char* kDefaultSkin = "C:\\KADMO\\Ini\\skinblue.dll";
-QString styleName(int item); // "KadmoBlue" / "KadmoBlack" / "KadmoGreen"; empty for no item
-QString styleSkin(int item); // "C:\KADMO\Ini\skinblue.dll" ...; empty for no item
-int styleItem(const QString& skinName); // -1 for anything else
-void writeStyle(IniFile& ini, int item); // both keys, or nothing with no item
+QString styleName(int item);              // "KadmoBlue" / "KadmoBlack" / "KadmoGreen"; empty for no item
+QString styleSkin(int item);              // "C:\KADMO\Ini\skinblue.dll" ...; empty for no item
+int styleItem(const QString& skinName);   // -1 for anything else
+void writeStyle(IniFile& ini, int item);  // both keys, or nothing with no item
 QString readSkinName(const IniFile& ini); // "Windows" when missing
 QString readSkin(const IniFile& ini);     // skinblue.dll when missing
 
 // ---- sector: items 0, 1, 2 <-> "1", "2", "3"
-QString sectorCode(int item); // empty for no item
+QString sectorCode(int item);        // empty for no item
 int sectorItem(const QString& code); // -1 for anything else
 int readSector(const IniFile& ini);
 void writeSector(IniFile& ini, int item); // nothing with no item

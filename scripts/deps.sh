@@ -10,7 +10,7 @@ PACKAGES=(
   libfbclient2 firebird3.0-server-core firebird3.0-server firebird-dev
   libsodium-dev libcurl4-openssl-dev zlib1g-dev libminizip-dev unixodbc-dev
   libbenchmark-dev libsqliteodbc
-  xvfb xauth fonts-dejavu-core locales poppler-utils
+  xvfb xauth fonts-dejavu-core locales poppler-utils clang-format
 )
 
 missing=()

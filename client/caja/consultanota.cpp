@@ -21,26 +21,16 @@ namespace caja {
 
 namespace {
 
-
 // A stored service type is the item's text from its sixth character on, so its first
 // three letters tell the item.
 constexpr std::array<const char*, 15> kPrefijos{
     {"ADM", "APE", "SER", "ESP", "OTR", "PUB", "LAB", "ALU", "CUR", "VAR", "BIB", "MAE", "EXA", "PRO", "ABO"}};
 
-QString texto(Dataset* ds, const char* campo)
-{
-    return ds->fieldByName(QLatin1String(campo)).asString().trimmed();
-}
+QString texto(Dataset* ds, const char* campo) { return ds->fieldByName(QLatin1String(campo)).asString().trimmed(); }
 
-int entero(Dataset* ds, const char* campo)
-{
-    return ds->fieldByName(QLatin1String(campo)).asInteger();
-}
+int entero(Dataset* ds, const char* campo) { return ds->fieldByName(QLatin1String(campo)).asInteger(); }
 
-Currency dinero(Dataset* ds, const char* campo)
-{
-    return ds->fieldByName(QLatin1String(campo)).asCurrency();
-}
+Currency dinero(Dataset* ds, const char* campo) { return ds->fieldByName(QLatin1String(campo)).asCurrency(); }
 
 void param(Dataset* ds, const char* nombre, const QVariant& valor)
 {
@@ -55,17 +45,10 @@ bool esUno(const QString& codigo, std::initializer_list<const char*> codigos)
     return false;
 }
 
-bool firebird()
-{
-    return liveSettings().engine() == QLatin1String("Firebird");
-}
+bool firebird() { return liveSettings().engine() == QLatin1String("Firebird"); }
 
 // The patient file is looked up as the payment window looks it up.
-QString sqlExpediente(bool fb)
-{
-    return TFRM401::sqlExpediente(fb);
-}
-
+QString sqlExpediente(bool fb) { return TFRM401::sqlExpediente(fb); }
 
 QString formatoTipoCambio(Currency tc)
 {
@@ -79,7 +62,7 @@ QString formatoTipoCambio(Currency tc)
 // The payer of a file note: the file of the patient row in the login campus, its
 // origin, its admission's names and assigned student.
 struct ExpedienteLeido {
-    int numEmpl = 0;        // the file's employee number, 0 when the file was not found
+    int numEmpl = 0;         // the file's employee number, 0 when the file was not found
     bool claseLeida = false; // Prestaciones1 holds the file's class
 };
 ExpedienteLeido Expedientes1(NotaConsultada& n, const QString& expediente)
@@ -150,9 +133,9 @@ void EsAnticipo(const NotaConsultada& n, LineaConsultada& l, const QString& desc
         return;
     }
     if (n.abrioAnticipo) {
-        l.descripcion = n.anticipoImporteTot != Currency()
-                            ? descr + QStringLiteral(" (PAGO DE ANTICIPO: ") + n.pagoAnticipo.format() + QLatin1Char(')')
-                            : descr;
+        l.descripcion = n.anticipoImporteTot != Currency() ? descr + QStringLiteral(" (PAGO DE ANTICIPO: ")
+                                                                 + n.pagoAnticipo.format() + QLatin1Char(')')
+                                                           : descr;
         return;
     }
     if (n.ts == QLatin1String("ABO")) {
@@ -185,7 +168,8 @@ QList<FilaNotaCaja> abrirNotasCaja(int caja, const QDate& desde)
 
 QList<FilaNotaCaja> abrirNotasCaja()
 {
-    return abrirNotasCaja(login().Caja, liveSettings().date(QStringLiteral("Expedientes"), QStringLiteral("fbusqueda")));
+    return abrirNotasCaja(login().Caja,
+                          liveSettings().date(QStringLiteral("Expedientes"), QStringLiteral("fbusqueda")));
 }
 
 int itemServicioConsultado(const QString& ts, int sector)
@@ -465,8 +449,7 @@ NotaConsultada consultarNota(int caja, int nota)
     } else {
         n.Label15 = QStringLiteral("Prestación ") + QString::number(n.Descuento) + QStringLiteral(" %");
         n.prestacionVentana = (n.lineaAnticipoVisible ? n.pagoAnticipo : n.subtotalLineas).percentOf(n.Descuento);
-        n.importeTotalVentana =
-            n.lineaAnticipoVisible ? n.pagoAnticipo : n.subtotalLineas - n.prestacionVentana;
+        n.importeTotalVentana = n.lineaAnticipoVisible ? n.pagoAnticipo : n.subtotalLineas - n.prestacionVentana;
     }
     return n;
 }

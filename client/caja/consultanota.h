@@ -41,13 +41,13 @@ struct LineaConsultada {
     int codigo = 0;
     int tipoProd = 0;
     int cveProd = 0;
-    int cant = 0;            // the stored quantity truncated
+    int cant = 0; // the stored quantity truncated
     kadmo::Currency precio;
-    QString prog;            // the stored PROG as text
-    QString descripcion;     // by the advance rules; empty price-list row gives ""
-    kadmo::Currency total;   // cant x precio
+    QString prog;          // the stored PROG as text
+    QString descripcion;   // by the advance rules; empty price-list row gives ""
+    kadmo::Currency total; // cant x precio
     QString descAdic;
-    QString nomenclatura;    // from the price list; empty when the row is gone
+    QString nomenclatura; // from the price list; empty when the row is gone
     bool enListaPrecios = false;
 };
 
@@ -55,78 +55,78 @@ struct LineaConsultada {
 // receipt. A fresh value each time: nothing of a previous consult survives in it.
 struct NotaConsultada {
     bool encontrada = false;
-    QString error;               // why nothing was read (Spanish), when not encontrada
+    QString error; // why nothing was read (Spanish), when not encontrada
 
     // ---- the note
     int caja = 0;
     int nota = 0;
-    QString recibo;              // `Recibo`: box + "-" + note
+    QString recibo; // `Recibo`: box + "-" + note
     QString status;
-    bool cancelada = false;      // status "CA": no reprint, no payment view
+    bool cancelada = false; // status "CA": no reprint, no payment view
     QDate fecha;
     QDateTime fechaHora;
-    kadmo::Currency tipoCambio;  // the rate stored with the note
-    QString textoTipoCambio;     // the rate as "$ #,##0.00"
+    kadmo::Currency tipoCambio; // the rate stored with the note
+    QString textoTipoCambio;    // the rate as "$ #,##0.00"
     int campusId = 0;
     int sistemaId = 0;
     int polizaId = 0;
-    QString noPoliza;            // `NoPoliza`: CAMPUSID-SISTEMAID-POLIZAID
+    QString noPoliza; // `NoPoliza`: CAMPUSID-SISTEMAID-POLIZAID
 
     // ---- service
-    QString tipoServNota;        // TIPO_SERV as stored
-    QString ts;                  // `TS`: its first three letters
-    int itemServicio = -1;       // item of the service box, -1 when none
-    QString dirigidoa;           // `Dirigidoa` of the item ("AP")
-    QString tipoServ;            // `TipoServ` of the item ("SERVICIOS DE CLINICA")
+    QString tipoServNota;  // TIPO_SERV as stored
+    QString ts;            // `TS`: its first three letters
+    int itemServicio = -1; // item of the service box, -1 when none
+    QString dirigidoa;     // `Dirigidoa` of the item ("AP")
+    QString tipoServ;      // `TipoServ` of the item ("SERVICIOS DE CLINICA")
 
     // ---- sales area and place of care
     bool areaEncontrada = false;
-    int tipoProd = 0;            // the first line's TIPO_PROD
-    QString areaVenta;           // its DESCR in the centre's sales areas
+    int tipoProd = 0;             // the first line's TIPO_PROD
+    QString areaVenta;            // its DESCR in the centre's sales areas
     bool areaConAnticipo = false; // its ANTICIPO is "S"
-    QString area;                // AREA of the patient row
-    bool lugarVisible = false;   // the place-of-care box stays shown (AREA not empty)
-    QString lugar;               // DESCR of that place; empty when it is gone
+    QString area;                 // AREA of the patient row
+    bool lugarVisible = false;    // the place-of-care box stays shown (AREA not empty)
+    QString lugar;                // DESCR of that place; empty when it is gone
 
     // ---- payer
-    QString expediente;          // the file box (file notes whose file was found)
+    QString expediente; // the file box (file notes whose file was found)
     QString paterno, materno, nombre;
-    int folAdm = 0;              // `FolAdm`: the file's admission, or the note's for "AD"
-    bool origenVisible = false;  // the file belongs to another care centre
-    QString origen;              // that centre's DESCR
-    QString matricula;           // the student boxes; empty when none
+    int folAdm = 0;             // `FolAdm`: the file's admission, or the note's for "AD"
+    bool origenVisible = false; // the file belongs to another care centre
+    QString origen;             // that centre's DESCR
+    QString matricula;          // the student boxes; empty when none
     QString alumno;
-    int numEmplFila = 0;         // the employee boxes, from the patient row
+    int numEmplFila = 0; // the employee boxes, from the patient row
     QString empleadoFila;
     bool filaEmpleadoAlFrente = false; // "UE" and "VA" show the employee row
 
     // ---- benefit and employee line
-    int prestacion = 0;          // the patient row's class
-    QString etiquetaPrestacion;  // its DESCRIPCION (the window's benefit label)
+    int prestacion = 0;         // the patient row's class
+    QString etiquetaPrestacion; // its DESCRIPCION (the window's benefit label)
     int Empleado = 0;
     QString NEmpleado;
     bool lineaEmpleadoVisible = false;
-    QString lineaEmpleado;       // number + " " + name
-    QString dependencia;         // the employee's DESCRIPCION
+    QString lineaEmpleado; // number + " " + name
+    QString dependencia;   // the employee's DESCRIPCION
 
     // ---- lines, discount and totals of the window
     QList<LineaConsultada> lineas;
     kadmo::Currency subtotalLineas;
-    int Descuento = 0;           // PORC_DESC of the last stored line
+    int Descuento = 0; // PORC_DESC of the last stored line
     QString Label15 = QStringLiteral("Prestación");
-    kadmo::Currency prestacionVentana; // "Prestación" (CEdit1)
+    kadmo::Currency prestacionVentana;   // "Prestación" (CEdit1)
     kadmo::Currency importeTotalVentana; // "Importe Total" (CEdit3)
-    bool lineaAnticipoVisible = false; // the note opened an advance: "Pago de Anticipo" shown
-    kadmo::Currency pagoAnticipo;      // its amount (CEdit0): IMPORTE - SALDO of the statement
+    bool lineaAnticipoVisible = false;   // the note opened an advance: "Pago de Anticipo" shown
+    kadmo::Currency pagoAnticipo;        // its amount (CEdit0): IMPORTE - SALDO of the statement
 
     // ---- advance and account statement of the note's receipt
-    bool abrioAnticipo = false;        // `anticipos` has a row for this receipt
+    bool abrioAnticipo = false;          // `anticipos` has a row for this receipt
     kadmo::Currency anticipoImporteTot;  // its IMPORTE_TOT
     kadmo::Currency anticipoPagoInicial; // its PAGO_INICIAL
-    kadmo::Currency edoctaImporte;  // edoctasaldoant IMPORTE
-    kadmo::Currency edoctaSaldo;    // edoctasaldoant SALDO: the advance receipt's balance
-    kadmo::Currency abonoImporte;   // edoctasaldoant1 IMPORTE: the payment's amount
-    kadmo::Currency abonoSaldo;     // edoctasaldoant1 SALDO: the balance after it
+    kadmo::Currency edoctaImporte;       // edoctasaldoant IMPORTE
+    kadmo::Currency edoctaSaldo;         // edoctasaldoant SALDO: the advance receipt's balance
+    kadmo::Currency abonoImporte;        // edoctasaldoant1 IMPORTE: the payment's amount
+    kadmo::Currency abonoSaldo;          // edoctasaldoant1 SALDO: the balance after it
 
     // ---- the payment-form dialog's amounts for this note
     ValoresFormaPago formaPago;

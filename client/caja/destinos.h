@@ -89,24 +89,24 @@ public:
 // What the payment-form dialog holds once it closes: what the registration records and
 // the receipt prints. Amounts in pesos unless said.
 struct ValoresFormaPago {
-    bool aceptado = false;             // `Ban`
-    kadmo::Currency importeTotal;      // CEdit1 "Importe Total"
-    kadmo::Currency tarjeta;           // CEdit2 "Tarjeta Credito"
-    kadmo::Currency dolares;           // CEdit3 "Dolares", in dollars
-    kadmo::Currency pesos;             // CEdit4 "Pesos"
-    kadmo::Currency cheque;            // CEdit5 "Cheque"
-    kadmo::Currency saldo;             // CEdit6 "Saldo"
-    kadmo::Currency subtotal;          // CEdit7 "Subtotal", money received in pesos
-    kadmo::Currency importePagar;      // CEdit8 "Importe a Pagar"
-    kadmo::Currency diferencia;        // CEdit9 "Diferencia"
-    kadmo::Currency cambio;            // CEdit10 "Cambio"
-    kadmo::Currency anticipo;          // CEdit0 "Cantidad de Anticipo"
-    kadmo::Currency prestacion;        // CEdit11 "Prestación"
-    kadmo::Currency dolaresEnPesos;    // `Dolares`: the dollars converted at the rate
-    kadmo::Currency tipoCambio;        // the rate the conversion used
-    int tipoTarjeta = -1;              // RadioGroup2: 0 "Débito", 1 "Crédito", -1 none
-    bool conCheque = false;            // RadioGroup1 on "Cheque M.N"
-    QString banco, cuenta, numCheque;  // Edit1, Edit2, Edit3
+    bool aceptado = false;            // `Ban`
+    kadmo::Currency importeTotal;     // CEdit1 "Importe Total"
+    kadmo::Currency tarjeta;          // CEdit2 "Tarjeta Credito"
+    kadmo::Currency dolares;          // CEdit3 "Dolares", in dollars
+    kadmo::Currency pesos;            // CEdit4 "Pesos"
+    kadmo::Currency cheque;           // CEdit5 "Cheque"
+    kadmo::Currency saldo;            // CEdit6 "Saldo"
+    kadmo::Currency subtotal;         // CEdit7 "Subtotal", money received in pesos
+    kadmo::Currency importePagar;     // CEdit8 "Importe a Pagar"
+    kadmo::Currency diferencia;       // CEdit9 "Diferencia"
+    kadmo::Currency cambio;           // CEdit10 "Cambio"
+    kadmo::Currency anticipo;         // CEdit0 "Cantidad de Anticipo"
+    kadmo::Currency prestacion;       // CEdit11 "Prestación"
+    kadmo::Currency dolaresEnPesos;   // `Dolares`: the dollars converted at the rate
+    kadmo::Currency tipoCambio;       // the rate the conversion used
+    int tipoTarjeta = -1;             // RadioGroup2: 0 "Débito", 1 "Crédito", -1 none
+    bool conCheque = false;           // RadioGroup1 on "Cheque M.N"
+    QString banco, cuenta, numCheque; // Edit1, Edit2, Edit3
     // The dialog showed its advance strip with both the advance and the benefit visible
     // (the benefit box aligned to the left); decides one totals case of the receipt.
     bool anticipoYPrestacionVisibles = false;

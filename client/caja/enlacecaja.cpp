@@ -63,10 +63,7 @@ QString imagen16(const QString& archivo)
     return kadmo::Paths::resolve(QStringLiteral("C:\\KADMO\\images\\KADMO\\16\\") + archivo);
 }
 
-QString texto(const QLineEdit* e)
-{
-    return e ? e->text() : QString();
-}
+QString texto(const QLineEdit* e) { return e ? e->text() : QString(); }
 
 // The benefit class the note is registered with: the one the window loaded last.
 int clasePrestacion()
@@ -150,15 +147,9 @@ void imprimirRecibo(DatosRecibo datos)
 
 } // namespace
 
-void setSalidaRecibos(const SalidaRecibos& s)
-{
-    salida() = s;
-}
+void setSalidaRecibos(const SalidaRecibos& s) { salida() = s; }
 
-SalidaRecibos salidaRecibos()
-{
-    return salida();
-}
+SalidaRecibos salidaRecibos() { return salida(); }
 
 // ---------------------------------------------------------------- registering
 

@@ -19,9 +19,9 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QToolButton>
@@ -36,13 +36,13 @@ using kadmo::Messages;
 
 namespace {
 
-const QString kClaveObligatoria =
-    QStringLiteral("La clave es campo obligatorio, presione cualquier tecla para continuar.");
-const QString kClaveRegistrada =
-    QStringLiteral("La clave ya se encuentra registrada, presione cualquier tecla para continuar.");
+const QString kClaveObligatoria
+    = QStringLiteral("La clave es campo obligatorio, presione cualquier tecla para continuar.");
+const QString kClaveRegistrada
+    = QStringLiteral("La clave ya se encuentra registrada, presione cualquier tecla para continuar.");
 const QString kCantidadObligatoria = QStringLiteral("Campo obligatorio, vuelva a intentar.");
-const QString kPrecioCero =
-    QStringLiteral("El precio debe ser mayor que cero, presione cualquier tecla para continuar.");
+const QString kPrecioCero
+    = QStringLiteral("El precio debe ser mayor que cero, presione cualquier tecla para continuar.");
 
 // Treatment concepts that may be paid only once per patient file.
 bool esTratamientoUnico(int codigo)
@@ -59,7 +59,6 @@ bool esTratamientoUnico(int codigo)
         return false;
     }
 }
-
 
 bool enEdicion(const Dataset* ds)
 {
@@ -90,8 +89,7 @@ class LineasDelegate : public kadmo::DBGridDelegate {
 public:
     LineasDelegate(QObject* parent, std::function<void()> alCerrarClave)
         : kadmo::DBGridDelegate(parent), m_alCerrarClave(std::move(alCerrarClave))
-    {
-    }
+    {}
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -156,7 +154,8 @@ private:
                 const int clave = precios->valueAt(rec, QStringLiteral("CVE_PROD")).toInt();
                 auto* itemClave = new QStandardItem(QString::number(clave));
                 itemClave->setData(clave, Qt::UserRole);
-                auto* itemDescr = new QStandardItem(precios->valueAt(rec, QStringLiteral("DESCR")).toString().trimmed());
+                auto* itemDescr
+                    = new QStandardItem(precios->valueAt(rec, QStringLiteral("DESCR")).toString().trimmed());
                 auto* itemPrecio = new QStandardItem(
                     Currency::fromDouble(precios->valueAt(rec, QStringLiteral("MENUDEO")).toDouble()).format());
                 itemPrecio->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -226,10 +225,14 @@ LineasVenta::LineasVenta(QWidget* parent) : QWidget(parent)
         b->setEnabled(false);
         return b;
     };
-    SpeedButton1 = boton("SpeedButton1", QStringLiteral("Agregar Registro"), QStringLiteral("insert.bmp"), 2, QStringLiteral("+"));
-    SpeedButton2 = boton("SpeedButton2", QStringLiteral("Borrar Registro"), QStringLiteral("delete.bmp"), 28, QStringLiteral("\u2212"));
-    SpeedButton3 = boton("SpeedButton3", QStringLiteral("Grabar Información"), QStringLiteral("36.bmp"), 54, QStringLiteral("\u2713"));
-    SpeedButton4 = boton("SpeedButton4", QStringLiteral("Cancelar Registro"), QStringLiteral("undo.bmp"), 80, QStringLiteral("\u21B6"));
+    SpeedButton1 = boton("SpeedButton1", QStringLiteral("Agregar Registro"), QStringLiteral("insert.bmp"), 2,
+                         QStringLiteral("+"));
+    SpeedButton2 = boton("SpeedButton2", QStringLiteral("Borrar Registro"), QStringLiteral("delete.bmp"), 28,
+                         QStringLiteral("\u2212"));
+    SpeedButton3 = boton("SpeedButton3", QStringLiteral("Grabar Información"), QStringLiteral("36.bmp"), 54,
+                         QStringLiteral("\u2713"));
+    SpeedButton4 = boton("SpeedButton4", QStringLiteral("Cancelar Registro"), QStringLiteral("undo.bmp"), 80,
+                         QStringLiteral("\u21B6"));
     connect(SpeedButton1, &QToolButton::clicked, this, &LineasVenta::SpeedButton1Click);
     connect(SpeedButton2, &QToolButton::clicked, this, &LineasVenta::SpeedButton2Click);
     connect(SpeedButton3, &QToolButton::clicked, this, &LineasVenta::SpeedButton3Click);
@@ -298,10 +301,7 @@ void LineasVenta::resizeEvent(QResizeEvent* event)
     PanelSubtotal->resize(width(), PanelSubtotal->height());
 }
 
-Dataset* LineasVenta::lineas() const
-{
-    return DMLocal ? DMLocal->FBDetalleVtas : nullptr;
-}
+Dataset* LineasVenta::lineas() const { return DMLocal ? DMLocal->FBDetalleVtas : nullptr; }
 
 void LineasVenta::prepararModelo()
 {
@@ -470,15 +470,9 @@ Currency LineasVenta::sumaDe(const QString& campo) const
     return suma;
 }
 
-Currency LineasVenta::subtotal() const
-{
-    return sumaDe(QStringLiteral("TOTAL"));
-}
+Currency LineasVenta::subtotal() const { return sumaDe(QStringLiteral("TOTAL")); }
 
-Currency LineasVenta::anticipoLineas() const
-{
-    return sumaDe(QStringLiteral("PORCENTAJE"));
-}
+Currency LineasVenta::anticipoLineas() const { return sumaDe(QStringLiteral("PORCENTAJE")); }
 
 bool LineasVenta::tieneLineas() const
 {
@@ -510,15 +504,9 @@ void LineasVenta::setImporteTotal(Currency valor)
     mostrarImporte(CEdit3, valor);
 }
 
-QString LineasVenta::etiquetaPrestacion() const
-{
-    return Label15->text();
-}
+QString LineasVenta::etiquetaPrestacion() const { return Label15->text(); }
 
-void LineasVenta::mostrarImporte(QLineEdit* edit, Currency valor)
-{
-    edit->setText(valor.format());
-}
+void LineasVenta::mostrarImporte(QLineEdit* edit, Currency valor) { edit->setText(valor.format()); }
 
 // ---------------------------------------------------------------- line buttons
 
@@ -563,10 +551,7 @@ void LineasVenta::SpeedButton2Click()
     NoEditar();
 }
 
-void LineasVenta::SpeedButton3Click()
-{
-    grabar();
-}
+void LineasVenta::SpeedButton3Click() { grabar(); }
 
 void LineasVenta::SpeedButton4Click()
 {

@@ -98,12 +98,12 @@ public:
     QToolButton* SpeedButton3 = nullptr; // "Grabar Información"
     QToolButton* SpeedButton4 = nullptr; // "Cancelar Registro"
     QFrame* PanelSubtotal = nullptr;
-    QLabel* LabelSubtotal = nullptr;     // footer "SubTotal"
-    QLabel* LabelAnticipo = nullptr;     // footer "Anticipo"
-    QLabel* Label15 = nullptr;           // "Prestación" / "Prestación 25 %"
-    QLineEdit* CEdit1 = nullptr;         // "Prestación"
-    QLineEdit* CEdit2 = nullptr;         // "IVA"
-    QLineEdit* CEdit3 = nullptr;         // "Importe Total"
+    QLabel* LabelSubtotal = nullptr; // footer "SubTotal"
+    QLabel* LabelAnticipo = nullptr; // footer "Anticipo"
+    QLabel* Label15 = nullptr;       // "Prestación" / "Prestación 25 %"
+    QLineEdit* CEdit1 = nullptr;     // "Prestación"
+    QLineEdit* CEdit2 = nullptr;     // "IVA"
+    QLineEdit* CEdit3 = nullptr;     // "Importe Total"
 
     // Grid columns.
     enum Columna { ColClave = 0, ColDescripcion, ColCant, ColPrecio, ColTotal, ColPorcentaje };

@@ -152,7 +152,8 @@ void LeerNotaRecibo(DatosRecibo& datos)
 
 // ---------------------------------------------------------------- the report
 
-ReciboPago::ReciboPago(kadmo::Dataset* lineas) : m_report(std::make_unique<kadmo::Report>(QStringLiteral("Recibo de Pago")))
+ReciboPago::ReciboPago(kadmo::Dataset* lineas)
+    : m_report(std::make_unique<kadmo::Report>(QStringLiteral("Recibo de Pago")))
 {
     construir();
     if (!lineas && DMLocal)
@@ -206,11 +207,14 @@ void ReciboPago::construir()
     etiqueta(t, QStringLiteral("QRL5"), fila(102), centro);
     etiqueta(t, QStringLiteral("QRL6"), fila(122), centro, {}, fuente(8, true));
     etiqueta(t, QStringLiteral("QRL7"), fila(138, 18), centro, {}, fuente(10, true));
-    etiqueta(t, QStringLiteral("EtCentro"), fila(164), Qt::AlignLeft, QStringLiteral("CENTRO DE ATENCION"), fuente(7, true));
+    etiqueta(t, QStringLiteral("EtCentro"), fila(164), Qt::AlignLeft, QStringLiteral("CENTRO DE ATENCION"),
+             fuente(7, true));
     etiqueta(t, QStringLiteral("QRL8a"), fila(178));
-    etiqueta(t, QStringLiteral("EtTipoServicio"), fila(196), Qt::AlignLeft, QStringLiteral("TIPO DE SERVICIO"), fuente(7, true));
+    etiqueta(t, QStringLiteral("EtTipoServicio"), fila(196), Qt::AlignLeft, QStringLiteral("TIPO DE SERVICIO"),
+             fuente(7, true));
     etiqueta(t, QStringLiteral("QRL9A"), fila(210));
-    etiqueta(t, QStringLiteral("EtClasifServicio"), fila(228), Qt::AlignLeft, QStringLiteral("CLASIF. SERVICIO"), fuente(7, true));
+    etiqueta(t, QStringLiteral("EtClasifServicio"), fila(228), Qt::AlignLeft, QStringLiteral("CLASIF. SERVICIO"),
+             fuente(7, true));
     etiqueta(t, QStringLiteral("QRL10a"), fila(242));
     etiqueta(t, QStringLiteral("QRL11"), fila(264), Qt::AlignLeft, {}, fuente(7, true));
     etiqueta(t, QStringLiteral("QRL11a"), fila(278));
@@ -256,16 +260,18 @@ void ReciboPago::construir()
 
     // Summary: tax, amount in words, money received, cheque, cashier, student.
     ReportBand* s = r.addBand(ReportBandType::Summary, 312);
-    etiqueta(s, QStringLiteral("EtIva"), fila(4), Qt::AlignLeft, QStringLiteral("IVA CORRESPONDIENTE:"), fuente(7, true));
+    etiqueta(s, QStringLiteral("EtIva"), fila(4), Qt::AlignLeft, QStringLiteral("IVA CORRESPONDIENTE:"),
+             fuente(7, true));
     etiqueta(s, QStringLiteral("QRL26"), QRectF(kIzquierda, 18, 150, kLinea), derecha);
     etiqueta(s, QStringLiteral("QRL26a"), QRectF(170, 18, 70, kLinea), derecha);
     etiqueta(s, QStringLiteral("EtSon"), fila(36), Qt::AlignLeft, QStringLiteral("SON:"), fuente(7, true));
     etiqueta(s, QStringLiteral("QRLetras1"), fila(50, 42))->setWordWrap(true);
-    const QStringList recibido = {QStringLiteral("RECIBIDO"), QStringLiteral("PESOS"), QStringLiteral("DLLS."),
-                                  QStringLiteral("TARJETA"), QStringLiteral("CHEQUE"), QStringLiteral("CAMBIO")};
+    const QStringList recibido = {QStringLiteral("RECIBIDO"), QStringLiteral("PESOS"),  QStringLiteral("DLLS."),
+                                  QStringLiteral("TARJETA"),  QStringLiteral("CHEQUE"), QStringLiteral("CAMBIO")};
     for (int i = 0; i < recibido.size(); ++i) {
         const double y = 96 + 14 * i;
-        etiqueta(s, QStringLiteral("EtRecibido%1").arg(i + 1), QRectF(kIzquierda, y, 150, kLinea), derecha, recibido.at(i));
+        etiqueta(s, QStringLiteral("EtRecibido%1").arg(i + 1), QRectF(kIzquierda, y, 150, kLinea), derecha,
+                 recibido.at(i));
         etiqueta(s, QStringLiteral("QRL%1a").arg(27 + i), QRectF(170, y, 70, kLinea), derecha);
     }
     etiqueta(s, QStringLiteral("QRL33"), fila(184));
@@ -357,7 +363,8 @@ void llenarTotales(ReciboPago& recibo, const DatosRecibo& d)
                  {total, dinero(d.importeTotal)}};
         break;
     case CasoTotales::PrestacionTotal:
-        filas = {{subtotal, dinero(d.subtotalLineas)}, {prestacion, dinero(fp.prestacion)}, {total, dinero(d.importeTotal)}};
+        filas = {
+            {subtotal, dinero(d.subtotalLineas)}, {prestacion, dinero(fp.prestacion)}, {total, dinero(d.importeTotal)}};
         break;
     case CasoTotales::AnticipoPrestacion: {
         const Currency neto = fp.anticipo - fp.prestacion;
@@ -458,8 +465,9 @@ void Ticket(ReciboPago& recibo, const DatosRecibo& d)
 
     // 6. Receipt number and date.
     poner("QRL12", QStringLiteral("RECIBO NO. %1-%2").arg(d.caja).arg(d.nota));
-    poner("QRL15", QStringLiteral("FECHA: ") +
-                       (d.fechaHora.isValid() ? d.fechaHora.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString()));
+    poner("QRL15",
+          QStringLiteral("FECHA: ")
+              + (d.fechaHora.isValid() ? d.fechaHora.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString()));
 
     // 7. Who pays.
     const QString dirigidoa = d.dirigidoa();
@@ -485,7 +493,8 @@ void Ticket(ReciboPago& recibo, const DatosRecibo& d)
         alumnoOEmpleado = true;
     } else {
         poner("QRL16", QStringLiteral("NOMBRE: "));
-        poner("QRL16a", dirigidoa == QLatin1String("AD") ? QStringLiteral("ADMISION: %1").arg(d.folioAdmision) : QString());
+        poner("QRL16a",
+              dirigidoa == QLatin1String("AD") ? QStringLiteral("ADMISION: %1").arg(d.folioAdmision) : QString());
         poner("QRL17", nombres(d));
     }
 
@@ -517,7 +526,8 @@ void Ticket(ReciboPago& recibo, const DatosRecibo& d)
     poner("QRL32a", dinero(fp.cambio));
 
     // 11. Amount in words.
-    poner("QRLetras1", ImporteEnLetras(1, d.descuento != 0 ? fp.importePagar : fp.importeTotal) + QStringLiteral(" M.N. ***"));
+    poner("QRLetras1",
+          ImporteEnLetras(1, d.descuento != 0 ? fp.importePagar : fp.importeTotal) + QStringLiteral(" M.N. ***"));
 
     // 12-14. Rate, cheque, cashier.
     poner("QRL33", QStringLiteral("TIPO DE CAMBIO:  ") + d.tipoCambio.toString());

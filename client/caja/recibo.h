@@ -20,11 +20,11 @@ namespace caja {
 
 // The settings a receipt prints by. Read at the moment the receipt is filled.
 struct AjustesRecibo {
-    QString nombre;   // [Cliente] nombre
-    QString facultad; // [Cliente] facultad
-    QString rfc;      // [Cliente] rfc, from the settings file itself
-    QString direccion; // [Cliente] direccion, from the settings file itself
-    QString tel;      // [Cliente] tel
+    QString nombre;             // [Cliente] nombre
+    QString facultad;           // [Cliente] facultad
+    QString rfc;                // [Cliente] rfc, from the settings file itself
+    QString direccion;          // [Cliente] direccion, from the settings file itself
+    QString tel;                // [Cliente] tel
     bool mayuscula = false;     // [Cliente] maysucula "S": header in capitals without accents
     bool gubernamental = false; // [Contabilidad] gubernamental: the nomenclature column
     bool polizas = false;       // [Contabilidad] polizas: a reprint shows the policy
@@ -49,16 +49,16 @@ struct DatosRecibo {
     kadmo::Currency tipoCambio; // registering: the control row's TIPO_CAM; reprint: the note's TIPOCAMBIO
 
     // ---- service
-    QString servicio;      // the service-type item, "AP - SERVICIOS DE CLINICA"
-    QString centro;        // the window's centre label
-    QString clasificacion; // the sales area's DESCR ("Clasif. del Servicio")
+    QString servicio;          // the service-type item, "AP - SERVICIOS DE CLINICA"
+    QString centro;            // the window's centre label
+    QString clasificacion;     // the sales area's DESCR ("Clasif. del Servicio")
     bool areaAnticipo = false; // the sales area's ANTICIPO is "S"
     bool lugarVisible = false; // the place-of-care box is shown
     QString lugarAtencion;     // its DESCR
 
     // ---- payer
-    QString expediente; // the file box; empty when no file
-    int folAdm = 0;     // the window's FolAdm
+    QString expediente;    // the file box; empty when no file
+    int folAdm = 0;        // the window's FolAdm
     int folioAdmision = 0; // admission fee: the folio just registered, or the reprinted note's admission
     QString paterno, materno, nombre;
     QString matricula; // the matrícula box; "0" or empty: no student
@@ -70,12 +70,12 @@ struct DatosRecibo {
     QString empleado, dependencia, clasePrestacion;
 
     // ---- the window's totals
-    int descuento = 0;               // `Descuento`
-    kadmo::Currency subtotalLineas;  // the lines' sum before the benefit
-    kadmo::Currency prestacion;      // "Prestación"
-    kadmo::Currency iva;             // "IVA"
-    kadmo::Currency importeTotal;    // "Importe Total"
-    QString ts; // first three letters of a reprinted note's TIPO_SERV; ignored while registering
+    int descuento = 0;              // `Descuento`
+    kadmo::Currency subtotalLineas; // the lines' sum before the benefit
+    kadmo::Currency prestacion;     // "Prestación"
+    kadmo::Currency iva;            // "IVA"
+    kadmo::Currency importeTotal;   // "Importe Total"
+    QString ts;                     // first three letters of a reprinted note's TIPO_SERV; ignored while registering
 
     // ---- the payment-form dialog
     ValoresFormaPago formaPago;
@@ -101,13 +101,13 @@ void LeerNotaRecibo(DatosRecibo& datos);
 
 // The totals block of the receipt, decided from the note's values.
 enum class CasoTotales {
-    Contado,             // area without advances, no benefit
-    Prestacion,          // area without advances, a benefit below 100 %
-    PrestacionTotal,     // area without advances, a benefit of 100 %
-    AnticipoPrestacion,  // area with advances, a benefit, an advance taken
+    Contado,               // area without advances, no benefit
+    Prestacion,            // area without advances, a benefit below 100 %
+    PrestacionTotal,       // area without advances, a benefit of 100 %
+    AnticipoPrestacion,    // area with advances, a benefit, an advance taken
     PrestacionSinAnticipo, // area with advances, a benefit, no advance taken
-    Anticipo,            // area with advances, no benefit
-    Abono,               // area with advances, no benefit, "AB - ABONO A CUENTA"
+    Anticipo,              // area with advances, no benefit
+    Abono,                 // area with advances, no benefit, "AB - ABONO A CUENTA"
 };
 CasoTotales casoTotales(const DatosRecibo& datos);
 

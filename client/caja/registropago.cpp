@@ -25,12 +25,12 @@ using kadmo::StoredProc;
 
 namespace caja {
 
-const QString kRegistroCorrecto =
-    QStringLiteral("La información ha sido registrada correctamente, presione cualquier tecla para continuar.");
+const QString kRegistroCorrecto
+    = QStringLiteral("La información ha sido registrada correctamente, presione cualquier tecla para continuar.");
 const QString kRegistroCorrectoAE = QStringLiteral("La información ha sido registrada correctamente,");
 const QString kEtiquetaExpediente = QStringLiteral("Expediente:");
-const QString kRegistroFallido =
-    QStringLiteral("Ocurrió un error al tratar de registrar la información. Verifique Recibos Incompletos.");
+const QString kRegistroFallido
+    = QStringLiteral("Ocurrió un error al tratar de registrar la información. Verifique Recibos Incompletos.");
 const QString kPreguntaPrestamo = QStringLiteral("Desea darle salida al expediente?");
 const QString kCaptionRegistro = QStringLiteral("Información");
 
@@ -40,26 +40,81 @@ namespace {
 const QString kVacio = QStringLiteral("");
 
 // The yes/no answers of an empty medical history, all "N".
-const char* const kAntecedentesSiNo[] = {
-    "APARATODIGESTIVO", "DIFRESPIRATORIA", "CARDIOPATIAS", "HIPERTENSION", "HIPORTENSION", "HEMORRAGIA",
-    "FIEBREREUMATICA", "HEPATITIS", "NEUROSICOLOGICAS", "DIABETES", "PADRENALES", "TABAQUISMO",
-    "HIPERTIROIDISMO", "HIPOTIROIDISMO", "ALCOHOLISMO", "DROGADICCION", "ALERGIAS", "ANESTESIA",
-    "MEDICAMENTO", "AG_FISICOAMB", "OTRALERGIA", "ENTRATAMIENTO", "TOMA_HAB_MED", "INT_MEDICAMENTO",
-    "INTANALGECICOS", "HARECIBIDOAD", "LUGAR", "COND_DIENTES", "COND_TEJ_BLANDOS", "HABITO_CEP",
-    "TARTARO", "CARIES", "ANOMALIAS", "DESGASTE", "OTRODIENTES", "RESEQUEDAD", "SABURRAL", "FISURADA",
-    "GEOGRAFICA", "DESCAMACION", "TAMA7OAUMENTADO", "OTROLENGUA", "ANOMALIASFRENILLOS", "LINEALBA",
-    "MORDISQUEO", "OTROSCARRILLOS", "AGRANDAMIENTO", "TORUS", "TIPOTORUS", "OTROPISOBOCA", "TORUSPALADAR",
-    "IRRITACIONES", "UVULA", "OTROPALADAR", "SANGRADO", "EXUDADO", "OTROENCIAS", "ANOMALIAMIGDALAS",
-    "INFLAMACION", "INFECCION", "HIPERTROFICAS", "TIPOSALIVA"};
+const char* const kAntecedentesSiNo[] = {"APARATODIGESTIVO",
+                                         "DIFRESPIRATORIA",
+                                         "CARDIOPATIAS",
+                                         "HIPERTENSION",
+                                         "HIPORTENSION",
+                                         "HEMORRAGIA",
+                                         "FIEBREREUMATICA",
+                                         "HEPATITIS",
+                                         "NEUROSICOLOGICAS",
+                                         "DIABETES",
+                                         "PADRENALES",
+                                         "TABAQUISMO",
+                                         "HIPERTIROIDISMO",
+                                         "HIPOTIROIDISMO",
+                                         "ALCOHOLISMO",
+                                         "DROGADICCION",
+                                         "ALERGIAS",
+                                         "ANESTESIA",
+                                         "MEDICAMENTO",
+                                         "AG_FISICOAMB",
+                                         "OTRALERGIA",
+                                         "ENTRATAMIENTO",
+                                         "TOMA_HAB_MED",
+                                         "INT_MEDICAMENTO",
+                                         "INTANALGECICOS",
+                                         "HARECIBIDOAD",
+                                         "LUGAR",
+                                         "COND_DIENTES",
+                                         "COND_TEJ_BLANDOS",
+                                         "HABITO_CEP",
+                                         "TARTARO",
+                                         "CARIES",
+                                         "ANOMALIAS",
+                                         "DESGASTE",
+                                         "OTRODIENTES",
+                                         "RESEQUEDAD",
+                                         "SABURRAL",
+                                         "FISURADA",
+                                         "GEOGRAFICA",
+                                         "DESCAMACION",
+                                         "TAMA7OAUMENTADO",
+                                         "OTROLENGUA",
+                                         "ANOMALIASFRENILLOS",
+                                         "LINEALBA",
+                                         "MORDISQUEO",
+                                         "OTROSCARRILLOS",
+                                         "AGRANDAMIENTO",
+                                         "TORUS",
+                                         "TIPOTORUS",
+                                         "OTROPISOBOCA",
+                                         "TORUSPALADAR",
+                                         "IRRITACIONES",
+                                         "UVULA",
+                                         "OTROPALADAR",
+                                         "SANGRADO",
+                                         "EXUDADO",
+                                         "OTROENCIAS",
+                                         "ANOMALIAMIGDALAS",
+                                         "INFLAMACION",
+                                         "INFECCION",
+                                         "HIPERTROFICAS",
+                                         "TIPOSALIVA"};
 
 // Its free texts and selections, all empty.
-const char* const kAntecedentesTexto[] = {
-    "HEREDO_FAM", "NOPATOLOGICOS", "DESCR_ALERGIAS", "ALIMENTO", "ESPECIFIQUE", "TIPO", "TIPOMEDICAMENTO",
-    "CUALTOMA", "DOSIS", "CUALESMED", "CUALANALGECICO", "PADECIMIENTOACTUAL", "SIGNOSVITALES", "OTROLUGAR",
-    "DETALLEDIENTES", "FORMALABIOS", "COLORLABIOS", "DEFECTOS", "ESPECIFICARLABIOS", "DETALLELENGUA",
-    "DETALLEFRENILLOS", "COLORCARRILLOS", "DETALLECARRILLOS", "COLORPISOBOCA", "DETALLEPISOBOCA",
-    "COLORPALADAR", "FORMATAMANO", "DETALLEPALADAR", "COLORENCIAS", "FORMAENCIAS", "DETALLENCIAS",
-    "ESPECIFIQUESALIVA", "ESPECIFIQUEHABITOS"};
+const char* const kAntecedentesTexto[] = {"HEREDO_FAM",        "NOPATOLOGICOS",     "DESCR_ALERGIAS",
+                                          "ALIMENTO",          "ESPECIFIQUE",       "TIPO",
+                                          "TIPOMEDICAMENTO",   "CUALTOMA",          "DOSIS",
+                                          "CUALESMED",         "CUALANALGECICO",    "PADECIMIENTOACTUAL",
+                                          "SIGNOSVITALES",     "OTROLUGAR",         "DETALLEDIENTES",
+                                          "FORMALABIOS",       "COLORLABIOS",       "DEFECTOS",
+                                          "ESPECIFICARLABIOS", "DETALLELENGUA",     "DETALLEFRENILLOS",
+                                          "COLORCARRILLOS",    "DETALLECARRILLOS",  "COLORPISOBOCA",
+                                          "DETALLEPISOBOCA",   "COLORPALADAR",      "FORMATAMANO",
+                                          "DETALLEPALADAR",    "COLORENCIAS",       "FORMAENCIAS",
+                                          "DETALLENCIAS",      "ESPECIFIQUESALIVA", "ESPECIFIQUEHABITOS"};
 
 // Every input of a shared procedure starts empty, so nothing of an earlier call (of
 // this window or another) goes with this one.
@@ -92,10 +147,7 @@ void fecha(StoredProc& p, const char* nombre, const QDate& valor)
     p.paramByName(QLatin1String(nombre)).setValue(valor.isValid() ? QVariant(valor) : QVariant());
 }
 
-void nulo(StoredProc& p, const char* nombre)
-{
-    p.paramByName(QLatin1String(nombre)).clear();
-}
+void nulo(StoredProc& p, const char* nombre) { p.paramByName(QLatin1String(nombre)).clear(); }
 
 // A text of digits as a number; nothing for anything else.
 std::optional<qint64> numero(const QString& t)
@@ -133,7 +185,8 @@ std::vector<LineaNota> lineasDeTrabajo()
     Dataset& ds = *DMLocal->FBDetalleVtas;
     const int n = ds.recordCount();
     auto entero = [&](int fila, const char* campo) { return ds.valueAt(fila, QLatin1String(campo)).toInt(); };
-    auto textoDe = [&](int fila, const char* campo) { return ds.valueAt(fila, QLatin1String(campo)).toString().trimmed(); };
+    auto textoDe
+        = [&](int fila, const char* campo) { return ds.valueAt(fila, QLatin1String(campo)).toString().trimmed(); };
     auto dineroDe = [&](int fila, const char* campo) {
         const QVariant v = ds.valueAt(fila, QLatin1String(campo));
         return v.isNull() ? Currency() : Currency::fromDouble(v.toDouble());
@@ -223,8 +276,8 @@ ValoresFormaPago formaPagoCienPorCiento(Currency subtotal)
 bool usaFormaPagoCienPorCiento(const NotaPago& nota)
 {
     return nota.Descuento == 100
-        && (nota.Dirigidoa == QLatin1String("AE") || nota.Dirigidoa == QLatin1String("AP")
-            || nota.Dirigidoa == QLatin1String("LE"));
+           && (nota.Dirigidoa == QLatin1String("AE") || nota.Dirigidoa == QLatin1String("AP")
+               || nota.Dirigidoa == QLatin1String("LE"));
 }
 
 Currency pesosRecibidos(Currency pesosGuardados, Currency cambio)
@@ -272,9 +325,7 @@ std::vector<MetodoPagoNota> metodosDePago(const ValoresFormaPago& pago, Currency
 
 // ---------------------------------------------------------------- registration
 
-RegistroPago::RegistroPago(NotaPago& nota, AccionesRegistro acciones) : m_nota(nota), m_acciones(std::move(acciones))
-{
-}
+RegistroPago::RegistroPago(NotaPago& nota, AccionesRegistro acciones) : m_nota(nota), m_acciones(std::move(acciones)) {}
 
 bool RegistroPago::validar(ResultadoRegistro& r)
 {
@@ -392,7 +443,8 @@ ResultadoRegistro RegistroPago::Registrar()
             try {
                 c->rollback();
             } catch (const std::exception& e2) {
-                qWarning().noquote() << "Deshacer la nota" << recibo(m_nota.login.Caja, m_nota.Nota) << ":" << e2.what();
+                qWarning().noquote() << "Deshacer la nota" << recibo(m_nota.login.Caja, m_nota.Nota) << ":"
+                                     << e2.what();
             }
         }
         fallo(r, QString::fromUtf8(e.what()));
@@ -512,8 +564,9 @@ void RegistroPago::Expedientes()
     texto(p, "P_CAMPUS", m_nota.login.Cd);
     texto(p, "P_EXPEDIENTE", fexp);
     fecha(p, "P_FECHA", m_nota.fecha);
-    texto(p, "P_NOMBRE", m_nota.paterno.trimmed() + QLatin1Char(' ') + m_nota.materno.trimmed() + QLatin1Char(' ')
-                             + m_nota.nombre.trimmed());
+    texto(p, "P_NOMBRE",
+          m_nota.paterno.trimmed() + QLatin1Char(' ') + m_nota.materno.trimmed() + QLatin1Char(' ')
+              + m_nota.nombre.trimmed());
     entero(p, "P_FOLIO", a.folio > 0 ? a.folio : m_nota.FolAdm);
     entero(p, "P_CAJA", m_nota.login.Caja);
     entero(p, "P_NOTAVTA", m_nota.Nota);
@@ -856,15 +909,15 @@ QList<int> publicacionesHuerfanas(int caja)
             out << q.valueAt(fila, 0).toInt();
         return out;
     };
-    const QList<int> publicadas =
-        notas(DMFinanzas->inserta_vw_recibopago->connection(),
-              QStringLiteral("select nota_vta from recibopago where num_caja = :caja order by nota_vta"), std::nullopt);
+    const QList<int> publicadas = notas(
+        DMFinanzas->inserta_vw_recibopago->connection(),
+        QStringLiteral("select nota_vta from recibopago where num_caja = :caja order by nota_vta"), std::nullopt);
     if (publicadas.isEmpty())
         return {};
-    const QList<int> registradas =
-        notas(DMConexion->FDTransaction1.connection(),
-              QStringLiteral("select nota_vta from registrovtas where num_caja = :caja and nota_vta >= :desde"),
-              publicadas.first());
+    const QList<int> registradas
+        = notas(DMConexion->FDTransaction1.connection(),
+                QStringLiteral("select nota_vta from registrovtas where num_caja = :caja and nota_vta >= :desde"),
+                publicadas.first());
     const QSet<int> hay(registradas.begin(), registradas.end());
     QList<int> huerfanas;
     for (int n : publicadas)

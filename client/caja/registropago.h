@@ -18,12 +18,12 @@
 namespace caja {
 
 // The texts the registration shows.
-extern const QString kRegistroCorrecto;       // success box of every service but "AE"
-extern const QString kRegistroCorrectoAE;     // first line of the file-opening notice
-extern const QString kEtiquetaExpediente;     // "Expediente:" of the file-opening notice
-extern const QString kRegistroFallido;        // any failure before or at the commit
-extern const QString kPreguntaPrestamo;       // "Desea darle salida al expediente?"
-extern const QString kCaptionRegistro;        // "Información"
+extern const QString kRegistroCorrecto;   // success box of every service but "AE"
+extern const QString kRegistroCorrectoAE; // first line of the file-opening notice
+extern const QString kEtiquetaExpediente; // "Expediente:" of the file-opening notice
+extern const QString kRegistroFallido;    // any failure before or at the commit
+extern const QString kPreguntaPrestamo;   // "Desea darle salida al expediente?"
+extern const QString kCaptionRegistro;    // "Información"
 
 // One row of the payment window's work table (DMLocal.FBDetalleVtas).
 struct LineaNota {
@@ -34,7 +34,7 @@ struct LineaNota {
     int CANT = 0;
     kadmo::Currency PRECIO;
     kadmo::Currency TOTAL;
-    QString PROG;         // a number in text ("00012"); sent as a number
+    QString PROG; // a number in text ("00012"); sent as a number
     int SUBSUBCTA = 0;
     QString DESC_ADIC;
     kadmo::Currency PORCENTAJE; // the line's share of an advance
@@ -47,8 +47,8 @@ std::vector<LineaNota> lineasDeTrabajo();
 // The login values a note carries.
 struct LoginNota {
     qint16 Caja = 0;
-    QString Cd;        // campus
-    QString Cent;      // care centre
+    QString Cd;   // campus
+    QString Cent; // care centre
     QString Usuario;
     QString Turno;
     QString OrigenIng;
@@ -78,12 +78,12 @@ struct AdmisionNota {
 
 // A file opening ("AE"): what the file-opening dialog leaves behind in assign mode.
 struct AperturaNota {
-    int folio = 0;              // FOLIO of the chosen admission (DMOdonto.AdmisionesAU)
-    QString nombrePaciente;     // its NOMBREPACIENTE
-    int prestacion = 0;         // the chosen benefit class (DMIngresosCaja.PrestacionSB)
-    int numEmpleado = 0;        // the dialog's Edit3
-    QString empleado;           // the dialog's Edit4
-    QString dependencia;        // the employee's unit description
+    int folio = 0;          // FOLIO of the chosen admission (DMOdonto.AdmisionesAU)
+    QString nombrePaciente; // its NOMBREPACIENTE
+    int prestacion = 0;     // the chosen benefit class (DMIngresosCaja.PrestacionSB)
+    int numEmpleado = 0;    // the dialog's Edit3
+    QString empleado;       // the dialog's Edit4
+    QString dependencia;    // the employee's unit description
 };
 
 // Everything the registration reads, as the window and the dialogs hold it.
@@ -91,31 +91,31 @@ struct NotaPago {
     LoginNota login = LoginNota::actual();
     AjustesNota ajustes = AjustesNota::actuales();
 
-    int Nota = 0;                  // the note number read at the window's last reset (Edit1)
+    int Nota = 0;                        // the note number read at the window's last reset (Edit1)
     QDate fecha = kadmo::Clock::today(); // DateEdit1
-    QString campusCaja;            // CAMPUS of the cash box row (DatosCaja1): decides MP
-    QString MP;                    // the window's municipality code, kept unless the box decides it
+    QString campusCaja;                  // CAMPUS of the cash box row (DatosCaja1): decides MP
+    QString MP;                          // the window's municipality code, kept unless the box decides it
 
-    QString Dirigidoa;             // the service-type code: "AD", "AE", ...
-    QString TipoServ;              // the service-type text: "ADMISION", ...
-    int prestacion = 1;            // PRESTACION of DMIngresosCaja.Prestaciones1
+    QString Dirigidoa;  // the service-type code: "AD", "AE", ...
+    QString TipoServ;   // the service-type text: "ADMISION", ...
+    int prestacion = 1; // PRESTACION of DMIngresosCaja.Prestaciones1
     int Descuento = 0;
     int Presta = 0;
     int Empleado = 0;
-    QString numEmpleado;           // Edit8, as typed
-    QString nombreEmpleado;        // Edit9
-    QString expediente;            // Edit2 (for "AE" the registration puts the new number here)
-    QString paterno, materno, nombre; // Edit3, Edit4, Edit5, as typed
+    QString numEmpleado;                     // Edit8, as typed
+    QString nombreEmpleado;                  // Edit9
+    QString expediente;                      // Edit2 (for "AE" the registration puts the new number here)
+    QString paterno, materno, nombre;        // Edit3, Edit4, Edit5, as typed
     QString matricula = QStringLiteral("0"); // Edit6; "0" or blank: no student
-    QString alumno;                // Edit7
+    QString alumno;                          // Edit7
 
-    int tipoProd = 0;              // TIPO_PROD of the sales area (serviciosxctros)
-    QString anticipoArea;          // its ANTICIPO flag: "S" when the area takes advances
-    QString area;                  // AREA of the place of care; empty without places
+    int tipoProd = 0;     // TIPO_PROD of the sales area (serviciosxctros)
+    QString anticipoArea; // its ANTICIPO flag: "S" when the area takes advances
+    QString area;         // AREA of the place of care; empty without places
 
     AdmisionNota admision;
     AperturaNota apertura;
-    int FolAdm = 0;                // the window's admission folio
+    int FolAdm = 0; // the window's admission folio
 
     kadmo::Currency prestacionVentana;   // CEdit1 "Prestación"
     kadmo::Currency importeTotalVentana; // CEdit3 "Importe Total"
@@ -126,7 +126,7 @@ struct NotaPago {
     // TIPO_CAM of DMIngresosCaja.TipoCambio; read at registration when not given.
     std::optional<kadmo::Currency> tipoCambio;
 
-    bool Prestar = false;          // the loan check asks to lend the file
+    bool Prestar = false; // the loan check asks to lend the file
     // The answer to "Desea darle salida al expediente?"; when not given, the registration
     // asks it, before the transaction opens, when a loan would be written.
     std::optional<bool> darSalida;
@@ -186,10 +186,10 @@ struct AccionesRegistro {
 struct ResultadoRegistro {
     bool registrado = false;
     int nota = 0;
-    QString expediente;       // the new file of an "AE" note
-    QString mensaje;          // the last message shown to the cashier
-    QString detalle;          // why it failed, for the log
-    bool impreso = false;     // the print callback ran without failing
+    QString expediente;               // the new file of an "AE" note
+    QString mensaje;                  // the last message shown to the cashier
+    QString detalle;                  // why it failed, for the log
+    bool impreso = false;             // the print callback ran without failing
     bool publicacionRetirada = false; // the finance publication was withdrawn after a rollback
 };
 
@@ -227,8 +227,8 @@ private:
     QString m_expedienteOriginal;
     QString m_descripcionOriginal;
     bool m_descripcionCambiada = false;
-    bool m_publicada = false;    // the finance publication was attempted
-    bool m_prestar = false;      // a loan row is to be written
+    bool m_publicada = false; // the finance publication was attempted
+    bool m_prestar = false;   // a loan row is to be written
     bool m_prestamoEscrito = false;
     bool m_prestamosAbiertos = false; // the loans dataset was opened here
 };

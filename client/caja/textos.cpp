@@ -34,15 +34,16 @@ QString Mayusculas(const QString& texto)
 namespace {
 
 const char* const kUnidades[] = {
-    "",           "UN",          "DOS",         "TRES",         "CUATRO",      "CINCO",        "SEIS",
-    "SIETE",      "OCHO",        "NUEVE",       "DIEZ",         "ONCE",        "DOCE",         "TRECE",
-    "CATORCE",    "QUINCE",      "DIESISEIS",   "DIESISIETE",   "DIESIOCHO",   "DIESINUEVE",   "VEINTE",
-    "VEINTIUNO",  "VEINTIDOS",   "VEINTITRES",  "VEINTICUATRO", "VEINTICINCO", "VEINTISEIS",   "VEINTISIETE",
+    "",           "UN",          "DOS",        "TRES",         "CUATRO",      "CINCO",      "SEIS",
+    "SIETE",      "OCHO",        "NUEVE",      "DIEZ",         "ONCE",        "DOCE",       "TRECE",
+    "CATORCE",    "QUINCE",      "DIESISEIS",  "DIESISIETE",   "DIESIOCHO",   "DIESINUEVE", "VEINTE",
+    "VEINTIUNO",  "VEINTIDOS",   "VEINTITRES", "VEINTICUATRO", "VEINTICINCO", "VEINTISEIS", "VEINTISIETE",
     "VEINTIOCHO", "VEINTINUEVE",
 };
-const char* const kDecenas[] = {"", "", "", "TREINTA", "CUARENTA", "CINCUENTA", "SESENTA", "SETENTA", "OCHENTA", "NOVENTA"};
-const char* const kCentenas[] = {"",           "CIENTO",       "DOSCIENTOS",  "TRESCIENTOS", "CUATROCIENTOS",
-                                 "QUINIENTOS", "SEISCIENTOS",  "SETECIENTOS", "OCHOCIENTOS", "NOVECIENTOS"};
+const char* const kDecenas[]
+    = {"", "", "", "TREINTA", "CUARENTA", "CINCUENTA", "SESENTA", "SETENTA", "OCHENTA", "NOVENTA"};
+const char* const kCentenas[] = {"",           "CIENTO",      "DOSCIENTOS",  "TRESCIENTOS", "CUATROCIENTOS",
+                                 "QUINIENTOS", "SEISCIENTOS", "SETECIENTOS", "OCHOCIENTOS", "NOVECIENTOS"};
 
 QString palabra(const char* texto) { return QLatin1Char(' ') + QLatin1String(texto); }
 
@@ -117,8 +118,8 @@ QString ImporteEnLetras(int tipo, kadmo::Currency importe)
             texto = QStringLiteral("CERO ");
             unidad = QStringLiteral(" PESOS ");
         }
-        const QString conCentavos =
-            centavos.raw() != 0 ? QStringLiteral("CON ") + ImporteEnLetras(0, centavos) : QString();
+        const QString conCentavos
+            = centavos.raw() != 0 ? QStringLiteral("CON ") + ImporteEnLetras(0, centavos) : QString();
         return QStringLiteral("*** ") + texto + unidad + conCentavos;
     }
     default:

@@ -95,10 +95,7 @@ QFrame* panel(QWidget* parent, const char* name)
     return f;
 }
 
-QLabel* etiqueta(const QString& texto, QWidget* parent)
-{
-    return new QLabel(texto, parent);
-}
+QLabel* etiqueta(const QString& texto, QWidget* parent) { return new QLabel(texto, parent); }
 
 // "CLINICA ARBOLADA" -> "Clinica arbolada".
 QString capitalizada(const QString& texto)
@@ -126,10 +123,7 @@ TFRM401::RadioGroup::RadioGroup(const QString& title, const QStringList& items, 
     }
 }
 
-int TFRM401::RadioGroup::itemIndex() const
-{
-    return botones->checkedId();
-}
+int TFRM401::RadioGroup::itemIndex() const { return botones->checkedId(); }
 
 void TFRM401::RadioGroup::setItemIndex(int index)
 {
@@ -145,10 +139,7 @@ void TFRM401::RadioGroup::setItemIndex(int index)
         b->setChecked(true);
 }
 
-int TFRM401::RadioGroup::count() const
-{
-    return int(botones->buttons().size());
-}
+int TFRM401::RadioGroup::count() const { return int(botones->buttons().size()); }
 
 QString TFRM401::RadioGroup::item(int index) const
 {
@@ -195,8 +186,9 @@ void TFRM401::construir()
 
     // ---- Header
     auto* cab = new QHBoxLayout;
-    RadioGroup1 = nombrar(new RadioGroup(QStringLiteral("Selecciona"), {QStringLiteral("Registrar"), QStringLiteral("Consultar")}, this),
-                          "RadioGroup1");
+    RadioGroup1 = nombrar(
+        new RadioGroup(QStringLiteral("Selecciona"), {QStringLiteral("Registrar"), QStringLiteral("Consultar")}, this),
+        "RadioGroup1");
     cab->addWidget(RadioGroup1);
     auto* datos = new QGridLayout;
     datos->setHorizontalSpacing(10);
@@ -303,20 +295,22 @@ void TFRM401::construir()
 
     ComboBox4 = nombrar(new FilePicker(this), "ComboBox4");
     ComboBox4->Modelo = new kadmo::DatasetModel(DMOdonto ? DMOdonto->CargarExp : nullptr, ComboBox4);
-    ComboBox4->Modelo->setColumns({{QStringLiteral("EXPEDIENTE"), QStringLiteral("Exp."), 80, true, false, {}},
-                                   {QStringLiteral("PATERNO"), QStringLiteral("Apellido Paterno"), 140, true, false, {}},
-                                   {QStringLiteral("MATERNO"), QStringLiteral("Apellido Materno"), 140, true, false, {}},
-                                   {QStringLiteral("PACIENTE"), QStringLiteral("Paciente"), 180, true, false, {}},
-                                   {QStringLiteral("FECHA_NAC"), QStringLiteral("Fecha Nac."), 90, true, false, {}},
-                                   {QStringLiteral("EDAD"), QStringLiteral("Edad"), 50, true, false, {}},
-                                   {QStringLiteral("CENTRO"), QStringLiteral("Centro"), 60, true, false, {}}});
+    ComboBox4->Modelo->setColumns(
+        {{QStringLiteral("EXPEDIENTE"), QStringLiteral("Exp."), 80, true, false, {}},
+         {QStringLiteral("PATERNO"), QStringLiteral("Apellido Paterno"), 140, true, false, {}},
+         {QStringLiteral("MATERNO"), QStringLiteral("Apellido Materno"), 140, true, false, {}},
+         {QStringLiteral("PACIENTE"), QStringLiteral("Paciente"), 180, true, false, {}},
+         {QStringLiteral("FECHA_NAC"), QStringLiteral("Fecha Nac."), 90, true, false, {}},
+         {QStringLiteral("EDAD"), QStringLiteral("Edad"), 50, true, false, {}},
+         {QStringLiteral("CENTRO"), QStringLiteral("Centro"), 60, true, false, {}}});
     ComboBox4->Modelo->setReadOnly(true);
     ComboBox4->Grid->setDatasetModel(ComboBox4->Modelo);
     ComboBox4->Grid->setEnterHandler([this](const QModelIndex&) {
         ComboBox4CloseUp();
         return false;
     });
-    connect(ComboBox4->Grid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex&) { ComboBox4CloseUp(); });
+    connect(ComboBox4->Grid, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex&) { ComboBox4CloseUp(); });
     connect(ComboBox4->Filtro, &QLineEdit::textChanged, this, [this](const QString& texto) {
         kadmo::Dataset* d = DMOdonto ? DMOdonto->CargarExp : nullptr;
         if (!d || !m_filtro)
@@ -363,8 +357,9 @@ void TFRM401::construir()
         Edit10 = linea(Panel9, "Edit10", false);
         Edit10->setReadOnly(true);
         Edit10->setMaximumWidth(50);
-        RadioGroup2 = nombrar(new RadioGroup(QString(), {QStringLiteral("Femenino"), QStringLiteral("Masculino")}, Panel9),
-                              "RadioGroup2");
+        RadioGroup2
+            = nombrar(new RadioGroup(QString(), {QStringLiteral("Femenino"), QStringLiteral("Masculino")}, Panel9),
+                      "RadioGroup2");
         g9->addWidget(DateEdit2, 1, 0);
         g9->addWidget(Edit10, 1, 1);
         g9->addWidget(RadioGroup2, 0, 2, 2, 1);
@@ -474,55 +469,25 @@ void TFRM401::construirLineas()
     CEdit3 = Lineas->CEdit3;
 }
 
-bool TFRM401::tieneLineas() const
-{
-    return Lineas->tieneLineas();
-}
+bool TFRM401::tieneLineas() const { return Lineas->tieneLineas(); }
 
-void TFRM401::LimpiarTabla()
-{
-    Lineas->LimpiarTabla();
-}
+void TFRM401::LimpiarTabla() { Lineas->LimpiarTabla(); }
 
-void TFRM401::CargarPrestacion()
-{
-    Lineas->CargarPrestacion();
-}
+void TFRM401::CargarPrestacion() { Lineas->CargarPrestacion(); }
 
-QString TFRM401::etiquetaPrestacion() const
-{
-    return Lineas->etiquetaPrestacion();
-}
+QString TFRM401::etiquetaPrestacion() const { return Lineas->etiquetaPrestacion(); }
 
-Currency TFRM401::prestacion() const
-{
-    return Lineas->prestacion();
-}
+Currency TFRM401::prestacion() const { return Lineas->prestacion(); }
 
-Currency TFRM401::importeTotal() const
-{
-    return Lineas->importeTotal();
-}
+Currency TFRM401::importeTotal() const { return Lineas->importeTotal(); }
 
-void TFRM401::setPrestacion(Currency valor)
-{
-    Lineas->setPrestacion(valor);
-}
+void TFRM401::setPrestacion(Currency valor) { Lineas->setPrestacion(valor); }
 
-void TFRM401::setImporteTotal(Currency valor)
-{
-    Lineas->setImporteTotal(valor);
-}
+void TFRM401::setImporteTotal(Currency valor) { Lineas->setImporteTotal(valor); }
 
-Currency TFRM401::subtotalLineas() const
-{
-    return Lineas->subtotal();
-}
+Currency TFRM401::subtotalLineas() const { return Lineas->subtotal(); }
 
-void TFRM401::NoEditar()
-{
-    Lineas->NoEditar();
-}
+void TFRM401::NoEditar() { Lineas->NoEditar(); }
 
 void TFRM401::serviciosHabilitados(bool habilitados)
 {
@@ -539,10 +504,7 @@ void TFRM401::registrarHabilitado(bool habilitado)
         BitBtn1->setEnabled(false);
 }
 
-void TFRM401::mostrarDinero(QLineEdit* edit, Currency valor)
-{
-    edit->setText(valor.format());
-}
+void TFRM401::mostrarDinero(QLineEdit* edit, Currency valor) { edit->setText(valor.format()); }
 
 // ---------------------------------------------------------------- opening and reset
 
@@ -619,15 +581,9 @@ void TFRM401::FormCreate()
     RadioGroup1Click();
 }
 
-bool TFRM401::registrando() const
-{
-    return RadioGroup1->itemIndex() == 0;
-}
+bool TFRM401::registrando() const { return RadioGroup1->itemIndex() == 0; }
 
-bool TFRM401::consultando() const
-{
-    return RadioGroup1->itemIndex() == 1;
-}
+bool TFRM401::consultando() const { return RadioGroup1->itemIndex() == 1; }
 
 void TFRM401::habilitarLineas(bool on)
 {
@@ -794,13 +750,12 @@ void TFRM401::RadioGroup1Click()
             Edit1->clear();
             Panel0a->setEnabled(false);
             BitBtn1->setEnabled(false);
-            Messages::warning(falla.isEmpty()
-                                  ? QStringLiteral("La caja %1 no tiene registrados sus datos de caja (folio de notas). "
-                                                   "No es posible registrar pagos en esta caja, consulte con su analista.")
-                                        .arg(login.Caja)
-                                  : QStringLiteral("No se pudieron leer los datos de la caja %1: %2")
-                                        .arg(login.Caja)
-                                        .arg(falla));
+            Messages::warning(
+                falla.isEmpty()
+                    ? QStringLiteral("La caja %1 no tiene registrados sus datos de caja (folio de notas). "
+                                     "No es posible registrar pagos en esta caja, consulte con su analista.")
+                          .arg(login.Caja)
+                    : QStringLiteral("No se pudieron leer los datos de la caja %1: %2").arg(login.Caja).arg(falla));
             return;
         }
         Edit1->setText(QString::number(Nota));
@@ -854,15 +809,9 @@ void TFRM401::llenarCombo(QComboBox* combo, kadmo::Dataset* filas, const QString
     m_llenando = false;
 }
 
-void TFRM401::llenarAreas()
-{
-    llenarCombo(ComboBox2, DMOdonto->serviciosxctros, QStringLiteral("DESCR"));
-}
+void TFRM401::llenarAreas() { llenarCombo(ComboBox2, DMOdonto->serviciosxctros, QStringLiteral("DESCR")); }
 
-void TFRM401::llenarLugares()
-{
-    llenarCombo(ComboBox3, DMOdonto->AreaAtencion, QStringLiteral("DESCR"));
-}
+void TFRM401::llenarLugares() { llenarCombo(ComboBox3, DMOdonto->AreaAtencion, QStringLiteral("DESCR")); }
 
 void TFRM401::ComboBox2CloseUp()
 {
@@ -953,8 +902,8 @@ bool TFRM401::elegirLugar(const QString& area)
     return false;
 }
 
-const QString TFRM401::SqlListaPrecios =
-    QStringLiteral("SELECT * FROM  listaprecios Listaprecios where tipo_prod=:tipo_prod order by descr");
+const QString TFRM401::SqlListaPrecios
+    = QStringLiteral("SELECT * FROM  listaprecios Listaprecios where tipo_prod=:tipo_prod order by descr");
 
 void TFRM401::CargarClase(int prestacion)
 {
@@ -1099,10 +1048,7 @@ void TFRM401::BitBtn4Click()
 
 // ---------------------------------------------------------------- what the dialogs see
 
-QDate TFRM401::fechaNota() const
-{
-    return DateEdit1->date();
-}
+QDate TFRM401::fechaNota() const { return DateEdit1->date(); }
 
 void TFRM401::asignarNombres(const QString& paterno, const QString& materno, const QString& nombre)
 {
@@ -1134,10 +1080,7 @@ void TFRM401::asignarPrestacion(int presta, int empleado)
     CargarPrestacion();
 }
 
-void TFRM401::setEtiquetaPrestacion(const QString& texto)
-{
-    Combobox5->setText(texto);
-}
+void TFRM401::setEtiquetaPrestacion(const QString& texto) { Combobox5->setText(texto); }
 
 void TFRM401::habilitarAlumno(bool prellenar, const QString& matricula, const QString& nombre)
 {
@@ -1149,10 +1092,7 @@ void TFRM401::habilitarAlumno(bool prellenar, const QString& matricula, const QS
     enfocar(Edit6);
 }
 
-void TFRM401::habilitarAgregar()
-{
-    agregarHabilitado(true, true);
-}
+void TFRM401::habilitarAgregar() { agregarHabilitado(true, true); }
 
 void TFRM401::mostrarOrigen(const QString& titulo, const QString& centro)
 {
@@ -1161,10 +1101,7 @@ void TFRM401::mostrarOrigen(const QString& titulo, const QString& centro)
     Panel10->show();
 }
 
-void TFRM401::reiniciar()
-{
-    RadioGroup1Click();
-}
+void TFRM401::reiniciar() { RadioGroup1Click(); }
 
 void TFRM401::asignarAlumno(const QString& nombre)
 {
@@ -1172,10 +1109,7 @@ void TFRM401::asignarAlumno(const QString& nombre)
     agregarHabilitado(true, false);
 }
 
-bool TFRM401::lineaAnticipoVisible() const
-{
-    return !PanelAnticipo->isHidden();
-}
+bool TFRM401::lineaAnticipoVisible() const { return !PanelAnticipo->isHidden(); }
 
 void TFRM401::mostrarAnticipo(Currency anticipo)
 {

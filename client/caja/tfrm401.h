@@ -97,15 +97,15 @@ public:
     bool ContPrestamo = false;
 
     // ---- Header
-    RadioGroup* RadioGroup1 = nullptr; // "Selecciona": "Registrar", "Consultar"
-    QLabel* Label1a = nullptr;         // cash box
-    QLabel* Label2a = nullptr;         // cashier
-    QLabel* Label3a = nullptr;         // care centre
-    QLabel* Label4a = nullptr;         // shift
+    RadioGroup* RadioGroup1 = nullptr;   // "Selecciona": "Registrar", "Consultar"
+    QLabel* Label1a = nullptr;           // cash box
+    QLabel* Label2a = nullptr;           // cashier
+    QLabel* Label3a = nullptr;           // care centre
+    QLabel* Label4a = nullptr;           // shift
     QStackedWidget* PanelNota = nullptr; // Edit1 or ComboBox1a in front
-    QLineEdit* Edit1 = nullptr;        // "Nota de Pago"
-    QComboBox* ComboBox1a = nullptr;   // the note picker of consult mode
-    QDateEdit* DateEdit1 = nullptr;    // "Fecha"
+    QLineEdit* Edit1 = nullptr;          // "Nota de Pago"
+    QComboBox* ComboBox1a = nullptr;     // the note picker of consult mode
+    QDateEdit* DateEdit1 = nullptr;      // "Fecha"
 
     // ---- Service row
     QFrame* Panel0a = nullptr;
@@ -134,13 +134,13 @@ public:
     QLineEdit* Edit6 = nullptr; // "Matricula"
     QLineEdit* Edit7 = nullptr; // "Alumno"
     QFrame* Panel9 = nullptr;
-    QDateEdit* DateEdit2 = nullptr; // "Fec. de Nacimiento"
-    QLineEdit* Edit10 = nullptr;    // "Edad"
+    QDateEdit* DateEdit2 = nullptr;    // "Fec. de Nacimiento"
+    QLineEdit* Edit10 = nullptr;       // "Edad"
     RadioGroup* RadioGroup2 = nullptr; // "Femenino", "Masculino"
 
     // ---- Information lines
     QFrame* Panel10 = nullptr;
-    QLabel* Label21 = nullptr;  // "Origen del Expediente:"
+    QLabel* Label21 = nullptr; // "Origen del Expediente:"
     QLabel* Label21a = nullptr;
     QFrame* Panel7 = nullptr;
     QLabel* Image1 = nullptr;   // the employee picture
@@ -161,7 +161,7 @@ public:
     QLineEdit* CEdit3 = nullptr; // "Importe Total"
 
     QFrame* PanelAnticipo = nullptr;
-    QLineEdit* CEdit0 = nullptr; // "Pago de Anticipo"
+    QLineEdit* CEdit0 = nullptr;      // "Pago de Anticipo"
     QLabel* PanelCancelado = nullptr; // "NOTA CANCELADA"
 
     QPushButton* BitBtn4 = nullptr; // "&Forma de Pago"

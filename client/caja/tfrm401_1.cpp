@@ -47,8 +47,8 @@ namespace {
 const QString kCarpetaImagenes = QStringLiteral("C:\\KADMO\\images\\KADMO\\16\\");
 const QString kActivarFiltro = QStringLiteral("Activar Filro de Busqueda");
 const QString kDesactivarFiltro = QStringLiteral("Desactivar Filtro de Busqueda");
-const QString kErrorLectura =
-    QStringLiteral("No se pudo consultar la información en la base de datos; intente de nuevo.");
+const QString kErrorLectura
+    = QStringLiteral("No se pudo consultar la información en la base de datos; intente de nuevo.");
 
 QIcon imagen(int numero)
 {
@@ -56,10 +56,7 @@ QIcon imagen(int numero)
     return p.isNull() ? QIcon() : QIcon(p);
 }
 
-QString campo(Dataset* ds, const char* nombre)
-{
-    return ds->fieldByName(QLatin1String(nombre)).asString();
-}
+QString campo(Dataset* ds, const char* nombre) { return ds->fieldByName(QLatin1String(nombre)).asString(); }
 
 // Runs a step that reads the database; a failure is told in Spanish and the step stops.
 bool protegido(const std::function<void()>& paso)
@@ -75,10 +72,7 @@ bool protegido(const std::function<void()>& paso)
 }
 
 // An empty text as the database should keep it: empty, not NULL.
-QString vacio(const QString& texto)
-{
-    return texto.isNull() ? QStringLiteral("") : texto;
-}
+QString vacio(const QString& texto) { return texto.isNull() ? QStringLiteral("") : texto; }
 
 void deshacer(kadmo::Connection* c)
 {
@@ -136,10 +130,7 @@ void LkComboBox::setListSource(kadmo::Dataset* dataset, const QString& keyField,
     restoreChoice();
 }
 
-kadmo::Dataset* LkComboBox::dataset() const
-{
-    return m_model ? m_model->dataset() : nullptr;
-}
+kadmo::Dataset* LkComboBox::dataset() const { return m_model ? m_model->dataset() : nullptr; }
 
 QVariant LkComboBox::keyValue() const
 {
@@ -228,24 +219,23 @@ int LkComboBox::visibleRows() const
 // ==================================================================== TFRM401_1
 
 const QString TFRM401_1::Titulo = QStringLiteral("   Apertura de Expedientes");
-const QString TFRM401_1::SinDestino =
-    QStringLiteral("La apertura de expedientes sólo puede usarse desde la ventana de pagos; no se registró nada.");
+const QString TFRM401_1::SinDestino
+    = QStringLiteral("La apertura de expedientes sólo puede usarse desde la ventana de pagos; no se registró nada.");
 const QString TFRM401_1::SinAlumnos = QStringLiteral("La lista de alumnos no está disponible.");
 const QString TFRM401_1::SinPrestados = QStringLiteral("La lista de expedientes prestados no está disponible.");
-const QString TFRM401_1::MatriculaNoNumerica =
-    QStringLiteral("La matrícula debe ser un número entero, verifique su información.");
-const QString TFRM401_1::SaldoInvalido =
-    QStringLiteral("El saldo anterior debe ser una cantidad igual o mayor a 0, verifique su información.");
-const QString TFRM401_1::ErrorGenerar =
-    QStringLiteral("No se pudo generar el expediente; no se registró ningún cambio. Intente de nuevo.");
-const QString TFRM401_1::EmpleadoNoCorresponde =
-    QStringLiteral("El empleado no corresponde a la categoría seleccionada. Verifique su información.");
+const QString TFRM401_1::MatriculaNoNumerica
+    = QStringLiteral("La matrícula debe ser un número entero, verifique su información.");
+const QString TFRM401_1::SaldoInvalido
+    = QStringLiteral("El saldo anterior debe ser una cantidad igual o mayor a 0, verifique su información.");
+const QString TFRM401_1::ErrorGenerar
+    = QStringLiteral("No se pudo generar el expediente; no se registró ningún cambio. Intente de nuevo.");
+const QString TFRM401_1::EmpleadoNoCorresponde
+    = QStringLiteral("El empleado no corresponde a la categoría seleccionada. Verifique su información.");
 const QString TFRM401_1::MatriculaNoRegistrada = QStringLiteral(
     "La matrícula no se encuentra registrada o esta capturada incorrectamente, verifique su información.");
 const QString TFRM401_1::PreguntaPrestamo = QStringLiteral("Desea darle salida al expediente?");
 
-TFRM401_1::TFRM401_1(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+TFRM401_1::TFRM401_1(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("FRM401_1"));
     setWindowTitle(Titulo);
@@ -385,15 +375,16 @@ TFRM401_1::TFRM401_1(QWidget* parent)
 void TFRM401_1::enlazar()
 {
     if (DMOdonto && !LkComboBox1->dataset())
-        LkComboBox1->setListSource(DMOdonto->AdmisionesAU, QStringLiteral("FOLIO"), QStringLiteral("NOMBREPACIENTE"),
-                                   {kadmo::DatasetModel::Column::of(QStringLiteral("FOLIO"), QStringLiteral("Folio"), 60),
-                                    kadmo::DatasetModel::Column::of(QStringLiteral("NOMBREPACIENTE"), QStringLiteral("Nombre Paciente"), 260),
-                                    kadmo::DatasetModel::Column::of(QStringLiteral("FECHA_NAC"), QStringLiteral("Fecha Nac."), 80),
-                                    kadmo::DatasetModel::Column::of(QStringLiteral("EDAD"), QStringLiteral("Edad"), 40)});
+        LkComboBox1->setListSource(
+            DMOdonto->AdmisionesAU, QStringLiteral("FOLIO"), QStringLiteral("NOMBREPACIENTE"),
+            {kadmo::DatasetModel::Column::of(QStringLiteral("FOLIO"), QStringLiteral("Folio"), 60),
+             kadmo::DatasetModel::Column::of(QStringLiteral("NOMBREPACIENTE"), QStringLiteral("Nombre Paciente"), 260),
+             kadmo::DatasetModel::Column::of(QStringLiteral("FECHA_NAC"), QStringLiteral("Fecha Nac."), 80),
+             kadmo::DatasetModel::Column::of(QStringLiteral("EDAD"), QStringLiteral("Edad"), 40)});
     if (DMIngresosCaja && !LkComboBox2->dataset())
-        LkComboBox2->setListSource(DMIngresosCaja->PrestacionSB, QStringLiteral("PRESTACION"),
-                                   QStringLiteral("DESCRIPCION"),
-                                   {kadmo::DatasetModel::Column::of(QStringLiteral("DESCRIPCION"), QStringLiteral("Descripción"), 260)});
+        LkComboBox2->setListSource(
+            DMIngresosCaja->PrestacionSB, QStringLiteral("PRESTACION"), QStringLiteral("DESCRIPCION"),
+            {kadmo::DatasetModel::Column::of(QStringLiteral("DESCRIPCION"), QStringLiteral("Descripción"), 260)});
 }
 
 // ---------------------------------------------------------------- showing
@@ -431,9 +422,7 @@ void TFRM401_1::FormShow()
 
 // The reset belongs to the showing. Becoming active again after one of its own boxes or
 // lists (the student picker, the lent files) must not wipe what the cashier chose.
-void TFRM401_1::FormActivate()
-{
-}
+void TFRM401_1::FormActivate() {}
 
 bool TFRM401_1::conDestino()
 {
@@ -498,7 +487,7 @@ void TFRM401_1::Limpiar()
             au->paramByName(QStringLiteral("CD")).setAsString(caja::login().Cd);
             au->paramByName(QStringLiteral("BAN"))
                 .setAsString(s.flag(QStringLiteral("Admisiones"), QStringLiteral("buscarxcd")) ? QStringLiteral("2")
-                                                                                                : QStringLiteral("1"));
+                                                                                               : QStringLiteral("1"));
             au->open();
             DMIngresosCaja->PrestacionSB->close();
             DMIngresosCaja->PrestacionSB->open();
@@ -547,10 +536,7 @@ void TFRM401_1::SpeedButton1Click()
 
 // ---------------------------------------------------------------- state
 
-int TFRM401_1::folioAdmision() const
-{
-    return LkComboBox1->keyValue().toInt();
-}
+int TFRM401_1::folioAdmision() const { return LkComboBox1->keyValue().toInt(); }
 
 int TFRM401_1::edadAdmision() const
 {
@@ -560,35 +546,17 @@ int TFRM401_1::edadAdmision() const
     return a->fieldByName(QStringLiteral("EDAD")).asInteger();
 }
 
-int TFRM401_1::prestacion() const
-{
-    return LkComboBox2->keyValue().toInt();
-}
+int TFRM401_1::prestacion() const { return LkComboBox2->keyValue().toInt(); }
 
-QString TFRM401_1::empleadoNumero() const
-{
-    return Edit3->text();
-}
+QString TFRM401_1::empleadoNumero() const { return Edit3->text(); }
 
-int TFRM401_1::numEmpleado() const
-{
-    return Edit3->text().trimmed().toInt();
-}
+int TFRM401_1::numEmpleado() const { return Edit3->text().trimmed().toInt(); }
 
-QString TFRM401_1::empleadoNombre() const
-{
-    return Edit4->text();
-}
+QString TFRM401_1::empleadoNombre() const { return Edit4->text(); }
 
-QString TFRM401_1::dependencia() const
-{
-    return Label7->text();
-}
+QString TFRM401_1::dependencia() const { return Label7->text(); }
 
-QString TFRM401_1::dependenciaDescripcion() const
-{
-    return m_dependenciaDesc;
-}
+QString TFRM401_1::dependenciaDescripcion() const { return m_dependenciaDesc; }
 
 std::optional<kadmo::Currency> TFRM401_1::saldo() const
 {
@@ -612,12 +580,15 @@ bool TFRM401_1::TipoEmpleadoAceptado(int prestacion, int tipoEmpleado)
     case 2:
     case 3:
     case 4:
-    case 11: return tipoEmpleado == 1 || tipoEmpleado == 3;
+    case 11:
+        return tipoEmpleado == 1 || tipoEmpleado == 3;
     case 5:
     case 6:
     case 7:
-    case 12: return tipoEmpleado == 2 || tipoEmpleado == 3;
-    default: return prestacion > 1 && tipoEmpleado == 3;
+    case 12:
+        return tipoEmpleado == 2 || tipoEmpleado == 3;
+    default:
+        return prestacion > 1 && tipoEmpleado == 3;
     }
 }
 
@@ -1161,7 +1132,8 @@ void TFRM401_1::generarExpediente()
         exp->paramByName(QStringLiteral("P_PRESTACION")).setValue(clase);
         exp->paramByName(QStringLiteral("P_NUMEMPL")).setValue(numEmpleado());
         exp->paramByName(QStringLiteral("P_EMPLEADO")).setAsString(vacio(Edit4->text()));
-        exp->paramByName(QStringLiteral("P_DEPENDENCIA")).setAsString(m_empleadoValido ? vacio(m_dependenciaDesc) : QStringLiteral(""));
+        exp->paramByName(QStringLiteral("P_DEPENDENCIA"))
+            .setAsString(m_empleadoValido ? vacio(m_dependenciaDesc) : QStringLiteral(""));
         exp->paramByName(QStringLiteral("P_CENTRO")).setAsString(cent);
         exp->paramByName(QStringLiteral("P_FOLIOEXP")).setValue(folExp);
         exp->paramByName(QStringLiteral("P_CONTROL"))
@@ -1272,7 +1244,4 @@ void TFRM401_1::terminar(int clase, const QString& centro, const QString& centro
     accept();
 }
 
-void TFRM401_1::BitBtn2Click()
-{
-    reject();
-}
+void TFRM401_1::BitBtn2Click() { reject(); }

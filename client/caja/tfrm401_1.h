@@ -100,31 +100,31 @@ public:
     DestinoApertura* destino() const { return m_destino; }
 
     // ---- controls
-    LkComboBox* LkComboBox1 = nullptr;  // DMOdonto.AdmisionesAU, key FOLIO
-    LkComboBox* LkComboBox2 = nullptr;  // DMIngresosCaja.PrestacionSB, key PRESTACION
+    LkComboBox* LkComboBox1 = nullptr;   // DMOdonto.AdmisionesAU, key FOLIO
+    LkComboBox* LkComboBox2 = nullptr;   // DMIngresosCaja.PrestacionSB, key PRESTACION
     QToolButton* SpeedButton1 = nullptr; // the admission list's filter row on/off
-    QLineEdit* EditFiltro = nullptr;    // the filter row
+    QLineEdit* EditFiltro = nullptr;     // the filter row
     QGroupBox* GroupBoxEmpleado = nullptr;
-    QLineEdit* Edit3 = nullptr;         // "No.Empleado"
-    QLineEdit* Edit4 = nullptr;         // "Nombre"
-    QLabel* Label6 = nullptr;           // "Dependencia"
-    QLabel* Label7 = nullptr;           // unit key, one blank, unit description
+    QLineEdit* Edit3 = nullptr;             // "No.Empleado"
+    QLineEdit* Edit4 = nullptr;             // "Nombre"
+    QLabel* Label6 = nullptr;               // "Dependencia"
+    QLabel* Label7 = nullptr;               // unit key, one blank, unit description
     QGroupBox* GroupBoxMatricula = nullptr; // "Matricula"
-    QLineEdit* Edit6 = nullptr;         // the student's matrícula
-    QLineEdit* Edit7 = nullptr;         // the student's full name
-    QGroupBox* GroupBoxSaldo = nullptr; // "Saldo Sistema Externo"
-    QLineEdit* CEdit1 = nullptr;        // "Saldo Anterior"
-    QPushButton* BitBtn1 = nullptr;     // "Asignar Admisión" / "Generar Expediente"
-    QPushButton* BitBtn2 = nullptr;     // "&Cerrar Ventana"
+    QLineEdit* Edit6 = nullptr;             // the student's matrícula
+    QLineEdit* Edit7 = nullptr;             // the student's full name
+    QGroupBox* GroupBoxSaldo = nullptr;     // "Saldo Sistema Externo"
+    QLineEdit* CEdit1 = nullptr;            // "Saldo Anterior"
+    QPushButton* BitBtn1 = nullptr;         // "Asignar Admisión" / "Generar Expediente"
+    QPushButton* BitBtn2 = nullptr;         // "&Cerrar Ventana"
 
     // ---- what the payment registration reads after an assign
-    int folioAdmision() const;      // the chosen admission's FOLIO (0 none)
-    int edadAdmision() const;       // its EDAD
-    int prestacion() const;         // the chosen class (0 none)
-    QString empleadoNumero() const; // Edit3
-    int numEmpleado() const;        // Edit3 as a number, 0 when empty
-    QString empleadoNombre() const; // Edit4
-    QString dependencia() const;    // Label7: unit key, blank, description
+    int folioAdmision() const;              // the chosen admission's FOLIO (0 none)
+    int edadAdmision() const;               // its EDAD
+    int prestacion() const;                 // the chosen class (0 none)
+    QString empleadoNumero() const;         // Edit3
+    int numEmpleado() const;                // Edit3 as a number, 0 when empty
+    QString empleadoNombre() const;         // Edit4
+    QString dependencia() const;            // Label7: unit key, blank, description
     QString dependenciaDescripcion() const; // the unit description alone (empty: no employee)
     bool empleadoValidado() const { return m_empleadoValido; }
     bool alumnoAceptado() const { return m_alumnoAceptado; }

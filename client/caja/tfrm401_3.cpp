@@ -36,28 +36,28 @@ using kadmo::Messages;
 namespace {
 
 const QString kTipoTarjeta = QStringLiteral("Seleccione un tipo de tarjeta antes de ingresar el importe.");
-const QString kTarjetaExcede =
-    QStringLiteral("El importe de Tarjeta no puede exceder el importe del recibo de pago, vuelva a intentar.");
+const QString kTarjetaExcede
+    = QStringLiteral("El importe de Tarjeta no puede exceder el importe del recibo de pago, vuelva a intentar.");
 const QString kTarjetaIgual = QStringLiteral(
     "El importe de Tarjeta es igual al importe del recibo de pago, pero hay ingreso de más en otras monedas.");
-const QString kAnticipoMenor =
-    QStringLiteral("El importe de anticipo debe ser menor al importe total de la nota, vuela a intentar.");
+const QString kAnticipoMenor
+    = QStringLiteral("El importe de anticipo debe ser menor al importe total de la nota, vuela a intentar.");
 const QString kAnticipoCero = QStringLiteral("El importe de anticipo no debe ser de cero, vuelva a intentar.");
 const QString kAnticipoNegativo = QStringLiteral("El importe de anticipo no puede ser negativo, vuelva a intentar.");
-const QString kAnticipoPendiente =
-    QStringLiteral("La cantidad de anticipo cambió y no se ha aplicado; presione Enter en la cantidad de anticipo "
-                   "para aplicarla, vuelva a intentar.");
+const QString kAnticipoPendiente
+    = QStringLiteral("La cantidad de anticipo cambió y no se ha aplicado; presione Enter en la cantidad de anticipo "
+                     "para aplicarla, vuelva a intentar.");
 const QString kPregunta = QStringLiteral("¿El paciente dará anticipo?");
 const QString kSinOrigen = QStringLiteral(
     "La forma de pago solo puede abrirse desde la ventana de pagos o la de cancelación, vuelva a intentar.");
-const QString kFalloApertura =
-    QStringLiteral("No fue posible leer los datos de la forma de pago; no se puede imprimir el recibo. "
-                   "Cierre la ventana y vuelva a intentar.");
-const QString kNadaQuePagar =
-    QStringLiteral("La forma de pago no tiene importe a pagar y la nota sí tiene importe; cierre la ventana "
-                   "y vuelva a intentar.");
-const QString kFalloReparto =
-    QStringLiteral("No fue posible repartir el anticipo entre los conceptos de la nota, vuelva a intentar.");
+const QString kFalloApertura
+    = QStringLiteral("No fue posible leer los datos de la forma de pago; no se puede imprimir el recibo. "
+                     "Cierre la ventana y vuelva a intentar.");
+const QString kNadaQuePagar
+    = QStringLiteral("La forma de pago no tiene importe a pagar y la nota sí tiene importe; cierre la ventana "
+                     "y vuelva a intentar.");
+const QString kFalloReparto
+    = QStringLiteral("No fue posible repartir el anticipo entre los conceptos de la nota, vuelva a intentar.");
 const QString kFalloCalculo = QStringLiteral("No fue posible calcular los importes de la forma de pago.");
 
 QString negativo(const QString& nombre)
@@ -72,10 +72,7 @@ kadmo::Dataset* abierto(kadmo::Dataset* ds, const char* nombre)
     return ds;
 }
 
-Currency importe(kadmo::Dataset* ds, const char* campo)
-{
-    return ds->fieldByName(QLatin1String(campo)).asCurrency();
-}
+Currency importe(kadmo::Dataset* ds, const char* campo) { return ds->fieldByName(QLatin1String(campo)).asCurrency(); }
 
 TDMIngresosCaja* ingresos()
 {
@@ -132,8 +129,8 @@ QList<Currency> repartirAnticipo(const QList<Currency>& totales, Currency antici
         Currency parte;
         if (suma != 0) {
             // In cents: total × advance / sum, the raw values being ten-thousandths.
-            const qint64 centavos =
-                dividirRedondeando(Int128(totales.at(i).raw()) * anticipo.raw(), suma * (Currency::kScale / 100));
+            const qint64 centavos
+                = dividirRedondeando(Int128(totales.at(i).raw()) * anticipo.raw(), suma * (Currency::kScale / 100));
             parte = Currency::fromRaw(centavos * (Currency::kScale / 100));
         }
         partes << parte;
@@ -149,8 +146,7 @@ QList<Currency> repartirAnticipo(const QList<Currency>& totales, Currency antici
 // CurrencyEdit
 
 TFRM401_3::CurrencyEdit::CurrencyEdit(const QString& nombre, bool conSigno, QWidget* parent)
-    : QLineEdit(parent)
-    , m_conSigno(conSigno)
+    : QLineEdit(parent), m_conSigno(conSigno)
 {
     setObjectName(nombre);
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -190,10 +186,7 @@ QString TFRM401_3::CurrencyEdit::textoFormateado() const
     return s;
 }
 
-void TFRM401_3::CurrencyEdit::refrescar()
-{
-    setText(m_editando ? m_value.toString() : textoFormateado());
-}
+void TFRM401_3::CurrencyEdit::refrescar() { setText(m_editando ? m_value.toString() : textoFormateado()); }
 
 void TFRM401_3::CurrencyEdit::setEditable(bool on)
 {
@@ -276,8 +269,7 @@ void TFRM401_3::CurrencyEdit::keyPressEvent(QKeyEvent* event)
 
 TFRM401_3::RadioGroup::RadioGroup(const QString& nombre, const QString& titulo, const QStringList& items,
                                   QWidget* parent)
-    : QGroupBox(titulo, parent)
-    , m_botones(new QButtonGroup(this))
+    : QGroupBox(titulo, parent), m_botones(new QButtonGroup(this))
 {
     setObjectName(nombre);
     auto* capa = new QVBoxLayout(this);
@@ -296,10 +288,7 @@ TFRM401_3::RadioGroup::RadioGroup(const QString& nombre, const QString& titulo, 
     });
 }
 
-int TFRM401_3::RadioGroup::itemIndex() const
-{
-    return m_botones->checkedId();
-}
+int TFRM401_3::RadioGroup::itemIndex() const { return m_botones->checkedId(); }
 
 void TFRM401_3::RadioGroup::setItemIndex(int index)
 {
@@ -321,8 +310,7 @@ QRadioButton* TFRM401_3::RadioGroup::boton(int index) const
 // ---------------------------------------------------------------------------
 // The dialog
 
-TFRM401_3::TFRM401_3(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+TFRM401_3::TFRM401_3(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("FRM401_3"));
     setWindowTitle(QStringLiteral("Forma de Pago"));
@@ -332,9 +320,8 @@ TFRM401_3::TFRM401_3(QWidget* parent)
     raiz->setContentsMargins(6, 6, 6, 6);
     raiz->setSpacing(4);
 
-    auto importeEdit = [this](const QString& nombre, bool conSigno = true) {
-        return new CurrencyEdit(nombre, conSigno, this);
-    };
+    auto importeEdit
+        = [this](const QString& nombre, bool conSigno = true) { return new CurrencyEdit(nombre, conSigno, this); };
 
     // Advance strip: the advance, and the benefit beside it or over it.
     Panel3 = new QWidget(this);
@@ -531,20 +518,11 @@ TFRM401_3::TFRM401_3(QWidget* parent)
 
 // ---- Who opened the dialog
 
-bool TFRM401_3::registrando() const
-{
-    return m_origen && !m_origen->esCancelacion() && !m_origen->consultando();
-}
+bool TFRM401_3::registrando() const { return m_origen && !m_origen->esCancelacion() && !m_origen->consultando(); }
 
-bool TFRM401_3::consultaPago() const
-{
-    return m_origen && !m_origen->esCancelacion() && m_origen->consultando();
-}
+bool TFRM401_3::consultaPago() const { return m_origen && !m_origen->esCancelacion() && m_origen->consultando(); }
 
-bool TFRM401_3::consulta() const
-{
-    return m_origen && (m_origen->esCancelacion() || m_origen->consultando());
-}
+bool TFRM401_3::consulta() const { return m_origen && (m_origen->esCancelacion() || m_origen->consultando()); }
 
 QList<TFRM401_3::CurrencyEdit*> TFRM401_3::importes() const
 {
@@ -574,8 +552,8 @@ ValoresFormaPago TFRM401_3::valores() const
     v.banco = Edit1->text();
     v.cuenta = Edit2->text();
     v.numCheque = Edit3->text();
-    v.anticipoYPrestacionVisibles = Panel3->isVisibleTo(this) && Panel6->isVisibleTo(this)
-                                    && m_alineacion == Alineacion::Izquierda;
+    v.anticipoYPrestacionVisibles
+        = Panel3->isVisibleTo(this) && Panel6->isVisibleTo(this) && m_alineacion == Alineacion::Izquierda;
     return v;
 }
 
@@ -597,10 +575,7 @@ void TFRM401_3::activar(QWidget* control, bool diferido)
     }
 }
 
-void TFRM401_3::setAlto(int alto)
-{
-    setFixedSize(width(), alto);
-}
+void TFRM401_3::setAlto(int alto) { setFixedSize(width(), alto); }
 
 void TFRM401_3::alinear(Alineacion alineacion)
 {
@@ -638,9 +613,9 @@ bool TFRM401_3::rechazaNegativo(CurrencyEdit* edit, const QString& nombre)
 bool TFRM401_3::hayNegativo()
 {
     const QList<std::pair<CurrencyEdit*, QString>> revisar = {{CEdit2, QStringLiteral("Tarjeta")},
-                                                             {CEdit3, QStringLiteral("Dolares")},
-                                                             {CEdit4, QStringLiteral("Pesos")},
-                                                             {CEdit5, QStringLiteral("Cheque")}};
+                                                              {CEdit3, QStringLiteral("Dolares")},
+                                                              {CEdit4, QStringLiteral("Pesos")},
+                                                              {CEdit5, QStringLiteral("Cheque")}};
     for (const auto& [edit, nombre] : revisar)
         if (rechazaNegativo(edit, nombre))
             return true;
@@ -690,7 +665,8 @@ void TFRM401_3::FormActivate()
         m_falloApertura = true;
         Messages::error(kSinOrigen);
         if (isVisible())
-            QMetaObject::invokeMethod(this, [this] { done(QDialog::Rejected); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { done(QDialog::Rejected); }, Qt::QueuedConnection);
         return;
     }
 
@@ -742,9 +718,9 @@ void TFRM401_3::abrir()
 
     // The sales area's advance flag; anything but "S" is an area without advances.
     kadmo::Dataset* areas = abierto(odonto()->serviciosxctros, "serviciosxctros");
-    const bool conAnticipo = areas->active() && !areas->isEmpty()
-                             && areas->fieldByName(QStringLiteral("ANTICIPO")).asString().trimmed()
-                                    == QLatin1String("S");
+    const bool conAnticipo
+        = areas->active() && !areas->isEmpty()
+          && areas->fieldByName(QStringLiteral("ANTICIPO")).asString().trimmed() == QLatin1String("S");
     const int descuento = m_origen->descuento();
     const Currency suma = m_origen->subtotalLineas();
     const Currency totalVentana = m_origen->importeTotal();
@@ -1175,25 +1151,13 @@ void TFRM401_3::CEdit5KeyEnter()
     Totales();
 }
 
-void TFRM401_3::CEdit6KeyEnter()
-{
-    Totales();
-}
+void TFRM401_3::CEdit6KeyEnter() { Totales(); }
 
-void TFRM401_3::Edit1KeyEnter()
-{
-    activar(Edit2);
-}
+void TFRM401_3::Edit1KeyEnter() { activar(Edit2); }
 
-void TFRM401_3::Edit2KeyEnter()
-{
-    activar(Edit3);
-}
+void TFRM401_3::Edit2KeyEnter() { activar(Edit3); }
 
-void TFRM401_3::Edit3KeyEnter()
-{
-    activar(CEdit5);
-}
+void TFRM401_3::Edit3KeyEnter() { activar(CEdit5); }
 
 bool TFRM401_3::eventFilter(QObject* watched, QEvent* event)
 {
@@ -1276,10 +1240,7 @@ void TFRM401_3::BitBtn2Click()
     done(QDialog::Rejected);
 }
 
-void TFRM401_3::reject()
-{
-    BitBtn2Click();
-}
+void TFRM401_3::reject() { BitBtn2Click(); }
 
 void TFRM401_3::done(int result)
 {

@@ -124,13 +124,13 @@ public:
     void setActiveControl(QWidget* control) { activar(control); }
 
     // ---- Controls
-    QWidget* Panel3 = nullptr;       // advance strip
+    QWidget* Panel3 = nullptr;        // advance strip
     QWidget* PanelCantidad = nullptr; // its advance part, covered by a right-aligned Panel6
-    QLabel* Label13 = nullptr;       // "Cantidad de Anticipo"
-    CurrencyEdit* CEdit0 = nullptr;  // "Cantidad de Anticipo" ("#,##0.00")
-    QWidget* Panel6 = nullptr;       // benefit box
-    QLabel* Label14 = nullptr;       // the window's benefit caption
-    CurrencyEdit* CEdit11 = nullptr; // "Prestación"
+    QLabel* Label13 = nullptr;        // "Cantidad de Anticipo"
+    CurrencyEdit* CEdit0 = nullptr;   // "Cantidad de Anticipo" ("#,##0.00")
+    QWidget* Panel6 = nullptr;        // benefit box
+    QLabel* Label14 = nullptr;        // the window's benefit caption
+    CurrencyEdit* CEdit11 = nullptr;  // "Prestación"
 
     QGroupBox* GroupBox1 = nullptr;  // the amounts
     QLabel* Label1 = nullptr;        // "Importe Total"
@@ -145,8 +145,8 @@ public:
     CurrencyEdit* CEdit9 = nullptr;  // "Diferencia"
     CurrencyEdit* CEdit10 = nullptr; // "Cambio"
 
-    QWidget* Panel1 = nullptr;       // rate line
-    QLabel* Combobox5 = nullptr;     // the rate
+    QWidget* Panel1 = nullptr;   // rate line
+    QLabel* Combobox5 = nullptr; // the rate
 
     RadioGroup* RadioGroup1 = nullptr; // "Tipo de Pago": "Efectivo", "Cheque M.N"
     QWidget* Panel4 = nullptr;         // card panel
@@ -157,9 +157,9 @@ public:
     QLineEdit* Edit2 = nullptr; // "No. Cuenta"
     QLineEdit* Edit3 = nullptr; // "No. Cheque"
 
-    QWidget* Panel5a = nullptr;      // the print button's panel
-    QPushButton* BitBtn1 = nullptr;  // "&Imprimir Recibo"
-    QPushButton* BitBtn2 = nullptr;  // "&Cerrar Ventana" (Escape)
+    QWidget* Panel5a = nullptr;     // the print button's panel
+    QPushButton* BitBtn1 = nullptr; // "&Imprimir Recibo"
+    QPushButton* BitBtn2 = nullptr; // "&Cerrar Ventana" (Escape)
 
 public slots:
     // The opening, on every showing and on the reprint's direct call.

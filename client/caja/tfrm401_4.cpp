@@ -15,10 +15,7 @@ TFRM401_4* FRM401_4 = nullptr;
 
 namespace {
 
-kadmo::Dataset* lineas()
-{
-    return DMLocal ? DMLocal->FBDetalleVtas : nullptr;
-}
+kadmo::Dataset* lineas() { return DMLocal ? DMLocal->FBDetalleVtas : nullptr; }
 
 bool enEdicion(const kadmo::Dataset* ds)
 {
@@ -89,10 +86,7 @@ QString TFRM401_4::textoGuardado(const QString& memo)
     return texto.toUpper();
 }
 
-void TFRM401_4::Memo1Change()
-{
-    BitBtn1->setEnabled(!Memo1->toPlainText().isEmpty());
-}
+void TFRM401_4::Memo1Change() { BitBtn1->setEnabled(!Memo1->toPlainText().isEmpty()); }
 
 void TFRM401_4::BitBtn1Click()
 {
@@ -113,10 +107,7 @@ void TFRM401_4::BitBtn1Click()
     accept();
 }
 
-void TFRM401_4::BitBtn2Click()
-{
-    reject();
-}
+void TFRM401_4::BitBtn2Click() { reject(); }
 
 void TFRM401_4::descartar()
 {

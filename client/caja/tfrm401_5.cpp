@@ -13,8 +13,7 @@
 TFRM401_5* FRM401_5 = nullptr;
 
 TFRM401_5::TFRM401_5(kadmo::Dataset* prestamos, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , m_prestamos(prestamos)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_prestamos(prestamos)
 {
     setObjectName(QStringLiteral("FRM401_5"));
     setWindowTitle(QStringLiteral("Expedientes Prestados"));
@@ -50,24 +49,19 @@ void TFRM401_5::enlazar()
         return;
     m_modelo = new kadmo::DatasetModel(m_prestamos, this);
     m_modelo->setReadOnly(true);
-    m_modelo->setColumns({kadmo::DatasetModel::Column::of(QStringLiteral("CAMPUS"), QStringLiteral("Campus"), 60),
-                          kadmo::DatasetModel::Column::of(QStringLiteral("EXPEDIENTE"), QStringLiteral("Expediente"), 80),
-                          kadmo::DatasetModel::Column::of(QStringLiteral("NOMBRE"), QStringLiteral("Paciente"), 220),
-                          kadmo::DatasetModel::Column::of(QStringLiteral("STATUS"), QStringLiteral("Estatus"), 60),
-                          kadmo::DatasetModel::Column::of(QStringLiteral("FECHA_PRESTAMO"), QStringLiteral("Fecha"), 80),
-                          kadmo::DatasetModel::Column::of(QStringLiteral("MATRICULA"), QStringLiteral("Matricula"), 80)});
+    m_modelo->setColumns(
+        {kadmo::DatasetModel::Column::of(QStringLiteral("CAMPUS"), QStringLiteral("Campus"), 60),
+         kadmo::DatasetModel::Column::of(QStringLiteral("EXPEDIENTE"), QStringLiteral("Expediente"), 80),
+         kadmo::DatasetModel::Column::of(QStringLiteral("NOMBRE"), QStringLiteral("Paciente"), 220),
+         kadmo::DatasetModel::Column::of(QStringLiteral("STATUS"), QStringLiteral("Estatus"), 60),
+         kadmo::DatasetModel::Column::of(QStringLiteral("FECHA_PRESTAMO"), QStringLiteral("Fecha"), 80),
+         kadmo::DatasetModel::Column::of(QStringLiteral("MATRICULA"), QStringLiteral("Matricula"), 80)});
     DBGrid1->setDatasetModel(m_modelo);
 }
 
-void TFRM401_5::setEncabezado(const QString& encabezado)
-{
-    GroupBox1->setTitle(encabezado);
-}
+void TFRM401_5::setEncabezado(const QString& encabezado) { GroupBox1->setTitle(encabezado); }
 
-QString TFRM401_5::encabezado() const
-{
-    return GroupBox1->title();
-}
+QString TFRM401_5::encabezado() const { return GroupBox1->title(); }
 
 int TFRM401_5::mostrar(const QString& encabezado)
 {
@@ -76,7 +70,4 @@ int TFRM401_5::mostrar(const QString& encabezado)
     return kadmo::Modal::exec(this);
 }
 
-void TFRM401_5::BitBtn1Click()
-{
-    reject();
-}
+void TFRM401_5::BitBtn1Click() { reject(); }

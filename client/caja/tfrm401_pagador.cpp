@@ -36,10 +36,7 @@ namespace {
 
 const QString kVigente = QStringLiteral("EMPLEADO VIGENTE");
 
-bool firebird()
-{
-    return liveSettings().engine() == QLatin1String("Firebird");
-}
+bool firebird() { return liveSettings().engine() == QLatin1String("Firebird"); }
 
 // The mandatory check of the Enter handlers: false (after the box's message) when empty.
 bool obligatorio(QLineEdit* edit, const QString& campo)
@@ -55,10 +52,7 @@ bool obligatorio(QLineEdit* edit, const QString& campo)
     return false;
 }
 
-QString campo(Dataset* d, const char* name)
-{
-    return d->fieldByName(QLatin1String(name)).asString();
-}
+QString campo(Dataset* d, const char* name) { return d->fieldByName(QLatin1String(name)).asString(); }
 
 } // namespace
 
@@ -88,17 +82,18 @@ QString TFRM401::sqlExpediente(bool fb)
         "c.descr from expedientes e join datosgenerales d on d.folio=e.folio join admision a on a.folio=e.folio "
         "join ctroatencion c on c.centro=e.centro ");
     return base
-        + (fb ? QStringLiteral("where e.expediente starting with cast(:expediente as varchar(10)) "
-                               "and e.campus starting with cast(:cd as varchar(3)) ")
-              : QStringLiteral("where e.expediente = :expediente and e.campus = :cd "))
-        + QStringLiteral("order by e.expediente");
+           + (fb ? QStringLiteral("where e.expediente starting with cast(:expediente as varchar(10)) "
+                                  "and e.campus starting with cast(:cd as varchar(3)) ")
+                 : QStringLiteral("where e.expediente = :expediente and e.campus = :cd "))
+           + QStringLiteral("order by e.expediente");
 }
 
 QString TFRM401::sqlPrestamoDelExpediente(bool fb)
 {
-    return fb ? QStringLiteral("select * from prestamo_exp where expediente starting with cast(:expediente as varchar(10)) "
-                               "and centro starting with cast(:centro as varchar(4)) "
-                               "and status starting with cast(:status as varchar(2))")
+    return fb ? QStringLiteral(
+               "select * from prestamo_exp where expediente starting with cast(:expediente as varchar(10)) "
+               "and centro starting with cast(:centro as varchar(4)) "
+               "and status starting with cast(:status as varchar(2))")
               : QStringLiteral("select * from prestamo_exp where expediente = :expediente and centro = :centro "
                                "and status = :status");
 }
@@ -127,45 +122,21 @@ std::optional<qint64> TFRM401::numero(const QString& texto)
 
 // ---------------------------------------------------------------- state readers
 
-QString TFRM401::expediente() const
-{
-    return Edit2->text().trimmed();
-}
+QString TFRM401::expediente() const { return Edit2->text().trimmed(); }
 
-QString TFRM401::paterno() const
-{
-    return Edit3->text();
-}
+QString TFRM401::paterno() const { return Edit3->text(); }
 
-QString TFRM401::materno() const
-{
-    return Edit4->text();
-}
+QString TFRM401::materno() const { return Edit4->text(); }
 
-QString TFRM401::nombre() const
-{
-    return Edit5->text();
-}
+QString TFRM401::nombre() const { return Edit5->text(); }
 
-QString TFRM401::matricula() const
-{
-    return Edit6->text().trimmed();
-}
+QString TFRM401::matricula() const { return Edit6->text().trimmed(); }
 
-QString TFRM401::alumno() const
-{
-    return Edit7->text();
-}
+QString TFRM401::alumno() const { return Edit7->text(); }
 
-bool TFRM401::panelNacimientoVisible() const
-{
-    return !Panel0c->isHidden() && !Panel9->isHidden();
-}
+bool TFRM401::panelNacimientoVisible() const { return !Panel0c->isHidden() && !Panel9->isHidden(); }
 
-int TFRM401::sexo() const
-{
-    return RadioGroup2->itemIndex();
-}
+int TFRM401::sexo() const { return RadioGroup2->itemIndex(); }
 
 std::optional<int> TFRM401::edad() const
 {
@@ -176,10 +147,7 @@ std::optional<int> TFRM401::edad() const
 
 // ---------------------------------------------------------------- patient file
 
-void TFRM401::LlenaExpediente()
-{
-    Edit2->setText(normalizarExpediente(Edit2->text()));
-}
+void TFRM401::LlenaExpediente() { Edit2->setText(normalizarExpediente(Edit2->text())); }
 
 void TFRM401::Edit2KeyF8()
 {
@@ -188,10 +156,7 @@ void TFRM401::Edit2KeyF8()
         Edit2->setText(guardado);
 }
 
-void TFRM401::Edit2KeyF5()
-{
-    BitBtn2Click();
-}
+void TFRM401::Edit2KeyF5() { BitBtn2Click(); }
 
 void TFRM401::Edit2KeyEnter()
 {
@@ -212,7 +177,8 @@ void TFRM401::Edit2KeyEnter()
         return;
     }
     if (expe->isEmpty()) {
-        Messages::warning(QStringLiteral("Este expediente no se encuentra registrado, vuelva a capturar un expediente valido."));
+        Messages::warning(
+            QStringLiteral("Este expediente no se encuentra registrado, vuelva a capturar un expediente valido."));
         Edit2->clear();
         return;
     }
@@ -295,7 +261,8 @@ void TFRM401::precioPorFase(int edad)
         lp->setSql(QStringLiteral("SELECT * FROM  listaprecios Listaprecios where tipo_prod=:tipo_prod and "
                                   "descr not like :patron order by descr"));
         lp->paramByName(QStringLiteral("TIPO_PROD")).setValue(m_area.tipoProd);
-        lp->paramByName(QStringLiteral("PATRON")).setValue(edad > 14 ? QStringLiteral("%FACE 1%") : QStringLiteral("%FACE 2"));
+        lp->paramByName(QStringLiteral("PATRON"))
+            .setValue(edad > 14 ? QStringLiteral("%FACE 1%") : QStringLiteral("%FACE 2"));
         lp->open();
     } catch (const kadmo::DbError& e) {
         Messages::error(e.message());
@@ -314,7 +281,8 @@ void TFRM401::DatosExpediente()
     const QString nom = campo(expe, "PACIENTE");
     if (registrando()) {
         const QString quien = kadmo::cutToCharacters(nom + QLatin1Char(' ') + pat + QLatin1Char(' ') + mat, 80);
-        if (!Messages::question(QStringLiteral("Desea usar la información seleccionada de ") + quien + QStringLiteral(" ?"))) {
+        if (!Messages::question(QStringLiteral("Desea usar la información seleccionada de ") + quien
+                                + QStringLiteral(" ?"))) {
             LimpiaEmpleado();
             Edit2->clear();
             mostrarPicker(false);
@@ -338,7 +306,8 @@ void TFRM401::DatosExpediente()
         if (Presta > 0) {
             CargarClase(Presta);
             if (DMIngresosCaja)
-                Combobox5->setText(DMIngresosCaja->Prestaciones1->fieldByName(QStringLiteral("DESCRIPCION")).asString());
+                Combobox5->setText(
+                    DMIngresosCaja->Prestaciones1->fieldByName(QStringLiteral("DESCRIPCION")).asString());
         }
         if (Presta < 2) {
             LimpiaEmpleado();
@@ -355,13 +324,15 @@ void TFRM401::DatosExpediente()
             }
             if (mensaje != kVigente) {
                 LimpiaEmpleado();
-                Messages::warning(QStringLiteral("El Empleado NO esta vigente, consulte con R.H. ó cambie la prestación "
-                                                 "del expediente. "));
+                Messages::warning(
+                    QStringLiteral("El Empleado NO esta vigente, consulte con R.H. ó cambie la prestación "
+                                   "del expediente. "));
                 return;
             }
             Empleado = numEmpl;
             NEmpleado = campo(expe, "EMPLEADO");
-            mostrarEmpleado(QString::number(numEmpl) + QLatin1Char(' ') + QString(NEmpleado), campo(expe, "DEPENDENCIA"));
+            mostrarEmpleado(QString::number(numEmpl) + QLatin1Char(' ') + QString(NEmpleado),
+                            campo(expe, "DEPENDENCIA"));
         }
     } catch (const kadmo::DbError& e) {
         Messages::error(e.message());
@@ -417,7 +388,8 @@ void TFRM401::BitBtn2Click()
         tipo = QStringLiteral("I");
     else if (m_area.edadMin > 14 && m_area.edadMax <= 100)
         tipo = QStringLiteral("A");
-    QString ban = live.flag(QStringLiteral("Expedientes"), QStringLiteral("verexp")) ? QStringLiteral("1") : QStringLiteral("2");
+    QString ban = live.flag(QStringLiteral("Expedientes"), QStringLiteral("verexp")) ? QStringLiteral("1")
+                                                                                     : QStringLiteral("2");
     if (m_area.edadMin > 0 && m_area.edadMax <= 100 && m_area.descr != QLatin1String("ADULTOS")
         && m_area.descr != QLatin1String("INFANTIL"))
         ban = QStringLiteral("3");
@@ -456,7 +428,8 @@ void TFRM401::BitBtn2Click()
 void TFRM401::BitBtn3Click()
 {
     m_filtro = !m_filtro;
-    BitBtn3->setToolTip(m_filtro ? QStringLiteral("Desactivar Filtro de Busqueda") : QStringLiteral("Activar Filtro de Busqueda"));
+    BitBtn3->setToolTip(m_filtro ? QStringLiteral("Desactivar Filtro de Busqueda")
+                                 : QStringLiteral("Activar Filtro de Busqueda"));
     Images();
     ComboBox4->Filtro->setVisible(m_filtro);
     if (!m_filtro) {
@@ -493,16 +466,10 @@ void TFRM401::Edit3KeyEnter()
         enfocar(Edit4);
 }
 
-void TFRM401::Edit4KeyEnter()
-{
-    enfocar(Edit5);
-}
+void TFRM401::Edit4KeyEnter() { enfocar(Edit5); }
 
 // The employee's name holds the paternal surname first: it must not be left empty.
-void TFRM401::Edit9KeyEnter()
-{
-    obligatorio(Edit9, QStringLiteral("Apellido Paterno es"));
-}
+void TFRM401::Edit9KeyEnter() { obligatorio(Edit9, QStringLiteral("Apellido Paterno es")); }
 
 void TFRM401::Edit5KeyEnter()
 {
@@ -533,9 +500,9 @@ void TFRM401::Edit5KeyEnter()
         }
         return;
     }
-    static const QStringList porNombre = {QStringLiteral("PG"), QStringLiteral("CD"), QStringLiteral("EX"),
-                                          QStringLiteral("MD"), QStringLiteral("OT"), QStringLiteral("VA"),
-                                          QStringLiteral("UE")};
+    static const QStringList porNombre
+        = {QStringLiteral("PG"), QStringLiteral("CD"), QStringLiteral("EX"), QStringLiteral("MD"),
+           QStringLiteral("OT"), QStringLiteral("VA"), QStringLiteral("UE")};
     if (porNombre.contains(d))
         agregarHabilitado(true, true);
 }
@@ -548,9 +515,12 @@ void TFRM401::ValidaNombre()
     try {
         q->close();
         q->setSql(SqlValidaNombre);
-        q->paramByName(QStringLiteral("C1")).setValue(QStringLiteral("%") + Edit3->text().trimmed() + QStringLiteral("%"));
-        q->paramByName(QStringLiteral("C2")).setValue(QStringLiteral("%") + Edit4->text().trimmed() + QStringLiteral("%"));
-        q->paramByName(QStringLiteral("C3")).setValue(QStringLiteral("%") + Edit5->text().trimmed() + QStringLiteral("%"));
+        q->paramByName(QStringLiteral("C1"))
+            .setValue(QStringLiteral("%") + Edit3->text().trimmed() + QStringLiteral("%"));
+        q->paramByName(QStringLiteral("C2"))
+            .setValue(QStringLiteral("%") + Edit4->text().trimmed() + QStringLiteral("%"));
+        q->paramByName(QStringLiteral("C3"))
+            .setValue(QStringLiteral("%") + Edit5->text().trimmed() + QStringLiteral("%"));
         q->open();
     } catch (const kadmo::DbError& e) {
         Messages::error(e.message());
@@ -564,11 +534,11 @@ void TFRM401::ValidaNombre()
     QString texto;
     if (nacimiento.isValid() && nacimiento <= QDate(1920, 1, 1))
         texto = QStringLiteral("Este paciente ya se registro con la nota: ") + nota
-            + QStringLiteral(". ¿Desea continuar con la admisión?");
+                + QStringLiteral(". ¿Desea continuar con la admisión?");
     else
         texto = QStringLiteral("Este paciente ya se encuentra registrado con fecha de nacimiento: ")
-            + QLocale(QLocale::Spanish, QLocale::Mexico).toString(nacimiento, QStringLiteral("dd/MM/yyyy"))
-            + QStringLiteral(", Nota de Admisión: ") + nota + QStringLiteral(". ¿Desea continuar con la admisión?");
+                + QLocale(QLocale::Spanish, QLocale::Mexico).toString(nacimiento, QStringLiteral("dd/MM/yyyy"))
+                + QStringLiteral(", Nota de Admisión: ") + nota + QStringLiteral(". ¿Desea continuar con la admisión?");
     if (!Messages::question(texto)) {
         FormCreate();
         NoContinuar = true;
@@ -620,8 +590,9 @@ void TFRM401::Edit6KeyEnter()
     ContPrestamo = false;
     if (!obligatorio(Edit6, QStringLiteral("Matricula es")))
         return;
-    const QString noEncontrada = QStringLiteral("La matrícula no se encuentra registrada o esta capturada incorrectamente, "
-                                                "verifique su información.");
+    const QString noEncontrada
+        = QStringLiteral("La matrícula no se encuentra registrada o esta capturada incorrectamente, "
+                         "verifique su información.");
     const std::optional<qint64> mat = numero(Edit6->text());
     if (!mat) {
         Messages::information(noEncontrada);
@@ -650,18 +621,21 @@ void TFRM401::Edit6KeyEnter()
         } else {
             padron->first();
             const QString nombres = campo(padron, "NOMBRE_PATERNO").trimmed() + QLatin1Char(' ')
-                + campo(padron, "NOMBRE_MATERNO").trimmed() + QLatin1Char(' ') + campo(padron, "NOMBRE_NOM").trimmed();
+                                    + campo(padron, "NOMBRE_MATERNO").trimmed() + QLatin1Char(' ')
+                                    + campo(padron, "NOMBRE_NOM").trimmed();
             if (padron->recordCount() == 1 && padron->fieldByName(QStringLiteral("VIGENCIA_CLAVE")).asInteger() == 1) {
                 Dataset* u = DMLocal ? DMLocal->Unidades : nullptr;
                 bool propia = false;
                 if (u) {
                     u->close();
-                    u->paramByName(QStringLiteral("UNIDAD")).setValue(padron->fieldByName(QStringLiteral("UNIDAD_CLAVE")).asInteger());
+                    u->paramByName(QStringLiteral("UNIDAD"))
+                        .setValue(padron->fieldByName(QStringLiteral("UNIDAD_CLAVE")).asInteger());
                     u->open();
                     propia = !u->isEmpty();
                 }
                 if (!propia) {
-                    Messages::warning(QStringLiteral("El Alumno pertenece a la Facultad: ") + campo(padron, "UNIDAD_DESC").trimmed()
+                    Messages::warning(QStringLiteral("El Alumno pertenece a la Facultad: ")
+                                      + campo(padron, "UNIDAD_DESC").trimmed()
                                       + QStringLiteral(". Verifique la información con Servicios Escolares."));
                     enfocar(Edit6);
                     return;
@@ -670,8 +644,8 @@ void TFRM401::Edit6KeyEnter()
                 ValidaPrestamo();
             } else {
                 const QString encabezado = padron->recordCount() == 1
-                    ? QStringLiteral("Se encontró un registro sin vigencia: ") + nombres
-                    : QStringLiteral("Se encontraron varios registros de: ") + nombres;
+                                               ? QStringLiteral("Se encontró un registro sin vigencia: ") + nombres
+                                               : QStringLiteral("Se encontraron varios registros de: ") + nombres;
                 if (mostrarAlumnos)
                     mostrarAlumnos(*this, encabezado);
                 else
@@ -722,8 +696,8 @@ void TFRM401::ValidaPrestamo()
             q->paramByName(QStringLiteral("STATUS")).setValue(QStringLiteral("PR"));
             q->open();
             if (!q->isEmpty()) {
-                Messages::information(QStringLiteral("El expediente se encuentra prestado al alumno ") + campo(q, "MATRICULA")
-                                      + QLatin1Char(' ') + campo(q, "ALUMNO"));
+                Messages::information(QStringLiteral("El expediente se encuentra prestado al alumno ")
+                                      + campo(q, "MATRICULA") + QLatin1Char(' ') + campo(q, "ALUMNO"));
             } else {
                 Prestar = true;
             }

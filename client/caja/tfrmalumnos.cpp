@@ -20,15 +20,12 @@ using kadmo::Messages;
 
 namespace caja {
 
-bool FacultadAceptada(int unidadClave)
-{
-    return unidadClave == 220 || unidadClave == 240 || unidadClave == 334;
-}
+bool FacultadAceptada(int unidadClave) { return unidadClave == 220 || unidadClave == 240 || unidadClave == 334; }
 
 QString AvisoFacultad(const QString& unidadDesc)
 {
     return QStringLiteral("El Alumno pertenece a la Facultad: ") + unidadDesc.trimmed()
-        + QStringLiteral(". Verifique la información con Servicios Escolares.");
+           + QStringLiteral(". Verifique la información con Servicios Escolares.");
 }
 
 QString NombreAlumno(const QString& paterno, const QString& materno, const QString& nombres)
@@ -38,14 +35,13 @@ QString NombreAlumno(const QString& paterno, const QString& materno, const QStri
 
 } // namespace caja
 
-const QString TFRMAlumnos::SinDestino =
-    QStringLiteral("No hay una ventana que reciba al alumno seleccionado; no se asignó ningún alumno.");
-const QString TFRMAlumnos::NoVigente =
-    QStringLiteral("El registro seleccionado no está vigente (ACTIVO); seleccione un registro vigente.");
+const QString TFRMAlumnos::SinDestino
+    = QStringLiteral("No hay una ventana que reciba al alumno seleccionado; no se asignó ningún alumno.");
+const QString TFRMAlumnos::NoVigente
+    = QStringLiteral("El registro seleccionado no está vigente (ACTIVO); seleccione un registro vigente.");
 
 TFRMAlumnos::TFRMAlumnos(kadmo::Dataset* padron, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , m_padron(padron)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_padron(padron)
 {
     setObjectName(QStringLiteral("FRMAlumnos"));
     setWindowTitle(QStringLiteral("KADMO"));
@@ -109,16 +105,14 @@ void TFRMAlumnos::enlazar()
         return;
     m_modelo = new kadmo::DatasetModel(m_padron, this);
     m_modelo->setReadOnly(true);
-    m_modelo->setColumns({kadmo::DatasetModel::Column::of(QStringLiteral("UNIDAD_CLAVE"), QStringLiteral("Facultad"), 70),
-                          kadmo::DatasetModel::Column::of(QStringLiteral("UNIDAD_DESC"), QStringLiteral("Descripción"), 280),
-                          kadmo::DatasetModel::Column::of(QStringLiteral("VIGENCIA_DESC"), QStringLiteral("Vigencia"), 100)});
+    m_modelo->setColumns(
+        {kadmo::DatasetModel::Column::of(QStringLiteral("UNIDAD_CLAVE"), QStringLiteral("Facultad"), 70),
+         kadmo::DatasetModel::Column::of(QStringLiteral("UNIDAD_DESC"), QStringLiteral("Descripción"), 280),
+         kadmo::DatasetModel::Column::of(QStringLiteral("VIGENCIA_DESC"), QStringLiteral("Vigencia"), 100)});
     DBGrid1->setDatasetModel(m_modelo);
 }
 
-void TFRMAlumnos::setEncabezado(const QString& texto)
-{
-    Label1->setText(texto);
-}
+void TFRMAlumnos::setEncabezado(const QString& texto) { Label1->setText(texto); }
 
 int TFRMAlumnos::exec()
 {
@@ -155,20 +149,11 @@ void TFRMAlumnos::FormActivate()
     BitBtn1->setEnabled(filaActiva());
 }
 
-void TFRMAlumnos::DBGrid1CellClick()
-{
-    BitBtn1->setEnabled(filaActiva());
-}
+void TFRMAlumnos::DBGrid1CellClick() { BitBtn1->setEnabled(filaActiva()); }
 
-void TFRMAlumnos::BitBtn1Click()
-{
-    asignar();
-}
+void TFRMAlumnos::BitBtn1Click() { asignar(); }
 
-void TFRMAlumnos::DBGrid1DblClick()
-{
-    asignar();
-}
+void TFRMAlumnos::DBGrid1DblClick() { asignar(); }
 
 // A row that is not current is refused on both ways in (the button is disabled on
 // it; a double click must not get round that).
@@ -197,7 +182,4 @@ void TFRMAlumnos::asignar()
     accept();
 }
 
-void TFRMAlumnos::BitBtn2Click()
-{
-    reject();
-}
+void TFRMAlumnos::BitBtn2Click() { reject(); }

@@ -34,10 +34,10 @@ public:
     // `padron` is the list's dataset; null takes `DMEscolares.MatriculaPadron` when needed.
     explicit TFRMAlumnos(kadmo::Dataset* padron = nullptr, QWidget* parent = nullptr);
 
-    QLabel* Label1 = nullptr;          // the caller's heading ("Se encontraron varios registros de: ...")
-    kadmo::DBGrid* DBGrid1 = nullptr;  // "Encontrados": "Facultad", "Descripción", "Vigencia"
-    QPushButton* BitBtn1 = nullptr;    // "Asignar Matricula"
-    QPushButton* BitBtn2 = nullptr;    // "&Cerrar"
+    QLabel* Label1 = nullptr;         // the caller's heading ("Se encontraron varios registros de: ...")
+    kadmo::DBGrid* DBGrid1 = nullptr; // "Encontrados": "Facultad", "Descripción", "Vigencia"
+    QPushButton* BitBtn1 = nullptr;   // "Asignar Matricula"
+    QPushButton* BitBtn2 = nullptr;   // "&Cerrar"
 
     void setDestino(DestinoAlumno* destino) { m_destino = destino; }
     DestinoAlumno* destino() const { return m_destino; }

@@ -3,10 +3,7 @@
 #include "platform/inifile.h"
 #include "platform/paths.h"
 
-QString ConexionConfig::fileName()
-{
-    return kadmo::Paths::resolve(QStringLiteral("C:\\KADMO\\Ini\\conexion.ini"));
-}
+QString ConexionConfig::fileName() { return kadmo::Paths::resolve(QStringLiteral("C:\\KADMO\\Ini\\conexion.ini")); }
 
 ConexionConfig ConexionConfig::load()
 {

@@ -1,9 +1,6 @@
 #include "client/data/datamodule.h"
 
-DataModule::DataModule(const QString& name, QObject* parent) : QObject(parent)
-{
-    setObjectName(name);
-}
+DataModule::DataModule(const QString& name, QObject* parent) : QObject(parent) { setObjectName(name); }
 
 kadmo::Dataset* DataModule::dataset(const QString& name) const
 {

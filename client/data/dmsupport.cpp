@@ -33,10 +33,7 @@ void moneyFields(kadmo::Dataset* ds, const QStringList& fields)
     QObject::connect(ds, &kadmo::Dataset::afterOpen, ds, apply);
 }
 
-void noAutoEdit(kadmo::Dataset* ds)
-{
-    ds->setProperty("autoEdit", false);
-}
+void noAutoEdit(kadmo::Dataset* ds) { ds->setProperty("autoEdit", false); }
 
 bool autoEdit(const kadmo::Dataset* ds)
 {
@@ -44,10 +41,7 @@ bool autoEdit(const kadmo::Dataset* ds)
     return !v.isValid() || v.toBool();
 }
 
-void LookupDataset::deferLookups(std::function<bool(kadmo::Dataset&)> define)
-{
-    m_define = std::move(define);
-}
+void LookupDataset::deferLookups(std::function<bool(kadmo::Dataset&)> define) { m_define = std::move(define); }
 
 bool LookupDataset::resolveLookups()
 {

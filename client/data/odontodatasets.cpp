@@ -1,9 +1,6 @@
 #include "client/data/odontodatasets.h"
 
-void DatasetConBusquedas::agregarBusqueda(Busqueda busqueda)
-{
-    m_pendientes.push_back(std::move(busqueda));
-}
+void DatasetConBusquedas::agregarBusqueda(Busqueda busqueda) { m_pendientes.push_back(std::move(busqueda)); }
 
 QStringList DatasetConBusquedas::busquedasPendientes() const
 {

@@ -10,8 +10,8 @@
 
 TDMConexion* DMConexion = nullptr;
 
-const QString TDMConexion::ErrorConexion =
-    QStringLiteral("Error en conexión, algún servicio no está disponible, inténtelo más tarde.");
+const QString TDMConexion::ErrorConexion
+    = QStringLiteral("Error en conexión, algún servicio no está disponible, inténtelo más tarde.");
 
 namespace {
 const QString kFirebird = QStringLiteral("Firebird");
@@ -25,13 +25,10 @@ TDMConexion::TDMConexion(std::function<const kadmo::IniFile*()> settings, TDMLoc
       FBFinanzas(firebird(QStringLiteral("FBFinanzas"), QStringLiteral("C:\\KADMO\\DataBase\\BD_FINANZAS.GDB"))),
       FBEscolares(firebird(QStringLiteral("FBEscolares"), QStringLiteral("C:\\KADMO\\DataBase\\BD_ESCOLARES.GDB"))),
       FBCtrclinicas(firebird(QStringLiteral("FBCtrclinicas"), QStringLiteral("C:\\KADMO\\DataBase\\BD_ANTERIOR.GDB"))),
-      InfxOdonto(informix(QStringLiteral("InfxOdonto"))),
-      InfxFinanzas(informix(QStringLiteral("InfxFinanzas"))),
+      InfxOdonto(informix(QStringLiteral("InfxOdonto"))), InfxFinanzas(informix(QStringLiteral("InfxFinanzas"))),
       InfxEscolar(informix(QStringLiteral("InfxEscolar"))),
-      InfxCtrClinicas(informix(QStringLiteral("InfxCtrClinicas"))),
-      FDTransaction1(FBOdonto),
-      m_settings(std::move(settings)),
-      m_local(local)
+      InfxCtrClinicas(informix(QStringLiteral("InfxCtrClinicas"))), FDTransaction1(FBOdonto),
+      m_settings(std::move(settings)), m_local(local)
 {
     if (m_local)
         m_local->setDefinedConnection(FBLocal);
@@ -44,8 +41,7 @@ kadmo::Connection* TDMConexion::firebird(const QString& name, const QString& dat
     const ConexionConfig config = ConexionConfig::load();
     auto* c = new kadmo::Connection(name, kadmo::DriverKind::Firebird, this);
     c->setParams({QStringLiteral("Database=") + kadmo::Paths::resolve(database),
-                  QStringLiteral("User_Name=") + config.usuario,
-                  QStringLiteral("Password=") + config.password,
+                  QStringLiteral("User_Name=") + config.usuario, QStringLiteral("Password=") + config.password,
                   QStringLiteral("DriverID=FB")});
     return c;
 }

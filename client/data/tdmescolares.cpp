@@ -29,8 +29,9 @@ TDMEscolares::TDMEscolares(TDMConexion* conexion, QObject* parent)
                      {"VIGENCIA_CLAVE", Int, 0, Out},
                      {"VIGENCIA_DESC", Str, 100, Out}});
 
-    Bposgrado = add(QStringLiteral("Bposgrado"), conexion->FBEscolares,
-                    QStringLiteral("SELECT Matricula, Nombres FROM v_infoalumnos2 V_infoalumnos2 where matricula=:matricula"));
+    Bposgrado = add(
+        QStringLiteral("Bposgrado"), conexion->FBEscolares,
+        QStringLiteral("SELECT Matricula, Nombres FROM v_infoalumnos2 V_infoalumnos2 where matricula=:matricula"));
     dm::declareParams(Bposgrado, {{"MATRICULA", Int}});
 }
 

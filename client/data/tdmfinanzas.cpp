@@ -81,12 +81,14 @@ TDMFinanzas::TDMFinanzas(TDMConexion* conexion, QObject* parent)
                          + pathCondition(5, true)
                          + QStringLiteral(" and exists (select 1 from cg_matrizdi m where %1) order by a.subsubctaid")
                                .arg(pathCondition(5, false)));
-    dm::declareParams(csubsubcta, {{"GENEROID", Small}, {"GRUPOID", Small}, {"CGRUBROID", Small},
-                                   {"CUENTAID", Small}, {"SUBCTAID", Small}});
+    dm::declareParams(
+        csubsubcta,
+        {{"GENEROID", Small}, {"GRUPOID", Small}, {"CGRUBROID", Small}, {"CUENTAID", Small}, {"SUBCTAID", Small}});
 
     tipodeiva = add(QStringLiteral("tipodeiva"), fin, QStringLiteral("select * from cg_tipodeiva"));
     tipodeiva->setKeyFields({QStringLiteral("TIPODEIVA")});
-    clasificacioniva = add(QStringLiteral("clasificacioniva"), fin, QStringLiteral("select * from cg_clasificacioniva"));
+    clasificacioniva
+        = add(QStringLiteral("clasificacioniva"), fin, QStringLiteral("select * from cg_clasificacioniva"));
     clasificacioniva->setKeyFields({QStringLiteral("TIPODEIVA"), QStringLiteral("CLASIFICACIONID")});
 
     Bancos = add(QStringLiteral("Bancos"), odo, QStringLiteral("select * from cg_banco"));
@@ -104,8 +106,8 @@ TDMFinanzas::TDMFinanzas(TDMConexion* conexion, QObject* parent)
     BancosMN->setReadOnly(true);
     BancosDL->setReadOnly(true);
 
-    for (kadmo::Dataset* d : {Programas, Programas1, csubsubcta, tipodeiva, clasificacioniva, Bancos, BancoPrograma,
-                              BancosMN, BancosDL})
+    for (kadmo::Dataset* d :
+         {Programas, Programas1, csubsubcta, tipodeiva, clasificacioniva, Bancos, BancoPrograma, BancosMN, BancosDL})
         dm::noAutoEdit(d);
 
     BorrarPago = add<kadmo::StoredProc>(QStringLiteral("BorrarPago"), fin);

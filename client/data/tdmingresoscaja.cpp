@@ -92,22 +92,20 @@ void TDMIngresosCaja::createNotas(kadmo::Connection* fb)
                      QStringLiteral("select max(nota_vta) from registrovtas where num_caja=:caja"));
     dm::declareParams(UltimaNota, {{"CAJA", Int}});
 
-    ActualizaNombre = add(QStringLiteral("ActualizaNombre"), fb,
-                          QStringLiteral("update registrovtas set alumno=:nombre where num_caja=:caja and nota_vta=:nota"));
+    ActualizaNombre
+        = add(QStringLiteral("ActualizaNombre"), fb,
+              QStringLiteral("update registrovtas set alumno=:nombre where num_caja=:caja and nota_vta=:nota"));
     dm::declareParams(ActualizaNombre, {{"NOMBRE", Str}, {"CAJA", Int}, {"NOTA", Int}});
 
     // The payer row's PACIENTE takes the parameter NOMBRE and its NOMBRE the parameter
     // PACIENTE: the patient look-up passes them that way round.
-    ActualizaPagosOdontologia = add(
-        QStringLiteral("ActualizaPagosOdontologia"), fb,
-        QStringLiteral("update pagos_odontologia set paciente=:nombre, paterno=:paterno, materno=:materno,"
-                       " nombre=:paciente where num_caja=:caja and nota_vta=:nota"));
-    dm::declareParams(ActualizaPagosOdontologia, {{"NOMBRE", Str},
-                                                  {"PATERNO", Str},
-                                                  {"MATERNO", Str},
-                                                  {"PACIENTE", Str},
-                                                  {"CAJA", Int},
-                                                  {"NOTA", Int}});
+    ActualizaPagosOdontologia
+        = add(QStringLiteral("ActualizaPagosOdontologia"), fb,
+              QStringLiteral("update pagos_odontologia set paciente=:nombre, paterno=:paterno, materno=:materno,"
+                             " nombre=:paciente where num_caja=:caja and nota_vta=:nota"));
+    dm::declareParams(
+        ActualizaPagosOdontologia,
+        {{"NOMBRE", Str}, {"PATERNO", Str}, {"MATERNO", Str}, {"PACIENTE", Str}, {"CAJA", Int}, {"NOTA", Int}});
 }
 
 void TDMIngresosCaja::createProcedimientos(kadmo::Connection* fb)
@@ -117,16 +115,16 @@ void TDMIngresosCaja::createProcedimientos(kadmo::Connection* fb)
         dm::declareProc(p, QLatin1String(procedure), params);
         return p;
     };
-    registra_pago_odontologia_p = proc(
-        "registra_pago_odontologia_p", "KDREGISTRA_PAGO_ODO_P",
-        {{"P_NUMCAJA", Int},       {"P_NOTAVTA", Int},      {"P_MPIO", Str, 1},      {"P_USUARIO", Str, 8},
-         {"P_IMPORTE", Dbl},       {"P_TIPOSERV", Str, 25}, {"P_TIPOCTE", Int},      {"P_PACIENTE", Str, 80},
-         {"P_MATRICULA", Int},     {"P_ALUMNO", Str, 100},  {"P_TIPOCAMBIO", Dbl},   {"P_PESOS", Dbl},
-         {"P_DOLARES", Dbl},       {"P_CHEQUE", Dbl},       {"P_CREDITO", Dbl},      {"P_CAMBIO", Dbl},
-         {"P_IMPRESTACION", Dbl},  {"P_NUMCHEQUE", Str, 8}, {"P_NUMEMPL", Int},      {"P_EXPEDIENTE", Str, 8},
-         {"P_TURNO", Str, 2},      {"P_CENTRO", Str, 4},    {"P_PRESTACION", Int},   {"P_PORDSCTO", Int},
-         {"P_IMPDSCTO", Dbl},      {"P_AREA", Str, 2},      {"P_PATERNO", Str, 40},  {"P_MATERNO", Str, 40},
-         {"P_NOMBRE", Str, 70}});
+    registra_pago_odontologia_p
+        = proc("registra_pago_odontologia_p", "KDREGISTRA_PAGO_ODO_P",
+               {{"P_NUMCAJA", Int},      {"P_NOTAVTA", Int},      {"P_MPIO", Str, 1},     {"P_USUARIO", Str, 8},
+                {"P_IMPORTE", Dbl},      {"P_TIPOSERV", Str, 25}, {"P_TIPOCTE", Int},     {"P_PACIENTE", Str, 80},
+                {"P_MATRICULA", Int},    {"P_ALUMNO", Str, 100},  {"P_TIPOCAMBIO", Dbl},  {"P_PESOS", Dbl},
+                {"P_DOLARES", Dbl},      {"P_CHEQUE", Dbl},       {"P_CREDITO", Dbl},     {"P_CAMBIO", Dbl},
+                {"P_IMPRESTACION", Dbl}, {"P_NUMCHEQUE", Str, 8}, {"P_NUMEMPL", Int},     {"P_EXPEDIENTE", Str, 8},
+                {"P_TURNO", Str, 2},     {"P_CENTRO", Str, 4},    {"P_PRESTACION", Int},  {"P_PORDSCTO", Int},
+                {"P_IMPDSCTO", Dbl},     {"P_AREA", Str, 2},      {"P_PATERNO", Str, 40}, {"P_MATERNO", Str, 40},
+                {"P_NOMBRE", Str, 70}});
     spinsdetalle = proc("spinsdetalle", "KDREGISTRA_SPINSDETALLE_P",
                         {{"P_CAJA", Int},
                          {"P_NOTAVTA", Int},
@@ -197,19 +195,19 @@ void TDMIngresosCaja::createProcedimientos(kadmo::Connection* fb)
     CancelaRecibo = proc("CancelaRecibo", "KDCANCELARECIBO", {{"V_CAJA", Int}, {"V_NOTA", Int}, {"V_OBS", Str, 200}});
     BorrarDetalleVtas = proc("BorrarDetalleVtas", "KDBORRARDETALLEVTAS", {{"NUM_CAJA", Int}, {"NOTA_VTA", Int}});
     SP550 = proc("SP550", "SP550", {{"NUM_CAJA", Int}, {"NOTA_VTA", Int}});
-    CompletaCorteBancario = proc("CompletaCorteBancario", "KDCOMPLETACORTEBANCARIO",
-                                 {{"USR", Str, 8}, {"CAJA", Int}, {"FECHA", Date}});
+    CompletaCorteBancario
+        = proc("CompletaCorteBancario", "KDCOMPLETACORTEBANCARIO", {{"USR", Str, 8}, {"CAJA", Int}, {"FECHA", Date}});
 }
 
 void TDMIngresosCaja::createCatalogos(kadmo::Connection* fb)
 {
-    Prestaciones = add(QStringLiteral("Prestaciones"), fb,
-                       QStringLiteral("select * from prestaciones order by prestacion"));
+    Prestaciones
+        = add(QStringLiteral("Prestaciones"), fb, QStringLiteral("select * from prestaciones order by prestacion"));
     Prestaciones1 = add(QStringLiteral("Prestaciones1"), fb,
                         QStringLiteral("SELECT * FROM Prestaciones where prestacion=:prestacion"));
     dm::declareParams(Prestaciones1, {{"PRESTACION", Int}});
-    PrestacionSB = add(QStringLiteral("PrestacionSB"), fb,
-                       QStringLiteral("select * from prestaciones order by prestacion"));
+    PrestacionSB
+        = add(QStringLiteral("PrestacionSB"), fb, QStringLiteral("select * from prestaciones order by prestacion"));
 
     // A beneficiary class names its holder class in BENEFICIARIO, a one-character
     // column; the class number is compared as text so that a number of two digits
@@ -226,11 +224,12 @@ void TDMIngresosCaja::createCatalogos(kadmo::Connection* fb)
                                           " where tipo_prod=:tipo and prestacion=:prestacion and centro=:centro"));
     dm::declareParams(Prestacionxserv1, {{"TIPO", Int}, {"PRESTACION", Int}});
 
-    ListaPrecios = add(QStringLiteral("ListaPrecios"), fb,
-                       QStringLiteral("SELECT * FROM  listaprecios Listaprecios where tipo_prod=:tipo_prod order by descr"));
+    ListaPrecios
+        = add(QStringLiteral("ListaPrecios"), fb,
+              QStringLiteral("SELECT * FROM  listaprecios Listaprecios where tipo_prod=:tipo_prod order by descr"));
     dm::declareParams(ListaPrecios, {{"TIPO_PROD", Int}});
-    ListaPrecios1 = add(QStringLiteral("ListaPrecios1"), fb,
-                        QStringLiteral("select * from listaprecios where codigo=:codigo"));
+    ListaPrecios1
+        = add(QStringLiteral("ListaPrecios1"), fb, QStringLiteral("select * from listaprecios where codigo=:codigo"));
     dm::declareParams(ListaPrecios1, {{"CODIGO", Int}});
 
     Clasifservicios = add(QStringLiteral("Clasifservicios"), fb,

@@ -56,16 +56,17 @@ void TDMIngresosCaja::createCorte(kadmo::Connection* fb)
     dm::moneyFields(Qry405_4);
 
     // A receipt whose lines are missing still shows in the report, without lines.
-    Qry405_5 = add(QStringLiteral("Qry405_5"), fb,
-                   QStringLiteral("select distinct c.num_caja, c.nota_vta, c.nombre, c.num_empl, c.tipo_pago, c.importe,"
-                                  " sum(c.importe), d.ingresoid, d.prog, d.codigo, sum(d.cant), d.precio, d.des_adic,"
-                                  " d.importeiva, d.subsubcta"
-                                  " from cortedetallado c"
-                                  " left join detallevtas d on d.num_caja=c.num_caja and d.nota_vta=c.nota_vta"
-                                  " where c.usuario=:usuario and c.num_caja=:caja"
-                                  " group by c.num_caja, c.nota_vta, c.nombre, c.num_empl, c.tipo_pago, c.importe,"
-                                  " d.ingresoid, d.prog, d.codigo, d.precio, d.des_adic, d.importeiva, d.subsubcta"
-                                  " order by c.nota_vta"));
+    Qry405_5
+        = add(QStringLiteral("Qry405_5"), fb,
+              QStringLiteral("select distinct c.num_caja, c.nota_vta, c.nombre, c.num_empl, c.tipo_pago, c.importe,"
+                             " sum(c.importe), d.ingresoid, d.prog, d.codigo, sum(d.cant), d.precio, d.des_adic,"
+                             " d.importeiva, d.subsubcta"
+                             " from cortedetallado c"
+                             " left join detallevtas d on d.num_caja=c.num_caja and d.nota_vta=c.nota_vta"
+                             " where c.usuario=:usuario and c.num_caja=:caja"
+                             " group by c.num_caja, c.nota_vta, c.nombre, c.num_empl, c.tipo_pago, c.importe,"
+                             " d.ingresoid, d.prog, d.codigo, d.precio, d.des_adic, d.importeiva, d.subsubcta"
+                             " order by c.nota_vta"));
     dm::declareParams(Qry405_5, {{"USUARIO", Str}, {"CAJA", Int}});
     Qry405_5->addCalculatedField(QStringLiteral("CLNombre"), FieldType::String, 60);
     Qry405_5->onCalcFields = [this](kadmo::Dataset& ds) { Qry405_5CalcFields(ds); };
@@ -151,12 +152,13 @@ void TDMIngresosCaja::createCorte(kadmo::Connection* fb)
     dm::moneyFields(ConsultaDolares, {QStringLiteral("DOLARES"), QStringLiteral("SUMA"),
                                       QStringLiteral("COMPLEMENTARIA"), QStringLiteral("CHEQUEDLL")});
 
-    CorteBancario = add(QStringLiteral("CorteBancario"), fb,
-                        QStringLiteral("select c.*, cast(c.subsubctaid || c.ftefto || c.fondo || c.bancoid as varchar(24))"
-                                       " as todo"
-                                       " from cortebancario c"
-                                       " where c.num_caja=:caja and c.fechacorte=:fcha and c.usuario=:usuario"
-                                       " order by todo"));
+    CorteBancario
+        = add(QStringLiteral("CorteBancario"), fb,
+              QStringLiteral("select c.*, cast(c.subsubctaid || c.ftefto || c.fondo || c.bancoid as varchar(24))"
+                             " as todo"
+                             " from cortebancario c"
+                             " where c.num_caja=:caja and c.fechacorte=:fcha and c.usuario=:usuario"
+                             " order by todo"));
     dm::declareParams(CorteBancario, {{"CAJA", Int}, {"FCHA", Date}, {"USUARIO", Str}});
     dm::moneyFields(CorteBancario, {QStringLiteral("IMPORTE")});
 }

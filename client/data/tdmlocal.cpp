@@ -7,8 +7,8 @@ TDMLocal* DMLocal = nullptr;
 
 TDMLocal::TDMLocal(QObject* parent) : DataModule(QStringLiteral("DMLocal"), parent)
 {
-    auto* lineas = add<dm::LookupDataset>(QStringLiteral("FBDetalleVtas"), nullptr,
-                                          QStringLiteral("select * from detallevtas"));
+    auto* lineas
+        = add<dm::LookupDataset>(QStringLiteral("FBDetalleVtas"), nullptr, QStringLiteral("select * from detallevtas"));
     FBDetalleVtas = lineas;
     FBDetalleVtas->setKeyFields({QStringLiteral("TIPO_PROD"), QStringLiteral("CVE_PROD")});
     // The price key shown through the price list of the sales area the window loaded.
@@ -35,7 +35,4 @@ TDMLocal::TDMLocal(QObject* parent) : DataModule(QStringLiteral("DMLocal"), pare
     Qry000 = add(QStringLiteral("Qry000"), nullptr);
 }
 
-void TDMLocal::setDefinedConnection(kadmo::Connection* fbLocal)
-{
-    bindAll(fbLocal);
-}
+void TDMLocal::setDefinedConnection(kadmo::Connection* fbLocal) { bindAll(fbLocal); }

@@ -16,16 +16,17 @@ TDMOdoAnterior::TDMOdoAnterior(TDMConexion* conexion, QObject* parent)
 
     // Cancelled files are never listed: an admission shows with each of its files
     // that is still alive.
-    ConsultaAdmision = add(QStringLiteral("ConsultaAdmision"), fb,
-                           QStringLiteral("select a.folio, d.paterno, d.materno, d.paciente, d.edad, d.sexo,"
-                                          " d.tipopaciente, d.domicilio, d.colonia, d.ciudad, d.cod_postal, d.fecha_nac,"
-                                          " e.expediente, e.centro, e.status"
-                                          " from admision a"
-                                          " join datosgenerales d on d.folio=a.folio"
-                                          " join expedientes e on e.folio=a.folio"
-                                          " where d.paterno like :paterno and d.materno like :materno"
-                                          " and d.paciente like :nombre and coalesce(e.status, '')<>'CA'"
-                                          " order by d.paterno, d.materno, d.paciente, e.expediente"));
+    ConsultaAdmision
+        = add(QStringLiteral("ConsultaAdmision"), fb,
+              QStringLiteral("select a.folio, d.paterno, d.materno, d.paciente, d.edad, d.sexo,"
+                             " d.tipopaciente, d.domicilio, d.colonia, d.ciudad, d.cod_postal, d.fecha_nac,"
+                             " e.expediente, e.centro, e.status"
+                             " from admision a"
+                             " join datosgenerales d on d.folio=a.folio"
+                             " join expedientes e on e.folio=a.folio"
+                             " where d.paterno like :paterno and d.materno like :materno"
+                             " and d.paciente like :nombre and coalesce(e.status, '')<>'CA'"
+                             " order by d.paterno, d.materno, d.paciente, e.expediente"));
     dm::declareParams(ConsultaAdmision, {{"PATERNO", Str}, {"MATERNO", Str}, {"NOMBRE", Str}});
 
     ConsultaAnticipos = add(QStringLiteral("ConsultaAnticipos"), fb,
@@ -40,7 +41,8 @@ TDMOdoAnterior::TDMOdoAnterior(TDMConexion* conexion, QObject* parent)
     dm::declareParams(ConsultaAnticipos, {{"EXPEDIENTE", Str}});
     dm::moneyFields(ConsultaAnticipos, {QStringLiteral("IMPORTE_TOT"), QStringLiteral("SALDO")});
 
-    Antecedentes = add(QStringLiteral("Antecedentes"), fb, QStringLiteral("select * from antecedentes where folio=:folio"));
+    Antecedentes
+        = add(QStringLiteral("Antecedentes"), fb, QStringLiteral("select * from antecedentes where folio=:folio"));
     dm::declareParams(Antecedentes, {{"FOLIO", Int}});
 
     EstadoCuenta = add(QStringLiteral("EstadoCuenta"), fb,
@@ -57,10 +59,11 @@ TDMOdoAnterior::TDMOdoAnterior(TDMConexion* conexion, QObject* parent)
     dm::declareParams(Edo, {{"EXPEDIENTE", Str}});
     dm::moneyFields(Edo, {QStringLiteral("IMPORTE"), QStringLiteral("SALDO"), QStringLiteral("SALDO_ANT")});
 
-    NotaAnticipo = add(QStringLiteral("NotaAnticipo"), fb,
-                       QStringLiteral("select centro, prestacion, tipo, servicio, area, prog, empleado, nombre, paterno,"
-                                      " materno, paciente, tipopago, anticipo"
-                                      " from registrovtas where nota_vta=:nota"));
+    NotaAnticipo
+        = add(QStringLiteral("NotaAnticipo"), fb,
+              QStringLiteral("select centro, prestacion, tipo, servicio, area, prog, empleado, nombre, paterno,"
+                             " materno, paciente, tipopago, anticipo"
+                             " from registrovtas where nota_vta=:nota"));
     dm::declareParams(NotaAnticipo, {{"NOTA", Str, 8}});
     dm::moneyFields(NotaAnticipo, {QStringLiteral("ANTICIPO")});
 

@@ -34,10 +34,7 @@ void TDMOdonto::editable(kadmo::Dataset* ds, const QStringList& keys)
     ds->setAutoApply(true);
 }
 
-void TDMOdonto::soloLectura(kadmo::Dataset* ds)
-{
-    ds->setReadOnly(true);
-}
+void TDMOdonto::soloLectura(kadmo::Dataset* ds) { ds->setReadOnly(true); }
 
 void TDMOdonto::alAbrir(kadmo::Dataset* ds, std::function<void(kadmo::Dataset&)> ajuste)
 {
@@ -93,10 +90,7 @@ QString TDMOdonto::FormatoExpediente(qint32 counter, int year)
     return (numero + QLatin1Char('/') + anio.mid(2, 1) + anio.mid(3, 1)).left(8);
 }
 
-void TDMOdonto::FolioExp()
-{
-    FolioExp(FRM000 ? int(FRM000->Year) : 0, FRM000 ? QString(FRM000->Login.Cd) : QString());
-}
+void TDMOdonto::FolioExp() { FolioExp(FRM000 ? int(FRM000->Year) : 0, FRM000 ? QString(FRM000->Login.Cd) : QString()); }
 
 void TDMOdonto::FolioExp(int year, const QString& campus)
 {
@@ -105,8 +99,8 @@ void TDMOdonto::FolioExp(int year, const QString& campus)
     ControlExpedientes->paramByName(QStringLiteral("CAMPUS")).setAsString(universal ? QStringLiteral("000") : campus);
     ControlExpedientes->open();
     FolExp = ControlExpedientes->isEmpty()
-        ? 0
-        : ControlExpedientes->fieldByName(QStringLiteral("NUM_EXPEDIENTE")).asInteger();
+                 ? 0
+                 : ControlExpedientes->fieldByName(QStringLiteral("NUM_EXPEDIENTE")).asInteger();
     FExp = FormatoExpediente(FolExp, year);
 }
 

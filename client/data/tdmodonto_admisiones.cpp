@@ -9,19 +9,23 @@ using namespace odonto;
 void TDMOdonto::crearAdmisiones(kadmo::Connection* fb)
 {
     // ---- Admissions
-    Admision1 = add(QStringLiteral("Admision1"), fb, QStringLiteral("select * from admision where folio=:folio and centro=:cent"));
+    Admision1 = add(QStringLiteral("Admision1"), fb,
+                    QStringLiteral("select * from admision where folio=:folio and centro=:cent"));
     enteros(Admision1, {"FOLIO"});
     editable(Admision1, {QStringLiteral("FOLIO")});
 
-    DatosGenerales1 = add(QStringLiteral("DatosGenerales1"), fb, QStringLiteral("select * from datosgenerales where folio=:folio"));
+    DatosGenerales1
+        = add(QStringLiteral("DatosGenerales1"), fb, QStringLiteral("select * from datosgenerales where folio=:folio"));
     enteros(DatosGenerales1, {"FOLIO"});
     editable(DatosGenerales1, {QStringLiteral("FOLIO")});
 
-    Antecedentes1 = add(QStringLiteral("Antecedentes1"), fb, QStringLiteral("select * from antecedentes where folio=:folio"));
+    Antecedentes1
+        = add(QStringLiteral("Antecedentes1"), fb, QStringLiteral("select * from antecedentes where folio=:folio"));
     enteros(Antecedentes1, {"FOLIO"});
     editable(Antecedentes1, {QStringLiteral("FOLIO")});
 
-    AdmisionUrgente1 = add(QStringLiteral("AdmisionUrgente1"), fb, QStringLiteral("select * from admurgente where folio=:folio"));
+    AdmisionUrgente1
+        = add(QStringLiteral("AdmisionUrgente1"), fb, QStringLiteral("select * from admurgente where folio=:folio"));
     enteros(AdmisionUrgente1, {"FOLIO"});
     editable(AdmisionUrgente1, {QStringLiteral("FOLIO")});
 
@@ -30,13 +34,15 @@ void TDMOdonto::crearAdmisiones(kadmo::Connection* fb)
     enteros(PlanTratamiento1, {"FOLIO"});
     editable(PlanTratamiento1, {QStringLiteral("FOLIO"), QStringLiteral("PRIORIDAD")});
 
-    CargarAdmisiones = add(QStringLiteral("CargarAdmisiones"), fb,
-                           QStringLiteral("select a.folio, a.fecha, a.status, d.paterno, d.materno, d.paciente, d.fecha_nac "
-                                          "from admision a join datosgenerales d on d.folio=a.folio "
-                                          "where a.centro=:cent and a.fecha>=:fecha order by a.folio desc"));
+    CargarAdmisiones
+        = add(QStringLiteral("CargarAdmisiones"), fb,
+              QStringLiteral("select a.folio, a.fecha, a.status, d.paterno, d.materno, d.paciente, d.fecha_nac "
+                             "from admision a join datosgenerales d on d.folio=a.folio "
+                             "where a.centro=:cent and a.fecha>=:fecha order by a.folio desc"));
     fechas(CargarAdmisiones, {"FECHA"});
     soloLectura(CargarAdmisiones);
-    CargarAdmisiones->setFilter([](Dataset& d) { return d.fieldByName(QStringLiteral("STATUS")).asString() == QLatin1String("AU"); });
+    CargarAdmisiones->setFilter(
+        [](Dataset& d) { return d.fieldByName(QStringLiteral("STATUS")).asString() == QLatin1String("AU"); });
 
     ConsultaAdmision = add(QStringLiteral("ConsultaAdmision"), fb,
                            QStringLiteral("Select a.folio,a.fecha,a.num_caja,a.nota_vta,a.status,d.paterno,d.materno,"
@@ -46,10 +52,11 @@ void TDMOdonto::crearAdmisiones(kadmo::Connection* fb)
     fechas(ConsultaAdmision, {"FEC"});
     soloLectura(ConsultaAdmision);
 
-    DatosGenerales1a = add(QStringLiteral("DatosGenerales1a"), fb,
-                           QStringLiteral("select a.folio, a.fecha, a.num_caja, a.nota_vta, d.paterno, d.materno, d.paciente "
-                                          "from admision a join datosgenerales d on d.folio=a.folio "
-                                          "where a.num_caja=:caja and a.nota_vta=:nota"));
+    DatosGenerales1a
+        = add(QStringLiteral("DatosGenerales1a"), fb,
+              QStringLiteral("select a.folio, a.fecha, a.num_caja, a.nota_vta, d.paterno, d.materno, d.paciente "
+                             "from admision a join datosgenerales d on d.folio=a.folio "
+                             "where a.num_caja=:caja and a.nota_vta=:nota"));
     enteros(DatosGenerales1a, {"CAJA"});
 
     ExpedienteAdmision = add(QStringLiteral("ExpedienteAdmision"), fb,
@@ -62,17 +69,20 @@ void TDMOdonto::crearAdmisiones(kadmo::Connection* fb)
     enteros(AdmisionNota, {"CAJA", "NOTA"});
     soloLectura(AdmisionNota);
 
-    AdmStatus = add(QStringLiteral("AdmStatus"), fb, QStringLiteral("update admision set status=:status where folio=:folio"));
+    AdmStatus
+        = add(QStringLiteral("AdmStatus"), fb, QStringLiteral("update admision set status=:status where folio=:folio"));
     enteros(AdmStatus, {"FOLIO"});
 
-    AdmisionesAU = procedimiento(add<kadmo::StoredProc>(QStringLiteral("AdmisionesAU"), fb), QStringLiteral("KDADMISIONESAU"));
+    AdmisionesAU
+        = procedimiento(add<kadmo::StoredProc>(QStringLiteral("AdmisionesAU"), fb), QStringLiteral("KDADMISIONESAU"));
     registra_admision_p = procedimiento(add<kadmo::StoredProc>(QStringLiteral("registra_admision_p"), fb),
                                         QStringLiteral("KDREGISTRA_ADMISION_P"));
     registra_datosgenerales_p = procedimiento(add<kadmo::StoredProc>(QStringLiteral("registra_datosgenerales_p"), fb),
                                               QStringLiteral("KDREGISTRA_DATOSGENERALES_P"));
     registra_antecedentes_p = procedimiento(add<kadmo::StoredProc>(QStringLiteral("registra_antecedentes_p"), fb),
                                             QStringLiteral("KDREGISTRA_ANTECEDENTES_P"));
-    BorrarAdmision = procedimiento(add<kadmo::StoredProc>(QStringLiteral("BorrarAdmision"), fb), QStringLiteral("KDBORRARADMISION"));
+    BorrarAdmision = procedimiento(add<kadmo::StoredProc>(QStringLiteral("BorrarAdmision"), fb),
+                                   QStringLiteral("KDBORRARADMISION"));
 
     // ---- Patient files
     Expe = add(QStringLiteral("Expe"), fb,
@@ -84,20 +94,22 @@ void TDMOdonto::crearAdmisiones(kadmo::Connection* fb)
                               "where e.expediente=:expediente and e.centro=:centro"));
     soloLectura(Expe);
 
-    Expedientes1 = add<DatasetConBusquedas>(QStringLiteral("Expedientes1"), fb,
-                                            QStringLiteral("select * from expedientes where folio=:folio order by expediente"));
+    Expedientes1
+        = add<DatasetConBusquedas>(QStringLiteral("Expedientes1"), fb,
+                                   QStringLiteral("select * from expedientes where folio=:folio order by expediente"));
     enteros(Expedientes1, {"FOLIO"});
-    Expedientes1->addLookupField(QStringLiteral("LKOrigen"), FieldType::String, 80, {QStringLiteral("CENTRO")}, CtroAtencion,
-                                 {QStringLiteral("CENTRO")}, QStringLiteral("DESCR"));
+    Expedientes1->addLookupField(QStringLiteral("LKOrigen"), FieldType::String, 80, {QStringLiteral("CENTRO")},
+                                 CtroAtencion, {QStringLiteral("CENTRO")}, QStringLiteral("DESCR"));
     busquedaExterna(Expedientes1, QStringLiteral("LKPrestacion"), 100, {QStringLiteral("PRESTACION")},
                     QStringLiteral("DMIngresosCaja"), QStringLiteral("PrestacionSB"), {QStringLiteral("PRESTACION")},
                     QStringLiteral("DESCRIPCION"));
 
     const QString nombresExpediente = QStringLiteral("from expedientes e join datosgenerales d on d.folio=e.folio "
                                                      "join admision a on a.folio=e.folio ");
-    Expedientes1a = add(QStringLiteral("Expedientes1a"), fb,
-                        QStringLiteral("select e.folio, e.nombre, d.paterno, d.materno, d.paciente, a.canalizadoa, a.nombre ")
-                            + nombresExpediente + QStringLiteral("where e.expediente=:exp and e.centro=:centro"));
+    Expedientes1a
+        = add(QStringLiteral("Expedientes1a"), fb,
+              QStringLiteral("select e.folio, e.nombre, d.paterno, d.materno, d.paciente, a.canalizadoa, a.nombre ")
+                  + nombresExpediente + QStringLiteral("where e.expediente=:exp and e.centro=:centro"));
     soloLectura(Expedientes1a);
 
     Expedientes1b = add(QStringLiteral("Expedientes1b"), fb,
@@ -112,7 +124,8 @@ void TDMOdonto::crearAdmisiones(kadmo::Connection* fb)
                             + nombresExpediente + QStringLiteral("where e.expediente=:exp and e.campus=:cd"));
     soloLectura(Expedientes2a);
 
-    ExpNota = add(QStringLiteral("ExpNota"), fb, QStringLiteral("select * from expedientes where num_caja=:caja and nota_vta=:nota"));
+    ExpNota = add(QStringLiteral("ExpNota"), fb,
+                  QStringLiteral("select * from expedientes where num_caja=:caja and nota_vta=:nota"));
     enteros(ExpNota, {"CAJA", "NOTA"});
     soloLectura(ExpNota);
 
@@ -138,8 +151,9 @@ void TDMOdonto::crearAdmisiones(kadmo::Connection* fb)
     PrestamoExp = add(QStringLiteral("PrestamoExp"), fb, QStringLiteral("select * from prestamo_exp"));
     editable(PrestamoExp, {QStringLiteral("CONSEC")});
 
-    PrestamoExp1 = add(QStringLiteral("PrestamoExp1"), fb,
-                       QStringLiteral("select * from prestamo_exp where expediente=:exp and centro=:cent and status='PR'"));
+    PrestamoExp1
+        = add(QStringLiteral("PrestamoExp1"), fb,
+              QStringLiteral("select * from prestamo_exp where expediente=:exp and centro=:cent and status='PR'"));
 
     PrestamoExp2 = add(QStringLiteral("PrestamoExp2"), fb);
     PrestamoExp2->setUpdateTable(QStringLiteral("prestamo_exp"));
@@ -154,13 +168,15 @@ void TDMOdonto::crearAdmisiones(kadmo::Connection* fb)
     PrestamoExp4 = add(QStringLiteral("PrestamoExp4"), fb, prestamosAlumno + QStringLiteral(" order by p.consec desc"));
     enteros(PrestamoExp4, {"MAT"});
 
-    CargarPrestamoExp = add(QStringLiteral("CargarPrestamoExp"), fb,
-                            QStringLiteral("select * from prestamo_exp where campus=:cd and centro=:centro and status='PR' "
-                                           "order by matricula, expediente"));
+    CargarPrestamoExp
+        = add(QStringLiteral("CargarPrestamoExp"), fb,
+              QStringLiteral("select * from prestamo_exp where campus=:cd and centro=:centro and status='PR' "
+                             "order by matricula, expediente"));
     soloLectura(CargarPrestamoExp);
 
-    PrestamoExpCount = add(QStringLiteral("PrestamoExpCount"), fb,
-                           QStringLiteral("select count(*) from prestamo_exp where matricula=:matricula and status='PR'"));
+    PrestamoExpCount
+        = add(QStringLiteral("PrestamoExpCount"), fb,
+              QStringLiteral("select count(*) from prestamo_exp where matricula=:matricula and status='PR'"));
     enteros(PrestamoExpCount, {"MATRICULA"});
 
     PrestamoExpCount1 = add(QStringLiteral("PrestamoExpCount1"), fb,
@@ -171,8 +187,8 @@ void TDMOdonto::crearAdmisiones(kadmo::Connection* fb)
     // ---- Students
     ListaAlumnos = add(QStringLiteral("ListaAlumnos"), fb, QStringLiteral("select * from listalumnos"));
     editable(ListaAlumnos, {QStringLiteral("MATRICULA")});
-    ListaAlumnos->addLookupField(QStringLiteral("LKCentro"), FieldType::String, 80, {QStringLiteral("CENTRO")}, CtroAtencion,
-                                 {QStringLiteral("CENTRO")}, QStringLiteral("DESCR"));
+    ListaAlumnos->addLookupField(QStringLiteral("LKCentro"), FieldType::String, 80, {QStringLiteral("CENTRO")},
+                                 CtroAtencion, {QStringLiteral("CENTRO")}, QStringLiteral("DESCR"));
 
     const QString unAlumno = QStringLiteral("select * from listalumnos where matricula=:matricula");
     BuscarAlumno = add(QStringLiteral("BuscarAlumno"), fb, unAlumno);
@@ -186,15 +202,17 @@ void TDMOdonto::crearAdmisiones(kadmo::Connection* fb)
     ListaAlumnos1a = add(QStringLiteral("ListaAlumnos1a"), fb, unAlumno);
     enteros(ListaAlumnos1a, {"MATRICULA"});
 
-    Canalizado = add(QStringLiteral("Canalizado"), fb,
-                     QStringLiteral("update listalumnos set status='S', trabajos=:trabajos where matricula=:matricula"));
+    Canalizado
+        = add(QStringLiteral("Canalizado"), fb,
+              QStringLiteral("update listalumnos set status='S', trabajos=:trabajos where matricula=:matricula"));
     enteros(Canalizado, {"TRABAJOS", "MATRICULA"});
 }
 
 void TDMOdonto::PrestamoExp2CalcFields(Dataset& DataSet)
 {
     CtroAtencion2->close();
-    CtroAtencion2->paramByName(QStringLiteral("CENTRO")).setValue(DataSet.fieldByName(QStringLiteral("CENTRO")).value());
+    CtroAtencion2->paramByName(QStringLiteral("CENTRO"))
+        .setValue(DataSet.fieldByName(QStringLiteral("CENTRO")).value());
     CtroAtencion2->open();
     DataSet.fieldByName(QStringLiteral("CLNombreCentro"))
         .setAsString(CtroAtencion2->fieldByName(QStringLiteral("DESCR")).asString());

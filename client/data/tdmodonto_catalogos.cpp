@@ -11,10 +11,7 @@ using namespace odonto;
 namespace {
 
 // Sales areas of the first sector (the ones the catalogs list unless told otherwise).
-bool primerSector(Dataset& d)
-{
-    return d.fieldByName(QStringLiteral("TIPO_PROD")).asInteger() <= 10;
-}
+bool primerSector(Dataset& d) { return d.fieldByName(QStringLiteral("TIPO_PROD")).asInteger() <= 10; }
 
 } // namespace
 
@@ -42,16 +39,19 @@ void TDMOdonto::crearCatalogos(kadmo::Connection* fb)
     const QString centrosCampus = QStringLiteral("select * from ctroatencion where ciudad=:cd order by centro");
     CtroAtencion = add<DatasetConBusquedas>(QStringLiteral("CtroAtencion"), fb, centrosCampus);
     editable(CtroAtencion, {QStringLiteral("CENTRO")});
-    busquedaExterna(CtroAtencion, QStringLiteral("LKPrograma"), 70, {QStringLiteral("PROG")}, QStringLiteral("DMFinanzas"),
-                    QStringLiteral("Programas"), {QStringLiteral("PROGRAMAID")}, QStringLiteral("NOMBRE"));
+    busquedaExterna(CtroAtencion, QStringLiteral("LKPrograma"), 70, {QStringLiteral("PROG")},
+                    QStringLiteral("DMFinanzas"), QStringLiteral("Programas"), {QStringLiteral("PROGRAMAID")},
+                    QStringLiteral("NOMBRE"));
 
     CtroAtencion1 = add(QStringLiteral("CtroAtencion1"), fb, centrosCampus);
     alAbrir(CtroAtencion1, [](Dataset& d) { d.fieldByName(QStringLiteral("CENTRO")).setRequired(true); });
 
-    CtroAtencionF = add<DatasetConBusquedas>(QStringLiteral("CtroAtencionF"), fb, QStringLiteral("select * from ctroatencion"));
+    CtroAtencionF
+        = add<DatasetConBusquedas>(QStringLiteral("CtroAtencionF"), fb, QStringLiteral("select * from ctroatencion"));
     editable(CtroAtencionF, {QStringLiteral("CENTRO")});
-    busquedaExterna(CtroAtencionF, QStringLiteral("LKPrograma"), 70, {QStringLiteral("PROG")}, QStringLiteral("DMFinanzas"),
-                    QStringLiteral("Programas"), {QStringLiteral("PROGRAMAID")}, QStringLiteral("NOMBRE"));
+    busquedaExterna(CtroAtencionF, QStringLiteral("LKPrograma"), 70, {QStringLiteral("PROG")},
+                    QStringLiteral("DMFinanzas"), QStringLiteral("Programas"), {QStringLiteral("PROGRAMAID")},
+                    QStringLiteral("NOMBRE"));
 
     const QString unCentro = QStringLiteral("select * from ctroatencion where centro=:centro");
     CtroAtencion2 = add(QStringLiteral("CtroAtencion2"), fb, unCentro);
@@ -85,12 +85,14 @@ void TDMOdonto::crearCatalogos(kadmo::Connection* fb)
     CambiaPass = add(QStringLiteral("CambiaPass"), fb,
                      QStringLiteral("update controlusuarios set pass=:pass where usuario=:usuario"));
 
-    Usuarios_Mant = add(QStringLiteral("Usuarios_Mant"), fb, QStringLiteral("select * from usuarios_m where usuario=:usuario"));
+    Usuarios_Mant
+        = add(QStringLiteral("Usuarios_Mant"), fb, QStringLiteral("select * from usuarios_m where usuario=:usuario"));
     texto(Usuarios_Mant, "USUARIO", 9);
     editable(Usuarios_Mant, {QStringLiteral("USUARIO")});
     Usuarios_Mant->setMasterSource(ControlUsuarios, {QStringLiteral("USUARIO")});
 
-    Usuarios_Mant1 = add(QStringLiteral("Usuarios_Mant1"), fb, QStringLiteral("select * from usuarios_m where usuario=:usuario"));
+    Usuarios_Mant1
+        = add(QStringLiteral("Usuarios_Mant1"), fb, QStringLiteral("select * from usuarios_m where usuario=:usuario"));
 
     // ---- Sales areas and the centres that offer them
     const QString areasCampus = QStringLiteral("select * from areaventa where ciudad=:cd order by tipo_prod");
@@ -99,7 +101,8 @@ void TDMOdonto::crearCatalogos(kadmo::Connection* fb)
     AreaVenta->setFilter(primerSector);
     busquedasDeCuentas(AreaVenta);
 
-    AreaVenta1 = add(QStringLiteral("AreaVenta1"), fb, QStringLiteral("select * from areaventa where tipo_prod=:tipo_prod"));
+    AreaVenta1
+        = add(QStringLiteral("AreaVenta1"), fb, QStringLiteral("select * from areaventa where tipo_prod=:tipo_prod"));
     enteros(AreaVenta1, {"TIPO_PROD"});
 
     AreaVenta2 = add(QStringLiteral("AreaVenta2"), fb, areasCampus);
@@ -113,10 +116,11 @@ void TDMOdonto::crearCatalogos(kadmo::Connection* fb)
     AreaVentaT = add(QStringLiteral("AreaVentaT"), fb, QStringLiteral("select max(tipo_prod) from areaventa"));
     soloLectura(AreaVentaT);
 
-    ConsultaAreas = add(QStringLiteral("ConsultaAreas"), fb,
-                        QStringLiteral("select * from areaventa a where a.ciudad=:cd and not exists "
-                                       "(select 1 from serviciosxctro s where s.centro=:centro and s.tipo_prod=a.tipo_prod) "
-                                       "order by a.tipo_prod"));
+    ConsultaAreas
+        = add(QStringLiteral("ConsultaAreas"), fb,
+              QStringLiteral("select * from areaventa a where a.ciudad=:cd and not exists "
+                             "(select 1 from serviciosxctro s where s.centro=:centro and s.tipo_prod=a.tipo_prod) "
+                             "order by a.tipo_prod"));
     ConsultaAreas->setFilter(primerSector);
 
     Qry000a = add(QStringLiteral("Qry000a"), fb, QStringLiteral("update areaventa set ciudad=:cd, origen=:org"));
@@ -133,14 +137,16 @@ void TDMOdonto::crearCatalogos(kadmo::Connection* fb)
                      QStringLiteral("select * from serviciosxctro where centro=:ctro order by centro, tipo_prod"));
     soloLectura(ServxCtro1);
 
-    ServxCtro2 = add(QStringLiteral("ServxCtro2"), fb, QStringLiteral("select * from serviciosxctro where tipo_prod=:tipo"));
+    ServxCtro2
+        = add(QStringLiteral("ServxCtro2"), fb, QStringLiteral("select * from serviciosxctro where tipo_prod=:tipo"));
     enteros(ServxCtro2, {"TIPO"});
     soloLectura(ServxCtro2);
 
-    ServxCtroR = add(QStringLiteral("ServxCtroR"), fb,
-                     QStringLiteral("select s.centro, s.tipo_prod, c.descr, a.descr, c.ciudad from serviciosxctro s "
-                                    "join ctroatencion c on c.centro=s.centro join areaventa a on a.tipo_prod=s.tipo_prod "
-                                    "where c.ciudad=:cd order by s.centro, s.tipo_prod"));
+    ServxCtroR
+        = add(QStringLiteral("ServxCtroR"), fb,
+              QStringLiteral("select s.centro, s.tipo_prod, c.descr, a.descr, c.ciudad from serviciosxctro s "
+                             "join ctroatencion c on c.centro=s.centro join areaventa a on a.tipo_prod=s.tipo_prod "
+                             "where c.ciudad=:cd order by s.centro, s.tipo_prod"));
     soloLectura(ServxCtroR);
 
     serviciosxctros = add<ProcOrdenado>(QStringLiteral("serviciosxctros"), fb);
@@ -168,14 +174,16 @@ void TDMOdonto::crearCatalogos(kadmo::Connection* fb)
     enteros(Prestacionxserv, {"TIPO"});
     editable(Prestacionxserv, {QStringLiteral("CENTRO"), QStringLiteral("TIPO_PROD"), QStringLiteral("PRESTACION")});
     Prestacionxserv->addCalculatedField(QStringLiteral("CLDescr"), FieldType::String, 80);
-    Prestacionxserv->addLookupField(QStringLiteral("LKPrestacion"), FieldType::String, 100, {QStringLiteral("PRESTACION")},
-                                    Prestaciones, {QStringLiteral("PRESTACION")}, QStringLiteral("DESCRIPCION"));
+    Prestacionxserv->addLookupField(QStringLiteral("LKPrestacion"), FieldType::String, 100,
+                                    {QStringLiteral("PRESTACION")}, Prestaciones, {QStringLiteral("PRESTACION")},
+                                    QStringLiteral("DESCRIPCION"));
     Prestacionxserv->onCalcFields = [this](Dataset& d) { PrestacionxservCalcFields(d); };
 
-    Prestacionxserv2 = add(QStringLiteral("Prestacionxserv2"), fb,
-                           QStringLiteral("select p.prestacion, p.descripcion, p.beneficiario, x.porcent, x.edad "
-                                          "from prestaciones p join prestacionxserv x on x.prestacion=p.prestacion "
-                                          "where x.tipo_prod=:tipo_prod and p.beneficiario=:presta and x.centro=:centro"));
+    Prestacionxserv2
+        = add(QStringLiteral("Prestacionxserv2"), fb,
+              QStringLiteral("select p.prestacion, p.descripcion, p.beneficiario, x.porcent, x.edad "
+                             "from prestaciones p join prestacionxserv x on x.prestacion=p.prestacion "
+                             "where x.tipo_prod=:tipo_prod and p.beneficiario=:presta and x.centro=:centro"));
     enteros(Prestacionxserv2, {"TIPO_PROD"});
     soloLectura(Prestacionxserv2);
 
@@ -187,15 +195,16 @@ void TDMOdonto::crearCatalogos(kadmo::Connection* fb)
     ClasifServicios->addCalculatedField(QStringLiteral("CLDescr"), FieldType::String, 80);
     ClasifServicios->onCalcFields = [this](Dataset& d) { ClasifServiciosCalcFields(d); };
 
-    ClasifServiciosR = add(QStringLiteral("ClasifServiciosR"), fb,
-                           QStringLiteral("select c.centro, r.tipo_prod, a.descr, r.edadmin, r.edadmax, r.requiere_edad, "
-                                          "r.aplicadesc, r.aplica_anticipo, c.descr, x.prestacion, x.porcent, p.descripcion "
-                                          "from ctroatencion c "
-                                          "join clasifservicios r on r.ciudad=c.ciudad "
-                                          "join areaventa a on a.tipo_prod=r.tipo_prod "
-                                          "left join prestacionxserv x on x.centro=c.centro and x.tipo_prod=r.tipo_prod "
-                                          "left join prestaciones p on p.prestacion=x.prestacion "
-                                          "where c.ciudad=:cd order by c.centro, r.tipo_prod, x.prestacion"));
+    ClasifServiciosR
+        = add(QStringLiteral("ClasifServiciosR"), fb,
+              QStringLiteral("select c.centro, r.tipo_prod, a.descr, r.edadmin, r.edadmax, r.requiere_edad, "
+                             "r.aplicadesc, r.aplica_anticipo, c.descr, x.prestacion, x.porcent, p.descripcion "
+                             "from ctroatencion c "
+                             "join clasifservicios r on r.ciudad=c.ciudad "
+                             "join areaventa a on a.tipo_prod=r.tipo_prod "
+                             "left join prestacionxserv x on x.centro=c.centro and x.tipo_prod=r.tipo_prod "
+                             "left join prestaciones p on p.prestacion=x.prestacion "
+                             "where c.ciudad=:cd order by c.centro, r.tipo_prod, x.prestacion"));
     soloLectura(ClasifServiciosR);
 
     AreaAtencion = add<DatasetConBusquedas>(QStringLiteral("AreaAtencion"), fb,
@@ -203,8 +212,9 @@ void TDMOdonto::crearCatalogos(kadmo::Connection* fb)
                                                            "tipo_prod=:tipo order by centro,tipo_prod,area"));
     enteros(AreaAtencion, {"TIPO"});
     editable(AreaAtencion, {QStringLiteral("CENTRO"), QStringLiteral("TIPO_PROD"), QStringLiteral("AREA")});
-    busquedaExterna(AreaAtencion, QStringLiteral("LKPrograma"), 70, {QStringLiteral("PROG")}, QStringLiteral("DMFinanzas"),
-                    QStringLiteral("Programas"), {QStringLiteral("PROGRAMAID")}, QStringLiteral("NOMBRE"));
+    busquedaExterna(AreaAtencion, QStringLiteral("LKPrograma"), 70, {QStringLiteral("PROG")},
+                    QStringLiteral("DMFinanzas"), QStringLiteral("Programas"), {QStringLiteral("PROGRAMAID")},
+                    QStringLiteral("NOMBRE"));
 
     AreaAtencionR = add(QStringLiteral("AreaAtencionR"), fb,
                         QStringLiteral("select t.*, c.ciudad, c.descr from areatencion t "
@@ -217,8 +227,9 @@ void TDMOdonto::crearCatalogos(kadmo::Connection* fb)
     LabExterno = add<DatasetConBusquedas>(QStringLiteral("LabExterno"), fb,
                                           QStringLiteral("select * from labexternos where campus=:campus"));
     editable(LabExterno, {QStringLiteral("SUBSUBCTA")});
-    busquedaExterna(LabExterno, QStringLiteral("LkPrograma"), 70, {QStringLiteral("PROG")}, QStringLiteral("DMFinanzas"),
-                    QStringLiteral("Programas"), {QStringLiteral("PROGRAMAID")}, QStringLiteral("NOMBRE"));
+    busquedaExterna(LabExterno, QStringLiteral("LkPrograma"), 70, {QStringLiteral("PROG")},
+                    QStringLiteral("DMFinanzas"), QStringLiteral("Programas"), {QStringLiteral("PROGRAMAID")},
+                    QStringLiteral("NOMBRE"));
     busquedaExterna(LabExterno, QStringLiteral("LkSubsubcta"), 250, {QStringLiteral("SUBSUBCTA")},
                     QStringLiteral("DMFinanzas"), QStringLiteral("csubsubcta"), {QStringLiteral("SUBSUBCTAID")},
                     QStringLiteral("DESCRIPCION"));
@@ -226,12 +237,13 @@ void TDMOdonto::crearCatalogos(kadmo::Connection* fb)
     UMedida = add(QStringLiteral("UMedida"), fb, QStringLiteral("select * from unidadmedida order by descr"));
     editable(UMedida, {QStringLiteral("UNIMED")});
 
-    Listaprecios = add(QStringLiteral("Listaprecios"), fb,
-                       QStringLiteral("select a.tipo_prod, a.descr, l.codigo, l.cve_prod, l.descr, l.unimed, l.menudeo, "
-                                      "l.prog, l.fecha_mov, l.subsubcta, l.nomenclatura, l.tipodeiva, l.porcentajeiva, "
-                                      "l.clasificacioniva, l.vigente, l.claveprodserv "
-                                      "from areaventa a join listaprecios l on l.tipo_prod=a.tipo_prod "
-                                      "where a.ciudad=:cd order by a.descr"));
+    Listaprecios
+        = add(QStringLiteral("Listaprecios"), fb,
+              QStringLiteral("select a.tipo_prod, a.descr, l.codigo, l.cve_prod, l.descr, l.unimed, l.menudeo, "
+                             "l.prog, l.fecha_mov, l.subsubcta, l.nomenclatura, l.tipodeiva, l.porcentajeiva, "
+                             "l.clasificacioniva, l.vigente, l.claveprodserv "
+                             "from areaventa a join listaprecios l on l.tipo_prod=a.tipo_prod "
+                             "where a.ciudad=:cd order by a.descr"));
     Listaprecios->setKeyFields({QStringLiteral("TIPO_PROD"), QStringLiteral("CODIGO"), QStringLiteral("CVE_PROD")});
     Listaprecios->addLookupField(QStringLiteral("LKUnidad"), FieldType::String, 20, {QStringLiteral("UNIMED")}, UMedida,
                                  {QStringLiteral("UNIMED")}, QStringLiteral("DESCR"));
@@ -241,10 +253,11 @@ void TDMOdonto::crearCatalogos(kadmo::Connection* fb)
     Listaprecios1 = add<DatasetConBusquedas>(QStringLiteral("Listaprecios1"), fb, preciosArea);
     enteros(Listaprecios1, {"TIPOPROD"});
     editable(Listaprecios1, {QStringLiteral("CODIGO")});
-    Listaprecios1->addLookupField(QStringLiteral("LKUnidad"), FieldType::String, 20, {QStringLiteral("UNIMED")}, UMedida,
-                                  {QStringLiteral("UNIMED")}, QStringLiteral("DESCR"));
-    busquedaExterna(Listaprecios1, QStringLiteral("LKPrograma"), 70, {QStringLiteral("PROG")}, QStringLiteral("DMFinanzas"),
-                    QStringLiteral("Programas"), {QStringLiteral("PROGRAMAID")}, QStringLiteral("NOMBRE"));
+    Listaprecios1->addLookupField(QStringLiteral("LKUnidad"), FieldType::String, 20, {QStringLiteral("UNIMED")},
+                                  UMedida, {QStringLiteral("UNIMED")}, QStringLiteral("DESCR"));
+    busquedaExterna(Listaprecios1, QStringLiteral("LKPrograma"), 70, {QStringLiteral("PROG")},
+                    QStringLiteral("DMFinanzas"), QStringLiteral("Programas"), {QStringLiteral("PROGRAMAID")},
+                    QStringLiteral("NOMBRE"));
     busquedaExterna(Listaprecios1, QStringLiteral("LKSubsubcta"), 250, {QStringLiteral("SUBSUBCTA")},
                     QStringLiteral("DMFinanzas"), QStringLiteral("csubsubcta"), {QStringLiteral("SUBSUBCTAID")},
                     QStringLiteral("DESCRIPCION"));
@@ -253,8 +266,8 @@ void TDMOdonto::crearCatalogos(kadmo::Connection* fb)
                     QStringLiteral("DESCRIPCION"));
     busquedaExterna(Listaprecios1, QStringLiteral("LKClasifiva"), 150,
                     {QStringLiteral("TIPODEIVA"), QStringLiteral("CLASIFICACIONIVA")}, QStringLiteral("DMFinanzas"),
-                    QStringLiteral("clasificacioniva"), {QStringLiteral("TIPODEIVA"), QStringLiteral("CLASIFICACIONID")},
-                    QStringLiteral("DESCRIPCION"));
+                    QStringLiteral("clasificacioniva"),
+                    {QStringLiteral("TIPODEIVA"), QStringLiteral("CLASIFICACIONID")}, QStringLiteral("DESCRIPCION"));
     alAbrir(Listaprecios1, [](Dataset& d) { formato(d, {"MENUDEO"}, kMoneda); });
 
     Listaprecios3 = add(QStringLiteral("Listaprecios3"), fb, preciosArea);
@@ -266,7 +279,8 @@ void TDMOdonto::crearCatalogos(kadmo::Connection* fb)
     editable(TipoForma, {QStringLiteral("IDTIPO")});
     busquedasDeCuentas(TipoForma);
 
-    Metodopagocfdi = add(QStringLiteral("Metodopagocfdi"), fb, QStringLiteral("select * from metodopagocfdi order by clave"));
+    Metodopagocfdi
+        = add(QStringLiteral("Metodopagocfdi"), fb, QStringLiteral("select * from metodopagocfdi order by clave"));
     editable(Metodopagocfdi, {QStringLiteral("CLAVE")});
 }
 
@@ -284,23 +298,28 @@ void TDMOdonto::PrestacionesCalcFields(Dataset& DataSet)
     Prestaciones1->close();
     Prestaciones1->paramByName(QStringLiteral("PRESTACION")).setAsInteger(clase);
     Prestaciones1->open();
-    DataSet.fieldByName(QStringLiteral("Descrip")).setAsString(Prestaciones1->fieldByName(QStringLiteral("DESCRIPCION")).asString());
+    DataSet.fieldByName(QStringLiteral("Descrip"))
+        .setAsString(Prestaciones1->fieldByName(QStringLiteral("DESCRIPCION")).asString());
 }
 
 void TDMOdonto::PrestacionxservCalcFields(Dataset& DataSet)
 {
     Prestaciones1->close();
-    Prestaciones1->paramByName(QStringLiteral("PRESTACION")).setValue(DataSet.fieldByName(QStringLiteral("PRESTACION")).value());
+    Prestaciones1->paramByName(QStringLiteral("PRESTACION"))
+        .setValue(DataSet.fieldByName(QStringLiteral("PRESTACION")).value());
     Prestaciones1->open();
-    DataSet.fieldByName(QStringLiteral("CLDescr")).setAsString(Prestaciones1->fieldByName(QStringLiteral("DESCRIPCION")).asString());
+    DataSet.fieldByName(QStringLiteral("CLDescr"))
+        .setAsString(Prestaciones1->fieldByName(QStringLiteral("DESCRIPCION")).asString());
 }
 
 void TDMOdonto::AreaAtencionRCalcFields(Dataset& DataSet)
 {
     AreaVenta1->close();
-    AreaVenta1->paramByName(QStringLiteral("TIPO_PROD")).setValue(DataSet.fieldByName(QStringLiteral("TIPO_PROD")).value());
+    AreaVenta1->paramByName(QStringLiteral("TIPO_PROD"))
+        .setValue(DataSet.fieldByName(QStringLiteral("TIPO_PROD")).value());
     AreaVenta1->open();
-    DataSet.fieldByName(QStringLiteral("CLDescr")).setAsString(AreaVenta1->fieldByName(QStringLiteral("DESCR")).asString());
+    DataSet.fieldByName(QStringLiteral("CLDescr"))
+        .setAsString(AreaVenta1->fieldByName(QStringLiteral("DESCR")).asString());
 }
 
 // The sales-area name the services-rules catalog chose, the same on every row.

@@ -1,12 +1,12 @@
 #include "client/install/installation.h"
 
 #include "client/data/conexionconfig.h"
+#include "client/shell/demoartwork.h"
 #include "platform/data/connection.h"
 #include "platform/data/sqlscript.h"
 #include "platform/inifile.h"
 #include "platform/paths.h"
 #include "platform/security/passwordhash.h"
-#include "client/shell/demoartwork.h"
 
 #include <QDate>
 #include <QDir>
@@ -117,14 +117,14 @@ void writeSettings(const QString& campus)
 
 // Rights of the demo users: the administrator gets every menu item, the cashier the
 // cashier's menu.
-const QStringList kCajeroDerechos = {
-    QStringLiteral("D1"), QStringLiteral("E1"), QStringLiteral("E2"), QStringLiteral("E3"),
-    QStringLiteral("E4"), QStringLiteral("E6"), QStringLiteral("E7"), QStringLiteral("E8"),
-    QStringLiteral("E9"), QStringLiteral("F1"), QStringLiteral("F2"), QStringLiteral("H2A"),
-    QStringLiteral("H2B"), QStringLiteral("H2C"), QStringLiteral("H2D"), QStringLiteral("H2E")};
+const QStringList kCajeroDerechos
+    = {QStringLiteral("D1"),  QStringLiteral("E1"),  QStringLiteral("E2"),  QStringLiteral("E3"),
+       QStringLiteral("E4"),  QStringLiteral("E6"),  QStringLiteral("E7"),  QStringLiteral("E8"),
+       QStringLiteral("E9"),  QStringLiteral("F1"),  QStringLiteral("F2"),  QStringLiteral("H2A"),
+       QStringLiteral("H2B"), QStringLiteral("H2C"), QStringLiteral("H2D"), QStringLiteral("H2E")};
 
-void addUser(QSqlDatabase clinic, QSqlDatabase finance, const Usuario& u, const QString& centro,
-             const QString& campus, int caja, int finanzasId)
+void addUser(QSqlDatabase clinic, QSqlDatabase finance, const Usuario& u, const QString& centro, const QString& campus,
+             int caja, int finanzasId)
 {
     exec(clinic,
          QStringLiteral("insert into controlusuarios (usuario, pass, nombre, nombrecorto, acceso, centro, turno, "
@@ -133,8 +133,9 @@ void addUser(QSqlDatabase clinic, QSqlDatabase finance, const Usuario& u, const 
           QStringLiteral("CO"), QString(), QStringLiteral("1"), QString::number(caja), campus, 1});
 
     QSqlQuery cols(clinic);
-    cols.exec(QStringLiteral("select trim(rdb$field_name) from rdb$relation_fields where rdb$relation_name = 'USUARIOS_M' "
-                             "order by rdb$field_position"));
+    cols.exec(
+        QStringLiteral("select trim(rdb$field_name) from rdb$relation_fields where rdb$relation_name = 'USUARIOS_M' "
+                       "order by rdb$field_position"));
     QStringList names;
     QVariantList values;
     while (cols.next()) {
@@ -150,19 +151,20 @@ void addUser(QSqlDatabase clinic, QSqlDatabase finance, const Usuario& u, const 
             values << u.acceso;
         else
             values << ((u.acceso == QLatin1String("AM") || kCajeroDerechos.contains(c)) ? QStringLiteral("S")
-                                                                                       : QStringLiteral("N"));
+                                                                                        : QStringLiteral("N"));
     }
     QStringList marks;
     for (int i = 0; i < names.size(); ++i)
         marks << QStringLiteral("?");
-    exec(clinic, QStringLiteral("insert into usuarios_m (%1) values (%2)").arg(names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+    exec(clinic,
+         QStringLiteral("insert into usuarios_m (%1) values (%2)")
+             .arg(names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
          values);
 
     // The finance database knows its users by name in capitals.
     exec(finance, QStringLiteral("insert into cg_usuario (usuarioid, app_login, mpo) values (?, ?, ?)"),
          {finanzasId, u.usuario.toUpper(), campus});
 }
-
 
 void fillLocalRows()
 {
@@ -184,11 +186,13 @@ QList<Usuario> seedDemo(QString* campus)
     auto finance = connect(financeDatabase());
     QSqlDatabase cdb = clinic->database();
     *campus = scalar(cdb, QStringLiteral("select first 1 trim(ciudad) from ctroatencion order by centro")).toString();
-    const QString centro = scalar(cdb, QStringLiteral("select first 1 trim(centro) from ctroatencion order by centro")).toString();
+    const QString centro
+        = scalar(cdb, QStringLiteral("select first 1 trim(centro) from ctroatencion order by centro")).toString();
     const int caja = scalar(cdb, QStringLiteral("select first 1 num_caja from datoscaja order by num_caja")).toInt();
-    const QList<Usuario> users = {
-        {QStringLiteral("admin"), kadmo::generatePassword(), QStringLiteral("AM"), QStringLiteral("Administrador")},
-        {QStringLiteral("cajero"), kadmo::generatePassword(), QStringLiteral("CA"), QStringLiteral("Cajero de demostración")}};
+    const QList<Usuario> users
+        = {{QStringLiteral("admin"), kadmo::generatePassword(), QStringLiteral("AM"), QStringLiteral("Administrador")},
+           {QStringLiteral("cajero"), kadmo::generatePassword(), QStringLiteral("CA"),
+            QStringLiteral("Cajero de demostración")}};
     int id = 1;
     for (const Usuario& u : users)
         addUser(cdb, finance->database(), u, centro, *campus, caja, id++);
@@ -199,9 +203,9 @@ QList<Usuario> seedDemo(QString* campus)
 
 const QStringList& folders()
 {
-    static const QStringList f = {QStringLiteral("Ini"),      QStringLiteral("Update"), QStringLiteral("DataBase"),
-                                  QStringLiteral("HelpFile"), QStringLiteral("Sql"),    QStringLiteral("Images"),
-                                  QStringLiteral("Chart")};
+    static const QStringList f
+        = {QStringLiteral("Ini"), QStringLiteral("Update"), QStringLiteral("DataBase"), QStringLiteral("HelpFile"),
+           QStringLiteral("Sql"), QStringLiteral("Images"), QStringLiteral("Chart")};
     return f;
 }
 
@@ -213,7 +217,8 @@ QString previousDatabase() { return kadmo::Paths::resolve(QStringLiteral("C:\\KA
 
 bool exists()
 {
-    for (const QString& f : {localDatabase(), clinicDatabase(), financeDatabase(), registryDatabase(), previousDatabase()})
+    for (const QString& f :
+         {localDatabase(), clinicDatabase(), financeDatabase(), registryDatabase(), previousDatabase()})
         if (QFileInfo::exists(f))
             return true;
     return false;
@@ -222,7 +227,8 @@ bool exists()
 QStringList schemaScripts(const QString& base)
 {
     if (base == QLatin1String("clinic"))
-        return {QStringLiteral("punto_falla"), base, QStringLiteral("clinic_admisiones"), QStringLiteral("clinic_caja")};
+        return {QStringLiteral("punto_falla"), base, QStringLiteral("clinic_admisiones"),
+                QStringLiteral("clinic_caja")};
     if (base == QLatin1String("finance"))
         return {QStringLiteral("punto_falla"), base};
     return {base};

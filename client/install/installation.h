@@ -15,7 +15,7 @@ struct Usuario {
 };
 
 struct Options {
-    bool demo = true;   // seed the demo catalogs and users
+    bool demo = true;    // seed the demo catalogs and users
     bool artwork = true; // draw the pictures of the styles
 };
 

@@ -14,30 +14,30 @@
 #include "client/data/tdmlocal.h"
 #include "client/data/tdmodoanterior.h"
 #include "client/data/tdmodonto.h"
-#include "client/shell/tfrm000.h"
 #include "client/shell/livesettings.h"
 #include "client/shell/loginhooks.h"
 #include "client/shell/temporizadores.h"
+#include "client/shell/tfrm000.h"
 #include "client/shell/tfrmacceso.h"
 #include "client/shell/tfrmclose.h"
-#include "client/shell/tfrmpass.h"
 #include "client/shell/tfrmcontrolpanel.h"
 #include "client/shell/tfrminicio.h"
 #include "client/shell/tfrmmessage.h"
+#include "client/shell/tfrmpass.h"
 #include "platform/app/appcontrol.h"
 #include "platform/data/dataset.h"
 #include "platform/paths.h"
-#include "platform/ui/modal.h"
 #include "platform/report/reportheader.h"
+#include "platform/ui/modal.h"
 #include "platform/ui/translations.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QHash>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QMdiArea>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 
@@ -122,10 +122,7 @@ const QList<Objeto>& objetosDeLaCorrida()
     return objetos;
 }
 
-QString archivoDeAyuda()
-{
-    return kadmo::Paths::resolve(QStringLiteral("C:\\KADMO\\HelpFile\\KADMO.chm"));
-}
+QString archivoDeAyuda() { return kadmo::Paths::resolve(QStringLiteral("C:\\KADMO\\HelpFile\\KADMO.chm")); }
 
 void crear(const std::function<void(const QString&)>& traza)
 {

@@ -20,10 +20,7 @@ struct Palette {
     QColor light;
 };
 
-Palette paletteOf(const QColor& base)
-{
-    return Palette{base, base.darker(170), base.lighter(160)};
-}
+Palette paletteOf(const QColor& base) { return Palette{base, base.darker(170), base.lighter(160)}; }
 
 const QColor kBlue(0, 120, 215);
 const QColor kBlack(88, 88, 88);
@@ -85,7 +82,8 @@ void drawTooth(QPainter& p, const QRectF& r, const QColor& fill, const QColor& o
     QColor shine(255, 255, 255, 110);
     p.setPen(Qt::NoPen);
     p.setBrush(shine);
-    p.drawEllipse(QRectF(r.left() + r.width() * 0.18, r.top() + r.height() * 0.12, r.width() * 0.18, r.height() * 0.14));
+    p.drawEllipse(
+        QRectF(r.left() + r.width() * 0.18, r.top() + r.height() * 0.12, r.width() * 0.18, r.height() * 0.14));
     p.restore();
 }
 
@@ -118,11 +116,13 @@ QImage splash(const QColor& base)
     band.setAlpha(170);
     p.fillRect(QRectF(0, 232, 500, 38), band);
     drawTooth(p, QRectF(40, 62, 92, 100), QColor(250, 252, 255), c.deep);
-    drawText(p, QRectF(150, 58, 330, 70), QStringLiteral("KADMO"), 60, true, Qt::white, Qt::AlignLeft | Qt::AlignVCenter, 6);
+    drawText(p, QRectF(150, 58, 330, 70), QStringLiteral("KADMO"), 60, true, Qt::white,
+             Qt::AlignLeft | Qt::AlignVCenter, 6);
     p.setPen(QPen(QColor(255, 255, 255, 170), 2));
     p.drawLine(QPointF(154, 132), QPointF(470, 132));
     drawText(p, QRectF(154, 138, 330, 26), QStringLiteral("Clínicas de Odontología"), 19, false, Qt::white);
-    drawText(p, QRectF(154, 164, 330, 22), QStringLiteral("Sistema de administración"), 14, false, QColor(255, 255, 255, 200));
+    drawText(p, QRectF(154, 164, 330, 22), QStringLiteral("Sistema de administración"), 14, false,
+             QColor(255, 255, 255, 200));
     return img;
 }
 
@@ -165,8 +165,8 @@ QImage corner(const QColor& base, Season season)
 
     drawTooth(p, QRectF(148, 40, 112, 122), QColor(250, 252, 255), c.deep);
     drawText(p, QRectF(0, 170, 408, 56), QStringLiteral("KADMO"), 46, true, Qt::white, Qt::AlignCenter, 5);
-    drawText(p, QRectF(0, 224, 408, 26), QStringLiteral("Clínicas de Odontología"), 17, false, QColor(255, 255, 255, 220),
-             Qt::AlignCenter);
+    drawText(p, QRectF(0, 224, 408, 26), QStringLiteral("Clínicas de Odontología"), 17, false,
+             QColor(255, 255, 255, 220), Qt::AlignCenter);
 
     if (season == Season::September) {
         // The national colours along the foot of the card.
@@ -227,14 +227,15 @@ QStringList writeDemoArtwork(const QString& root)
         QColor colour;
         Season season;
     } pictures[] = {
-        {"kadmoblu.png", kBlue, Season::Normal},       {"kadmoblu_sep.png", kBlue, Season::September},
-        {"kadmoblk.png", kBlack, Season::Normal},      {"kadmoblk_sep.png", kBlack, Season::September},
-        {"kadmodic.png", december, Season::December},  {"kadmogre.png", kGreen, Season::Normal},
+        {"kadmoblu.png", kBlue, Season::Normal},         {"kadmoblu_sep.png", kBlue, Season::September},
+        {"kadmoblk.png", kBlack, Season::Normal},        {"kadmoblk_sep.png", kBlack, Season::September},
+        {"kadmodic.png", december, Season::December},    {"kadmogre.png", kGreen, Season::Normal},
         {"kadmogre_sep.png", kGreen, Season::September}, {"kadmogre_dic.png", kGreen, Season::December},
     };
     const QString images = dir.filePath(QStringLiteral("Images/KADMO"));
     for (const auto& pic : pictures)
-        writeIfMissing(images + QLatin1Char('/') + QString::fromLatin1(pic.name), corner(pic.colour, pic.season), written);
+        writeIfMissing(images + QLatin1Char('/') + QString::fromLatin1(pic.name), corner(pic.colour, pic.season),
+                       written);
     return written;
 }
 

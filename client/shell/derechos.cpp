@@ -162,7 +162,7 @@ const QStringList& botonesFijos()
 
 const QStringList& botonesDeTrabajo()
 {
-    static const QStringList l{QStringLiteral("Admisión"), QStringLiteral("Exp."),       QStringLiteral("Nota Pgo."),
+    static const QStringList l{QStringLiteral("Admisión"),   QStringLiteral("Exp."),  QStringLiteral("Nota Pgo."),
                                QStringLiteral("Corte Caja"), QStringLiteral("Abono"), QStringLiteral("Edo. Cta."),
                                QStringLiteral("R.F.C.")};
     return l;

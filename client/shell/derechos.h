@@ -64,9 +64,9 @@ const QStringList& botonesDeTrabajo();
 
 // The outcome for one user, free of widgets.
 struct Resultado {
-    QSet<QString> habilitados; // enabled items
-    QSet<QString> visibles;    // items the table shows (the admissions filters)
-    QSet<QString> botones;     // work buttons of the toolbar shown
+    QSet<QString> habilitados;     // enabled items
+    QSet<QString> visibles;        // items the table shows (the admissions filters)
+    QSet<QString> botones;         // work buttons of the toolbar shown
     bool separadorConfImp = false; // the one after "Conf. Imp."
     bool separadorExp = false;     // the one after "Exp."
     bool barraLateral = true;
@@ -103,8 +103,8 @@ Banner bannerDelDia(const QDate& hoy, const QString& estilo, const QString& web,
 // What EnableButtons touches besides the main window.
 struct Entorno {
     QSpinBox* editorExpedientes = nullptr; // the control panel's file count, editable for AM only
-    QString web;        // address of the "Entrar" banner
-    QString mensajeria; // address of the "TELEGRAM" banner
+    QString web;                           // address of the "Entrar" banner
+    QString mensajeria;                    // address of the "TELEGRAM" banner
     QDate hoy;
 };
 

@@ -58,12 +58,6 @@ LiveSettings& liveSettings()
     return g_current ? *g_current : file;
 }
 
-void setLiveSettings(LiveSettings* settings)
-{
-    g_current = settings;
-}
+void setLiveSettings(LiveSettings* settings) { g_current = settings; }
 
-LiveSettings* installedLiveSettings()
-{
-    return g_current;
-}
+LiveSettings* installedLiveSettings() { return g_current; }

@@ -14,19 +14,19 @@
 using kadmo::Dataset;
 using kadmo::DatasetModel;
 using kadmo::DatasetState;
-using kadmo::DBGrid;
 using kadmo::DbError;
+using kadmo::DBGrid;
 using kadmo::Messages;
 using Column = kadmo::DatasetModel::Column;
 
 const QString LocalRowsEditor::PreguntaGrabar = QStringLiteral("¿La Información es Correcta?");
 const QString LocalRowsEditor::PreguntaBorrar = QStringLiteral("¿Desea borrar esta Información?");
-const QString LocalRowsEditor::IndiceRegistrado =
-    QStringLiteral("El número de indice ya se encuentra registrado, presione cualquier tecla para continuar.");
-const QString LocalRowsEditor::RegistroRegistrado =
-    QStringLiteral("El número de registro ya se encuentra registrado, presione cualquier tecla para continuar.");
-const QString LocalRowsEditor::ReciboRegistrado =
-    QStringLiteral("El número de recibo ya se encuentra registrado, presione cualquier tecla para continuar.");
+const QString LocalRowsEditor::IndiceRegistrado
+    = QStringLiteral("El número de indice ya se encuentra registrado, presione cualquier tecla para continuar.");
+const QString LocalRowsEditor::RegistroRegistrado
+    = QStringLiteral("El número de registro ya se encuentra registrado, presione cualquier tecla para continuar.");
+const QString LocalRowsEditor::ReciboRegistrado
+    = QStringLiteral("El número de recibo ya se encuentra registrado, presione cualquier tecla para continuar.");
 const QString LocalRowsEditor::FaltaIndice = QStringLiteral("Capture el número de indice antes de grabar.");
 const QString LocalRowsEditor::FaltaRegistro = QStringLiteral("Capture el número de registro antes de grabar.");
 const QString LocalRowsEditor::FaltaRecibo = QStringLiteral("Capture el número de recibo antes de grabar.");
@@ -36,10 +36,7 @@ namespace {
 
 constexpr int kMaxRecibos = 10;
 
-int idx(LocalRowsEditor::Table t)
-{
-    return int(t);
-}
+int idx(LocalRowsEditor::Table t) { return int(t); }
 
 // A failure while the program is being ended at start-up has already been told (the
 // connection error); anything else is shown.
@@ -211,10 +208,7 @@ LocalRowsEditor::LocalRowsEditor(const Datasets& datasets, Host host, QWidget* p
 
 LocalRowsEditor::~LocalRowsEditor() = default;
 
-DBGrid* LocalRowsEditor::grid(Table table) const
-{
-    return table == Table::None ? nullptr : m_grids[idx(table)];
-}
+DBGrid* LocalRowsEditor::grid(Table table) const { return table == Table::None ? nullptr : m_grids[idx(table)]; }
 
 DatasetModel* LocalRowsEditor::model(Table table) const
 {
@@ -242,10 +236,7 @@ void LocalRowsEditor::setShownTable(Table table)
         BarPopupMenu1();
 }
 
-LocalRowsEditor::Table LocalRowsEditor::commandTable() const
-{
-    return m_shown;
-}
+LocalRowsEditor::Table LocalRowsEditor::commandTable() const { return m_shown; }
 
 kadmo::Connection* LocalRowsEditor::localConnection() const
 {
@@ -349,10 +340,7 @@ void LocalRowsEditor::reopenConnectionRows()
         BarPopupMenu1();
 }
 
-int LocalRowsEditor::receiptCount() const
-{
-    return SpinEdit3->value();
-}
+int LocalRowsEditor::receiptCount() const { return SpinEdit3->value(); }
 
 int LocalRowsEditor::proposedNumber(Table table) const
 {
@@ -398,9 +386,7 @@ bool LocalRowsEditor::checkNumberForSave(Table table)
     Dataset* ds = dataset(table);
     const QVariant number = ds->fieldByName(numberField(table)).value();
     if (!number.isValid() || number.isNull()) {
-        Messages::warning(table == Table::Recibos      ? FaltaRecibo
-                          : m_host == Host::SetUp ? FaltaRegistro
-                                                  : FaltaIndice);
+        Messages::warning(table == Table::Recibos ? FaltaRecibo : m_host == Host::SetUp ? FaltaRegistro : FaltaIndice);
         return false;
     }
     if (table == Table::Recibos && number.toInt() < 1) {
@@ -561,35 +547,17 @@ void LocalRowsEditor::navigate(void (Dataset::*move)())
     BarPopupMenu1();
 }
 
-void LocalRowsEditor::Pop6Click()
-{
-    navigate(&Dataset::first);
-}
+void LocalRowsEditor::Pop6Click() { navigate(&Dataset::first); }
 
-void LocalRowsEditor::Pop7Click()
-{
-    navigate(&Dataset::prior);
-}
+void LocalRowsEditor::Pop7Click() { navigate(&Dataset::prior); }
 
-void LocalRowsEditor::Pop8Click()
-{
-    navigate(&Dataset::next);
-}
+void LocalRowsEditor::Pop8Click() { navigate(&Dataset::next); }
 
-void LocalRowsEditor::Pop9Click()
-{
-    navigate(&Dataset::last);
-}
+void LocalRowsEditor::Pop9Click() { navigate(&Dataset::last); }
 
-void LocalRowsEditor::Pop10Click()
-{
-    moveReceipt(-1);
-}
+void LocalRowsEditor::Pop10Click() { moveReceipt(-1); }
 
-void LocalRowsEditor::Pop11Click()
-{
-    moveReceipt(+1);
-}
+void LocalRowsEditor::Pop11Click() { moveReceipt(+1); }
 
 void LocalRowsEditor::moveReceipt(int direction)
 {

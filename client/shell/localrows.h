@@ -36,15 +36,15 @@ public:
     };
 
     // Texts the user sees.
-    static const QString PreguntaGrabar;    // "¿La Información es Correcta?"
-    static const QString PreguntaBorrar;    // "¿Desea borrar esta Información?"
-    static const QString IndiceRegistrado;  // connection rows, control panel
+    static const QString PreguntaGrabar;     // "¿La Información es Correcta?"
+    static const QString PreguntaBorrar;     // "¿Desea borrar esta Información?"
+    static const QString IndiceRegistrado;   // connection rows, control panel
     static const QString RegistroRegistrado; // connection rows, set-up program
-    static const QString ReciboRegistrado;  // receipt copies
-    static const QString FaltaIndice;     // a row saved without its number
+    static const QString ReciboRegistrado;   // receipt copies
+    static const QString FaltaIndice;        // a row saved without its number
     static const QString FaltaRegistro;
     static const QString FaltaRecibo;
-    static const QString ReciboInvalido;  // a receipt copy numbered 0 or less
+    static const QString ReciboInvalido; // a receipt copy numbered 0 or less
 
     // The services a receipt copy may be limited to; the control panel adds an empty item
     // (every note).

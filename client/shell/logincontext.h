@@ -35,7 +35,7 @@ struct LoginContext {
     kadmo::FixedText<60> NombreCorto;
     kadmo::FixedText<60> Cajero;
     kadmo::FixedText<2> Acceso;
-    kadmo::FixedText<3> Cd;     // campus of the user, not of the workstation
+    kadmo::FixedText<3> Cd; // campus of the user, not of the workstation
     kadmo::FixedText<2> Cent;
     kadmo::FixedText<60> Centro;
     kadmo::FixedText<5> Prog;

@@ -31,19 +31,31 @@ struct StyleRow {
 
 const StyleRow& rowFor(SkinStyle style)
 {
-    static const StyleRow black{5789784, 14344915, "C:/KADMO/Images/KADMO/kadmoblk.png",
-                                "C:/KADMO/Images/KADMO/kadmoblk_sep.png", "C:/KADMO/Images/KADMO/kadmodic.png",
+    static const StyleRow black{5789784,
+                                14344915,
+                                "C:/KADMO/Images/KADMO/kadmoblk.png",
+                                "C:/KADMO/Images/KADMO/kadmoblk_sep.png",
+                                "C:/KADMO/Images/KADMO/kadmodic.png",
                                 12510454};
-    static const StyleRow blue{14120960, 16699296, "C:/KADMO/Images/KADMO/kadmoblu.png",
-                               "C:/KADMO/Images/KADMO/kadmoblu_sep.png", "C:/KADMO/Images/KADMO/kadmodic.png",
+    static const StyleRow blue{14120960,
+                               16699296,
+                               "C:/KADMO/Images/KADMO/kadmoblu.png",
+                               "C:/KADMO/Images/KADMO/kadmoblu_sep.png",
+                               "C:/KADMO/Images/KADMO/kadmodic.png",
                                16501388};
-    static const StyleRow green{5662281, 14344915, "C:/KADMO/Images/KADMO/kadmogre.png",
-                                "C:/KADMO/Images/KADMO/kadmogre_sep.png", "C:/KADMO/Images/KADMO/kadmogre_dic.png",
+    static const StyleRow green{5662281,
+                                14344915,
+                                "C:/KADMO/Images/KADMO/kadmogre.png",
+                                "C:/KADMO/Images/KADMO/kadmogre_sep.png",
+                                "C:/KADMO/Images/KADMO/kadmogre_dic.png",
                                 13752523};
     switch (style) {
-    case SkinStyle::KadmoBlack: return black;
-    case SkinStyle::KadmoGreen: return green;
-    default: return blue;
+    case SkinStyle::KadmoBlack:
+        return black;
+    case SkinStyle::KadmoGreen:
+        return green;
+    default:
+        return blue;
     }
 }
 

@@ -11,9 +11,7 @@ TFRMPendiente* FRMPendiente = nullptr;
 
 const QString TFRMPendiente::Aviso = QStringLiteral("Esta función aún no está disponible en esta versión de KADMO.");
 
-TFRMPendiente::TFRMPendiente(const QString& funcion, QWidget* parent)
-    : QWidget(parent)
-    , m_funcion(funcion)
+TFRMPendiente::TFRMPendiente(const QString& funcion, QWidget* parent) : QWidget(parent), m_funcion(funcion)
 {
     setObjectName(QStringLiteral("FRMPendiente"));
     setWindowTitle(funcion);
@@ -42,9 +40,6 @@ TFRMPendiente::TFRMPendiente(const QString& funcion, QWidget* parent)
 
 namespace pendiente {
 
-void avisar(const QString& funcion)
-{
-    kadmo::Messages::information(TFRMPendiente::Aviso, funcion);
-}
+void avisar(const QString& funcion) { kadmo::Messages::information(TFRMPendiente::Aviso, funcion); }
 
 } // namespace pendiente

@@ -26,10 +26,7 @@ QDateTime alSegundo(const QDateTime& t)
 }
 } // namespace
 
-void ApagadoAutomatico::empezar(const QDateTime& ahora)
-{
-    m_anterior = alSegundo(ahora);
-}
+void ApagadoAutomatico::empezar(const QDateTime& ahora) { m_anterior = alSegundo(ahora); }
 
 bool ApagadoAutomatico::tick(const QDateTime& momento, bool activo, const QTime& hora)
 {
@@ -58,10 +55,7 @@ bool esInicioDeConsulta(const QString& consulta, const QString& usuario, const Q
     return consulta != QLatin1String("N") && !usuario.isEmpty() && !pass.isEmpty();
 }
 
-QString textoReloj(const QTime& hora)
-{
-    return QStringLiteral("   ") + hora.toString(QStringLiteral("HH:mm:ss"));
-}
+QString textoReloj(const QTime& hora) { return QStringLiteral("   ") + hora.toString(QStringLiteral("HH:mm:ss")); }
 
 } // namespace kadmo::shell
 
@@ -69,9 +63,7 @@ namespace {
 const QString Equipo = QStringLiteral("Equipo");
 } // namespace
 
-Temporizadores::Temporizadores(TFRM000* main)
-    : QObject(main)
-    , m_main(main)
+Temporizadores::Temporizadores(TFRM000* main) : QObject(main), m_main(main)
 {
     setObjectName(QStringLiteral("Temporizadores"));
     Timer1 = new QTimer(this);
@@ -128,8 +120,8 @@ void Temporizadores::Timer2Timer()
 QTime Temporizadores::horaDeApagado()
 {
     const kadmo::IniFile* ini = m_main ? m_main->Ini0.get() : nullptr;
-    const QString texto = ini ? ini->readString(Equipo, QStringLiteral("hora"))
-                              : liveSettings().text(Equipo, QStringLiteral("hora"));
+    const QString texto
+        = ini ? ini->readString(Equipo, QStringLiteral("hora")) : liveSettings().text(Equipo, QStringLiteral("hora"));
     const QTime hora = kadmo::settings::toTime(texto);
     if (!hora.isValid()) {
         // A hand-edited value: said once (for each bad value), and the shutdown waits

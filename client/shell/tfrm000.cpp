@@ -16,11 +16,11 @@
 #include "platform/ui/modal.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QCloseEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -61,7 +61,7 @@ namespace {
 bool isEmptyValue(const QVariant& value)
 {
     return !value.isValid() || value.isNull()
-        || (value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty());
+           || (value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty());
 }
 } // namespace
 
@@ -89,9 +89,7 @@ namespace {
 // status bar never dictates the window's minimum size.
 class PanelLabel : public QLabel {
 public:
-    PanelLabel(int width, QWidget* parent)
-        : QLabel(parent)
-        , m_width(width)
+    PanelLabel(int width, QWidget* parent) : QLabel(parent), m_width(width)
     {
         setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     }
@@ -103,8 +101,7 @@ private:
 };
 } // namespace
 
-PanelStatusBar::PanelStatusBar(QWidget* parent)
-    : QStatusBar(parent)
+PanelStatusBar::PanelStatusBar(QWidget* parent) : QStatusBar(parent)
 {
     setSizeGripEnabled(false);
     for (int i = 0; i < int(StatusPanelWidths.size()); ++i) {
@@ -209,8 +206,7 @@ void runReport(ReportProvider* provider, bool preview)
 }
 } // namespace
 
-TFRM000::TFRM000(QWidget* parent)
-    : QMainWindow(parent)
+TFRM000::TFRM000(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("FRM000"));
     setWindowTitle(QStringLiteral("KADMO"));
@@ -331,8 +327,8 @@ void TFRM000::buildSideBar()
     {
         auto* g = new QGridLayout(body);
         g->setContentsMargins(4, 2, 4, 2);
-        const QStringList rows{QStringLiteral("Recibos"), QStringLiteral("Cancelados"), QStringLiteral("Pesos"),
-                               QStringLiteral("Dolares"), QStringLiteral("Tarjeta"), QStringLiteral("Vouchers"),
+        const QStringList rows{QStringLiteral("Recibos"),   QStringLiteral("Cancelados"), QStringLiteral("Pesos"),
+                               QStringLiteral("Dolares"),   QStringLiteral("Tarjeta"),    QStringLiteral("Vouchers"),
                                QStringLiteral("Prestación")};
         for (int i = 0; i < rows.size(); ++i) {
             g->addWidget(new QLabel(rows[i], body), i, 0);
@@ -719,8 +715,8 @@ void TFRM000::MostrarHoy(const QVariant& total, const QVariant& cancelados, cons
                          const QVariant& dolares, const QVariant& tarjeta, const QVariant& voucher,
                          const QVariant& prestacion)
 {
-    const QStringList texts{hoyCountText(total),   hoyCountText(cancelados), hoyMoneyText(pesos),
-                            hoyMoneyText(dolares), hoyMoneyText(tarjeta),    hoyCountText(voucher),
+    const QStringList texts{hoyCountText(total),     hoyCountText(cancelados), hoyMoneyText(pesos),
+                            hoyMoneyText(dolares),   hoyMoneyText(tarjeta),    hoyCountText(voucher),
                             hoyMoneyText(prestacion)};
     for (int i = 0; i < HoyValores.size() && i < texts.size(); ++i)
         HoyValores[i]->setText(texts[i]);
@@ -738,10 +734,7 @@ QPoint TFRM000::windowPos(const QWidget* child) const
     return child->parentWidget() ? child->parentWidget()->mapTo(this, child->pos()) : child->pos();
 }
 
-void TFRM000::placeAt(QWidget* w, int left, int top)
-{
-    w->move(w->parentWidget()->mapFrom(this, QPoint(left, top)));
-}
+void TFRM000::placeAt(QWidget* w, int left, int top) { w->move(w->parentWidget()->mapFrom(this, QPoint(left, top))); }
 
 void TFRM000::FormResize()
 {
@@ -851,19 +844,24 @@ const QList<Vista>& vistas()
     static const QList<Vista> v = {
         {"TFRM100", {}},
         {"TFRM102",
-         [](TFRM000& m) { return !DMOdonto || reabrir(DMOdonto->ServxCtroR, QStringLiteral("cd"), m.Login.Cd, false); }},
+         [](TFRM000& m) {
+             return !DMOdonto || reabrir(DMOdonto->ServxCtroR, QStringLiteral("cd"), m.Login.Cd, false);
+         }},
         {"TFRM103", {}},
         {"TFRM104",
          [](TFRM000& m) { return !DMOdonto || reabrir(DMOdonto->ClasifServiciosR, QString(), m.Login.Cd, false); }},
         {"TFRM105", {}},
         // An empty price list for the campus shows nothing.
-        {"TFRM107", [](TFRM000& m) { return !DMOdonto || reabrir(DMOdonto->Listaprecios, QString(), m.Login.Cd, true); }},
+        {"TFRM107",
+         [](TFRM000& m) { return !DMOdonto || reabrir(DMOdonto->Listaprecios, QString(), m.Login.Cd, true); }},
         {"TFRM108", {}},
         {"TFRM109", {}},
         {"TFRMControlUsuarios", {}},
         {"TFRMDatosCaja", {}},
         {"TFRM101",
-         [](TFRM000& m) { return !DMOdonto || reabrir(DMOdonto->AreaAtencionR, QStringLiteral("cd"), m.Login.Cd, false); }},
+         [](TFRM000& m) {
+             return !DMOdonto || reabrir(DMOdonto->AreaAtencionR, QStringLiteral("cd"), m.Login.Cd, false);
+         }},
         // The admission printout and its consent choice are the admissions window's own.
         {"TFRM301", {}},
         {"TFRM106", [](TFRM000&) { return !DMOdonto || !DMOdonto->LabExterno || !DMOdonto->LabExterno->isEmpty(); }},
@@ -903,10 +901,7 @@ void sinExcepciones(F&& f)
 const QString TFRM000::AyudaNoEncontrada = QStringLiteral("No se encontró el archivo de ayuda %1.");
 const QString TFRM000::AyudaNoAbierta = QStringLiteral("No se pudo abrir el archivo de ayuda %1.");
 
-void TFRM000::setAbridorAyuda(AbridorAyuda abridor)
-{
-    abridorAyuda() = std::move(abridor);
-}
+void TFRM000::setAbridorAyuda(AbridorAyuda abridor) { abridorAyuda() = std::move(abridor); }
 
 void TFRM000::wireCommands()
 {
@@ -951,12 +946,18 @@ void TFRM000::wireCommands()
         int conExp; // -1: left as it is
     };
     const Abre abre[] = {
-        {"B1", "TFRM100", -1},  {"B2", "TFRM105", -1}, {"B3", "TFRM102", -1},  {"B4", "TFRM103", -1},
-        {"B5", "TFRM104", -1},  {"B6", "TFRM101", -1}, {"B7", "TFRM108", -1},  {"B8", "TFRM109", -1},
-        {"B9", "TFRM107", -1},  {"B10", "TFRM106", -1}, {"B11", "TFRM110", -1}, {"B12", "TFRM111", -1},
-        {"E1", "TFRM401", -1},  {"E2", "TFRM402", 0},  {"E4", "TFRM404", -1},  {"E6", "TFRM405", -1},
-        {"E8", "TFRM407", -1},  {"E9", "TFRMEstadoCta", -1}, {"F1", "TFRM402", 1}, {"F3", "TFRM504", -1},
-        {"H1a", "TFRM302", 0},  {"I1", "TFRMControlUsuarios", -1}, {"I2", "TFRMDatosCaja", -1},
+        {"B1", "TFRM100", -1},       {"B2", "TFRM105", -1},
+        {"B3", "TFRM102", -1},       {"B4", "TFRM103", -1},
+        {"B5", "TFRM104", -1},       {"B6", "TFRM101", -1},
+        {"B7", "TFRM108", -1},       {"B8", "TFRM109", -1},
+        {"B9", "TFRM107", -1},       {"B10", "TFRM106", -1},
+        {"B11", "TFRM110", -1},      {"B12", "TFRM111", -1},
+        {"E1", "TFRM401", -1},       {"E2", "TFRM402", 0},
+        {"E4", "TFRM404", -1},       {"E6", "TFRM405", -1},
+        {"E8", "TFRM407", -1},       {"E9", "TFRMEstadoCta", -1},
+        {"F1", "TFRM402", 1},        {"F3", "TFRM504", -1},
+        {"H1a", "TFRM302", 0},       {"I1", "TFRMControlUsuarios", -1},
+        {"I2", "TFRMDatosCaja", -1},
     };
     for (const Abre& a : abre) {
         QAction* action = item(QString::fromLatin1(a.item));
@@ -970,10 +971,7 @@ void TFRM000::wireCommands()
     }
 }
 
-bool TFRM000::CerrarVentana()
-{
-    return ventanas::cerrarTodas(MDIArea);
-}
+bool TFRM000::CerrarVentana() { return ventanas::cerrarTodas(MDIArea); }
 
 void TFRM000::CentrarVentana(int w, int h)
 {
@@ -1077,20 +1075,11 @@ void TFRM000::filtrarAdmisiones(int filtro)
         sinExcepciones([lista] { lista->CargarAdmision(); });
 }
 
-void TFRM000::D1aClick()
-{
-    filtrarAdmisiones(1);
-}
+void TFRM000::D1aClick() { filtrarAdmisiones(1); }
 
-void TFRM000::D1bClick()
-{
-    filtrarAdmisiones(2);
-}
+void TFRM000::D1bClick() { filtrarAdmisiones(2); }
 
-void TFRM000::D1cClick()
-{
-    filtrarAdmisiones(3);
-}
+void TFRM000::D1cClick() { filtrarAdmisiones(3); }
 
 // ---- reports
 
@@ -1157,10 +1146,7 @@ void TFRM000::D2Click()
     ventanas::mostrarDialogo(QStringLiteral("FRM301_2"), item(QStringLiteral("D2"))->text());
 }
 
-void TFRM000::E3Click()
-{
-    ventanas::mostrarDialogo(QStringLiteral("FRM403"), item(QStringLiteral("E3"))->text());
-}
+void TFRM000::E3Click() { ventanas::mostrarDialogo(QStringLiteral("FRM403"), item(QStringLiteral("E3"))->text()); }
 
 void TFRM000::E7Click()
 {
@@ -1168,10 +1154,7 @@ void TFRM000::E7Click()
     AbrirVentana(QStringLiteral("TFRM406"), QStringLiteral("Abono a Cuenta"));
 }
 
-void TFRM000::F2Click()
-{
-    ventanas::mostrarDialogo(QStringLiteral("FRM503"), item(QStringLiteral("F2"))->text());
-}
+void TFRM000::F2Click() { ventanas::mostrarDialogo(QStringLiteral("FRM503"), item(QStringLiteral("F2"))->text()); }
 
 void TFRM000::J1Click()
 {
@@ -1186,20 +1169,14 @@ void TFRM000::J1Click()
     Modal::exec(FRMAcceso);
 }
 
-void TFRM000::J2aClick()
-{
-    ventanas::mostrarDialogo(QStringLiteral("FRM801"), item(QStringLiteral("J2a"))->text());
-}
+void TFRM000::J2aClick() { ventanas::mostrarDialogo(QStringLiteral("FRM801"), item(QStringLiteral("J2a"))->text()); }
 
 void TFRM000::K2Click()
 {
     ventanas::mostrarDialogo(QStringLiteral("ActualizarSistema"), item(QStringLiteral("K2"))->text());
 }
 
-void TFRM000::K3Click()
-{
-    ventanas::mostrarDialogo(QStringLiteral("FRMVersion"), item(QStringLiteral("K3"))->text());
-}
+void TFRM000::K3Click() { ventanas::mostrarDialogo(QStringLiteral("FRMVersion"), item(QStringLiteral("K3"))->text()); }
 
 void TFRM000::InicioFirebird()
 {

@@ -70,7 +70,7 @@ QString hoyCountText(const QVariant& value);
 struct StyleKadmo {
     QColor KadmoColor = colorFromNumber(DesignKadmoColor);
     QColor KadmoEven = colorFromNumber(KadmoEvenColor);
-    QColor KadmoOdd;  // invalid: the default colour
+    QColor KadmoOdd; // invalid: the default colour
     QColor KadmoSelect = colorFromNumber(DesignKadmoSelect);
     QColor KadmoSelectText = Qt::white;
 };
@@ -117,11 +117,11 @@ public:
     // ---- Shared look ----
     kadmo::shell::StyleKadmo StyleKadmo;
     kadmo::shell::SkinLook skinLook; // colours and picture currently applied
-    QList<QPixmap> ImageList1; // 16 x 16, 105 pictures
-    QList<QPixmap> ImageList2; // 32 x 32, 56 (toolbar glyphs)
-    QList<QPixmap> ImageList3; // 24 x 24, 14
-    QList<QPixmap> ImageList4; // 32 x 32, 16 (dialog icons)
-    QList<QPixmap> ImageList5; // 48 x 48, 8
+    QList<QPixmap> ImageList1;       // 16 x 16, 105 pictures
+    QList<QPixmap> ImageList2;       // 32 x 32, 56 (toolbar glyphs)
+    QList<QPixmap> ImageList3;       // 24 x 24, 14
+    QList<QPixmap> ImageList4;       // 32 x 32, 16 (dialog icons)
+    QList<QPixmap> ImageList5;       // 48 x 48, 8
 
     // ---- Layout ----
     QMdiArea* MDIArea = nullptr;
@@ -135,11 +135,11 @@ public:
     QWidget* GrupoTipoCambio = nullptr;
     QWidget* GrupoHoy = nullptr;
     QWidget* GrupoLarvento = nullptr;
-    QLineEdit* CEdit1 = nullptr; // exchange rate, read-only
-    QLabel* Label3 = nullptr;    // date of the exchange rate
-    QList<QLabel*> HoyValores;   // Recibos, Cancelados, Pesos, Dolares, Tarjeta, Vouchers, Prestación
-    QPushButton* BtnActualizarHoy = nullptr;     // hidden "&Actualizar" of the "Hoy" group
-    QList<QLabel*> LarventoValores;              // Calle Norte, Los Sauces, Especialidades
+    QLineEdit* CEdit1 = nullptr;             // exchange rate, read-only
+    QLabel* Label3 = nullptr;                // date of the exchange rate
+    QList<QLabel*> HoyValores;               // Recibos, Cancelados, Pesos, Dolares, Tarjeta, Vouchers, Prestación
+    QPushButton* BtnActualizarHoy = nullptr; // hidden "&Actualizar" of the "Hoy" group
+    QList<QLabel*> LarventoValores;          // Calle Norte, Los Sauces, Especialidades
     QPushButton* BtnActualizarLarvento = nullptr;
 
     kadmo::shell::PanelStatusBar* StatusBar1 = nullptr;
@@ -149,8 +149,8 @@ public:
     QPushButton* BannerButton = nullptr;
 
     // ---- Commands ----
-    QMap<QString, QAction*> Items;  // by item name: "A1" ... "K3", "F7", "J2", "CancelarSA1"
-    QMap<QString, QMenu*> Menus;    // by caption path: "Archivo", "Mantenimiento/Finanzas", "Reportes/Caja" ...
+    QMap<QString, QAction*> Items; // by item name: "A1" ... "K3", "F7", "J2", "CancelarSA1"
+    QMap<QString, QMenu*> Menus;   // by caption path: "Archivo", "Mantenimiento/Finanzas", "Reportes/Caja" ...
     QToolBar* ToolBar1 = nullptr;
     QList<QAction*> ToolButtons;    // the twelve buttons, left to right
     QList<QAction*> ToolSeparators; // the four separators between the groups
@@ -163,9 +163,8 @@ public:
     void MainSkin();
     void FormResize();
     // Shows the cash box's figures of the day in the "Hoy" group.
-    void MostrarHoy(const QVariant& total, const QVariant& cancelados, const QVariant& pesos,
-                    const QVariant& dolares, const QVariant& tarjeta, const QVariant& voucher,
-                    const QVariant& prestacion);
+    void MostrarHoy(const QVariant& total, const QVariant& cancelados, const QVariant& pesos, const QVariant& dolares,
+                    const QVariant& tarjeta, const QVariant& voucher, const QVariant& prestacion);
     // Image1 is left-aligned until the first login and fills the client area after it.
     void setImage1Fill(bool fill);
     bool image1Fill() const { return m_image1Fill; }
@@ -201,22 +200,22 @@ public:
     void InicioFirebird();
 
     // ---- Commands run by the main window itself ----
-    void A1Click(); // "Presentación preliminar"
-    void A2Click(); // "Config. Impresora"
-    void A3Click(); // "Panel de Control"
-    void D1Click(); // "Registro de Admisión"
+    void A1Click();  // "Presentación preliminar"
+    void A2Click();  // "Config. Impresora"
+    void A3Click();  // "Panel de Control"
+    void D1Click();  // "Registro de Admisión"
     void D1aClick(); // "Admisiones de Hoy"
     void D1bClick(); // "Admisiones Autorizadas"
     void D1cClick(); // "Admisiones Ultimo Mes"
-    void D2Click(); // "Alumnos para Atención"
-    void E3Click(); // "Registrar Pacientes"
-    void E7Click(); // "Registrar Abono a Cuenta"
-    void F2Click(); // "Prestamo de Expedientes"
-    void J1Click(); // "Acceso a Usuario"
+    void D2Click();  // "Alumnos para Atención"
+    void E3Click();  // "Registrar Pacientes"
+    void E7Click();  // "Registrar Abono a Cuenta"
+    void F2Click();  // "Prestamo de Expedientes"
+    void J1Click();  // "Acceso a Usuario"
     void J2aClick(); // "Recibos Incompletos"
-    void K1Click(); // "Ayuda"
-    void K2Click(); // "Actualizar Sistema"
-    void K3Click(); // "Acerca de..."
+    void K1Click();  // "Ayuda"
+    void K2Click();  // "Actualizar Sistema"
+    void K3Click();  // "Acerca de..."
 
     // How the help file is opened; tests record instead. The opener answers whether it
     // could open it. A null opener goes back to the desktop's own.

@@ -5,8 +5,8 @@
 #include "client/shell/arranque.h"
 #include "client/shell/derechos.h"
 #include "client/shell/livesettings.h"
-#include "client/shell/loginhooks.h"
 #include "client/shell/logincontext.h"
+#include "client/shell/loginhooks.h"
 #include "client/shell/tfrm000.h"
 #include "client/shell/tfrmcontrolpanel.h"
 #include "platform/app/appcontrol.h"
@@ -49,10 +49,7 @@ const QString kUsuario = QStringLiteral("Usuario");
 const QString kEquipo = QStringLiteral("Equipo");
 const QString kCliente = QStringLiteral("Cliente");
 
-bool esCajaOAdmin(const QString& acceso)
-{
-    return acceso == QLatin1String("CA") || acceso == QLatin1String("AM");
-}
+bool esCajaOAdmin(const QString& acceso) { return acceso == QLatin1String("CA") || acceso == QLatin1String("AM"); }
 
 QString textoDe(kadmo::Dataset& d, const char* campo)
 {
@@ -62,8 +59,7 @@ QString textoDe(kadmo::Dataset& d, const char* campo)
 
 } // namespace
 
-TFRMAcceso::TFRMAcceso(QWidget* parent)
-    : QDialog(parent)
+TFRMAcceso::TFRMAcceso(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FRMAcceso"));
     buildLayout();
@@ -240,10 +236,7 @@ void TFRMAcceso::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-bool TFRMAcceso::modoReingreso() const
-{
-    return BitBtn3->text() != CaptionSalirAplicacion;
-}
+bool TFRMAcceso::modoReingreso() const { return BitBtn3->text() != CaptionSalirAplicacion; }
 
 void TFRMAcceso::prepararReingreso(bool bloquear)
 {
@@ -275,10 +268,7 @@ void TFRMAcceso::BitBtn1Click()
     }
 }
 
-kadmo::Currency TFRMAcceso::tipoDeCambio(double valor)
-{
-    return kadmo::Currency::fromDouble(valor).roundTo(4);
-}
+kadmo::Currency TFRMAcceso::tipoDeCambio(double valor) { return kadmo::Currency::fromDouble(valor).roundTo(4); }
 
 std::optional<kadmo::Currency> TFRMAcceso::leerTipoDeCambio(const QString& engine)
 {
@@ -500,10 +490,7 @@ void TFRMAcceso::EnableButtons()
         Dia = dia;
 }
 
-void TFRMAcceso::DisableButtons()
-{
-    derechos::reiniciar(*FRM000);
-}
+void TFRMAcceso::DisableButtons() { derechos::reiniciar(*FRM000); }
 
 void TFRMAcceso::BitBtn2Click()
 {
@@ -557,7 +544,7 @@ void TFRMAcceso::Edit1Change()
     if (modoReingreso() && FRM000) {
         const LoginContext& ctx = FRM000->Login;
         mostrar = Edit1->text() == ctx.Usuario.text()
-            && leer(kUsuario, QStringLiteral("cambiar_pass")) == QLatin1String("S") && esCajaOAdmin(ctx.Acceso);
+                  && leer(kUsuario, QStringLiteral("cambiar_pass")) == QLatin1String("S") && esCajaOAdmin(ctx.Acceso);
     }
     BitBtn4->setVisible(mostrar);
 }

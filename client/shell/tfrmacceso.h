@@ -17,7 +17,7 @@ class TFRMAcceso;
 namespace kadmo {
 class Dataset;
 class IniFile;
-}
+} // namespace kadmo
 
 // The login dialog, created at start-up and kept for the whole run.
 extern TFRMAcceso* FRMAcceso;
@@ -50,11 +50,11 @@ public:
     int Dia = 0;               // day of the month of the last student login
 
     // ---- layout
-    QLabel* Label1 = nullptr; // [Cliente] nombre
-    QLabel* Label2 = nullptr; // [Cliente] facultad
-    QLabel* Image1 = nullptr; // user picture
-    QLineEdit* Edit1 = nullptr; // "Usuario"
-    QLineEdit* Edit2 = nullptr; // "Contraseña"
+    QLabel* Label1 = nullptr;       // [Cliente] nombre
+    QLabel* Label2 = nullptr;       // [Cliente] facultad
+    QLabel* Image1 = nullptr;       // user picture
+    QLineEdit* Edit1 = nullptr;     // "Usuario"
+    QLineEdit* Edit2 = nullptr;     // "Contraseña"
     QPushButton* BitBtn1 = nullptr; // "&Aceptar"
     QPushButton* BitBtn2 = nullptr; // "&Borrar"
     QPushButton* BitBtn3 = nullptr; // exit button

@@ -32,9 +32,8 @@ void esperaSinEntrada(int msecs)
 } // namespace
 
 TFRMClose::TFRMClose(TFRM000* main, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , esperar(esperaSinEntrada)
-    , m_main(main)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), esperar(esperaSinEntrada),
+      m_main(main)
 {
     setObjectName(QStringLiteral("FRMClose"));
     setWindowTitle(QStringLiteral("KADMO"));

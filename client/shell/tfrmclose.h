@@ -29,8 +29,8 @@ public:
     QLabel* Image2 = nullptr;
     QTimer* Timer1 = nullptr; // the dialog's own one-second timer
 
-    bool Ban = false;    // the countdown runs
-    int FCountDown = 0;  // remaining whole seconds
+    bool Ban = false;   // the countdown runs
+    int FCountDown = 0; // remaining whole seconds
 
     // How the last five seconds are waited for before the client ends; tests replace it.
     // The default keeps painting but takes no input.

@@ -46,7 +46,8 @@ using kadmo::Messages;
 
 TFRMControlPanel* FRMControlPanel = nullptr;
 
-const QString TFRMControlPanel::AvisoReinicio = QStringLiteral("Algunos cambios pueden necesitar reiniciar el sistema.");
+const QString TFRMControlPanel::AvisoReinicio
+    = QStringLiteral("Algunos cambios pueden necesitar reiniciar el sistema.");
 
 namespace {
 
@@ -109,15 +110,9 @@ OptionalDateEdit::OptionalDateEdit(QWidget* parent) : QDateEdit(parent)
     setDate(minimumDate());
 }
 
-QDate OptionalDateEdit::value() const
-{
-    return date() == minimumDate() ? QDate() : date();
-}
+QDate OptionalDateEdit::value() const { return date() == minimumDate() ? QDate() : date(); }
 
-void OptionalDateEdit::setValue(const QDate& date)
-{
-    setDate(date.isValid() ? date : minimumDate());
-}
+void OptionalDateEdit::setValue(const QDate& date) { setDate(date.isValid() ? date : minimumDate()); }
 
 // ---------------------------------------------------------------- creation
 
@@ -166,7 +161,8 @@ bool TFRMControlPanel::clinicConnectionOpen(const QString& engine, bool firebird
 
 bool TFRMControlPanel::clinicConnectionOpen(const TDMConexion& conexion)
 {
-    return clinicConnectionOpen(conexion.engineValue(), conexion.FBOdonto->connected(), conexion.InfxOdonto->connected());
+    return clinicConnectionOpen(conexion.engineValue(), conexion.FBOdonto->connected(),
+                                conexion.InfxOdonto->connected());
 }
 
 void TFRMControlPanel::FormCreate()
@@ -224,10 +220,7 @@ void TFRMControlPanel::ConectarAnterior()
         DMConexion->FBCtrclinicas->close();
 }
 
-void TFRMControlPanel::Recibos()
-{
-    Rows->Recibos();
-}
+void TFRMControlPanel::Recibos() { Rows->Recibos(); }
 
 void TFRMControlPanel::Images()
 {
@@ -456,12 +449,14 @@ QWidget* TFRMControlPanel::buildSistema()
     GroupFacturacion = new QGroupBox(QStringLiteral("Facturación"), page);
     GroupFacturacion->setObjectName(QStringLiteral("GroupFacturacion"));
     auto* fa = new QFormLayout(GroupFacturacion);
-    auto* nota = new QLabel(QStringLiteral("Esta opción esta deshabilitada temporalmente. Para generar facturas desde KADMO es "
-                                           "necesario registrar un proveedor de facturas autorizado por SAT."),
-                            GroupFacturacion);
+    auto* nota = new QLabel(
+        QStringLiteral("Esta opción esta deshabilitada temporalmente. Para generar facturas desde KADMO es "
+                       "necesario registrar un proveedor de facturas autorizado por SAT."),
+        GroupFacturacion);
     nota->setWordWrap(true);
     ComboProveedor = new QComboBox(GroupFacturacion);
-    ComboProveedor->addItems({QStringLiteral("Profesional"), QStringLiteral("Educativo"), QStringLiteral("Institucional")});
+    ComboProveedor->addItems(
+        {QStringLiteral("Profesional"), QStringLiteral("Educativo"), QStringLiteral("Institucional")});
     fa->addRow(nota);
     fa->addRow(QStringLiteral("Proveedor"), ComboProveedor);
     GroupFacturacion->setEnabled(false);
@@ -632,7 +627,8 @@ QWidget* TFRMControlPanel::buildImpresiones()
     LabelDuplicado = new QLabel(QStringLiteral("Duplicado de impresiones:"), impresiones);
     SpinEdit4 = spinBox("SpinEdit4", 60, impresiones);
     CheckBox11 = checkBox("CheckBox11", QStringLiteral("Desactivar duplicados."), impresiones);
-    CheckBox12 = checkBox("CheckBox12", QStringLiteral("Mostrar presentación preliminar en notas de pago."), impresiones);
+    CheckBox12
+        = checkBox("CheckBox12", QStringLiteral("Mostrar presentación preliminar en notas de pago."), impresiones);
     CheckBox13 = checkBox("CheckBox13", QStringLiteral("Mostrar guía preliminar de hojas en presentación preliminar."),
                           impresiones);
     i->addRow(LabelDuplicado, SpinEdit4);
@@ -684,11 +680,13 @@ QWidget* TFRMControlPanel::buildConfiguraciones()
     auto* v = new QVBoxLayout(page);
     auto* bases = new QGroupBox(QStringLiteral("Base de Datos"), page);
     auto* b = new QVBoxLayout(bases);
-    QString nota = QStringLiteral("Seleccione el motor de base de datos, para cada una de las áreas, por favor no modifique "
-                                  "las rutas si no esta seguro de ello.");
+    QString nota
+        = QStringLiteral("Seleccione el motor de base de datos, para cada una de las áreas, por favor no modifique "
+                         "las rutas si no esta seguro de ello.");
     // The support contact is the installation's own.
-    const QString contacto =
-        kadmo::IniFile(ConexionConfig::fileName()).readString(QStringLiteral("Soporte"), QStringLiteral("contacto")).trimmed();
+    const QString contacto = kadmo::IniFile(ConexionConfig::fileName())
+                                 .readString(QStringLiteral("Soporte"), QStringLiteral("contacto"))
+                                 .trimmed();
     if (!contacto.isEmpty())
         nota += QStringLiteral(" Para cualquier duda comuníquese con %1.").arg(contacto);
     LabelNotaBases = new QLabel(nota, bases);
@@ -700,7 +698,7 @@ QWidget* TFRMControlPanel::buildConfiguraciones()
         kadmo::DBGrid* grid = Rows->grid(t);
         grid->setParent(nullptr);
         PageControl3->addTab(grid, t == LocalRowsEditor::Table::Firebird ? QStringLiteral("Firebird")
-                                                                           : QStringLiteral("Informix"));
+                                                                         : QStringLiteral("Informix"));
     }
     b->addWidget(PageControl3);
     connect(PageControl3, &QTabWidget::currentChanged, this, &TFRMControlPanel::pageChanged);
@@ -790,11 +788,10 @@ void TFRMControlPanel::bind()
     text(kCliente, "direccion", Edit7);
     text(kCliente, "colonia", Edit8);
     text(kCliente, "ciudad", Edit9);
-    m_bindings.append({kCliente, QStringLiteral("estado"),
-                       [this](const QString& v) {
-                           ComboBox4->setCurrentIndex(inRange(st::toNumber(v), ComboBox4->count()));
-                       },
-                       [this]() -> std::optional<QString> { return QString::number(ComboBox4->currentIndex()); }});
+    m_bindings.append(
+        {kCliente, QStringLiteral("estado"),
+         [this](const QString& v) { ComboBox4->setCurrentIndex(inRange(st::toNumber(v), ComboBox4->count())); },
+         [this]() -> std::optional<QString> { return QString::number(ComboBox4->currentIndex()); }});
     text(kCliente, "pais", Edit10);
     text(kCliente, "cp", Edit11);
     text(kCliente, "tel", Edit12);
@@ -894,9 +891,12 @@ void TFRMControlPanel::bind()
                 TimeEdit2->setTime(changed);
         };
     };
-    m_bindings.append({kExpedientes, QStringLiteral("h"), setPart(0), [this, part] { return part(TimeEdit2, false, 0); }});
-    m_bindings.append({kExpedientes, QStringLiteral("m"), setPart(1), [this, part] { return part(TimeEdit2, false, 1); }});
-    m_bindings.append({kExpedientes, QStringLiteral("s"), setPart(2), [this, part] { return part(TimeEdit2, false, 2); }});
+    m_bindings.append(
+        {kExpedientes, QStringLiteral("h"), setPart(0), [this, part] { return part(TimeEdit2, false, 0); }});
+    m_bindings.append(
+        {kExpedientes, QStringLiteral("m"), setPart(1), [this, part] { return part(TimeEdit2, false, 1); }});
+    m_bindings.append(
+        {kExpedientes, QStringLiteral("s"), setPart(2), [this, part] { return part(TimeEdit2, false, 2); }});
     // Impresiones
     number(kImpresiones, "duplicado", SpinEdit4);
     flag(kImpresiones, "des_duplicado", CheckBox11, [this] { syncDuplicado(); });
@@ -987,7 +987,8 @@ void TFRMControlPanel::showMayuscula()
 {
     const bool on = Mayuscula == "S";
     BitBtn10->setChecked(on);
-    BitBtn10->setToolTip(on ? QStringLiteral("Desactivar Titulos en Mayusculas") : QStringLiteral("Activar Titulos en Mayusculas"));
+    BitBtn10->setToolTip(on ? QStringLiteral("Desactivar Titulos en Mayusculas")
+                            : QStringLiteral("Activar Titulos en Mayusculas"));
 }
 
 void TFRMControlPanel::Sector()
@@ -1032,7 +1033,8 @@ void TFRMControlPanel::Sector()
 
 QString TFRMControlPanel::text(const QString& section, const QString& key) const
 {
-    if (section.compare(kSql, Qt::CaseInsensitive) == 0 && key.compare(QLatin1String("cliente"), Qt::CaseInsensitive) == 0)
+    if (section.compare(kSql, Qt::CaseInsensitive) == 0
+        && key.compare(QLatin1String("cliente"), Qt::CaseInsensitive) == 0)
         return engine();
     if (const Binding* b = binding(section, key))
         if (const std::optional<QString> v = b->value())
@@ -1040,20 +1042,14 @@ QString TFRMControlPanel::text(const QString& section, const QString& key) const
     return settingsFile().readString(section, key);
 }
 
-bool TFRMControlPanel::flag(const QString& section, const QString& key) const
-{
-    return st::flagOn(text(section, key));
-}
+bool TFRMControlPanel::flag(const QString& section, const QString& key) const { return st::flagOn(text(section, key)); }
 
 QString TFRMControlPanel::engine() const
 {
     return ComboBox3->currentIndex() == 0 ? QStringLiteral("Firebird") : QStringLiteral("Informix");
 }
 
-int TFRMControlPanel::receiptCount() const
-{
-    return Rows->receiptCount();
-}
+int TFRMControlPanel::receiptCount() const { return Rows->receiptCount(); }
 
 void TFRMControlPanel::write(const QString& section, const QString& key, const QString& value)
 {
@@ -1086,7 +1082,8 @@ void TFRMControlPanel::BitBtn1Click()
         for (const auto& [b, v] : writes)
             ini.writeString(b->section, b->key, v);
     } catch (const std::exception& e) {
-        Messages::error(QStringLiteral("No se pudo guardar la configuración: %1").arg(QString::fromLocal8Bit(e.what())));
+        Messages::error(
+            QStringLiteral("No se pudo guardar la configuración: %1").arg(QString::fromLocal8Bit(e.what())));
         return;
     }
     // 2. The main window's own copies of file values.
@@ -1099,10 +1096,7 @@ void TFRMControlPanel::BitBtn1Click()
     accept();
 }
 
-void TFRMControlPanel::BitBtn2Click()
-{
-    reject();
-}
+void TFRMControlPanel::BitBtn2Click() { reject(); }
 
 void TFRMControlPanel::BitBtn3Click()
 {
@@ -1111,10 +1105,7 @@ void TFRMControlPanel::BitBtn3Click()
     Edit6->setFocus();
 }
 
-void TFRMControlPanel::BitBtn7Click()
-{
-    FlowPanel1->hide();
-}
+void TFRMControlPanel::BitBtn7Click() { FlowPanel1->hide(); }
 
 void TFRMControlPanel::BitBtn8Click()
 {
@@ -1126,10 +1117,7 @@ void TFRMControlPanel::BitBtn8Click()
     }
 }
 
-void TFRMControlPanel::BitBtn9Click()
-{
-    FlowPanel3->setVisible(FlowPanel3->isHidden());
-}
+void TFRMControlPanel::BitBtn9Click() { FlowPanel3->setVisible(FlowPanel3->isHidden()); }
 
 void TFRMControlPanel::BitBtn10Click()
 {

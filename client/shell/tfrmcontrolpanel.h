@@ -31,7 +31,7 @@ class IniFile;
 class OptionalDateEdit : public QDateEdit {
 public:
     explicit OptionalDateEdit(QWidget* parent = nullptr);
-    QDate value() const; // invalid while empty
+    QDate value() const;              // invalid while empty
     void setValue(const QDate& date); // an invalid date empties it
     bool isEmpty() const { return !value().isValid(); }
 };
@@ -87,16 +87,16 @@ public:
 
     // ---- state
     kadmo::FixedText<1> Mayuscula{"N"};
-    QString TituloPrincipal; // what the main window's title label shows
+    QString TituloPrincipal;         // what the main window's title label shows
     LocalRowsEditor* Rows = nullptr; // the local rows of "Impresiones" and "Configuraciones"
 
     // ---- pages
     QTabWidget* PageControl1 = nullptr;
-    QWidget* TabSheet1 = nullptr; // General
-    QWidget* TabSheet2 = nullptr; // Sistema
-    QWidget* TabSheet3 = nullptr; // Opciones
-    QWidget* TabSheet4 = nullptr; // Impresiones
-    QWidget* TabSheet5 = nullptr; // Configuraciones
+    QWidget* TabSheet1 = nullptr;       // General
+    QWidget* TabSheet2 = nullptr;       // Sistema
+    QWidget* TabSheet3 = nullptr;       // Opciones
+    QWidget* TabSheet4 = nullptr;       // Impresiones
+    QWidget* TabSheet5 = nullptr;       // Configuraciones
     QTabWidget* PageControl2 = nullptr; // logos: "Logo Reportes", "Logo Facultad"
     QTabWidget* PageControl3 = nullptr; // databases: "Firebird", "Informix"
 
@@ -204,7 +204,7 @@ private:
     struct Binding {
         QString section;
         QString key;
-        std::function<void(const QString& fileText)> set;  // from the file's spelling
+        std::function<void(const QString& fileText)> set; // from the file's spelling
         std::function<std::optional<QString>()> value;    // what is written; nothing: no key
     };
 

@@ -39,15 +39,12 @@ namespace usuarios {
 
 namespace {
 
-const QStringList kNoSonDerechos = {QStringLiteral("ORIGEN"), QStringLiteral("CENTRO"), QStringLiteral("USUARIO"),
-                                    QStringLiteral("ACCESO")};
+const QStringList kNoSonDerechos
+    = {QStringLiteral("ORIGEN"), QStringLiteral("CENTRO"), QStringLiteral("USUARIO"), QStringLiteral("ACCESO")};
 // Rights a new user's row leaves empty.
 const QStringList kVaciosAlCrear = {QStringLiteral("B12A"), QStringLiteral("E3"), QStringLiteral("J3")};
 
-bool editando(const Dataset& d)
-{
-    return d.state() == DatasetState::Edit || d.state() == DatasetState::Insert;
-}
+bool editando(const Dataset& d) { return d.state() == DatasetState::Edit || d.state() == DatasetState::Insert; }
 
 // What a row holds now, field by field (data fields only).
 QVariantMap valores(Dataset& d)
@@ -66,10 +63,7 @@ void ponerValores(Dataset& d, const QVariantMap& m)
             f->setValue(it.value());
 }
 
-QString recortado(const QString& s)
-{
-    return s.trimmed();
-}
+QString recortado(const QString& s) { return s.trimmed(); }
 
 } // namespace
 
@@ -80,12 +74,17 @@ const QList<Casilla>& casillas()
         {QStringLiteral("Mantenimientos"), {}, QStringLiteral("B2"), QStringLiteral("Áreas de Ventas")},
         {QStringLiteral("Mantenimientos"), {}, QStringLiteral("B3"), QStringLiteral("Centros Atención / Area Ventas")},
         {QStringLiteral("Mantenimientos"), {}, QStringLiteral("B4"), QStringLiteral("Clasificación de Pacientes")},
-        {QStringLiteral("Mantenimientos"), {}, QStringLiteral("B5"), QStringLiteral("Clasificación de Servicios Prestados")},
+        {QStringLiteral("Mantenimientos"),
+         {},
+         QStringLiteral("B5"),
+         QStringLiteral("Clasificación de Servicios Prestados")},
         {QStringLiteral("Mantenimientos"), {}, QStringLiteral("B6"), QStringLiteral("Clinicas por Areas de Ventas")},
         {QStringLiteral("Mantenimientos"), {}, QStringLiteral("B7"), QStringLiteral("Forma de Pago")},
         {QStringLiteral("Mantenimientos"), {}, QStringLiteral("B8"), QStringLiteral("Métodos de Pago")},
-        {QStringLiteral("Mantenimientos"), QStringLiteral("Finanzas"), QStringLiteral("B11A"), QStringLiteral("Bancos")},
-        {QStringLiteral("Mantenimientos"), QStringLiteral("Finanzas"), QStringLiteral("B12A"), QStringLiteral("Tipo de Cambio")},
+        {QStringLiteral("Mantenimientos"), QStringLiteral("Finanzas"), QStringLiteral("B11A"),
+         QStringLiteral("Bancos")},
+        {QStringLiteral("Mantenimientos"), QStringLiteral("Finanzas"), QStringLiteral("B12A"),
+         QStringLiteral("Tipo de Cambio")},
         {QStringLiteral("Mantenimientos"), {}, QStringLiteral("B9"), QStringLiteral("Lista de Precios")},
         {QStringLiteral("Mantenimientos"), {}, QStringLiteral("B10"), QStringLiteral("Laboratorios Externos")},
         {QStringLiteral("Recepción"), {}, QStringLiteral("C1"), QStringLiteral("Consultar Expedientes")},
@@ -97,9 +96,12 @@ const QList<Casilla>& casillas()
         {QStringLiteral("Caja"), {}, QStringLiteral("E2"), QStringLiteral("Datos Paciente")},
         {QStringLiteral("Caja"), {}, QStringLiteral("E3"), QStringLiteral("Registrar Paciente")},
         {QStringLiteral("Caja"), {}, QStringLiteral("E4"), QStringLiteral("Cancelación Pagos")},
-        {QStringLiteral("Caja"), QStringLiteral("Facturas"), QStringLiteral("E5A"), QStringLiteral("Generar Factura Global")},
-        {QStringLiteral("Caja"), QStringLiteral("Facturas"), QStringLiteral("E5B"), QStringLiteral("Reposición de Factura")},
-        {QStringLiteral("Caja"), QStringLiteral("Facturas"), QStringLiteral("E5D"), QStringLiteral("Reenviar Facturas")},
+        {QStringLiteral("Caja"), QStringLiteral("Facturas"), QStringLiteral("E5A"),
+         QStringLiteral("Generar Factura Global")},
+        {QStringLiteral("Caja"), QStringLiteral("Facturas"), QStringLiteral("E5B"),
+         QStringLiteral("Reposición de Factura")},
+        {QStringLiteral("Caja"), QStringLiteral("Facturas"), QStringLiteral("E5D"),
+         QStringLiteral("Reenviar Facturas")},
         {QStringLiteral("Caja"), {}, QStringLiteral("E6"), QStringLiteral("Corte de Caja")},
         {QStringLiteral("Caja"), {}, QStringLiteral("E7"), QStringLiteral("Registrar Abono a Cuenta")},
         {QStringLiteral("Caja"), {}, QStringLiteral("E8"), QStringLiteral("Generar Etiquetas")},
@@ -107,12 +109,18 @@ const QList<Casilla>& casillas()
         {QStringLiteral("Control de Expedientes"), {}, QStringLiteral("F1"), QStringLiteral("Consultar Expediente")},
         {QStringLiteral("Control de Expedientes"), {}, QStringLiteral("F2"), QStringLiteral("Prestamo de Expediente")},
         {QStringLiteral("Reportes"), QStringLiteral("Admisión"), QStringLiteral("H1A"), QStringLiteral("Estadisticas")},
-        {QStringLiteral("Reportes"), QStringLiteral("Admisión"), QStringLiteral("H1B"), QStringLiteral("Reporte de Admisiones")},
-        {QStringLiteral("Reportes"), QStringLiteral("Caja"), QStringLiteral("H2A"), QStringLiteral("Ingreso por Area de Servicio")},
-        {QStringLiteral("Reportes"), QStringLiteral("Caja"), QStringLiteral("H2B"), QStringLiteral("Movimientos por Alumno")},
-        {QStringLiteral("Reportes"), QStringLiteral("Caja"), QStringLiteral("H2C"), QStringLiteral("Recibos Cancelados")},
-        {QStringLiteral("Reportes"), QStringLiteral("Caja"), QStringLiteral("H2D"), QStringLiteral("Saldos Laboratorios")},
-        {QStringLiteral("Reportes"), QStringLiteral("Caja"), QStringLiteral("H2E"), QStringLiteral("Saldo Expedientes")},
+        {QStringLiteral("Reportes"), QStringLiteral("Admisión"), QStringLiteral("H1B"),
+         QStringLiteral("Reporte de Admisiones")},
+        {QStringLiteral("Reportes"), QStringLiteral("Caja"), QStringLiteral("H2A"),
+         QStringLiteral("Ingreso por Area de Servicio")},
+        {QStringLiteral("Reportes"), QStringLiteral("Caja"), QStringLiteral("H2B"),
+         QStringLiteral("Movimientos por Alumno")},
+        {QStringLiteral("Reportes"), QStringLiteral("Caja"), QStringLiteral("H2C"),
+         QStringLiteral("Recibos Cancelados")},
+        {QStringLiteral("Reportes"), QStringLiteral("Caja"), QStringLiteral("H2D"),
+         QStringLiteral("Saldos Laboratorios")},
+        {QStringLiteral("Reportes"), QStringLiteral("Caja"), QStringLiteral("H2E"),
+         QStringLiteral("Saldo Expedientes")},
         {QStringLiteral("Funciones Especiales"), {}, QStringLiteral("J3"), QStringLiteral("R.F.C.")},
     };
     return lista;
@@ -275,10 +283,7 @@ kadmo::DatasetModel::Column columnaDeGrid(const char* field, const char* title, 
     return c;
 }
 
-QString cdDeLaSesion()
-{
-    return FRM000 ? FRM000->Login.Cd.text() : QString();
-}
+QString cdDeLaSesion() { return FRM000 ? FRM000->Login.Cd.text() : QString(); }
 
 } // namespace
 
@@ -395,23 +400,24 @@ void TFRMControlUsuarios::construir()
         columnaDeGrid("NOMBRECORTO", "Nombre Corto", 120),
         columnaDeGrid("LKCaja", "Caja", 120),
         columnaDeGrid("LKCentro", "Centro", 160),
-        columnaDeGrid("TURNO", "Turno", 60, false,
-                {QStringLiteral("MA - Maturino"), QStringLiteral("VE - Vespertino"), QStringLiteral("CO - Completo")}),
+        columnaDeGrid(
+            "TURNO", "Turno", 60, false,
+            {QStringLiteral("MA - Maturino"), QStringLiteral("VE - Vespertino"), QStringLiteral("CO - Completo")}),
         columnaDeGrid("ACCESO", "Acceso", 60, false,
-                {QStringLiteral("AL - Alumno"), QStringLiteral("AM - Administrador"), QStringLiteral("CA - Cajero"),
-                 QStringLiteral("MA - Maestro")}),
+                      {QStringLiteral("AL - Alumno"), QStringLiteral("AM - Administrador"),
+                       QStringLiteral("CA - Cajero"), QStringLiteral("MA - Maestro")}),
         columnaDeGrid("AUTORIZA", "Autoriza", 70),
         columnaDeGrid("CAMPUS", "Campus", 60, false,
-                {QStringLiteral("1 - Quintaral"), QStringLiteral("2 - Larvento"), QStringLiteral("3 - Pelsora")}),
+                      {QStringLiteral("1 - Quintaral"), QStringLiteral("2 - Larvento"), QStringLiteral("3 - Pelsora")}),
         columnaDeGrid("ORIGEN", "Origen", 60, false,
-                {QStringLiteral("QTR - Quintaral"), QStringLiteral("LRV - Larvento"), QStringLiteral("PZL - Pelsora"),
-                 QStringLiteral("LSV - Loma Serena")}),
+                      {QStringLiteral("QTR - Quintaral"), QStringLiteral("LRV - Larvento"),
+                       QStringLiteral("PZL - Pelsora"), QStringLiteral("LSV - Loma Serena")}),
         columnaDeGrid("MPO", "Municipio", 60),
     });
     DBGrid1->setDatasetModel(Modelo);
     if (FRM000)
-        DBGrid1->setColours({FRM000->StyleKadmo.KadmoEven, FRM000->StyleKadmo.KadmoOdd,
-                             FRM000->StyleKadmo.KadmoSelect, FRM000->StyleKadmo.KadmoSelectText});
+        DBGrid1->setColours({FRM000->StyleKadmo.KadmoEven, FRM000->StyleKadmo.KadmoOdd, FRM000->StyleKadmo.KadmoSelect,
+                             FRM000->StyleKadmo.KadmoSelectText});
     DBGrid1->setEnterHandler([this](const QModelIndex& index) { return DBGrid1Enter(index); });
     DBGrid1->alAbandonar = [this] { BitBtn4Click(); };
     connect(DBGrid1, &QAbstractItemView::clicked, this, [this] { DBGrid1CellClick(); });
@@ -485,8 +491,8 @@ void TFRMControlUsuarios::construirDerechos()
 void TFRMControlUsuarios::cargarGlifos()
 {
     const QString carpeta = QStringLiteral("C:\\KADMO\\images\\KADMO\\16\\");
-    const QList<QPair<QPushButton*, const char*>> glifos = {
-        {BitBtn1, "insert.bmp"}, {BitBtn2, "delete.bmp"}, {BitBtn3, "36.bmp"}, {BitBtn4, "undo.bmp"}};
+    const QList<QPair<QPushButton*, const char*>> glifos
+        = {{BitBtn1, "insert.bmp"}, {BitBtn2, "delete.bmp"}, {BitBtn3, "36.bmp"}, {BitBtn4, "undo.bmp"}};
     for (const auto& g : glifos) {
         const QPixmap p(kadmo::Paths::resolve(carpeta + QString::fromLatin1(g.second)));
         if (!p.isNull())
@@ -567,9 +573,8 @@ void TFRMControlUsuarios::abrirDerechos()
     Dataset* cu = DMOdonto->ControlUsuarios;
     Dataset* um = DMOdonto->Usuarios_Mant;
     um->close();
-    um->paramByName(QStringLiteral("usuario")).setValue(cu->active() && !cu->isEmpty()
-                                                            ? cu->fieldByName(QStringLiteral("USUARIO")).value()
-                                                            : QVariant());
+    um->paramByName(QStringLiteral("usuario"))
+        .setValue(cu->active() && !cu->isEmpty() ? cu->fieldByName(QStringLiteral("USUARIO")).value() : QVariant());
     um->open();
 }
 
@@ -645,10 +650,7 @@ void TFRMControlUsuarios::Editar()
     DBGrid1->setFocus();
 }
 
-int TFRMControlUsuarios::columna(const QString& field) const
-{
-    return Modelo->columnOfField(field);
-}
+int TFRMControlUsuarios::columna(const QString& field) const { return Modelo->columnOfField(field); }
 
 void TFRMControlUsuarios::DBGrid1CellClick()
 {
@@ -840,7 +842,8 @@ bool TFRMControlUsuarios::grabarEnTransaccion()
     Dataset* um = DMOdonto->Usuarios_Mant;
     const bool usuarioNuevo = cu->state() == DatasetState::Insert;
     const bool derechosNuevos = um->state() == DatasetState::Insert;
-    const QString llave = usuarioNuevo || cu->isEmpty() ? QString() : cu->valueAt(cu->recNo(), QStringLiteral("USUARIO")).toString();
+    const QString llave
+        = usuarioNuevo || cu->isEmpty() ? QString() : cu->valueAt(cu->recNo(), QStringLiteral("USUARIO")).toString();
     const QVariantMap usuario = usuarios::valores(*cu);
     const QVariantMap derechos = usuarios::valores(*um);
 
@@ -982,8 +985,8 @@ void TFRMControlUsuarios::construirReporte()
     const kadmo::StandardHeader h = kadmo::addStandardHeader(r, QStringLiteral("Control de Usuarios"));
     const double ancho = r.contentRect().width();
     h.header->setHeight(h.header->height() + 18);
-    kadmo::ReportLabel* campus =
-        h.header->addLabel(QStringLiteral("Campus"), QString(), QRectF(0, h.header->height() - 18, ancho, 16));
+    kadmo::ReportLabel* campus
+        = h.header->addLabel(QStringLiteral("Campus"), QString(), QRectF(0, h.header->height() - 18, ancho, 16));
     campus->setValue([] { return QVariant(QStringLiteral("Campus ") + (FRM000 ? FRM000->Ciudad.text() : QString())); });
 
     struct Col {
@@ -992,11 +995,11 @@ void TFRMControlUsuarios::construirReporte()
         double x;
         double w;
     };
-    const QList<Col> cols = {{"Usuario", "USUARIO", 0, 70},        {"Nombre", "NOMBRECORTO", 70, 170},
-                             {"Caja", "NUM_CAJA", 240, 50},        {"Centro", "CENTRO", 290, 50},
-                             {"Turno", "TURNO", 340, 45},          {"Acceso", "ACCESO", 385, 50},
-                             {"Campus", "CAMPUS", 435, 50},        {"Origen", "ORIGEN", 485, 50},
-                             {"Usuario Id", "", 535, 80},          {"Mpo", "MPO", 615, 50}};
+    const QList<Col> cols
+        = {{"Usuario", "USUARIO", 0, 70}, {"Nombre", "NOMBRECORTO", 70, 170}, {"Caja", "NUM_CAJA", 240, 50},
+           {"Centro", "CENTRO", 290, 50}, {"Turno", "TURNO", 340, 45},        {"Acceso", "ACCESO", 385, 50},
+           {"Campus", "CAMPUS", 435, 50}, {"Origen", "ORIGEN", 485, 50},      {"Usuario Id", "", 535, 80},
+           {"Mpo", "MPO", 615, 50}};
     kadmo::ReportBand* titulos = r.addBand(kadmo::ReportBandType::ColumnHeader, 20);
     kadmo::ReportBand* detalle = r.addBand(kadmo::ReportBandType::Detail, 16);
     for (const Col& c : cols) {
@@ -1019,11 +1022,10 @@ kadmo::Report& TFRMControlUsuarios::QuickRep1()
     // middle of an edit must not post the row being edited.
     QList<QVariantMap> filas;
     if (Dataset* cu = DMOdonto ? DMOdonto->ControlUsuarios : nullptr; cu && cu->active()) {
-        static const QStringList campos = {QStringLiteral("USUARIO"), QStringLiteral("NOMBRECORTO"),
-                                           QStringLiteral("NUM_CAJA"), QStringLiteral("CENTRO"),
-                                           QStringLiteral("TURNO"),    QStringLiteral("ACCESO"),
-                                           QStringLiteral("CAMPUS"),   QStringLiteral("ORIGEN"),
-                                           QStringLiteral("MPO")};
+        static const QStringList campos
+            = {QStringLiteral("USUARIO"), QStringLiteral("NOMBRECORTO"), QStringLiteral("NUM_CAJA"),
+               QStringLiteral("CENTRO"),  QStringLiteral("TURNO"),       QStringLiteral("ACCESO"),
+               QStringLiteral("CAMPUS"),  QStringLiteral("ORIGEN"),      QStringLiteral("MPO")};
         for (int r = 1; r <= cu->recordCount(); ++r) {
             QVariantMap m;
             for (const QString& c : campos)
@@ -1035,12 +1037,6 @@ kadmo::Report& TFRMControlUsuarios::QuickRep1()
     return *m_reporte;
 }
 
-void TFRMControlUsuarios::previewReport()
-{
-    QuickRep1().preview();
-}
+void TFRMControlUsuarios::previewReport() { QuickRep1().preview(); }
 
-bool TFRMControlUsuarios::printerSetup()
-{
-    return QuickRep1().printerSetup(this);
-}
+bool TFRMControlUsuarios::printerSetup() { return QuickRep1().printerSetup(this); }

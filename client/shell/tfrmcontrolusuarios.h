@@ -107,8 +107,8 @@ public:
     ~TFRMControlUsuarios() override;
 
     // ---- Window fields
-    bool Ban = false;              // edit mode
-    kadmo::FixedText<8> Usuario;   // the user being saved or left
+    bool Ban = false;            // edit mode
+    kadmo::FixedText<8> Usuario; // the user being saved or left
 
     // ---- Controls
     QLabel* Header = nullptr;

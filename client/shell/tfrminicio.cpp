@@ -14,8 +14,7 @@
 #include <stdexcept>
 
 TFRMInicio::TFRMInicio(TFRM000* main, QWidget* parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
-    , m_main(main)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_main(main)
 {
     setObjectName(QStringLiteral("FRMInicio"));
     setWindowTitle(QStringLiteral("KADMO"));

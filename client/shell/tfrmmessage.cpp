@@ -10,8 +10,8 @@
 #include <QScreen>
 
 TFRMMessage::TFRMMessage(TFRM000* main, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , m_main(main)
+    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_main(main)
 {
     setObjectName(QStringLiteral("FRMMessage"));
     setWindowTitle(QStringLiteral("KADMO"));

@@ -15,7 +15,7 @@ public:
     QLabel* Image1 = nullptr;
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
-    QLabel* Label3 = nullptr; // the file number
+    QLabel* Label3 = nullptr;       // the file number
     QPushButton* BitBtn1 = nullptr; // "Continuar >>"
 
     void FormCreate();

@@ -24,15 +24,14 @@ TFRMPass* FRMPass = nullptr;
 using kadmo::Messages;
 
 namespace {
-const QString ActualIncorrecta =
-    QStringLiteral("La contraseña actual es incorrecta, presione cualquier tecla para continuar.");
-const QString NoCoincide =
-    QStringLiteral("La nueva contraseña no coincide, presione cualquier tecla para continuar.");
-const QString NuevaVacia =
-    QStringLiteral("La contraseña nueva no puede quedar vacía, presione cualquier tecla para continuar.");
+const QString ActualIncorrecta
+    = QStringLiteral("La contraseña actual es incorrecta, presione cualquier tecla para continuar.");
+const QString NoCoincide = QStringLiteral("La nueva contraseña no coincide, presione cualquier tecla para continuar.");
+const QString NuevaVacia
+    = QStringLiteral("La contraseña nueva no puede quedar vacía, presione cualquier tecla para continuar.");
 const QString Confirmar = QStringLiteral("¿Desea continuar con la actualización de la contraseña?");
-const QString Registrada = QStringLiteral(
-    "La nueva contraseña ha sido registrada correctamente, presione cualquier tecla para continuar.");
+const QString Registrada
+    = QStringLiteral("La nueva contraseña ha sido registrada correctamente, presione cualquier tecla para continuar.");
 
 void deshacer(kadmo::Connection* c)
 {
@@ -57,8 +56,8 @@ void escribir(kadmo::Dataset* ds, const QString& usuario, const QString& hash)
 
 namespace kadmo::shell {
 
-void registrarPassword(kadmo::Dataset* clinica, kadmo::Dataset* motor, const QString& usuario,
-                       const QString& hash, const QString& hashAnterior)
+void registrarPassword(kadmo::Dataset* clinica, kadmo::Dataset* motor, const QString& usuario, const QString& hash,
+                       const QString& hashAnterior)
 {
     if (!clinica || !motor || !clinica->connection() || !motor->connection())
         throw DbError(QStringLiteral("No están disponibles los datos de los usuarios."));
@@ -101,8 +100,7 @@ void registrarPassword(kadmo::Dataset* clinica, kadmo::Dataset* motor, const QSt
 } // namespace kadmo::shell
 
 TFRMPass::TFRMPass(TFRM000* main, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , m_main(main)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_main(main)
 {
     setObjectName(QStringLiteral("FRMPass"));
     setWindowTitle(QStringLiteral("Cambiar Contraseña"));
@@ -122,8 +120,8 @@ TFRMPass::TFRMPass(TFRM000* main, QWidget* parent)
     titulo.setPointSizeF(titulo.pointSizeF() * 1.2);
     LabelTitulo->setFont(titulo);
     textos->addWidget(LabelTitulo);
-    LabelRegla = new QLabel(
-        QStringLiteral("La contraseña debe tener un maximo de 8 caracteres y  solo minusculas."), this);
+    LabelRegla
+        = new QLabel(QStringLiteral("La contraseña debe tener un maximo de 8 caracteres y  solo minusculas."), this);
     LabelRegla->setObjectName(QStringLiteral("LabelRegla"));
     textos->addWidget(LabelRegla);
     cabecera->addLayout(textos, 1);
@@ -206,7 +204,7 @@ bool TFRMPass::actualCorrecta() const
     // The login takes the password exactly as typed; surrounding blanks are forgiven here.
     const QString tecleada = Edit1->text();
     return kadmo::verifyPassword(hash, tecleada)
-        || (tecleada.trimmed() != tecleada && kadmo::verifyPassword(hash, tecleada.trimmed()));
+           || (tecleada.trimmed() != tecleada && kadmo::verifyPassword(hash, tecleada.trimmed()));
 }
 
 void TFRMPass::rechazarActual()
@@ -283,10 +281,7 @@ void TFRMPass::BitBtn1Click()
     BitBtn2Click();
 }
 
-void TFRMPass::BitBtn2Click()
-{
-    reject();
-}
+void TFRMPass::BitBtn2Click() { reject(); }
 
 void TFRMPass::reject()
 {

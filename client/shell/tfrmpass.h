@@ -22,8 +22,8 @@ namespace kadmo::shell {
 // commit only after both writes touched the user's row, and should the last commit fail
 // the other side gets `hashAnterior` back. Throws kadmo::DbError, in Spanish, when the
 // password did not change.
-void registrarPassword(kadmo::Dataset* clinica, kadmo::Dataset* motor, const QString& usuario,
-                       const QString& hash, const QString& hashAnterior);
+void registrarPassword(kadmo::Dataset* clinica, kadmo::Dataset* motor, const QString& usuario, const QString& hash,
+                       const QString& hashAnterior);
 
 } // namespace kadmo::shell
 
@@ -42,11 +42,11 @@ public:
     static constexpr int LongitudMaxima = 8;
 
     QLabel* Image1 = nullptr;
-    QLabel* LabelTitulo = nullptr; // "Cambiar Contraseña"
-    QLabel* LabelRegla = nullptr;  // the length and case rule
-    QLineEdit* Edit1 = nullptr;    // "Contraseña Actual"
-    QLineEdit* Edit2 = nullptr;    // "Contraseña Nueva"
-    QLineEdit* Edit3 = nullptr;    // "Repita la Contraseña Nueva"
+    QLabel* LabelTitulo = nullptr;  // "Cambiar Contraseña"
+    QLabel* LabelRegla = nullptr;   // the length and case rule
+    QLineEdit* Edit1 = nullptr;     // "Contraseña Actual"
+    QLineEdit* Edit2 = nullptr;     // "Contraseña Nueva"
+    QLineEdit* Edit3 = nullptr;     // "Repita la Contraseña Nueva"
     QPushButton* BitBtn1 = nullptr; // "&Aplicar Cambios"
     QPushButton* BitBtn2 = nullptr; // "&Cerrar Ventana"
 

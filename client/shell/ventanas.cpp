@@ -51,12 +51,29 @@ struct Propia {
 };
 
 const Propia kPropias[] = {
-    {"TFRM100", &FRM100}, {"TFRM101", &FRM101}, {"TFRM102", &FRM102}, {"TFRM103", &FRM103},
-    {"TFRM104", &FRM104}, {"TFRM105", &FRM105}, {"TFRM106", &FRM106}, {"TFRM107", &FRM107},
-    {"TFRM108", &FRM108}, {"TFRM109", &FRM109}, {"TFRM110", &FRM110}, {"TFRM111", &FRM111},
-    {"TFRM301", &FRM301}, {"TFRM302", &FRM302}, {"TFRM401", &FRM401}, {"TFRM402", &FRM402},
-    {"TFRM404", &FRM404}, {"TFRM405", &FRM405}, {"TFRM406", &FRM406}, {"TFRM407", &FRM407},
-    {"TFRM504", &FRM504}, {"TFRMEstadoCta", &FRMEstadoCta}, {"TFRMDatosCaja", &FRMDatosCaja},
+    {"TFRM100", &FRM100},
+    {"TFRM101", &FRM101},
+    {"TFRM102", &FRM102},
+    {"TFRM103", &FRM103},
+    {"TFRM104", &FRM104},
+    {"TFRM105", &FRM105},
+    {"TFRM106", &FRM106},
+    {"TFRM107", &FRM107},
+    {"TFRM108", &FRM108},
+    {"TFRM109", &FRM109},
+    {"TFRM110", &FRM110},
+    {"TFRM111", &FRM111},
+    {"TFRM301", &FRM301},
+    {"TFRM302", &FRM302},
+    {"TFRM401", &FRM401},
+    {"TFRM402", &FRM402},
+    {"TFRM404", &FRM404},
+    {"TFRM405", &FRM405},
+    {"TFRM406", &FRM406},
+    {"TFRM407", &FRM407},
+    {"TFRM504", &FRM504},
+    {"TFRMEstadoCta", &FRMEstadoCta},
+    {"TFRMDatosCaja", &FRMDatosCaja},
 };
 
 Clase propia(QWidget** global)
@@ -66,7 +83,8 @@ Clase propia(QWidget** global)
 
 Clase tipada(TFRMControlUsuarios*& global)
 {
-    return Clase{[]() -> QWidget* { return new TFRMControlUsuarios(nullptr); }, [&global]() -> QWidget* { return global; },
+    return Clase{[]() -> QWidget* { return new TFRMControlUsuarios(nullptr); },
+                 [&global]() -> QWidget* { return global; },
                  [&global](QWidget* w) { global = static_cast<TFRMControlUsuarios*>(w); }};
 }
 
@@ -103,11 +121,7 @@ QWidget** globalPropio(const QString& clase)
 // accepted, so "open" is never true of a window on its way out, and frees itself then.
 class Marco : public QMdiSubWindow {
 public:
-    explicit Marco(Escritor soltar)
-        : m_soltar(std::move(soltar))
-    {
-        setAttribute(Qt::WA_DeleteOnClose);
-    }
+    explicit Marco(Escritor soltar) : m_soltar(std::move(soltar)) { setAttribute(Qt::WA_DeleteOnClose); }
     ~Marco() override
     {
         // The window inside goes with the frame; it must not call back into a frame that
@@ -149,7 +163,12 @@ protected:
                 m_cerrandoVentana = true;
                 QPointer<Marco> self(this);
                 QMetaObject::invokeMethod(
-                    this, [self] { if (self) self->m_cerrandoVentana = false; }, Qt::QueuedConnection);
+                    this,
+                    [self] {
+                        if (self)
+                            self->m_cerrandoVentana = false;
+                    },
+                    Qt::QueuedConnection);
             } else if (event->type() == QEvent::Hide && m_cerrandoVentana) {
                 // The window closed itself (its own "Salir"): the frame closes with it.
                 m_cerrandoVentana = false;
@@ -210,10 +229,7 @@ void quitar(const QString& clase)
         clases().remove(clase);
 }
 
-bool conocida(const QString& clase)
-{
-    return clases().contains(clase);
-}
+bool conocida(const QString& clase) { return clases().contains(clase); }
 
 bool disponible(const QString& clase)
 {
@@ -331,15 +347,9 @@ void registrarDialogo(const QString& global, Mostrar mostrar)
         dialogos().remove(global);
 }
 
-void quitarDialogo(const QString& global)
-{
-    dialogos().remove(global);
-}
+void quitarDialogo(const QString& global) { dialogos().remove(global); }
 
-bool dialogoDisponible(const QString& global)
-{
-    return dialogos().contains(global);
-}
+bool dialogoDisponible(const QString& global) { return dialogos().contains(global); }
 
 bool mostrarDialogo(const QString& global, const QString& funcion)
 {

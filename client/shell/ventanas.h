@@ -12,29 +12,29 @@ class TFRM000;
 // Globals of the work windows whose classes come with later versions: set when the menu
 // opens the window, cleared when it closes. "Open" means non-empty. The unit that brings a
 // window gives its global the window's class and registers the class below.
-extern QWidget* FRM100;        // care centres
-extern QWidget* FRM101;        // clinics per sales area
-extern QWidget* FRM102;        // sales areas per centre
-extern QWidget* FRM103;        // patient classes
-extern QWidget* FRM104;        // service rules
-extern QWidget* FRM105;        // sales areas
-extern QWidget* FRM106;        // external laboratories
-extern QWidget* FRM107;        // price list
-extern QWidget* FRM108;        // payment forms
-extern QWidget* FRM109;        // payment methods
-extern QWidget* FRM110;        // banks
-extern QWidget* FRM111;        // exchange rate
-extern QWidget* FRM301;        // admissions
-extern QWidget* FRM302;        // admission statistics
-extern QWidget* FRM401;        // payments
-extern QWidget* FRM402;        // patient look-up
-extern QWidget* FRM404;        // receipt cancellation
-extern QWidget* FRM405;        // cash cut
-extern QWidget* FRM406;        // account payment
-extern QWidget* FRM407;        // file-folder labels
-extern QWidget* FRM504;        // clinical history
-extern QWidget* FRMEstadoCta;  // account statement
-extern QWidget* FRMDatosCaja;  // cash boxes
+extern QWidget* FRM100;       // care centres
+extern QWidget* FRM101;       // clinics per sales area
+extern QWidget* FRM102;       // sales areas per centre
+extern QWidget* FRM103;       // patient classes
+extern QWidget* FRM104;       // service rules
+extern QWidget* FRM105;       // sales areas
+extern QWidget* FRM106;       // external laboratories
+extern QWidget* FRM107;       // price list
+extern QWidget* FRM108;       // payment forms
+extern QWidget* FRM109;       // payment methods
+extern QWidget* FRM110;       // banks
+extern QWidget* FRM111;       // exchange rate
+extern QWidget* FRM301;       // admissions
+extern QWidget* FRM302;       // admission statistics
+extern QWidget* FRM401;       // payments
+extern QWidget* FRM402;       // patient look-up
+extern QWidget* FRM404;       // receipt cancellation
+extern QWidget* FRM405;       // cash cut
+extern QWidget* FRM406;       // account payment
+extern QWidget* FRM407;       // file-folder labels
+extern QWidget* FRM504;       // clinical history
+extern QWidget* FRMEstadoCta; // account statement
+extern QWidget* FRMDatosCaja; // cash boxes
 
 // The work windows of the main window: one open at a time, each in its own frame inside
 // the main window, freed when it closes.

@@ -62,8 +62,7 @@ bool AppControl::startProgram(const QString& program, const QStringList& argumen
 
 void AppControl::setStartHook(StartHook hook) { state().startHook = std::move(hook); }
 
-AppControl::StartRecorder::StartRecorder(bool result)
-    : m_previous(state().startHook)
+AppControl::StartRecorder::StartRecorder(bool result) : m_previous(state().startHook)
 {
     state().startHook = [this, result](const QString& program, const QStringList& arguments) {
         m_calls.append(Call{program, arguments});

@@ -24,15 +24,9 @@ QDateTime Clock::now()
     return state().fixed.isValid() ? state().fixed : QDateTime::currentDateTime();
 }
 
-QDate Clock::today()
-{
-    return now().date();
-}
+QDate Clock::today() { return now().date(); }
 
-QTime Clock::currentTime()
-{
-    return now().time();
-}
+QTime Clock::currentTime() { return now().time(); }
 
 void Clock::setFixed(const QDateTime& at)
 {

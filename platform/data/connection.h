@@ -33,7 +33,11 @@ public:
     bool connected() const;
     void open();  // throws DbError
     void close(); // a pending transaction is rolled back
-    void ensureOpen() { if (!connected()) open(); }
+    void ensureOpen()
+    {
+        if (!connected())
+            open();
+    }
 
     void startTransaction();
     void commit();

@@ -214,14 +214,15 @@ QString simpleFromTable(const QString& sql)
     QStringList rest;
     for (qsizetype i = from + 2; i < tokens.size(); ++i) {
         const QString& t = tokens[i];
-        if (isWord(t, "WHERE") || isWord(t, "GROUP") || isWord(t, "ORDER") || isWord(t, "HAVING")
-            || isWord(t, "ROWS") || isWord(t, "PLAN") || isWord(t, "FOR") || isWord(t, "FETCH")
-            || isWord(t, "OFFSET") || t == QLatin1String(";"))
+        if (isWord(t, "WHERE") || isWord(t, "GROUP") || isWord(t, "ORDER") || isWord(t, "HAVING") || isWord(t, "ROWS")
+            || isWord(t, "PLAN") || isWord(t, "FOR") || isWord(t, "FETCH") || isWord(t, "OFFSET")
+            || t == QLatin1String(";"))
             break;
         rest << t;
     }
     auto isAlias = [](const QString& t) {
-        static const char* const notAlias[] = {"JOIN", "LEFT", "RIGHT", "INNER", "OUTER", "FULL", "CROSS", "NATURAL", "AS"};
+        static const char* const notAlias[]
+            = {"JOIN", "LEFT", "RIGHT", "INNER", "OUTER", "FULL", "CROSS", "NATURAL", "AS"};
         if (!(isIdentStart(t.at(0)) || t.startsWith(QLatin1Char('"'))))
             return false;
         for (const char* w : notAlias)
@@ -276,18 +277,19 @@ private:
 QString datasetStateName(DatasetState state)
 {
     switch (state) {
-    case DatasetState::Inactive: return QStringLiteral("Inactive");
-    case DatasetState::Browse: return QStringLiteral("Browse");
-    case DatasetState::Edit: return QStringLiteral("Edit");
-    case DatasetState::Insert: return QStringLiteral("Insert");
+    case DatasetState::Inactive:
+        return QStringLiteral("Inactive");
+    case DatasetState::Browse:
+        return QStringLiteral("Browse");
+    case DatasetState::Edit:
+        return QStringLiteral("Edit");
+    case DatasetState::Insert:
+        return QStringLiteral("Insert");
     }
     return {};
 }
 
-Dataset::Dataset(const QString& name, QObject* parent) : QObject(parent)
-{
-    setObjectName(name);
-}
+Dataset::Dataset(const QString& name, QObject* parent) : QObject(parent) { setObjectName(name); }
 
 Dataset::~Dataset()
 {
@@ -313,14 +315,12 @@ void Dataset::setSql(const QString& sql)
     const QStringList names = parseParameters(sql).names;
     std::vector<std::unique_ptr<Param>> kept;
     for (const QString& n : names) {
-        const bool already = std::any_of(kept.begin(), kept.end(), [&](const auto& p) {
-            return p->name().compare(n, Qt::CaseInsensitive) == 0;
-        });
+        const bool already = std::any_of(kept.begin(), kept.end(),
+                                         [&](const auto& p) { return p->name().compare(n, Qt::CaseInsensitive) == 0; });
         if (already)
             continue;
-        auto it = std::find_if(m_params.begin(), m_params.end(), [&](const auto& p) {
-            return p && p->name().compare(n, Qt::CaseInsensitive) == 0;
-        });
+        auto it = std::find_if(m_params.begin(), m_params.end(),
+                               [&](const auto& p) { return p && p->name().compare(n, Qt::CaseInsensitive) == 0; });
         if (it != m_params.end())
             kept.push_back(std::move(*it));
         else
@@ -360,10 +360,7 @@ Param& Dataset::addParamObject(const QString& name)
     return *m_params.back();
 }
 
-void Dataset::clearParams()
-{
-    m_params.clear();
-}
+void Dataset::clearParams() { m_params.clear(); }
 
 void Dataset::setFieldType(const QString& name, FieldType type, int size)
 {
@@ -503,7 +500,8 @@ void Dataset::readResult(QSqlQuery& query)
             const RelationInfo& rel = relationInfo(*m_connection, QLatin1Char('"') + f->m_origin + QLatin1Char('"'));
             schema = rel.column(column);
             if (!rel.exists) {
-                const ProcedureInfo& proc = procedureInfo(*m_connection, QLatin1Char('"') + f->m_origin + QLatin1Char('"'));
+                const ProcedureInfo& proc
+                    = procedureInfo(*m_connection, QLatin1Char('"') + f->m_origin + QLatin1Char('"'));
                 schema = proc.output(column);
             }
         }
@@ -514,18 +512,45 @@ void Dataset::readResult(QSqlQuery& query)
             const int sqltype = sf.typeID() & ~1;
             const bool scaled = sf.precision() > 0;
             switch (sqltype) {
-            case 452: type = FieldType::String; f->m_fixedChar = true; break;
-            case 448: type = FieldType::String; break;
-            case 500: type = scaled ? FieldType::Numeric : FieldType::SmallInt; break;
-            case 496: type = scaled ? FieldType::Numeric : FieldType::Integer; break;
-            case 580: type = scaled ? FieldType::Numeric : FieldType::BigInt; break;
-            case 480: case 482: case 530: type = FieldType::Float; break;
-            case 570: type = FieldType::Date; break;
-            case 560: type = FieldType::Time; break;
-            case 510: type = FieldType::DateTime; break;
-            case 520: type = FieldType::Blob; break;
-            case 32764: type = FieldType::Boolean; break;
-            default: type = FieldType::String; break;
+            case 452:
+                type = FieldType::String;
+                f->m_fixedChar = true;
+                break;
+            case 448:
+                type = FieldType::String;
+                break;
+            case 500:
+                type = scaled ? FieldType::Numeric : FieldType::SmallInt;
+                break;
+            case 496:
+                type = scaled ? FieldType::Numeric : FieldType::Integer;
+                break;
+            case 580:
+                type = scaled ? FieldType::Numeric : FieldType::BigInt;
+                break;
+            case 480:
+            case 482:
+            case 530:
+                type = FieldType::Float;
+                break;
+            case 570:
+                type = FieldType::Date;
+                break;
+            case 560:
+                type = FieldType::Time;
+                break;
+            case 510:
+                type = FieldType::DateTime;
+                break;
+            case 520:
+                type = FieldType::Blob;
+                break;
+            case 32764:
+                type = FieldType::Boolean;
+                break;
+            default:
+                type = FieldType::String;
+                break;
             }
             if (scaled)
                 f->m_scale = sf.precision();
@@ -539,18 +564,36 @@ void Dataset::readResult(QSqlQuery& query)
             }
         } else {
             switch (sf.metaType().id()) {
-            case QMetaType::Int: case QMetaType::Short: case QMetaType::UShort: case QMetaType::UInt:
-                type = FieldType::Integer; break;
-            case QMetaType::LongLong: case QMetaType::ULongLong: type = FieldType::BigInt; break;
-            case QMetaType::Double: case QMetaType::Float:
+            case QMetaType::Int:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+            case QMetaType::UInt:
+                type = FieldType::Integer;
+                break;
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+                type = FieldType::BigInt;
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
                 type = sf.precision() > 0 ? FieldType::Numeric : FieldType::Float;
                 f->m_scale = std::max(0, sf.precision());
                 break;
-            case QMetaType::QDate: type = FieldType::Date; break;
-            case QMetaType::QTime: type = FieldType::Time; break;
-            case QMetaType::QDateTime: type = FieldType::DateTime; break;
-            case QMetaType::QByteArray: type = FieldType::Blob; break;
-            case QMetaType::Bool: type = FieldType::Boolean; break;
+            case QMetaType::QDate:
+                type = FieldType::Date;
+                break;
+            case QMetaType::QTime:
+                type = FieldType::Time;
+                break;
+            case QMetaType::QDateTime:
+                type = FieldType::DateTime;
+                break;
+            case QMetaType::QByteArray:
+                type = FieldType::Blob;
+                break;
+            case QMetaType::Bool:
+                type = FieldType::Boolean;
+                break;
             default:
                 type = FieldType::String;
                 size = std::max(0, sf.length());
@@ -764,7 +807,8 @@ void Dataset::writeFieldValue(const Field& field, const QVariant& value)
     }
     checkActive();
     if (m_state != DatasetState::Edit && m_state != DatasetState::Insert)
-        throw DbError(QStringLiteral("El conjunto de datos %1 no está en modo de edición ni de inserción.").arg(name()));
+        throw DbError(
+            QStringLiteral("El conjunto de datos %1 no está en modo de edición ni de inserción.").arg(name()));
     if (field.m_readOnly || field.m_kind == FieldKind::Calculated)
         throw DbError(QStringLiteral("El campo %1 no se puede modificar.").arg(field.displayLabel()));
     if (field.m_kind == FieldKind::Lookup) {
@@ -1040,7 +1084,8 @@ Field& Dataset::addLookupField(const QString& name, FieldType type, int size, co
     if (active())
         throw DbError(QStringLiteral("Los campos de búsqueda de %1 se definen antes de abrirlo.").arg(this->name()));
     if (keyFields.isEmpty() || keyFields.size() != lookupKeyFields.size() || !lookupDataset)
-        throw DbError(QStringLiteral("El campo de búsqueda %1 necesita un campo llave por cada llave de la búsqueda.").arg(name));
+        throw DbError(
+            QStringLiteral("El campo de búsqueda %1 necesita un campo llave por cada llave de la búsqueda.").arg(name));
     Field& f = createField(name, FieldKind::Lookup);
     f.m_type = type;
     f.m_size = type == FieldType::String ? size : 0;
@@ -1247,10 +1292,7 @@ void Dataset::beginInsert(int at)
     calculate(m_buffer);
 }
 
-void Dataset::append()
-{
-    beginInsert(-1);
-}
+void Dataset::append() { beginInsert(-1); }
 
 void Dataset::insert()
 {
@@ -1425,9 +1467,8 @@ void Dataset::applyAll()
     const QString table = updateTable();
     if (table.isEmpty())
         throw DbError(QStringLiteral("No se sabe qué tabla actualizar desde %1.").arg(name()));
-    const QString quotedTable = m_connection->kind() == DriverKind::Firebird
-                                    ? quoteIdentifier(normalizeIdentifier(table))
-                                    : table;
+    const QString quotedTable
+        = m_connection->kind() == DriverKind::Firebird ? quoteIdentifier(normalizeIdentifier(table)) : table;
     const QList<Field*> updatable = updatableFields();
     if (updatable.isEmpty())
         throw DbError(QStringLiteral("%1 no tiene columnas de la tabla %2 que actualizar.").arg(name(), table));
@@ -1493,9 +1534,10 @@ void Dataset::applyAll()
             if (cols.isEmpty())
                 runApplyStatement(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quotedTable), binds);
             else
-                runApplyStatement(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                      .arg(quotedTable, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-                                  binds);
+                runApplyStatement(
+                    QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                        .arg(quotedTable, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                    binds);
             continue;
         }
         QStringList sets;
@@ -1509,8 +1551,8 @@ void Dataset::applyAll()
         if (sets.isEmpty())
             continue;
         const QString cond = where(row.original, binds);
-        runApplyStatement(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(quotedTable, sets.join(QStringLiteral(", ")), cond),
-                          binds);
+        runApplyStatement(
+            QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(quotedTable, sets.join(QStringLiteral(", ")), cond), binds);
     }
 }
 

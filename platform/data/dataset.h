@@ -59,8 +59,8 @@ public:
     // Takes effect at the next open.
     void setFieldType(const QString& name, FieldType type, int size = 0);
 
-    void open();    // throws DbError; connects the connection on first use
-    void close();   // cached changes not applied are dropped
+    void open();  // throws DbError; connects the connection on first use
+    void close(); // cached changes not applied are dropped
     bool active() const { return m_state != DatasetState::Inactive; }
     void setActive(bool on) { on ? open() : close(); }
     // Reopens with the same parameters and returns to the same row (by key when

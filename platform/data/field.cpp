@@ -16,10 +16,7 @@ namespace detail {
 
 namespace {
 
-bool isNullValue(const QVariant& v)
-{
-    return !v.isValid() || v.isNull();
-}
+bool isNullValue(const QVariant& v) { return !v.isValid() || v.isNull(); }
 
 QString textOf(const QVariant& v)
 {
@@ -117,8 +114,9 @@ QVariant convertValue(const QVariant& value, FieldType type, int size)
     case FieldType::String: {
         QString s = valueToString(value, FieldType::String);
         if (id == QMetaType::QDate || id == QMetaType::QDateTime || id == QMetaType::QTime)
-            s = valueToString(value, id == QMetaType::QDate ? FieldType::Date
-                                     : id == QMetaType::QTime ? FieldType::Time : FieldType::DateTime);
+            s = valueToString(value, id == QMetaType::QDate   ? FieldType::Date
+                                     : id == QMetaType::QTime ? FieldType::Time
+                                                              : FieldType::DateTime);
         else if (id == QMetaType::Double || id == QMetaType::Float)
             s = valueToString(value, FieldType::Float);
         if (size > 0)
@@ -147,10 +145,13 @@ QVariant convertValue(const QVariant& value, FieldType type, int size)
         }
         if (type == FieldType::BigInt)
             return QVariant(qlonglong(n));
-        const qint64 lo = type == FieldType::SmallInt ? std::numeric_limits<qint16>::min() : std::numeric_limits<qint32>::min();
-        const qint64 hi = type == FieldType::SmallInt ? std::numeric_limits<qint16>::max() : std::numeric_limits<qint32>::max();
+        const qint64 lo
+            = type == FieldType::SmallInt ? std::numeric_limits<qint16>::min() : std::numeric_limits<qint32>::min();
+        const qint64 hi
+            = type == FieldType::SmallInt ? std::numeric_limits<qint16>::max() : std::numeric_limits<qint32>::max();
         if (n < lo || n > hi)
-            throw DbError(QStringLiteral("El valor %1 está fuera del intervalo permitido (%2 a %3).").arg(n).arg(lo).arg(hi));
+            throw DbError(
+                QStringLiteral("El valor %1 está fuera del intervalo permitido (%2 a %3).").arg(n).arg(lo).arg(hi));
         return QVariant(int(n));
     }
     case FieldType::Float:
@@ -392,15 +393,9 @@ Currency valueToCurrency(const QVariant& value)
 
 // ---------------------------------------------------------------- Field
 
-Field::Field(Dataset* dataset, const QString& name, FieldKind kind)
-    : m_dataset(dataset), m_name(name), m_kind(kind)
-{
-}
+Field::Field(Dataset* dataset, const QString& name, FieldKind kind) : m_dataset(dataset), m_name(name), m_kind(kind) {}
 
-QVariant Field::value() const
-{
-    return m_dataset->readFieldValue(*this);
-}
+QVariant Field::value() const { return m_dataset->readFieldValue(*this); }
 
 void Field::setValue(const QVariant& value)
 {
@@ -463,10 +458,7 @@ void Param::setDataType(FieldType type, int size)
         m_value = detail::convertValue(m_value, m_type, 0);
 }
 
-void Param::setSize(int size)
-{
-    m_size = size;
-}
+void Param::setSize(int size) { m_size = size; }
 
 void Param::setValue(const QVariant& value)
 {

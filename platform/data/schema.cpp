@@ -12,19 +12,30 @@ FieldType SchemaColumn::fieldType() const
 {
     const bool scaled = scale > 0 || ((fbType == 7 || fbType == 8 || fbType == 16) && (subType == 1 || subType == 2));
     switch (fbType) {
-    case 7: return scaled ? FieldType::Numeric : FieldType::SmallInt;
-    case 8: return scaled ? FieldType::Numeric : FieldType::Integer;
-    case 16: return scaled ? FieldType::Numeric : FieldType::BigInt;
+    case 7:
+        return scaled ? FieldType::Numeric : FieldType::SmallInt;
+    case 8:
+        return scaled ? FieldType::Numeric : FieldType::Integer;
+    case 16:
+        return scaled ? FieldType::Numeric : FieldType::BigInt;
     case 10:
-    case 27: return FieldType::Float;
-    case 12: return FieldType::Date;
-    case 13: return FieldType::Time;
-    case 35: return FieldType::DateTime;
+    case 27:
+        return FieldType::Float;
+    case 12:
+        return FieldType::Date;
+    case 13:
+        return FieldType::Time;
+    case 35:
+        return FieldType::DateTime;
     case 14:
-    case 37: return FieldType::String;
-    case 23: return FieldType::Boolean;
-    case 261: return isTextBlob() ? FieldType::String : FieldType::Blob;
-    default: return FieldType::String;
+    case 37:
+        return FieldType::String;
+    case 23:
+        return FieldType::Boolean;
+    case 261:
+        return isTextBlob() ? FieldType::String : FieldType::Blob;
+    default:
+        return FieldType::String;
     }
 }
 
@@ -77,9 +88,9 @@ SchemaCache& cacheOf(Connection& connection)
     return *cache;
 }
 
-const char* const kColumnSelect =
-    "f.rdb$field_type, coalesce(f.rdb$field_sub_type, 0), coalesce(f.rdb$character_length, 0), "
-    "coalesce(f.rdb$field_scale, 0), coalesce(f.rdb$field_precision, 0), ";
+const char* const kColumnSelect
+    = "f.rdb$field_type, coalesce(f.rdb$field_sub_type, 0), coalesce(f.rdb$character_length, 0), "
+      "coalesce(f.rdb$field_scale, 0), coalesce(f.rdb$field_precision, 0), ";
 
 SchemaColumn columnFrom(const QSqlQuery& q)
 {
@@ -116,19 +127,21 @@ const RelationInfo& relationInfo(Connection& connection, const QString& relation
     if (connection.kind() == DriverKind::Firebird && !key.isEmpty()) {
         QSqlQuery q(connection.database());
         q.setForwardOnly(true);
-        run(q, QStringLiteral("select trim(rf.rdb$field_name), %1coalesce(rf.rdb$null_flag, f.rdb$null_flag, 0) "
-                              "from rdb$relation_fields rf join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
-                              "where rf.rdb$relation_name = ? order by rf.rdb$field_position")
-                   .arg(QLatin1String(kColumnSelect)),
+        run(q,
+            QStringLiteral("select trim(rf.rdb$field_name), %1coalesce(rf.rdb$null_flag, f.rdb$null_flag, 0) "
+                           "from rdb$relation_fields rf join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
+                           "where rf.rdb$relation_name = ? order by rf.rdb$field_position")
+                .arg(QLatin1String(kColumnSelect)),
             key);
         while (q.next())
             info.columns.append(columnFrom(q));
         info.exists = !info.columns.isEmpty();
         if (info.exists) {
-            run(q, QStringLiteral("select trim(s.rdb$field_name) from rdb$relation_constraints c "
-                                  "join rdb$index_segments s on s.rdb$index_name = c.rdb$index_name "
-                                  "where c.rdb$relation_name = ? and c.rdb$constraint_type = 'PRIMARY KEY' "
-                                  "order by s.rdb$field_position"),
+            run(q,
+                QStringLiteral("select trim(s.rdb$field_name) from rdb$relation_constraints c "
+                               "join rdb$index_segments s on s.rdb$index_name = c.rdb$index_name "
+                               "where c.rdb$relation_name = ? and c.rdb$constraint_type = 'PRIMARY KEY' "
+                               "order by s.rdb$field_position"),
                 key);
             while (q.next())
                 info.primaryKey.append(q.value(0).toString().trimmed());
@@ -148,20 +161,22 @@ const ProcedureInfo& procedureInfo(Connection& connection, const QString& proced
     if (connection.kind() == DriverKind::Firebird && !key.isEmpty()) {
         QSqlQuery q(connection.database());
         q.setForwardOnly(true);
-        run(q, QStringLiteral("select coalesce(rdb$procedure_type, 0) from rdb$procedures "
-                              "where rdb$procedure_name = ? and rdb$package_name is null"),
+        run(q,
+            QStringLiteral("select coalesce(rdb$procedure_type, 0) from rdb$procedures "
+                           "where rdb$procedure_name = ? and rdb$package_name is null"),
             key);
         if (q.next()) {
             info.exists = true;
             info.selectable = q.value(0).toInt() == 1;
         }
         if (info.exists) {
-            run(q, QStringLiteral("select trim(pp.rdb$parameter_name), %1coalesce(pp.rdb$null_flag, f.rdb$null_flag, 0), "
-                                  "pp.rdb$parameter_type from rdb$procedure_parameters pp "
-                                  "join rdb$fields f on f.rdb$field_name = pp.rdb$field_source "
-                                  "where pp.rdb$procedure_name = ? and pp.rdb$package_name is null "
-                                  "order by pp.rdb$parameter_type, pp.rdb$parameter_number")
-                       .arg(QLatin1String(kColumnSelect)),
+            run(q,
+                QStringLiteral("select trim(pp.rdb$parameter_name), %1coalesce(pp.rdb$null_flag, f.rdb$null_flag, 0), "
+                               "pp.rdb$parameter_type from rdb$procedure_parameters pp "
+                               "join rdb$fields f on f.rdb$field_name = pp.rdb$field_source "
+                               "where pp.rdb$procedure_name = ? and pp.rdb$package_name is null "
+                               "order by pp.rdb$parameter_type, pp.rdb$parameter_number")
+                    .arg(QLatin1String(kColumnSelect)),
                 key);
             while (q.next()) {
                 const SchemaColumn c = columnFrom(q);

@@ -12,10 +12,10 @@ class Connection;
 // What the Firebird system tables say about a column or a procedure parameter.
 struct SchemaColumn {
     QString name;
-    int fbType = 0;      // RDB$FIELD_TYPE
-    int subType = 0;     // RDB$FIELD_SUB_TYPE (1 = text blob; 1/2 = NUMERIC/DECIMAL)
-    int charLength = 0;  // declared width in characters of CHAR/VARCHAR
-    int scale = 0;       // decimals (positive)
+    int fbType = 0;     // RDB$FIELD_TYPE
+    int subType = 0;    // RDB$FIELD_SUB_TYPE (1 = text blob; 1/2 = NUMERIC/DECIMAL)
+    int charLength = 0; // declared width in characters of CHAR/VARCHAR
+    int scale = 0;      // decimals (positive)
     int precision = 0;
     bool notNull = false;
 

@@ -36,8 +36,9 @@ QString quoted(const QString& s)
 void createFirebirdDatabase(const QString& path, const QString& user, const QString& password)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    const QString sql = QStringLiteral("CREATE DATABASE %1 USER %2 PASSWORD %3 PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8")
-                            .arg(quoted(path), quoted(user), quoted(password));
+    const QString sql
+        = QStringLiteral("CREATE DATABASE %1 USER %2 PASSWORD %3 PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8")
+              .arg(quoted(path), quoted(user), quoted(password));
     const QByteArray utf8 = sql.toUtf8();
     ISC_STATUS_ARRAY status;
     isc_db_handle db = 0;
@@ -54,8 +55,9 @@ QStringList splitSqlScript(const QString& script)
     QString current;
     static const QRegularExpression setTerm(QStringLiteral("^\\s*SET\\s+TERM\\s+(\\S+)\\s*$"),
                                             QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression isqlOnly(QStringLiteral("^\\s*(COMMIT(\\s+WORK)?|SET\\s+(SQL\\s+DIALECT|NAMES|AUTODDL)\\b.*)\\s*$"),
-                                             QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression isqlOnly(
+        QStringLiteral("^\\s*(COMMIT(\\s+WORK)?|SET\\s+(SQL\\s+DIALECT|NAMES|AUTODDL)\\b.*)\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
 
     auto finish = [&](QString text) {
         text = text.trimmed();

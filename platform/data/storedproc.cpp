@@ -125,7 +125,8 @@ Dataset::Statement StoredProc::callStatement(bool select)
     const QString proc = firebird ? quoteIdentifier(normalizeIdentifier(m_procName)) : m_procName;
     const QString args = marks.join(QStringLiteral(", "));
     if (select && firebird)
-        st.text = QStringLiteral("SELECT * FROM %1").arg(proc) + (args.isEmpty() ? QString() : QStringLiteral("(%1)").arg(args));
+        st.text = QStringLiteral("SELECT * FROM %1").arg(proc)
+                  + (args.isEmpty() ? QString() : QStringLiteral("(%1)").arg(args));
     else
         st.text = QStringLiteral("EXECUTE PROCEDURE %1").arg(proc) + QStringLiteral("(%1)").arg(args);
     if (firebird && args.isEmpty() && !select)

@@ -19,12 +19,8 @@ namespace kadmo {
 // ---------------------------------------------------------------- ReportBand
 
 ReportBand::ReportBand(Report* report, ReportBandType type, double height, ReportGroup* group)
-    : m_report(report)
-    , m_type(type)
-    , m_height(height)
-    , m_group(group)
-{
-}
+    : m_report(report), m_type(type), m_height(height), m_group(group)
+{}
 
 ReportBand::~ReportBand() = default;
 
@@ -101,11 +97,9 @@ QList<ReportItem*> ReportBand::items() const
 // ---------------------------------------------------------------- ReportGroup
 
 ReportGroup::ReportGroup(Report* report, const QString& name, double headerHeight)
-    : m_report(report)
-    , m_name(name)
-    , m_header(std::make_unique<ReportBand>(report, ReportBandType::GroupHeader, headerHeight, this))
-{
-}
+    : m_report(report), m_name(name),
+      m_header(std::make_unique<ReportBand>(report, ReportBandType::GroupHeader, headerHeight, this))
+{}
 
 ReportBand* ReportGroup::addFooter(double height)
 {
@@ -127,10 +121,7 @@ QVariant ReportGroup::key() const
 
 // ---------------------------------------------------------------- Report
 
-Report::Report(const QString& title)
-    : m_title(title)
-{
-}
+Report::Report(const QString& title) : m_title(title) {}
 
 Report::~Report() = default;
 
@@ -267,10 +258,7 @@ constexpr double kEpsilon = 0.01;
 
 class ReportLayout {
 public:
-    explicit ReportLayout(Report& report)
-        : r(report)
-    {
-    }
+    explicit ReportLayout(Report& report) : r(report) {}
 
     ReportDocument run();
 
@@ -460,7 +448,8 @@ ReportLayout::Evaluated ReportLayout::evaluate(const ReportBand& band)
             out.kind = ReportPageItem::Kind::Text;
             out.name = item->name();
             out.color = item->color();
-            const auto* sys = item->kind() == ReportItem::Kind::SysData ? static_cast<const ReportSysData*>(item) : nullptr;
+            const auto* sys
+                = item->kind() == ReportItem::Kind::SysData ? static_cast<const ReportSysData*>(item) : nullptr;
             // Page numbers are written when the band lands on its page.
             layoutText(out, *text, sys && sys->needsPage() ? sys->prefix() : text->printedText(r));
             if (text->stretch())
@@ -541,7 +530,8 @@ void ReportLayout::place(Evaluated& ev, double top)
         ReportPageItem& item = ev.items[index];
         layoutText(item, *sys, sys->textFor(r, page.number, page.number));
         if (sys->needsPageCount())
-            pending.append({int(doc.pages.size()) - 1, int(page.items.size()) + index, sys, QPointF(content.left(), top)});
+            pending.append(
+                {int(doc.pages.size()) - 1, int(page.items.size()) + index, sys, QPointF(content.left(), top)});
     }
     for (ReportPageItem& item : ev.items) {
         item.rect.translate(content.left(), top);

@@ -71,7 +71,10 @@ public:
 
     ReportItem* item(const QString& name) const;
     template <class T>
-    T* itemAs(const QString& name) const { return dynamic_cast<T*>(item(name)); }
+    T* itemAs(const QString& name) const
+    {
+        return dynamic_cast<T*>(item(name));
+    }
     QList<ReportItem*> items() const;
 
 private:
@@ -182,7 +185,10 @@ public:
     QList<ReportGroup*> groups() const;
     ReportItem* findItem(const QString& name) const;
     template <class T>
-    T* itemAs(const QString& name) const { return dynamic_cast<T*>(findItem(name)); }
+    T* itemAs(const QString& name) const
+    {
+        return dynamic_cast<T*>(findItem(name));
+    }
 
     // ---- data of the detail band. Without data the detail band prints once.
     void setDataset(Dataset* dataset);

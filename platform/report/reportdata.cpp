@@ -12,10 +12,7 @@ namespace {
 }
 } // namespace
 
-DatasetReportData::DatasetReportData(Dataset* dataset)
-    : m_dataset(dataset)
-{
-}
+DatasetReportData::DatasetReportData(Dataset* dataset) : m_dataset(dataset) {}
 
 Dataset* DatasetReportData::dataset() const { return m_dataset; }
 
@@ -46,10 +43,7 @@ void DatasetReportData::restoreState()
         m_dataset->setRecNo(m_savedRecNo);
 }
 
-ListReportData::ListReportData(QList<QVariantMap> rows)
-    : m_rows(std::move(rows))
-{
-}
+ListReportData::ListReportData(QList<QVariantMap> rows) : m_rows(std::move(rows)) {}
 
 QVariant ListReportData::value(const QString& field)
 {

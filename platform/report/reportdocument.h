@@ -26,7 +26,7 @@ constexpr double toMillimetres(double units) { return units * 25.4 / kPerInch; }
 struct ReportPageItem {
     enum class Kind { Text, Image, Line, Rectangle, Bar };
     Kind kind = Kind::Text;
-    QString name;  // the report item it comes from
+    QString name; // the report item it comes from
     QRectF rect;
     // Text: the whole text and the lines it was broken into, each lineHeight high from
     // the top of rect, aligned horizontally by alignment.

@@ -52,7 +52,8 @@ StandardHeader addStandardHeader(Report& report, const QString& title, const Sta
     h.title = h.header->addLabel(QStringLiteral("Titulo"), title, QRectF());
     h.title->setFont(QFont(QStringLiteral("Arial"), 11, QFont::Bold));
     h.title->setAlignment(Qt::AlignHCenter);
-    h.date = h.header->addSysData(QStringLiteral("Fecha"), ReportSysData::Data::Date, QRectF(), QStringLiteral("Fecha: "));
+    h.date
+        = h.header->addSysData(QStringLiteral("Fecha"), ReportSysData::Data::Date, QRectF(), QStringLiteral("Fecha: "));
     h.date->setFont(QFont(QStringLiteral("Arial"), 8));
     h.date->setAlignment(Qt::AlignRight);
     h.page = h.header->addSysData(QStringLiteral("Pagina"), ReportSysData::Data::PageNumber, QRectF(),

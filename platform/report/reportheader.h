@@ -41,14 +41,14 @@ QString productFooterText(const ReportHeaderTexts& texts);
 struct StandardHeader {
     ReportBand* header = nullptr;
     ReportBand* footer = nullptr;
-    ReportImage* logo = nullptr;         // "Logo"
-    ReportLabel* clientName = nullptr;   // "Cliente"
-    ReportLabel* facultyName = nullptr;  // "Facultad"
-    ReportLabel* title = nullptr;        // "Titulo"
-    ReportSysData* date = nullptr;       // "Fecha"
-    ReportSysData* page = nullptr;       // "Pagina"
-    ReportShape* rule = nullptr;         // "Linea"
-    ReportLabel* product = nullptr;      // "KADMO"
+    ReportImage* logo = nullptr;        // "Logo"
+    ReportLabel* clientName = nullptr;  // "Cliente"
+    ReportLabel* facultyName = nullptr; // "Facultad"
+    ReportLabel* title = nullptr;       // "Titulo"
+    ReportSysData* date = nullptr;      // "Fecha"
+    ReportSysData* page = nullptr;      // "Pagina"
+    ReportShape* rule = nullptr;        // "Linea"
+    ReportLabel* product = nullptr;     // "KADMO"
 };
 
 struct StandardHeaderOptions {

@@ -43,11 +43,8 @@ QString formatReportMoney(const QVariant& value) { return detail::valueToCurrenc
 // ---------------------------------------------------------------- ReportItem
 
 ReportItem::ReportItem(Kind kind, const QString& name, const QRectF& geometry)
-    : m_kind(kind)
-    , m_name(name)
-    , m_geometry(geometry)
-{
-}
+    : m_kind(kind), m_name(name), m_geometry(geometry)
+{}
 
 ReportItem::~ReportItem() = default;
 
@@ -61,10 +58,8 @@ QVariant ReportValueSource::resolve(const Report& report) const
 }
 
 ReportTextItem::ReportTextItem(Kind kind, const QString& name, const QRectF& geometry)
-    : ReportItem(kind, name, geometry)
-    , m_font(QStringLiteral("Arial"), 10)
-{
-}
+    : ReportItem(kind, name, geometry), m_font(QStringLiteral("Arial"), 10)
+{}
 
 // ---------------------------------------------------------------- texts
 
@@ -82,8 +77,7 @@ QString ReportLabel::printedText(const Report& report) const
     return m_formatter ? m_formatter(v) : formatReportValue(v);
 }
 
-ReportMemo::ReportMemo(const QString& name, const QRectF& geometry)
-    : ReportTextItem(Kind::Memo, name, geometry)
+ReportMemo::ReportMemo(const QString& name, const QRectF& geometry) : ReportTextItem(Kind::Memo, name, geometry)
 {
     setWordWrap(true);
 }
@@ -91,11 +85,8 @@ ReportMemo::ReportMemo(const QString& name, const QRectF& geometry)
 QString ReportMemo::printedText(const Report&) const { return m_lines.join(QLatin1Char('\n')); }
 
 ReportSysData::ReportSysData(const QString& name, Data data, const QRectF& geometry, const QString& prefix)
-    : ReportTextItem(Kind::SysData, name, geometry)
-    , m_data(data)
-    , m_prefix(prefix)
-{
-}
+    : ReportTextItem(Kind::SysData, name, geometry), m_data(data), m_prefix(prefix)
+{}
 
 bool ReportSysData::needsPage() const
 {
@@ -128,8 +119,7 @@ QString ReportSysData::printedText(const Report& report) const
 }
 
 ReportTotal::ReportTotal(const QString& name, const QString& field, const QRectF& geometry)
-    : ReportTextItem(Kind::Total, name, geometry)
-    , m_field(field)
+    : ReportTextItem(Kind::Total, name, geometry), m_field(field)
 {
     setAlignment(Qt::AlignRight);
 }
@@ -164,16 +154,12 @@ QString ReportTotal::printedText(const Report&) const
 // ---------------------------------------------------------------- pictures, shapes, bars
 
 ReportImage::ReportImage(const QString& name, const QRectF& geometry, const QString& file)
-    : ReportItem(Kind::Image, name, geometry)
-    , m_file(file)
-{
-}
+    : ReportItem(Kind::Image, name, geometry), m_file(file)
+{}
 
 ReportShape::ReportShape(const QString& name, Shape shape, const QRectF& geometry)
-    : ReportItem(Kind::Shape, name, geometry)
-    , m_shape(shape)
-{
-}
+    : ReportItem(Kind::Shape, name, geometry), m_shape(shape)
+{}
 
 ReportBarcode39::ReportBarcode39(const QString& name, const QRectF& geometry, const QString& text)
     : ReportItem(Kind::Barcode39, name, geometry)

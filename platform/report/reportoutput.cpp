@@ -110,24 +110,19 @@ void paintReportDocument(QPainter& painter, const ReportDocument& document, int 
 
 // ---------------------------------------------------------------- PdfSink
 
-PdfSink::PdfSink(const QString& fileName)
-    : m_fileName(fileName)
-{
-}
+PdfSink::PdfSink(const QString& fileName) : m_fileName(fileName) {}
 
-PdfSink::PdfSink(QIODevice* device)
-    : m_device(device)
-{
-}
+PdfSink::PdfSink(QIODevice* device) : m_device(device) {}
 
 void PdfSink::output(const ReportDocument& document)
 {
-    std::unique_ptr<QPdfWriter> writer = m_device ? std::make_unique<QPdfWriter>(m_device)
-                                                  : std::make_unique<QPdfWriter>(m_fileName);
+    std::unique_ptr<QPdfWriter> writer
+        = m_device ? std::make_unique<QPdfWriter>(m_device) : std::make_unique<QPdfWriter>(m_fileName);
     writer->setTitle(document.title);
     writer->setCreator(QStringLiteral("KADMO"));
     writer->setPageLayout(fullPage(document));
-    const QString where = m_device ? QStringLiteral("el documento PDF") : QStringLiteral("el archivo \"%1\"").arg(m_fileName);
+    const QString where
+        = m_device ? QStringLiteral("el documento PDF") : QStringLiteral("el archivo \"%1\"").arg(m_fileName);
     QPainter painter;
     if (!painter.begin(writer.get()))
         throw ReportError(QStringLiteral("No se pudo crear %1.").arg(where));
@@ -143,10 +138,7 @@ void PdfSink::output(const ReportDocument& document)
 
 // ---------------------------------------------------------------- PrinterSink
 
-PrinterSink::PrinterSink(QPrinter* printer)
-    : m_printer(printer)
-{
-}
+PrinterSink::PrinterSink(QPrinter* printer) : m_printer(printer) {}
 
 void PrinterSink::output(const ReportDocument& document)
 {
@@ -158,11 +150,8 @@ void PrinterSink::output(const ReportDocument& document)
 // ---------------------------------------------------------------- PreviewSink
 
 PreviewSink::PreviewSink(const ReportPreviewOptions& options, const ReportPrinterSettings& printer, QWidget* parent)
-    : m_options(options)
-    , m_printer(printer)
-    , m_parent(parent)
-{
-}
+    : m_options(options), m_printer(printer), m_parent(parent)
+{}
 
 void PreviewSink::output(const ReportDocument& document)
 {
@@ -213,8 +202,7 @@ void PreviewSink::output(const ReportDocument& document)
 
 // ---------------------------------------------------------------- RecordingSink
 
-RecordingSink::RecordingSink(Mode mode)
-    : m_mode(mode)
+RecordingSink::RecordingSink(Mode mode) : m_mode(mode)
 {
     if (m_mode == CaptureOutputs) {
         m_outer = currentCapture();

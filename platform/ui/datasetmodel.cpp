@@ -21,10 +21,7 @@ bool isNumeric(FieldType type)
     }
 }
 
-bool isNull(const QVariant& v)
-{
-    return !v.isValid() || v.isNull();
-}
+bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
 
 } // namespace
 
@@ -130,10 +127,7 @@ int DatasetModel::currentRow() const
     return row < m_rows ? row : -1;
 }
 
-bool DatasetModel::isInsertRow(int row) const
-{
-    return m_inserting && row == m_rows - 1;
-}
+bool DatasetModel::isInsertRow(int row) const { return m_inserting && row == m_rows - 1; }
 
 void DatasetModel::reload()
 {
@@ -190,15 +184,9 @@ bool DatasetModel::moveToRow(int row)
     return true;
 }
 
-int DatasetModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : m_rows;
-}
+int DatasetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_rows; }
 
-int DatasetModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_columns.size());
-}
+int DatasetModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_columns.size()); }
 
 QVariant DatasetModel::valueAt(int row, int column) const
 {
@@ -275,8 +263,8 @@ Qt::ItemFlags DatasetModel::flags(const QModelIndex& index) const
     if (index.row() >= m_rows || index.column() >= m_columns.size())
         return flags;
     Field* f = field(index.column());
-    if (!m_readOnly && !m_columns[index.column()].readOnly && m_dataset && !m_dataset->readOnly() && f
-        && !f->readOnly() && f->kind() != FieldKind::Calculated)
+    if (!m_readOnly && !m_columns[index.column()].readOnly && m_dataset && !m_dataset->readOnly() && f && !f->readOnly()
+        && f->kind() != FieldKind::Calculated)
         flags |= Qt::ItemIsEditable;
     return flags;
 }

@@ -23,11 +23,11 @@ class DatasetModel : public QAbstractTableModel {
 public:
     struct Column {
         QString field;
-        QString title;          // empty: the field's display label
-        int width = 0;          // pixels; 0 leaves it to the view
+        QString title; // empty: the field's display label
+        int width = 0; // pixels; 0 leaves it to the view
         bool readOnly = false;
-        bool masked = false;    // a secret: shown as asterisks, edited hidden
-        QStringList pickList;   // chosen from these texts
+        bool masked = false;  // a secret: shown as asterisks, edited hidden
+        QStringList pickList; // chosen from these texts
 
         // A column of a list: its field, title and width.
         static Column of(const QString& field, const QString& title, int width)

@@ -12,10 +12,7 @@ namespace kadmo {
 namespace {
 
 // Colour numbers of the platform: red in the low byte, blue in the high byte.
-QColor fromNumber(int number)
-{
-    return QColor(number & 0xFF, (number >> 8) & 0xFF, (number >> 16) & 0xFF);
-}
+QColor fromNumber(int number) { return QColor(number & 0xFF, (number >> 8) & 0xFF, (number >> 16) & 0xFF); }
 
 DBGrid::Colours& systemColoursRef()
 {
@@ -35,7 +32,8 @@ const DatasetModel::Column* columnOf(const QModelIndex& index)
 
 // ---------------------------------------------------------------- delegate
 
-QWidget* DBGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
+QWidget* DBGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                      const QModelIndex& index) const
 {
     const DatasetModel::Column* column = columnOf(index);
     if (column && !column->pickList.isEmpty()) {
@@ -48,7 +46,8 @@ QWidget* DBGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
     if (column && column->masked)
         edit->setEchoMode(QLineEdit::Password);
     const auto* model = qobject_cast<const DatasetModel*>(index.model());
-    if (const Field* f = model ? model->field(index.column()) : nullptr; f && f->dataType() == FieldType::String && f->size() > 0)
+    if (const Field* f = model ? model->field(index.column()) : nullptr;
+        f && f->dataType() == FieldType::String && f->size() > 0)
         edit->setMaxLength(f->size());
     (void)option;
     return edit;
@@ -92,15 +91,9 @@ void DBGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, co
 
 // ---------------------------------------------------------------- grid
 
-DBGrid::Colours DBGrid::systemColours()
-{
-    return systemColoursRef();
-}
+DBGrid::Colours DBGrid::systemColours() { return systemColoursRef(); }
 
-void DBGrid::setSystemColours(const Colours& colours)
-{
-    systemColoursRef() = colours;
-}
+void DBGrid::setSystemColours(const Colours& colours) { systemColoursRef() = colours; }
 
 DBGrid::DBGrid(QWidget* parent) : QTableView(parent), m_colours(systemColours())
 {
@@ -173,8 +166,9 @@ void DBGrid::setCellSelection(bool on)
     }
     setSelectionMode(QAbstractItemView::SingleSelection);
     if (currentIndex().isValid())
-        selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect
-                                                     | (on ? QItemSelectionModel::NoUpdate : QItemSelectionModel::Rows));
+        selectionModel()->select(currentIndex(),
+                                 QItemSelectionModel::ClearAndSelect
+                                     | (on ? QItemSelectionModel::NoUpdate : QItemSelectionModel::Rows));
 }
 
 void DBGrid::followDataset(int row)
@@ -188,9 +182,9 @@ void DBGrid::followDataset(int row)
         const int column = currentIndex().isValid() ? currentIndex().column() : 0;
         const QModelIndex target = m_model->index(row, std::min(column, std::max(0, m_model->columnCount() - 1)));
         if (target != currentIndex())
-            selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect
-                                                          | (m_cellSelection ? QItemSelectionModel::NoUpdate
-                                                                             : QItemSelectionModel::Rows));
+            selectionModel()->setCurrentIndex(
+                target, QItemSelectionModel::ClearAndSelect
+                            | (m_cellSelection ? QItemSelectionModel::NoUpdate : QItemSelectionModel::Rows));
         if (target.isValid())
             scrollTo(target);
     }
@@ -256,7 +250,8 @@ void DBGrid::pressEnter()
 
 void DBGrid::keyPressEvent(QKeyEvent* event)
 {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && state() != QAbstractItemView::EditingState) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && state() != QAbstractItemView::EditingState) {
         pressEnter();
         event->accept();
         return;

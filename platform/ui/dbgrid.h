@@ -29,8 +29,8 @@ class DBGrid : public QTableView {
     Q_OBJECT
 public:
     struct Colours {
-        QColor even;       // rows 2, 4, 6 ...
-        QColor odd;        // rows 1, 3, 5 ...; invalid: the platform's base colour
+        QColor even; // rows 2, 4, 6 ...
+        QColor odd;  // rows 1, 3, 5 ...; invalid: the platform's base colour
         QColor select;
         QColor selectText;
     };

@@ -32,24 +32,22 @@ bool displayLess()
 const char* kindName(Messages::Kind kind)
 {
     switch (kind) {
-    case Messages::Kind::Information: return "information";
-    case Messages::Kind::Warning: return "warning";
-    case Messages::Kind::Error: return "error";
-    case Messages::Kind::Question: return "question";
+    case Messages::Kind::Information:
+        return "information";
+    case Messages::Kind::Warning:
+        return "warning";
+    case Messages::Kind::Error:
+        return "error";
+    case Messages::Kind::Question:
+        return "question";
     }
     return "?";
 }
 } // namespace
 
-Messages::Script::Script()
-    : m_outer(currentScript())
-{
-    currentScript() = this;
-}
+Messages::Script::Script() : m_outer(currentScript()) { currentScript() = this; }
 
-Messages::Script::Script(std::initializer_list<bool> answers)
-    : m_answers(answers)
-    , m_outer(currentScript())
+Messages::Script::Script(std::initializer_list<bool> answers) : m_answers(answers), m_outer(currentScript())
 {
     currentScript() = this;
 }
@@ -112,9 +110,15 @@ bool Messages::show(Kind kind, const QString& caption, const QString& text)
     QMessageBox::Icon icon = QMessageBox::Information;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     switch (kind) {
-    case Kind::Information: icon = QMessageBox::Information; break;
-    case Kind::Warning: icon = QMessageBox::Warning; break;
-    case Kind::Error: icon = QMessageBox::Critical; break;
+    case Kind::Information:
+        icon = QMessageBox::Information;
+        break;
+    case Kind::Warning:
+        icon = QMessageBox::Warning;
+        break;
+    case Kind::Error:
+        icon = QMessageBox::Critical;
+        break;
     case Kind::Question:
         icon = QMessageBox::Question;
         buttons = QMessageBox::Yes | QMessageBox::No;

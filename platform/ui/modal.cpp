@@ -21,9 +21,7 @@ QList<QPointer<QDialog>>& running()
 }
 } // namespace
 
-Modal::Script::Script(Handler handler)
-    : m_handler(std::move(handler))
-    , m_outer(currentScript())
+Modal::Script::Script(Handler handler) : m_handler(std::move(handler)), m_outer(currentScript())
 {
     currentScript() = this;
 }

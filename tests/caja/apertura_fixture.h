@@ -35,7 +35,7 @@ struct DestinoFalso : DestinoApertura {
     void habilitarAlumno(bool prellenar, const QString& m, const QString& n) override
     {
         log << QStringLiteral("alumno:") + (prellenar ? QStringLiteral("S") : QStringLiteral("N")) + QLatin1Char('|')
-                + m + QLatin1Char('|') + n;
+                   + m + QLatin1Char('|') + n;
     }
     void habilitarAgregar() override { log << QStringLiteral("agregar"); }
     void mostrarOrigen(const QString& t, const QString& c) override
@@ -75,8 +75,8 @@ inline void admision(int folio, const QString& centro, const QString& paterno, c
 }
 
 // One enrolment in the student registry.
-inline void inscripcion(int matricula, int plan, const QString& nombre, const QString& paterno,
-                        const QString& materno, int unidad, const QString& unidadDesc, int vigencia)
+inline void inscripcion(int matricula, int plan, const QString& nombre, const QString& paterno, const QString& materno,
+                        int unidad, const QString& unidadDesc, int vigencia)
 {
     registro(QStringLiteral("insert into padron (matricula, nombre_nom, nombre_paterno, nombre_materno, plan_estudio, "
                             "programa_estudio, unidad_clave, unidad_desc, vigencia_clave, vigencia_desc) "

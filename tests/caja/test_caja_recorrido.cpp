@@ -130,20 +130,25 @@ private slots:
             QCOMPARE(dialogo.count(), 1);
         }
         QCOMPARE(mensajes.last().text,
-                 QStringLiteral("La información ha sido registrada correctamente, presione cualquier tecla para continuar."));
+                 QStringLiteral(
+                     "La información ha sido registrada correctamente, presione cualquier tecla para continuar."));
 
         const QString clinica = Installation::clinicDatabase();
-        QCOMPARE(filas(clinica, QStringLiteral("select cast(importe_tot as numeric(9,2)), trim(tipo_serv) from registrovtas "
-                                               "where num_caja = 1 and nota_vta = %1").arg(nota)),
-                 QStringList{QStringLiteral("70|PUBLICO GENERAL")});
+        QCOMPARE(
+            filas(clinica, QStringLiteral("select cast(importe_tot as numeric(9,2)), trim(tipo_serv) from registrovtas "
+                                          "where num_caja = 1 and nota_vta = %1")
+                               .arg(nota)),
+            QStringList{QStringLiteral("70|PUBLICO GENERAL")});
         QCOMPARE(filas(clinica, QStringLiteral("select nota_vta from datoscaja where num_caja = 1")),
                  QStringList{QString::number(nota + 1)});
         QCOMPARE(filas(clinica, QStringLiteral("select cast(pesos as numeric(9,2)), cast(cambio as numeric(9,2)) from "
-                                               "formapago where num_caja = 1 and nota_vta = %1").arg(nota)),
+                                               "formapago where num_caja = 1 and nota_vta = %1")
+                                    .arg(nota)),
                  QStringList{QStringLiteral("70|30")});
-        QCOMPARE(filas(Installation::financeDatabase(),
-                       QStringLiteral("select count(*) from recibopago where num_caja = 1 and nota_vta = %1").arg(nota)),
-                 QStringList{QStringLiteral("1")});
+        QCOMPARE(
+            filas(Installation::financeDatabase(),
+                  QStringLiteral("select count(*) from recibopago where num_caja = 1 and nota_vta = %1").arg(nota)),
+            QStringList{QStringLiteral("1")});
 
         // The copies went to the printer, after the commit, one per configured row.
         QVERIFY(impresora.jobs().size() >= 1);
@@ -203,12 +208,14 @@ private slots:
         }
         QVERIFY(mensajes.texts().contains(
             QStringLiteral("Ocurrió un error al tratar de registrar la información. Verifique Recibos Incompletos.")));
-        QCOMPARE(filas(Installation::clinicDatabase(),
-                       QStringLiteral("select count(*) from registrovtas where num_caja = 1 and nota_vta = %1").arg(nota)),
-                 QStringList{QStringLiteral("0")});
-        QCOMPARE(filas(Installation::financeDatabase(),
-                       QStringLiteral("select count(*) from recibopago where num_caja = 1 and nota_vta = %1").arg(nota)),
-                 QStringList{QStringLiteral("0")});
+        QCOMPARE(
+            filas(Installation::clinicDatabase(),
+                  QStringLiteral("select count(*) from registrovtas where num_caja = 1 and nota_vta = %1").arg(nota)),
+            QStringList{QStringLiteral("0")});
+        QCOMPARE(
+            filas(Installation::financeDatabase(),
+                  QStringLiteral("select count(*) from recibopago where num_caja = 1 and nota_vta = %1").arg(nota)),
+            QStringList{QStringLiteral("0")});
         QVERIFY(impresora.jobs().isEmpty());
         QCOMPARE(w->Nota, nota);
     }

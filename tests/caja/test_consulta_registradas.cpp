@@ -99,8 +99,8 @@ void lineasEnLaTabla(const std::vector<LineaNota>& lineas, int nota)
 
 // What the payment window shows besides the note itself and the receipt prints.
 struct Ventana {
-    QString clasificacion; // the sales area
-    QString lugar;         // the place of care, when shown
+    QString clasificacion;         // the sales area
+    QString lugar;                 // the place of care, when shown
     QString empleado, dependencia; // the employee line, when shown
     QString clase = QStringLiteral("PUBLICO EN GENERAL");
 };
@@ -110,8 +110,7 @@ class OrigenConsultada : public OrigenFormaPago {
 public:
     explicit OrigenConsultada(const NotaConsultada& n)
         : m_n(n), m_prestacion(n.prestacionVentana), m_total(n.importeTotalVentana), m_anticipo(n.lineaAnticipoVisible)
-    {
-    }
+    {}
     bool esCancelacion() const override { return false; }
     bool consultando() const override { return true; }
     bool banFP() const override { return true; }
@@ -201,15 +200,18 @@ class TestConsultaRegistradas : public QObject {
     static void paciente(int folio, const QString& expediente, const QVariant& canalizado = QVariant(),
                          const QString& alumno = QString())
     {
-        clinica(QStringLiteral("insert into admision (folio, fecha, num_caja, nota_vta, status, centro, canalizadoa, nombre)"
-                               " values (?, ?, 0, 0, 'AU', 'CA', ?, ?)"),
+        clinica(QStringLiteral(
+                    "insert into admision (folio, fecha, num_caja, nota_vta, status, centro, canalizadoa, nombre)"
+                    " values (?, ?, 0, 0, 'AU', 'CA', ?, ?)"),
                 {folio, QDate(2019, 1, 10), canalizado, alumno});
-        clinica(QStringLiteral("insert into datosgenerales (folio, paterno, materno, paciente, nombre) values (?, ?, ?, ?, ?)"),
+        clinica(QStringLiteral(
+                    "insert into datosgenerales (folio, paterno, materno, paciente, nombre) values (?, ?, ?, ?, ?)"),
                 {folio, QStringLiteral("LÓPEZ"), QStringLiteral("DÍAZ"), QStringLiteral("ANA"),
                  QStringLiteral("LÓPEZ DÍAZ ANA")});
         if (!expediente.isEmpty())
-            clinica(QStringLiteral("insert into expedientes (campus, expediente, fecha_ap, nombre, folio, status, prestacion,"
-                                   " num_empl, centro) values ('LRV', ?, ?, 'LÓPEZ DÍAZ ANA', ?, 'AU', 1, 0, 'CA')"),
+            clinica(QStringLiteral(
+                        "insert into expedientes (campus, expediente, fecha_ap, nombre, folio, status, prestacion,"
+                        " num_empl, centro) values ('LRV', ?, ?, 'LÓPEZ DÍAZ ANA', ?, 'AU', 1, 0, 'CA')"),
                     {expediente, QDate(2019, 1, 10), folio});
     }
 
@@ -262,7 +264,8 @@ class TestConsultaRegistradas : public QObject {
             n.Dirigidoa = QStringLiteral("LE");
             n.TipoServ = QStringLiteral("LABORATORIOS EXTERNOS");
             v.clasificacion = QStringLiteral("LABORATORIOS EXTERNOS");
-            lineas = {linea(7001, QStringLiteral("CORONA DE ZIRCONIA"), 2, 2000), linea(7002, QStringLiteral("GUARDA OCLUSAL"), 1, 1000)};
+            lineas = {linea(7001, QStringLiteral("CORONA DE ZIRCONIA"), 2, 2000),
+                      linea(7002, QStringLiteral("GUARDA OCLUSAL"), 1, 1000)};
             // The dialog's shares of the advance of 1,000 over 4,000 and 1,000.
             lineas[0].PORCENTAJE = pesos(800);
             lineas[1].PORCENTAJE = pesos(200);
@@ -466,20 +469,27 @@ private slots:
         QTest::addColumn<QString>("falla");
         QTest::addColumn<QString>("porque");
 
-        QTest::newRow("AE sin prestación") << "AE" << QStringList{} << "" << "";
-        QTest::newRow("AE al 100 %") << "AE100" << QStringList{} << "" << "";
-        QTest::newRow("AD con fecha de nacimiento") << "ADpanel" << QStringList{} << "" << "";
-        QTest::newRow("AD sin fecha de nacimiento") << "AD" << QStringList{} << "" << "";
+        QTest::newRow("AE sin prestación") << "AE" << QStringList{} << ""
+                                           << "";
+        QTest::newRow("AE al 100 %") << "AE100" << QStringList{} << ""
+                                     << "";
+        QTest::newRow("AD con fecha de nacimiento") << "ADpanel" << QStringList{} << ""
+                                                    << "";
+        QTest::newRow("AD sin fecha de nacimiento") << "AD" << QStringList{} << ""
+                                                    << "";
         // Dollars and pesos with the change taken from the pesos: the pesos come back whole.
-        QTest::newRow("AP con préstamo") << "AP" << QStringList{} << "" << "";
+        QTest::newRow("AP con préstamo") << "AP" << QStringList{} << ""
+                                         << "";
         // The lines of an external laboratory paid in part are stored at their share of the
         // advance, and the consult marks every line of an advance, not only the first.
         QTest::newRow("LE pagado en parte")
             << "LE"
             << QStringList{"7001|1|800|CORONA DE ZIRCONIA (PAGO DE ANTICIPO: $1,000.00)",
                            "7002|1|200|GUARDA OCLUSAL (PAGO DE ANTICIPO: $1,000.00)"}
-            << "" << "";
-        QTest::newRow("ES con anticipo") << "ES" << QStringList{} << "" << "";
+            << ""
+            << "";
+        QTest::newRow("ES con anticipo") << "ES" << QStringList{} << ""
+                                         << "";
     }
 
     void consultaYReimpresion()
@@ -540,14 +550,14 @@ private slots:
             QCOMPARE(c.subtotalLineas, n.subtotal());
         const bool anticipo = anticipoTomado(n);
         if (anticipo)
-            QVERIFY(c.lineas.first().descripcion.endsWith(
-                QStringLiteral(" (PAGO DE ANTICIPO: ") + n.formaPago.anticipo.format() + QLatin1Char(')')));
+            QVERIFY(c.lineas.first().descripcion.endsWith(QStringLiteral(" (PAGO DE ANTICIPO: ")
+                                                          + n.formaPago.anticipo.format() + QLatin1Char(')')));
 
         // The window's totals. With an advance "Importe Total" is IMPORTE - SALDO of the
         // note's statement: the advance charged, which is what the dialog left in the window.
         QCOMPARE(c.Descuento, n.Descuento);
-        QCOMPARE(c.Label15, n.Descuento < 1 ? QStringLiteral("Prestación")
-                                             : QStringLiteral("Prestación %1 %").arg(n.Descuento));
+        QCOMPARE(c.Label15,
+                 n.Descuento < 1 ? QStringLiteral("Prestación") : QStringLiteral("Prestación %1 %").arg(n.Descuento));
         QCOMPARE(c.prestacionVentana, n.prestacionVentana);
         QCOMPARE(c.importeTotalVentana, n.importeTotalVentana);
         QCOMPARE(c.lineaAnticipoVisible, anticipo);

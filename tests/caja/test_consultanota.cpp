@@ -22,10 +22,7 @@ void clinica(const QString& sql, const QVariantList& values = {})
     TestInstallation::exec(Installation::clinicDatabase(), sql, values);
 }
 
-Currency pesos(double v)
-{
-    return Currency::fromDouble(v);
-}
+Currency pesos(double v) { return Currency::fromDouble(v); }
 
 struct Nota {
     int caja = 1;
@@ -47,15 +44,16 @@ struct Nota {
 // The note's header and patient row.
 void registrar(const Nota& n)
 {
-    clinica(QStringLiteral("insert into registrovtas (num_caja, nota_vta, fecha, status, importe_tot, tipocambio, tipo_serv,"
-                           " campusid, sistemaid, polizaid, recibo, fecha_hora) values (?, ?, ?, ?, 0, ?, ?, 1, 2, ?, ?, ?)"),
+    clinica(QStringLiteral(
+                "insert into registrovtas (num_caja, nota_vta, fecha, status, importe_tot, tipocambio, tipo_serv,"
+                " campusid, sistemaid, polizaid, recibo, fecha_hora) values (?, ?, ?, ?, 0, ?, ?, 1, 2, ?, ?, ?)"),
             {n.caja, n.nota, n.fecha, n.status, n.tipoCambio, n.tipoServ, n.nota % 1000,
              QStringLiteral("%1-%2").arg(n.caja).arg(n.nota), QDateTime(n.fecha, QTime(9, 15, 30))});
     clinica(QStringLiteral("insert into pagos_odontologia (num_caja, nota_vta, expediente, paciente, tipo_serv, centro,"
                            " prestacion, matricula, alumno, num_empl, empleado, area, paterno, materno, nombre)"
                            " values (?, ?, ?, ?, ?, 'CA', ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {n.caja, n.nota, n.expediente, n.paterno + QLatin1Char(' ') + n.nombre, n.tipoServ, n.prestacion, n.matricula,
-             n.alumno, n.numEmpl, n.empleado, n.area, n.paterno, n.materno, n.nombre});
+            {n.caja, n.nota, n.expediente, n.paterno + QLatin1Char(' ') + n.nombre, n.tipoServ, n.prestacion,
+             n.matricula, n.alumno, n.numEmpl, n.empleado, n.area, n.paterno, n.materno, n.nombre});
 }
 
 void linea(int nota, int codigo, int tipo, int cve, double cant, double precio, int porcDesc = 0,
@@ -78,9 +76,10 @@ void formaPago(int nota, double importe, double dolares, double pesos, double ca
 void expediente(const QString& numero, int folio, const QString& centro, int prestacion = 1, int numEmpl = 0,
                 const QVariant& canalizado = QVariant(), const QString& alumno = QString())
 {
-    clinica(QStringLiteral("insert into admision (folio, fecha, num_caja, nota_vta, status, centro, canalizadoa, nombre)"
-                           " values (?, ?, 0, 0, 'AU', ?, ?, ?)"),
-            {folio, QDate(2024, 1, 10), centro, canalizado, alumno});
+    clinica(
+        QStringLiteral("insert into admision (folio, fecha, num_caja, nota_vta, status, centro, canalizadoa, nombre)"
+                       " values (?, ?, 0, 0, 'AU', ?, ?, ?)"),
+        {folio, QDate(2024, 1, 10), centro, canalizado, alumno});
     clinica(QStringLiteral("insert into datosgenerales (folio, paterno, materno, paciente) values (?, ?, ?, ?)"),
             {folio, QStringLiteral("PATERNO%1").arg(folio), QStringLiteral("MATERNO%1").arg(folio),
              QStringLiteral("NOMBRE%1").arg(folio)});
@@ -98,9 +97,10 @@ void anticipo(int nota, const QString& exp, double importeTot, double pagoInicia
 
 void movimiento(int nota, const QString& exp, double importe, double saldo)
 {
-    clinica(QStringLiteral("insert into estadocuenta (campus, recibo, expediente, matricula, tipo_mov, fecha_mov, concepto,"
-                           " importe, saldo, saldo_ant, recibopago) values ('LRV', ?, ?, 0, 'C', ?, 'MOV', ?, ?, 0, ?)"),
-            {QStringLiteral("1-%1").arg(nota), exp, kDia, importe, saldo, QStringLiteral("1-%1").arg(nota)});
+    clinica(
+        QStringLiteral("insert into estadocuenta (campus, recibo, expediente, matricula, tipo_mov, fecha_mov, concepto,"
+                       " importe, saldo, saldo_ant, recibopago) values ('LRV', ?, ?, 0, 'C', ?, 'MOV', ?, ?, 0, ?)"),
+        {QStringLiteral("1-%1").arg(nota), exp, kDia, importe, saldo, QStringLiteral("1-%1").arg(nota)});
 }
 
 } // namespace
@@ -124,7 +124,8 @@ private slots:
         l.Caja = 1;
         l.Cent = QStringLiteral("CA");
         l.Cd = QStringLiteral("LRV");
-        clinica(QStringLiteral("insert into ctroatencion (centro, descr, ciudad) values ('CB', 'CLINICA BOSQUE', 'LRV')"));
+        clinica(
+            QStringLiteral("insert into ctroatencion (centro, descr, ciudad) values ('CB', 'CLINICA BOSQUE', 'LRV')"));
         // Payments to account: an area of its own that takes advances.
         clinica(QStringLiteral("insert into areaventa (tipo_prod, descr, dirigidoa, vigente, ciudad)"
                                " values (7, 'ABONOS', 'AB', 'S', 'LRV')"));
@@ -149,8 +150,8 @@ private slots:
     // boxes stay out, and without a first date every note of the box is listed.
     void listaDeLaCaja()
     {
-        const QList<QPair<int, QDate>> notas = {
-            {10, QDate(2024, 1, 5)}, {11, QDate(2024, 2, 1)}, {12, QDate(2024, 3, 1)}, {13, QDate(2024, 2, 15)}};
+        const QList<QPair<int, QDate>> notas
+            = {{10, QDate(2024, 1, 5)}, {11, QDate(2024, 2, 1)}, {12, QDate(2024, 3, 1)}, {13, QDate(2024, 2, 15)}};
         for (const auto& [numero, fecha] : notas) {
             Nota n;
             n.caja = 2;
@@ -253,11 +254,11 @@ private slots:
         QTest::addColumn<double>("importeTotal");
         QTest::newRow("abrió anticipo") << "ESPECIALIDADES" << 5 << 5001 << 1500.0 << 1500.0 << 1000.0
                                         << "ENDODONCIA UNIRRADICULAR (PAGO DE ANTICIPO: $500.00)" << true << 500.0;
-        QTest::newRow("anticipo sin importe") << "ESPECIALIDADES" << 5 << 5001 << 0.0 << 1500.0 << 1250.0
-                                              << "ENDODONCIA UNIRRADICULAR" << true << 250.0;
-        QTest::newRow("abono a cuenta") << "ESPECIALIDADES" << 5 << 5001 << -1.0 << 1000.0 << 700.0
-                                        << "ABONO A CUENTA RECIBO %1 ENDODONCIA UNIRRADICULAR (PAGO DE ANTICIPO: $300.00)"
-                                        << false << 1500.0;
+        QTest::newRow("anticipo sin importe")
+            << "ESPECIALIDADES" << 5 << 5001 << 0.0 << 1500.0 << 1250.0 << "ENDODONCIA UNIRRADICULAR" << true << 250.0;
+        QTest::newRow("abono a cuenta")
+            << "ESPECIALIDADES" << 5 << 5001 << -1.0 << 1000.0 << 700.0
+            << "ABONO A CUENTA RECIBO %1 ENDODONCIA UNIRRADICULAR (PAGO DE ANTICIPO: $300.00)" << false << 1500.0;
         QTest::newRow("nota de abono") << "ABONO A CUENTA" << 7 << 7001 << -1.0 << 1000.0 << 700.0
                                        << "ABONO A TRATAMIENTO" << false << 1500.0;
     }
@@ -310,16 +311,16 @@ private slots:
     {
         QTest::addColumn<QList<double>>("precios"); // one line each, quantity 1 (advance area: one line)
         QTest::addColumn<int>("porcentaje");
-        QTest::addColumn<bool>("conAnticipo");      // an ES note that opened an advance of 500
+        QTest::addColumn<bool>("conAnticipo"); // an ES note that opened an advance of 500
         QTest::addColumn<QString>("etiqueta");
         QTest::addColumn<double>("prestacion");
         QTest::addColumn<double>("total");
         QTest::newRow("sin descuento") << QList<double>{100, 350} << 0 << false << "Prestación" << 0.0 << 450.0;
         QTest::newRow("25 %") << QList<double>{100, 350} << 25 << false << "Prestación 25 %" << 112.5 << 337.5;
-        QTest::newRow("15 % sin redondeo") << QList<double>{99.99} << 15 << false << "Prestación 15 %" << 14.9985
-                                           << 84.9915;
-        QTest::newRow("anticipo con descuento") << QList<double>{1500} << 50 << true << "Prestación 50 %" << 250.0
-                                                << 500.0;
+        QTest::newRow("15 % sin redondeo")
+            << QList<double>{99.99} << 15 << false << "Prestación 15 %" << 14.9985 << 84.9915;
+        QTest::newRow("anticipo con descuento")
+            << QList<double>{1500} << 50 << true << "Prestación 50 %" << 250.0 << 500.0;
         QTest::newRow("anticipo sin descuento") << QList<double>{1500} << 0 << true << "Prestación" << 0.0 << 500.0;
     }
     void descuentoYTotales()
@@ -465,8 +466,10 @@ private slots:
     {
         QTest::addColumn<QString>("motor");
         QTest::addColumn<QString>("encontrado");
-        QTest::newRow("Firebird") << "Firebird" << "07001/25";
-        QTest::newRow("Informix") << "Informix" << "";
+        QTest::newRow("Firebird") << "Firebird"
+                                  << "07001/25";
+        QTest::newRow("Informix") << "Informix"
+                                  << "";
     }
     void expedienteSegunMotor()
     {
@@ -498,10 +501,14 @@ private slots:
         QTest::addColumn<QString>("clase");
         QTest::addColumn<bool>("alFrente");
         QTest::newRow("expediente de empleado") << "SERVICIOS DE CLINICA" << 2 << 1001 << "1001 GARCIA LOPEZ MARIA"
-                                                << "FACULTAD DE ODONTOLOGIA" << "EMPLEADO UNIVERSITARIO" << false;
-        QTest::newRow("varios de jubilado") << "VARIOS" << 5 << 1002 << "1002 PEREZ SOTO JUAN" << "RECTORIA"
+                                                << "FACULTAD DE ODONTOLOGIA"
+                                                << "EMPLEADO UNIVERSITARIO" << false;
+        QTest::newRow("varios de jubilado") << "VARIOS" << 5 << 1002 << "1002 PEREZ SOTO JUAN"
+                                            << "RECTORIA"
                                             << "JUBILADO" << true;
-        QTest::newRow("público") << "SERVICIOS DE CLINICA" << 1 << 1001 << "" << "" << "PUBLICO EN GENERAL" << false;
+        QTest::newRow("público") << "SERVICIOS DE CLINICA" << 1 << 1001 << ""
+                                 << ""
+                                 << "PUBLICO EN GENERAL" << false;
     }
     void empleado()
     {

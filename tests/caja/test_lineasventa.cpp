@@ -32,10 +32,10 @@ using kadmo::test::TestInstallation;
 
 namespace {
 
-const QString kClaveObligatoria =
-    QStringLiteral("La clave es campo obligatorio, presione cualquier tecla para continuar.");
-const QString kClaveRegistrada =
-    QStringLiteral("La clave ya se encuentra registrada, presione cualquier tecla para continuar.");
+const QString kClaveObligatoria
+    = QStringLiteral("La clave es campo obligatorio, presione cualquier tecla para continuar.");
+const QString kClaveRegistrada
+    = QStringLiteral("La clave ya se encuentra registrada, presione cualquier tecla para continuar.");
 const QString kCantidad = QStringLiteral("Campo obligatorio, vuelva a intentar.");
 const QString kPrecio = QStringLiteral("El precio debe ser mayor que cero, presione cualquier tecla para continuar.");
 
@@ -72,15 +72,9 @@ struct Ventana : VentanaLineas {
     void registrarHabilitado(bool h) override { registrar = h; }
 };
 
-kadmo::Dataset* lineas()
-{
-    return DMLocal->FBDetalleVtas;
-}
+kadmo::Dataset* lineas() { return DMLocal->FBDetalleVtas; }
 
-QVariant campo(const char* nombre)
-{
-    return lineas()->fieldByName(QLatin1String(nombre)).value();
-}
+QVariant campo(const char* nombre) { return lineas()->fieldByName(QLatin1String(nombre)).value(); }
 
 // The saved lines as the local database holds them: "key|quantity|price|total|desc_adic".
 QStringList guardadas()
@@ -165,9 +159,10 @@ private slots:
         clinica(QStringLiteral("insert into registrovtas (num_caja, nota_vta, fecha, status) values (5, 10, ?, 'GE')"),
                 {QDate(2024, 3, 1)});
         for (int codigo : {96031, 96032})
-            clinica(QStringLiteral("insert into historicoodontologia (expediente, codigo, tipo_prod, cve_prod, num_caja,"
-                                   " nota_vta, fecha) values ('00007/25', ?, 96, ?, 5, 10, ?)"),
-                    {codigo, codigo - 96000, QDate(2024, 3, 1)});
+            clinica(
+                QStringLiteral("insert into historicoodontologia (expediente, codigo, tipo_prod, cve_prod, num_caja,"
+                               " nota_vta, fecha) values ('00007/25', ?, 96, ?, 5, 10, ?)"),
+                {codigo, codigo - 96000, QDate(2024, 3, 1)});
     }
 
     void cleanupTestCase()
@@ -389,23 +384,23 @@ private slots:
         const QVariant nada;
         QTest::newRow("enter, no key") << "clave" << nada << nada << nada << QStringList{kClaveObligatoria}
                                        << int(LineasVenta::ColClave);
-        QTest::newRow("enter, quantity 0") << "cant" << QVariant(2) << QVariant(0) << nada << QStringList{kCantidad}
-                                           << int(LineasVenta::ColCant);
-        QTest::newRow("enter, quantity -3") << "cant" << QVariant(2) << QVariant(-3) << nada
-                                            << QStringList{kCantidad} << int(LineasVenta::ColCant);
-        QTest::newRow("enter, empty quantity") << "cant" << QVariant(2) << nada << nada << QStringList{kCantidad}
-                                               << int(LineasVenta::ColCant);
+        QTest::newRow("enter, quantity 0")
+            << "cant" << QVariant(2) << QVariant(0) << nada << QStringList{kCantidad} << int(LineasVenta::ColCant);
+        QTest::newRow("enter, quantity -3")
+            << "cant" << QVariant(2) << QVariant(-3) << nada << QStringList{kCantidad} << int(LineasVenta::ColCant);
+        QTest::newRow("enter, empty quantity")
+            << "cant" << QVariant(2) << nada << nada << QStringList{kCantidad} << int(LineasVenta::ColCant);
         // A quantity with price 0 moves on to the price without a word; the price refuses.
-        QTest::newRow("enter, price 0 on quantity") << "cant" << QVariant(2) << QVariant(1) << QVariant(0.0)
-                                                    << QStringList{} << int(LineasVenta::ColPrecio);
+        QTest::newRow("enter, price 0 on quantity")
+            << "cant" << QVariant(2) << QVariant(1) << QVariant(0.0) << QStringList{} << int(LineasVenta::ColPrecio);
         QTest::newRow("enter, price 0") << "precio" << QVariant(2) << QVariant(1) << QVariant(0.0)
                                         << QStringList{kPrecio} << int(LineasVenta::ColCant);
         QTest::newRow("enter, negative price") << "precio" << QVariant(2) << QVariant(1) << QVariant(-5.0)
                                                << QStringList{kPrecio} << int(LineasVenta::ColCant);
         QTest::newRow("save, no key") << "grabar" << nada << QVariant(1) << nada << QStringList{kClaveObligatoria}
                                       << int(LineasVenta::ColClave);
-        QTest::newRow("save, quantity 0") << "grabar" << QVariant(2) << QVariant(0) << nada << QStringList{kCantidad}
-                                          << int(LineasVenta::ColCant);
+        QTest::newRow("save, quantity 0")
+            << "grabar" << QVariant(2) << QVariant(0) << nada << QStringList{kCantidad} << int(LineasVenta::ColCant);
         QTest::newRow("save, price 0") << "grabar" << QVariant(2) << QVariant(1) << QVariant(0.0)
                                        << QStringList{kPrecio} << int(LineasVenta::ColPrecio);
     }
@@ -492,11 +487,15 @@ private slots:
         QTest::addColumn<int>("cant");
         QTest::addColumn<QString>("prestacion");
         QTest::addColumn<QString>("total");
-        QTest::newRow("25 % of 1,000.00") << 25 << 250.0 << 4 << "250" << "750";
-        QTest::newRow("no discount") << 0 << 250.0 << 4 << "0" << "1000";
-        QTest::newRow("100 %") << 100 << 250.0 << 4 << "1000" << "0";
+        QTest::newRow("25 % of 1,000.00") << 25 << 250.0 << 4 << "250"
+                                          << "750";
+        QTest::newRow("no discount") << 0 << 250.0 << 4 << "0"
+                                     << "1000";
+        QTest::newRow("100 %") << 100 << 250.0 << 4 << "1000"
+                               << "0";
         // Not rounded to the cent: 15 % of 99.99.
-        QTest::newRow("15 % of 99.99") << 15 << 99.99 << 1 << "14.9985" << "84.9915";
+        QTest::newRow("15 % of 99.99") << 15 << 99.99 << 1 << "14.9985"
+                                       << "84.9915";
     }
     void totals()
     {
@@ -572,9 +571,12 @@ private slots:
         QTest::addColumn<QString>("mensaje");
         QTest::newRow("96031 charged") << 31 << "00007/25 "
                                        << "Este tratamiento ya se cobró al expediente 00007/25 con el recibo 5-10.";
-        QTest::newRow("96032 not checked") << 32 << "00007/25" << "";
-        QTest::newRow("96031 no file") << 31 << "  " << "";
-        QTest::newRow("96031 other file") << 31 << "00008/25" << "";
+        QTest::newRow("96032 not checked") << 32 << "00007/25"
+                                           << "";
+        QTest::newRow("96031 no file") << 31 << "  "
+                                       << "";
+        QTest::newRow("96031 other file") << 31 << "00008/25"
+                                          << "";
     }
     void treatmentCheck()
     {
@@ -618,11 +620,13 @@ private slots:
         QTest::addColumn<int>("edad");
         QTest::addColumn<int>("clave"); // 1 adult, 2 child
         QTest::addColumn<QString>("mensaje");
-        QTest::newRow("14, child concept") << true << "AE" << 14 << 2
-                                           << "El concepto de INFANTIL no corresponde a la edad de 14 años, vuelva a intentar";
+        QTest::newRow("14, child concept")
+            << true << "AE" << 14 << 2
+            << "El concepto de INFANTIL no corresponde a la edad de 14 años, vuelva a intentar";
         QTest::newRow("14, adult concept") << true << "AE" << 14 << 1 << "";
-        QTest::newRow("13, adult concept") << true << "AE" << 13 << 1
-                                           << "El concepto de ADULTO no corresponde a la edad de 13 años, vuelva a intentar";
+        QTest::newRow("13, adult concept")
+            << true << "AE" << 13 << 1
+            << "El concepto de ADULTO no corresponde a la edad de 13 años, vuelva a intentar";
         QTest::newRow("13, child concept") << true << "AE" << 13 << 2 << "";
         QTest::newRow("check off") << false << "AE" << 30 << 2 << "";
         QTest::newRow("not a file opening") << true << "AP" << 30 << 2 << "";
@@ -727,9 +731,12 @@ private slots:
     {
         QTest::addColumn<QString>("memo");
         QTest::addColumn<QString>("guardado");
-        QTest::newRow("two lines") << "primera linea\nsegunda" << "PRIMERA LINEA SEGUNDA";
-        QTest::newRow("CR LF") << "uno\r\ndos\rtres" << "UNO DOS TRES";
-        QTest::newRow("trimmed") << "  \n diente 21 \n" << "DIENTE 21";
+        QTest::newRow("two lines") << "primera linea\nsegunda"
+                                   << "PRIMERA LINEA SEGUNDA";
+        QTest::newRow("CR LF") << "uno\r\ndos\rtres"
+                               << "UNO DOS TRES";
+        QTest::newRow("trimmed") << "  \n diente 21 \n"
+                                 << "DIENTE 21";
     }
     void storedText()
     {

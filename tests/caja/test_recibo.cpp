@@ -110,8 +110,11 @@ const std::vector<Caso>& casos()
 {
     using C = caja::CasoTotales;
     static const std::vector<Caso> lista = {
-        {"contado", [](DatosRecibo&) {}, C::Contado,
-         {"SUBTOTAL=$500.00", "EFECTIVO=$500.00", "IVA=$0.00", "TOTAL=$500.00", "=", "=", "="}, 80},
+        {"contado",
+         [](DatosRecibo&) {},
+         C::Contado,
+         {"SUBTOTAL=$500.00", "EFECTIVO=$500.00", "IVA=$0.00", "TOTAL=$500.00", "=", "=", "="},
+         80},
         {"prestación 25 %",
          [](DatosRecibo& d) {
              d.descuento = 25;
@@ -122,7 +125,8 @@ const std::vector<Caso>& casos()
              d.formaPago.importeTotal = pesos(750);
          },
          C::Prestacion,
-         {"SUBTOTAL=$1,000.00", "PRESTACIÓN 25%=$250.00", "EFECTIVO=$750.00", "TOTAL=$750.00", "=", "=", "="}, 100},
+         {"SUBTOTAL=$1,000.00", "PRESTACIÓN 25%=$250.00", "EFECTIVO=$750.00", "TOTAL=$750.00", "=", "=", "="},
+         100},
         {"prestación 100 %",
          [](DatosRecibo& d) {
              d.descuento = 100;
@@ -132,7 +136,9 @@ const std::vector<Caso>& casos()
              d.formaPago.prestacion = pesos(400);
              d.formaPago.importeTotal = pesos(400);
          },
-         C::PrestacionTotal, {"SUBTOTAL=$400.00", "PRESTACIÓN 100%=$400.00", "TOTAL=$0.00", "=", "=", "=", "="}, 100},
+         C::PrestacionTotal,
+         {"SUBTOTAL=$400.00", "PRESTACIÓN 100%=$400.00", "TOTAL=$0.00", "=", "=", "=", "="},
+         100},
         // A new advance with a benefit: the balance is what the dialog leaves to pay.
         {"anticipo con prestación",
          [](DatosRecibo& d) {
@@ -305,8 +311,8 @@ private slots:
         caja::Ticket(recibo, d);
         QStringList filas;
         for (int i = 18; i <= 24; ++i)
-            filas << recibo.label(QStringLiteral("QRL%1").arg(i))->text() + QLatin1Char('=') +
-                         recibo.label(QStringLiteral("QRL%1a").arg(i))->text();
+            filas << recibo.label(QStringLiteral("QRL%1").arg(i))->text() + QLatin1Char('=')
+                         + recibo.label(QStringLiteral("QRL%1a").arg(i))->text();
         QCOMPARE(filas, caso.filas);
         QCOMPARE(recibo.banda(QStringLiteral("QRBand3"))->height(), caso.alto);
 
@@ -386,27 +392,44 @@ private slots:
         QTest::addColumn<QStringList>("lineas"); // QRL16, QRL16a, QRL17, QRL39, QRL40
         const QString ap = QStringLiteral("AP - SERVICIOS DE CLINICA");
         const QString ad = QStringLiteral("AD - ADMISION");
-        QTest::newRow("expediente, matrícula 0: sin alumno") << ap << "00012/25" << "0" << ""
-                                    << QStringList{"EXPEDIENTE: 00012/25", "ADMISION: 77", "PEREZ LOPEZ ANA", "", ""};
+        QTest::newRow("expediente, matrícula 0: sin alumno")
+            << ap << "00012/25"
+            << "0"
+            << "" << QStringList{"EXPEDIENTE: 00012/25", "ADMISION: 77", "PEREZ LOPEZ ANA", "", ""};
         // No "Matricula: 0" for a note without a student.
-        QTest::newRow("expediente, matrícula vacía") << ap << "00012/25" << "" << ""
-                                    << QStringList{"EXPEDIENTE: 00012/25", "ADMISION: 77", "PEREZ LOPEZ ANA", "", ""};
-        QTest::newRow("expediente con alumno")
-            << ap << "00012/25" << "2019001" << ""
-            << QStringList{"EXPEDIENTE: 00012/25", "ADMISION: 77", "PEREZ LOPEZ ANA", "Matricula: 2019001",
-                           "Alumno: JUAN ALUMNO"};
-        QTest::newRow("alumno") << "AL - ALUMNOS" << "" << "2019001" << ""
-                                << QStringList{"MATRICULA: 2019001", "", "JUAN ALUMNO", "", ""};
-        QTest::newRow("sin pagador") << "AB - ABONO A CUENTA" << "" << "0" << ""
-                                     << QStringList{"", "", "", "", ""};
-        QTest::newRow("nombres") << "PG - PUBLICO GENERAL" << "" << "0" << ""
-                                 << QStringList{"NOMBRE: ", "", "PEREZ LOPEZ ANA", "", ""};
-        QTest::newRow("admisión") << ad << "" << "0" << ""
-                                  << QStringList{"NOMBRE: ", "ADMISION: 4321", "PEREZ LOPEZ ANA", "", ""};
-        QTest::newRow("empleado") << "VA - VARIOS" << "" << "0" << "1044"
-                                  << QStringList{"EMPLEADO: 1044", "", "MARIA EMPLEADA", "", ""};
-        QTest::newRow("empleado con matrícula") << "VA - VARIOS" << "" << "2019001" << "1044"
-                                  << QStringList{"MATRICULA: 2019001", "", "JUAN ALUMNO", "", ""};
+        QTest::newRow("expediente, matrícula vacía")
+            << ap << "00012/25"
+            << ""
+            << "" << QStringList{"EXPEDIENTE: 00012/25", "ADMISION: 77", "PEREZ LOPEZ ANA", "", ""};
+        QTest::newRow("expediente con alumno") << ap << "00012/25"
+                                               << "2019001"
+                                               << ""
+                                               << QStringList{"EXPEDIENTE: 00012/25", "ADMISION: 77", "PEREZ LOPEZ ANA",
+                                                              "Matricula: 2019001", "Alumno: JUAN ALUMNO"};
+        QTest::newRow("alumno") << "AL - ALUMNOS"
+                                << ""
+                                << "2019001"
+                                << "" << QStringList{"MATRICULA: 2019001", "", "JUAN ALUMNO", "", ""};
+        QTest::newRow("sin pagador") << "AB - ABONO A CUENTA"
+                                     << ""
+                                     << "0"
+                                     << "" << QStringList{"", "", "", "", ""};
+        QTest::newRow("nombres") << "PG - PUBLICO GENERAL"
+                                 << ""
+                                 << "0"
+                                 << "" << QStringList{"NOMBRE: ", "", "PEREZ LOPEZ ANA", "", ""};
+        QTest::newRow("admisión") << ad << ""
+                                  << "0"
+                                  << "" << QStringList{"NOMBRE: ", "ADMISION: 4321", "PEREZ LOPEZ ANA", "", ""};
+        QTest::newRow("empleado") << "VA - VARIOS"
+                                  << ""
+                                  << "0"
+                                  << "1044" << QStringList{"EMPLEADO: 1044", "", "MARIA EMPLEADA", "", ""};
+        QTest::newRow("empleado con matrícula")
+            << "VA - VARIOS"
+            << ""
+            << "2019001"
+            << "1044" << QStringList{"MATRICULA: 2019001", "", "JUAN ALUMNO", "", ""};
     }
     void quienPaga()
     {
@@ -477,9 +500,8 @@ private slots:
             QCOMPARE(recibo.banda("ColumnHeaderBand1")->height(), esperado);
             QCOMPARE(encabezado(doc), esperado);
             if (primeroSin) {
-                QCOMPARE(item(doc, "QRMemo1")->lines,
-                         (QStringList{"Empleado:", "1044 MARIA EMPLEADA", "Dependencia:", "RECURSOS HUMANOS",
-                                      "***EMPLEADO***"}));
+                QCOMPARE(item(doc, "QRMemo1")->lines, (QStringList{"Empleado:", "1044 MARIA EMPLEADA", "Dependencia:",
+                                                                   "RECURSOS HUMANOS", "***EMPLEADO***"}));
                 QCOMPARE(item(doc, "QRMemo1")->rect.top() - item(doc, "QRL12")->rect.top() + 4, 90.0);
             } else {
                 QVERIFY(!item(doc, "QRMemo1") || item(doc, "QRMemo1")->lines.isEmpty());
@@ -571,11 +593,16 @@ private slots:
         QTest::addColumn<int>("poliza");
         QTest::addColumn<QString>("titulo");
         QTest::addColumn<QString>("texto");
-        QTest::newRow("registro") << false << false << 7 << "RECIBO DE PAGO" << "POLIZA: 1-2-7";
-        QTest::newRow("registro sin póliza") << false << true << 0 << "RECIBO DE PAGO" << "";
-        QTest::newRow("reimpresión con pólizas") << true << true << 7 << "RECIBO DE PAGO DUPLICADO" << "POLIZA NO. 1-2-7";
-        QTest::newRow("reimpresión sin pólizas") << true << false << 7 << "RECIBO DE PAGO DUPLICADO" << "";
-        QTest::newRow("reimpresión sin póliza") << true << true << 0 << "RECIBO DE PAGO DUPLICADO" << "";
+        QTest::newRow("registro") << false << false << 7 << "RECIBO DE PAGO"
+                                  << "POLIZA: 1-2-7";
+        QTest::newRow("registro sin póliza") << false << true << 0 << "RECIBO DE PAGO"
+                                             << "";
+        QTest::newRow("reimpresión con pólizas") << true << true << 7 << "RECIBO DE PAGO DUPLICADO"
+                                                 << "POLIZA NO. 1-2-7";
+        QTest::newRow("reimpresión sin pólizas") << true << false << 7 << "RECIBO DE PAGO DUPLICADO"
+                                                 << "";
+        QTest::newRow("reimpresión sin póliza") << true << true << 0 << "RECIBO DE PAGO DUPLICADO"
+                                                << "";
     }
     void poliza()
     {

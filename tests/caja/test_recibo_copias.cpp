@@ -114,11 +114,11 @@ private slots:
         QTest::addColumn<QStringList>("esperadas");
         const QStringList todas = {"ORIGINAL", "ADMISION", "CONTABILIDAD"};
         const QStringList dos = {"ORIGINAL", "CONTABILIDAD"};
-        for (const char* s : {"AD - ADMISION", "AE - APERTURA DE EXPEDIENTE", "AP - SERVICIOS DE CLINICA",
-                              "ES - ESPECIALIDADES", "OT - OTROS", "PG - PUBLICO GENERAL", "LE - LABORATORIOS EXTERNOS",
-                              "AL - ALUMNOS", "CD - CURSOS Y DIPLOMADOS", "VA - VARIOS", "UE - BIBLIOTECA",
-                              "MD - MAESTRIA Y DOCTORADO", "EX - EXAMENES DE ESPECIALIDADES",
-                              "PR - PROG. LABIO PALADAR Y HENDIDO", "AB - ABONO A CUENTA"})
+        for (const char* s :
+             {"AD - ADMISION", "AE - APERTURA DE EXPEDIENTE", "AP - SERVICIOS DE CLINICA", "ES - ESPECIALIDADES",
+              "OT - OTROS", "PG - PUBLICO GENERAL", "LE - LABORATORIOS EXTERNOS", "AL - ALUMNOS",
+              "CD - CURSOS Y DIPLOMADOS", "VA - VARIOS", "UE - BIBLIOTECA", "MD - MAESTRIA Y DOCTORADO",
+              "EX - EXAMENES DE ESPECIALIDADES", "PR - PROG. LABIO PALADAR Y HENDIDO", "AB - ABONO A CUENTA"})
             QTest::newRow(s) << QString::fromUtf8(s) << (QByteArray(s).startsWith("AD") ? todas : dos);
     }
     void copiasPorTipoDeServicio()
@@ -147,13 +147,17 @@ private slots:
         QTest::addColumn<QString>("desactivados");
         QTest::addColumn<QStringList>("vistas");
         QTest::addColumn<QStringList>("impresas");
-        QTest::newRow("uno") << "1" << "N" << QStringList{"ORIGINAL"} << QStringList{};
-        QTest::newRow("dos") << "2" << "N" << QStringList{"ORIGINAL", "ADMISION"} << QStringList{};
-        QTest::newRow("más que copias") << "5" << "N" << QStringList{"ORIGINAL", "ADMISION", "CONTABILIDAD"}
-                                        << QStringList{};
-        QTest::newRow("cero") << "0" << "N" << QStringList{} << QStringList{};
+        QTest::newRow("uno") << "1"
+                             << "N" << QStringList{"ORIGINAL"} << QStringList{};
+        QTest::newRow("dos") << "2"
+                             << "N" << QStringList{"ORIGINAL", "ADMISION"} << QStringList{};
+        QTest::newRow("más que copias") << "5"
+                                        << "N" << QStringList{"ORIGINAL", "ADMISION", "CONTABILIDAD"} << QStringList{};
+        QTest::newRow("cero") << "0"
+                              << "N" << QStringList{} << QStringList{};
         // Duplicates off: a reprint prints as a registration does.
-        QTest::newRow("desactivados") << "1" << "S" << QStringList{} << QStringList{"ORIGINAL", "CONTABILIDAD"};
+        QTest::newRow("desactivados") << "1"
+                                      << "S" << QStringList{} << QStringList{"ORIGINAL", "CONTABILIDAD"};
     }
     void duplicados()
     {
@@ -297,7 +301,8 @@ private slots:
             "insert into registrovtas (num_caja, nota_vta, fecha, fecha_hora, tipocambio, tipo_serv, status,"
             " campusid, sistemaid, polizaid) values (?, ?, ?, ?, ?, ?, 'PA', ?, ?, ?)");
         const QDate dia(2024, 3, 15);
-        clinica(nota, {1, 905, dia, QDateTime(dia, QTime(9, 0, 1)), 18.5, QStringLiteral("SERVICIOS DE CLINICA"), 1, 2, 7});
+        clinica(nota,
+                {1, 905, dia, QDateTime(dia, QTime(9, 0, 1)), 18.5, QStringLiteral("SERVICIOS DE CLINICA"), 1, 2, 7});
         clinica(nota, {1, 906, dia, QDateTime(dia, QTime(10, 30, 5)), 17.0, QStringLiteral("SERVICIOS DE CLINICA"),
                        QVariant(), QVariant(), QVariant()});
         clinica(QStringLiteral("insert into pagos_odontologia (num_caja, nota_vta, paciente) values (1, 905, 'ANA')"));

@@ -84,29 +84,34 @@ class TestRegistroPago : public QObject {
         const QString r = QStringLiteral("'1-") + n + QLatin1Char('\'');
         const QString k = QStringLiteral(" where num_caja = 1 and nota_vta = ") + n;
         QStringList out;
-        for (const QString& t : {QStringLiteral("registrovtas"), QStringLiteral("pagos_odontologia"),
-                                 QStringLiteral("formapago"), QStringLiteral("metodopago"), QStringLiteral("detallevtas"),
-                                 QStringLiteral("historicoodontologia"), QStringLiteral("expedientes"),
-                                 QStringLiteral("admision")})
+        for (const QString& t :
+             {QStringLiteral("registrovtas"), QStringLiteral("pagos_odontologia"), QStringLiteral("formapago"),
+              QStringLiteral("metodopago"), QStringLiteral("detallevtas"), QStringLiteral("historicoodontologia"),
+              QStringLiteral("expedientes"), QStringLiteral("admision")})
             out << t + QLatin1Char('=') + fila(QStringLiteral("select count(*) from ") + t + k);
-        out << QStringLiteral("anticipos=") + fila(QStringLiteral("select count(*) from anticipos where recibo_anticipo = ") + r);
+        out << QStringLiteral("anticipos=")
+                   + fila(QStringLiteral("select count(*) from anticipos where recibo_anticipo = ") + r);
         out << QStringLiteral("estadocuenta=")
-                + fila(QStringLiteral("select count(*) from estadocuenta where recibopago = ") + r);
+                   + fila(QStringLiteral("select count(*) from estadocuenta where recibopago = ") + r);
         out << QStringLiteral("finanzas=")
-                + filasFinanzas(QStringLiteral("select count(*) from recibopago where num_caja = 1 and nota_vta = ") + n)
-                      .join(QString());
+                   + filasFinanzas(QStringLiteral("select count(*) from recibopago where num_caja = 1 and nota_vta = ")
+                                   + n)
+                         .join(QString());
         return out;
     }
     static QStringList vacia()
     {
-        return {QStringLiteral("registrovtas=0"), QStringLiteral("pagos_odontologia=0"), QStringLiteral("formapago=0"),
-                QStringLiteral("metodopago=0"),   QStringLiteral("detallevtas=0"),       QStringLiteral("historicoodontologia=0"),
-                QStringLiteral("expedientes=0"),  QStringLiteral("admision=0"),          QStringLiteral("anticipos=0"),
-                QStringLiteral("estadocuenta=0"), QStringLiteral("finanzas=0")};
+        return {QStringLiteral("registrovtas=0"), QStringLiteral("pagos_odontologia=0"),
+                QStringLiteral("formapago=0"),    QStringLiteral("metodopago=0"),
+                QStringLiteral("detallevtas=0"),  QStringLiteral("historicoodontologia=0"),
+                QStringLiteral("expedientes=0"),  QStringLiteral("admision=0"),
+                QStringLiteral("anticipos=0"),    QStringLiteral("estadocuenta=0"),
+                QStringLiteral("finanzas=0")};
     }
 
     // A general-public note of box 1 with the box's next number, paid exactly in pesos.
-    NotaPago nota(const QString& dirigidoa = QStringLiteral("PG"), const QString& tipoServ = QStringLiteral("PUBLICO GENERAL"),
+    NotaPago nota(const QString& dirigidoa = QStringLiteral("PG"),
+                  const QString& tipoServ = QStringLiteral("PUBLICO GENERAL"),
                   std::vector<LineaNota> lineas = {linea(6001, QStringLiteral("CEPILLO DENTAL"), 2, 35)})
     {
         NotaPago n;
@@ -250,7 +255,8 @@ private slots:
         QTest::addColumn<double>("cambio");
         QTest::addColumn<QStringList>("filas");
         QTest::newRow("pesos con cambio") << 0.0 << 500.0 << 0.0 << -1 << 0.0 << 20.0 << QStringList{"01 480 MXN 0"};
-        QTest::newRow("dólares con cambio") << 10.0 << 0.0 << 0.0 << -1 << 0.0 << 25.0 << QStringList{"01 150 USD 17.5"};
+        QTest::newRow("dólares con cambio")
+            << 10.0 << 0.0 << 0.0 << -1 << 0.0 << 25.0 << QStringList{"01 150 USD 17.5"};
         QTest::newRow("débito") << 0.0 << 0.0 << 300.0 << 0 << 0.0 << 0.0 << QStringList{"28 300 MXN 0"};
         QTest::newRow("crédito") << 0.0 << 0.0 << 300.0 << 1 << 0.0 << 0.0 << QStringList{"04 300 MXN 0"};
         QTest::newRow("cheque: sin fila") << 0.0 << 0.0 << 0.0 << -1 << 300.0 << 0.0 << QStringList{};
@@ -258,8 +264,8 @@ private slots:
         QTest::newRow("dólares y pesos") << 10.0 << 50.0 << 0.0 << -1 << 0.0 << 25.0
                                          << QStringList{"01 175 USD 17.5", "01 25 MXN 0"};
         // 10 USD = 175 and 20 pesos for 100: change 95, 20 from the pesos, 75 from the dollars.
-        QTest::newRow("cambio mayor que los pesos") << 10.0 << 20.0 << 0.0 << -1 << 0.0 << 95.0
-                                                    << QStringList{"01 100 USD 17.5"};
+        QTest::newRow("cambio mayor que los pesos")
+            << 10.0 << 20.0 << 0.0 << -1 << 0.0 << 95.0 << QStringList{"01 100 USD 17.5"};
         QTest::newRow("las tres formas") << 10.0 << 100.0 << 200.0 << 0 << 0.0 << 75.0
                                          << QStringList{"01 175 USD 17.5", "01 25 MXN 0", "28 200 MXN 0"};
     }
@@ -300,9 +306,10 @@ private slots:
         Messages::Script s;
         AccionesRegistro a;
         a.imprimir = [&](const NotaPago& impresa) {
-            orden << QStringLiteral("imprimir:") + fila(QStringLiteral("select count(*) from registrovtas where num_caja = 1 "
-                                                                        "and nota_vta = %1")
-                                                             .arg(impresa.Nota))
+            orden << QStringLiteral("imprimir:")
+                         + fila(QStringLiteral("select count(*) from registrovtas where num_caja = 1 "
+                                               "and nota_vta = %1")
+                                    .arg(impresa.Nota))
                          + QStringLiteral(":mensajes=") + QString::number(s.count());
         };
         a.actualizarCaja = [&] { orden << QStringLiteral("actualizar:mensajes=") + QString::number(s.count()); };
@@ -320,23 +327,31 @@ private slots:
 
         const QString k = QStringLiteral(" where num_caja = 1 and nota_vta = %1").arg(numero);
         QCOMPARE(fila("select status, capto, cast(importe_tot as numeric(9,2)), tipo_serv, matricula, alumno, "
-                      "cast(tipocambio as numeric(9,2)), recibo from registrovtas" + k),
+                      "cast(tipocambio as numeric(9,2)), recibo from registrovtas"
+                      + k),
                  QStringLiteral("GE|cajero|70|PUBLICO GENERAL|0|LÓPEZ DÍAZ ANA|17.5|1-%1").arg(numero));
         QCOMPARE(fila("select expediente, paciente, turno, centro, prestacion, porc_descto, paterno, materno, nombre "
-                      "from pagos_odontologia" + k),
+                      "from pagos_odontologia"
+                      + k),
                  QStringLiteral("|LÓPEZ DÍAZ ANA|MA|CA|1|0|LÓPEZ|DÍAZ|ANA"));
-        QCOMPARE(fila("select cast(pesos as numeric(9,2)), cast(cambio as numeric(9,2)), cast(importe_tot as numeric(9,2)) "
-                      "from formapago" + k),
-                 QStringLiteral("70|30|70"));
-        QCOMPARE(filas("select trim(cve) || ' ' || cast(importe as numeric(9,2)) || ' ' || trim(moneda) from metodopago" + k),
+        QCOMPARE(
+            fila("select cast(pesos as numeric(9,2)), cast(cambio as numeric(9,2)), cast(importe_tot as numeric(9,2)) "
+                 "from formapago"
+                 + k),
+            QStringLiteral("70|30|70"));
+        QCOMPARE(filas("select trim(cve) || ' ' || cast(importe as numeric(9,2)) || ' ' || trim(moneda) from metodopago"
+                       + k),
                  QStringList{"01 70.00 MXN"});
         QCOMPARE(filas("select codigo, tipo_prod, cve_prod, cast(cant as integer), cast(precio as numeric(9,2)), "
                        "porc_desc, prog, trim(des_adic), fondo, subsubcta, ftefinid, tipofactoriva, "
-                       "cast(importeiva as numeric(9,2)) from detallevtas" + k),
+                       "cast(importeiva as numeric(9,2)) from detallevtas"
+                       + k),
                  QStringList{"6001|6|1|2|35|0|12||11|1|1400|Tasa|9.66"});
         QCOMPARE(fila("select count(*) from historicoodontologia" + k), QStringLiteral("0"));
-        QCOMPARE(filasFinanzas(QStringLiteral("select count(*) from recibopago where num_caja = 1 and nota_vta = %1").arg(numero)),
-                 QStringList{"1"});
+        QCOMPARE(
+            filasFinanzas(
+                QStringLiteral("select count(*) from recibopago where num_caja = 1 and nota_vta = %1").arg(numero)),
+            QStringList{"1"});
     }
 
     // The ways of paying as the note records them.
@@ -349,17 +364,16 @@ private slots:
         QTest::addColumn<double>("cambio");
         QTest::addColumn<QString>("formapago");
         QTest::addColumn<QStringList>("metodos");
-        QTest::newRow("pesos 500 para 480") << 500.0 << 0.0 << -1 << 0.0 << 20.0 << "480|20|0|0||"
-                                           << QStringList{"01 480.00 MXN"};
-        QTest::newRow("pesos 20 con cambio 20") << 20.0 << 460.0 << 1 << 0.0 << 20.0 << "20|20|460|0||"
-                                                << QStringList{"04 460.00 MXN"};
-        QTest::newRow("tarjeta de débito") << 0.0 << 480.0 << 0 << 0.0 << 0.0 << "0|0|480|0||"
-                                           << QStringList{"28 480.00 MXN"};
-        QTest::newRow("tarjeta de crédito") << 0.0 << 480.0 << 1 << 0.0 << 0.0 << "0|0|480|0||"
-                                            << QStringList{"04 480.00 MXN"};
-        QTest::newRow("cheque con banco y cuenta") << 0.0 << 0.0 << -1 << 480.0 << 0.0
-                                                   << "0|0|0|480|BANCO DEL VALLE|0012345678"
-                                                   << QStringList{};
+        QTest::newRow("pesos 500 para 480")
+            << 500.0 << 0.0 << -1 << 0.0 << 20.0 << "480|20|0|0||" << QStringList{"01 480.00 MXN"};
+        QTest::newRow("pesos 20 con cambio 20")
+            << 20.0 << 460.0 << 1 << 0.0 << 20.0 << "20|20|460|0||" << QStringList{"04 460.00 MXN"};
+        QTest::newRow("tarjeta de débito")
+            << 0.0 << 480.0 << 0 << 0.0 << 0.0 << "0|0|480|0||" << QStringList{"28 480.00 MXN"};
+        QTest::newRow("tarjeta de crédito")
+            << 0.0 << 480.0 << 1 << 0.0 << 0.0 << "0|0|480|0||" << QStringList{"04 480.00 MXN"};
+        QTest::newRow("cheque con banco y cuenta")
+            << 0.0 << 0.0 << -1 << 480.0 << 0.0 << "0|0|0|480|BANCO DEL VALLE|0012345678" << QStringList{};
     }
     void formasDePago()
     {
@@ -383,12 +397,15 @@ private slots:
         Messages::Script s;
         QVERIFY(registrarNota(n).registrado);
         const QString k = QStringLiteral(" where num_caja = 1 and nota_vta = %1").arg(n.Nota);
-        QCOMPARE(fila("select cast(pesos as numeric(9,2)), cast(cambio as numeric(9,2)), cast(credito as numeric(9,2)), "
-                      "cast(cheque as numeric(9,2)), banco, num_cta from formapago" + k),
-                 formapago);
-        QCOMPARE(filas("select trim(cve) || ' ' || cast(importe as numeric(9,2)) || ' ' || trim(moneda) from metodopago "
-                       + k + " order by cve"),
-                 metodos);
+        QCOMPARE(
+            fila("select cast(pesos as numeric(9,2)), cast(cambio as numeric(9,2)), cast(credito as numeric(9,2)), "
+                 "cast(cheque as numeric(9,2)), banco, num_cta from formapago"
+                 + k),
+            formapago);
+        QCOMPARE(
+            filas("select trim(cve) || ' ' || cast(importe as numeric(9,2)) || ' ' || trim(moneda) from metodopago " + k
+                  + " order by cve"),
+            metodos);
     }
 
     // Dollars, pesos and card on one note: cash in dollars and in pesos share the invoice
@@ -424,7 +441,8 @@ private slots:
         n.apertura.prestacion = 1;
         n.apertura.numEmpleado = 1001; // class 1 takes no employee
         n.apertura.empleado = QStringLiteral("GARCIA LOPEZ MARIA");
-        const QString antes = fila(QStringLiteral("select num_expediente from controlexpedientes where campus = 'LRV'"));
+        const QString antes
+            = fila(QStringLiteral("select num_expediente from controlexpedientes where campus = 'LRV'"));
         const QString esperado = QStringLiteral("%1/%2").arg(antes.toInt(), 5, 10, QLatin1Char('0')).arg(anio2());
         QStringList avisos;
         AccionesRegistro a;
@@ -438,10 +456,11 @@ private slots:
         QCOMPARE(s.count(), 0);
         QCOMPARE(fila(QStringLiteral("select num_expediente from controlexpedientes where campus = 'LRV'")).toInt(),
                  antes.toInt() + 1);
-        QCOMPARE(fila(QStringLiteral("select campus, expediente, nombre, folio, num_caja, nota_vta, status, prestacion, "
-                                     "num_empl, empleado, centro from expedientes where expediente = '%1'")
-                          .arg(esperado)),
-                 QStringLiteral("LRV|%1|RUIZ PAZ LUIS|901|1|%2|AU|1|0||CA").arg(esperado).arg(n.Nota));
+        QCOMPARE(
+            fila(QStringLiteral("select campus, expediente, nombre, folio, num_caja, nota_vta, status, prestacion, "
+                                "num_empl, empleado, centro from expedientes where expediente = '%1'")
+                     .arg(esperado)),
+            QStringLiteral("LRV|%1|RUIZ PAZ LUIS|901|1|%2|AU|1|0||CA").arg(esperado).arg(n.Nota));
         const QString k = QStringLiteral(" where num_caja = 1 and nota_vta = %1").arg(n.Nota);
         QCOMPARE(fila("select expediente from pagos_odontologia" + k), esperado);
         QCOMPARE(fila("select expediente, codigo, descr, cant from historicoodontologia" + k),
@@ -458,8 +477,8 @@ private slots:
         n.Presta = 2;
         n.Empleado = 1001;
         n.prestacion = 2;
-        n.apertura = {902, QStringLiteral("LÓPEZ DÍAZ ANA"), 2, 1001, QStringLiteral("GARCIA LOPEZ MARIA"),
-                      QStringLiteral("FACULTAD DE ODONTOLOGIA")};
+        n.apertura = {902,  QStringLiteral("LÓPEZ DÍAZ ANA"),     2,
+                      1001, QStringLiteral("GARCIA LOPEZ MARIA"), QStringLiteral("FACULTAD DE ODONTOLOGIA")};
         n.importeTotalVentana = Currency();
         n.prestacionVentana = pesos(120);
         QVERIFY(usaFormaPagoCienPorCiento(n));
@@ -475,7 +494,8 @@ private slots:
         QCOMPARE(fila("select cast(prestacion as numeric(9,2)), cast(pesos as numeric(9,2)), beca from formapago" + k),
                  QStringLiteral("120|0|100"));
         QCOMPARE(fila("select prestacion, porc_descto, cast(imp_descto as numeric(9,2)), num_empl, empleado "
-                      "from pagos_odontologia" + k),
+                      "from pagos_odontologia"
+                      + k),
                  QStringLiteral("2|100|120|1001|GARCIA LOPEZ MARIA"));
         QCOMPARE(fila("select count(*) from metodopago" + k), QStringLiteral("0"));
         QCOMPARE(fila("select prestacion, num_empl, empleado, dependencia from expedientes" + k),
@@ -490,8 +510,10 @@ private slots:
         QTest::addColumn<int>("sexo");
         QTest::addColumn<QString>("admision");
         QTest::addColumn<QString>("datos");
-        QTest::newRow("con fecha de nacimiento") << true << 0 << "AU|N|<null>|<null>" << "30|F|A|1994-05-17";
-        QTest::newRow("sin fecha de nacimiento") << false << -1 << "PD|N|<null>|<null>" << "0|||<null>";
+        QTest::newRow("con fecha de nacimiento") << true << 0 << "AU|N|<null>|<null>"
+                                                 << "30|F|A|1994-05-17";
+        QTest::newRow("sin fecha de nacimiento") << false << -1 << "PD|N|<null>|<null>"
+                                                 << "0|||<null>";
     }
     void admision()
     {
@@ -563,14 +585,16 @@ private slots:
         Messages::Script s2;
         QVERIFY(registrarNota(otra).registrado);
         QCOMPARE(s2.count(), 1);
-        QCOMPARE(fila(QStringLiteral("select count(*) from prestamo_exp where expediente = '00042/24'")), QStringLiteral("1"));
+        QCOMPARE(fila(QStringLiteral("select count(*) from prestamo_exp where expediente = '00042/24'")),
+                 QStringLiteral("1"));
     }
 
     // An external laboratory paid in part sends each line once, at its share of the advance.
     void laboratorioEnParte()
     {
         NotaPago n = nota(QStringLiteral("LE"), QStringLiteral("LABORATORIOS EXTERNOS"),
-                          {linea(7001, QStringLiteral("CORONA DE ZIRCONIA"), 2, 2000), linea(7002, QStringLiteral("GUARDA OCLUSAL"), 1, 1000)});
+                          {linea(7001, QStringLiteral("CORONA DE ZIRCONIA"), 2, 2000),
+                           linea(7002, QStringLiteral("GUARDA OCLUSAL"), 1, 1000)});
         n.expediente = QStringLiteral("00043/24");
         n.lineas[0].PORCENTAJE = pesos(800);
         n.lineas[1].PORCENTAJE = pesos(200);
@@ -587,10 +611,12 @@ private slots:
                        + " order by codigo"),
                  (QStringList{"7001|1|800", "7002|1|200"}));
         // The file history keeps what was sold.
-        QCOMPARE(filas("select codigo, cant, cast(precio as numeric(9,2)) from historicoodontologia" + k + " order by codigo"),
+        QCOMPARE(filas("select codigo, cant, cast(precio as numeric(9,2)) from historicoodontologia" + k
+                       + " order by codigo"),
                  (QStringList{"7001|2|2000", "7002|1|1000"}));
         QCOMPARE(fila("select cast(importe_tot as numeric(9,2)), cast(saldo as numeric(9,2)) from anticipos "
-                      "where recibo_anticipo = '1-" + QString::number(n.Nota) + "'"),
+                      "where recibo_anticipo = '1-"
+                      + QString::number(n.Nota) + "'"),
                  QStringLiteral("5000|4000"));
     }
 
@@ -651,7 +677,8 @@ private slots:
         const QString r = QStringLiteral("'1-%1'").arg(n.Nota);
         QCOMPARE(fila("select campus, expediente, paterno, materno, paciente, matricula, alumno, "
                       "cast(importe_tot as numeric(9,2)), cast(pago_inicial as numeric(9,2)), "
-                      "cast(saldo as numeric(9,2)), nombretratamiento from anticipos where recibo_anticipo = " + r),
+                      "cast(saldo as numeric(9,2)), nombretratamiento from anticipos where recibo_anticipo = "
+                      + r),
                  QStringLiteral("LRV|00044/24|LÓPEZ|DÍAZ|ANA|%1|3500|1000|2500|%2").arg(alumno, descripcion));
         // The note charges the advance; the treatment's amount stays in the account.
         QCOMPARE(fila("select cast(importe_tot as numeric(9,2)) from registrovtas where recibo = " + r),
@@ -680,11 +707,13 @@ private slots:
         QVERIFY2(r.registrado, qPrintable(r.detalle));
         const QString k = QStringLiteral(" where num_caja = 1 and nota_vta = %1").arg(n.Nota);
         QCOMPARE(fila("select char_length(trim(paterno)) || ',' || char_length(trim(materno)) || ',' || "
-                      "char_length(trim(nombre)) || ',' || char_length(trim(paciente)) from pagos_odontologia" + k),
+                      "char_length(trim(nombre)) || ',' || char_length(trim(paciente)) from pagos_odontologia"
+                      + k),
                  QStringLiteral("40,40,70,80"));
         QCOMPARE(fila("select char_length(descr) from historicoodontologia" + k), QStringLiteral("150"));
-        QCOMPARE(fila("select nombretratamiento from anticipos where recibo_anticipo = '1-" + QString::number(n.Nota) + "'"),
-                 concepto.left(100));
+        QCOMPARE(
+            fila("select nombretratamiento from anticipos where recibo_anticipo = '1-" + QString::number(n.Nota) + "'"),
+            concepto.left(100));
         QVERIFY(n.lineas.front().DESCRIPCION.endsWith(QStringLiteral(" (PAGO DE ANTICIPO: $1,234.50)")));
     }
 
@@ -715,7 +744,8 @@ private slots:
         const ResultadoRegistro r = registrarNota(n);
         QVERIFY(!r.registrado);
         QCOMPARE(s.count(), 1);
-        QCOMPARE(s.last().text, QStringLiteral("La matrícula \"12-34\" no es un número válido; corríjala antes de registrar."));
+        QCOMPARE(s.last().text,
+                 QStringLiteral("La matrícula \"12-34\" no es un número válido; corríjala antes de registrar."));
         QCOMPARE(huella(n.Nota), vacia());
     }
 
@@ -740,13 +770,12 @@ private slots:
         QFETCH(QString, falla);
         QFETCH(bool, choque);
         const bool apertura = falla == QLatin1String("KDREGISTRA_EXPEDIENTES_P");
-        NotaPago n = apertura
-            ? nota(QStringLiteral("AE"), QStringLiteral("APERTURA DE EXPEDIENTE"),
-                   {linea(2001, QStringLiteral("APERTURA DE EXPEDIENTE ADULTO"), 1, 120)})
-            : nota(QStringLiteral("ES"), QStringLiteral("ESPECIALIDADES"),
-                   {linea(5001, QStringLiteral("ENDODONCIA UNIRRADICULAR"), 1, 1500),
-                    linea(5002, QStringLiteral("CORONA DE PORCELANA"), 1, 3500),
-                    linea(4001, QStringLiteral("CONSULTA DE VALORACIÓN"), 1, 100)});
+        NotaPago n = apertura ? nota(QStringLiteral("AE"), QStringLiteral("APERTURA DE EXPEDIENTE"),
+                                     {linea(2001, QStringLiteral("APERTURA DE EXPEDIENTE ADULTO"), 1, 120)})
+                              : nota(QStringLiteral("ES"), QStringLiteral("ESPECIALIDADES"),
+                                     {linea(5001, QStringLiteral("ENDODONCIA UNIRRADICULAR"), 1, 1500),
+                                      linea(5002, QStringLiteral("CORONA DE PORCELANA"), 1, 3500),
+                                      linea(4001, QStringLiteral("CONSULTA DE VALORACIÓN"), 1, 100)});
         if (!apertura) {
             n.expediente = QStringLiteral("00046/24");
             n.anticipoArea = QStringLiteral("S");
@@ -766,7 +795,8 @@ private slots:
             const bool finanzas = falla == QLatin1String("INSERTA_VW_RECIBOPAGO");
             inst->failProcedure(finanzas ? Installation::financeDatabase() : Installation::clinicDatabase(), falla);
         }
-        const QString expedientes = fila(QStringLiteral("select num_expediente from controlexpedientes where campus = 'LRV'"));
+        const QString expedientes
+            = fila(QStringLiteral("select num_expediente from controlexpedientes where campus = 'LRV'"));
         bool impreso = false;
         AccionesRegistro a;
         a.imprimir = [&](const NotaPago&) { impreso = true; };
@@ -781,7 +811,8 @@ private slots:
         QCOMPARE(s.last().text, kRegistroFallido);
         QCOMPARE(huella(numero), vacia());
         QCOMPARE(contador(), contadorEsperado);
-        QCOMPARE(fila(QStringLiteral("select num_expediente from controlexpedientes where campus = 'LRV'")), expedientes);
+        QCOMPARE(fila(QStringLiteral("select num_expediente from controlexpedientes where campus = 'LRV'")),
+                 expedientes);
         QCOMPARE(n.expediente, apertura ? QString() : QStringLiteral("00046/24"));
         QCOMPARE(n.lineas.front().DESCRIPCION, descripcion);
         QVERIFY(caja::login().GuardarExp.isEmpty());
@@ -820,9 +851,10 @@ private slots:
         QCOMPARE(otra.Nota, n.Nota);
         QVERIFY(registrarNota(otra).registrado);
         QCOMPARE(publicacionesHuerfanas(1), QList<int>{});
-        QCOMPARE(filasFinanzas(QStringLiteral("select count(*) from recibopago where num_caja = 1 and nota_vta = %1")
-                                   .arg(n.Nota)),
-                 QStringList{"1"});
+        QCOMPARE(
+            filasFinanzas(
+                QStringLiteral("select count(*) from recibopago where num_caja = 1 and nota_vta = %1").arg(n.Nota)),
+            QStringList{"1"});
     }
 
     // A receipt that cannot be printed after the commit: the note stands and can be
@@ -858,7 +890,9 @@ private slots:
         // Database triggers are read when a connection attaches.
         kadmo::Connection* fb = DMConexion->FBOdonto;
         fb->close();
-        const QString conexion = kadmo::test::queryRows(fb->database(), QStringLiteral("select current_connection from rdb$database")).join(QString());
+        const QString conexion
+            = kadmo::test::queryRows(fb->database(), QStringLiteral("select current_connection from rdb$database"))
+                  .join(QString());
         bool impreso = false;
         AccionesRegistro a;
         a.imprimir = [&](const NotaPago&) { impreso = true; };
@@ -877,9 +911,10 @@ private slots:
         // and the driver no longer knows it to roll it back: end that attachment.
         cleanup();
         QVERIFY(!fb->connected());
-        QCOMPARE(kadmo::test::queryRows(clinica->database(),
-                                        QStringLiteral("delete from mon$attachments where mon$attachment_id = ") + conexion),
-                 QStringList{});
+        QCOMPARE(
+            kadmo::test::queryRows(clinica->database(),
+                                   QStringLiteral("delete from mon$attachments where mon$attachment_id = ") + conexion),
+            QStringList{});
         NotaPago otra = nota();
         QCOMPARE(otra.Nota, numero);
         const ResultadoRegistro r2 = registrarNota(otra);
@@ -895,14 +930,16 @@ private slots:
         Messages::Script s;
         QVERIFY(registrarNota(n).registrado);
         TestInstallation::exec(Installation::financeDatabase(),
-                               QStringLiteral("insert into recibopago (num_caja, nota_vta) values (1, ?)"), {registrada + 50});
+                               QStringLiteral("insert into recibopago (num_caja, nota_vta) values (1, ?)"),
+                               {registrada + 50});
         TestInstallation::exec(Installation::financeDatabase(),
-                               QStringLiteral("insert into recibopago (num_caja, nota_vta) values (3, ?)"), {registrada + 50});
+                               QStringLiteral("insert into recibopago (num_caja, nota_vta) values (3, ?)"),
+                               {registrada + 50});
         QCOMPARE(publicacionesHuerfanas(1), QList<int>{registrada + 50});
         QCOMPARE(publicacionesHuerfanas(3), QList<int>{registrada + 50});
         QCOMPARE(publicacionesHuerfanas(4), QList<int>{});
-        TestInstallation::exec(Installation::financeDatabase(), QStringLiteral("delete from recibopago where nota_vta = ?"),
-                               {registrada + 50});
+        TestInstallation::exec(Installation::financeDatabase(),
+                               QStringLiteral("delete from recibopago where nota_vta = ?"), {registrada + 50});
     }
 };
 

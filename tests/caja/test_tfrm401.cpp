@@ -23,10 +23,7 @@ class TestTfrm401 : public QObject {
     std::unique_ptr<TestInstallation> inst;
     std::unique_ptr<kadmo::test::Modulos> m;
 
-    std::unique_ptr<TFRM401> abrir()
-    {
-        return std::make_unique<TFRM401>();
-    }
+    std::unique_ptr<TFRM401> abrir() { return std::make_unique<TFRM401>(); }
 
 private slots:
     void initTestCase()
@@ -42,8 +39,9 @@ private slots:
                     {tipo, QStringLiteral("AREA ") + QLatin1String(dirigido), QLatin1String(dirigido)});
             clinica("insert into serviciosxctro (centro, tipo_prod) values ('CA', ?)", {tipo});
             if (tipo != 29)
-                clinica("insert into listaprecios (tipo_prod, codigo, cve_prod, descr, menudeo) values (?, ?, 1, 'CONCEPTO', 10)",
-                        {tipo, tipo * 1000 + 1});
+                clinica(
+                    "insert into listaprecios (tipo_prod, codigo, cve_prod, descr, menudeo) values (?, ?, 1, 'CONCEPTO', 10)",
+                    {tipo, tipo * 1000 + 1});
         }
     }
     void cleanupTestCase()
@@ -83,10 +81,10 @@ private slots:
         QVERIFY(!w->Panel0b->isEnabled());
         QVERIFY(!w->Panel5->isEnabled());
         QVERIFY(!w->Panel0c->isHidden()); // educational sector
-        for (QWidget* oculto : {static_cast<QWidget*>(w->Panel9), static_cast<QWidget*>(w->Panel10),
-                                static_cast<QWidget*>(w->Panel7), static_cast<QWidget*>(w->Panel11),
-                                static_cast<QWidget*>(w->PanelAnticipo), static_cast<QWidget*>(w->PanelCancelado),
-                                static_cast<QWidget*>(w->ComboBox4)})
+        for (QWidget* oculto :
+             {static_cast<QWidget*>(w->Panel9), static_cast<QWidget*>(w->Panel10), static_cast<QWidget*>(w->Panel7),
+              static_cast<QWidget*>(w->Panel11), static_cast<QWidget*>(w->PanelAnticipo),
+              static_cast<QWidget*>(w->PanelCancelado), static_cast<QWidget*>(w->ComboBox4)})
             QVERIFY2(oculto->isHidden(), qPrintable(oculto->objectName()));
         for (QToolButton* b : {w->SpeedButton1, w->SpeedButton2, w->SpeedButton3, w->SpeedButton4})
             QVERIFY(!b->isEnabled());
@@ -173,9 +171,9 @@ private slots:
         QTest::addColumn<QString>("respuestas"); // S/N to the questions, in order
         QTest::addColumn<bool>("archivo");       // file and name row enabled
         QTest::addColumn<bool>("expedienteEscribible");
-        QTest::addColumn<bool>("busqueda");      // file search buttons
-        QTest::addColumn<bool>("alumno");        // student row enabled
-        QTest::addColumn<bool>("empleado");      // employee row in front
+        QTest::addColumn<bool>("busqueda"); // file search buttons
+        QTest::addColumn<bool>("alumno");   // student row enabled
+        QTest::addColumn<bool>("empleado"); // employee row in front
         QTest::addColumn<QStringList>("mensajes");
 
         const QStringList nada;
@@ -191,16 +189,19 @@ private slots:
         QTest::newRow("ES") << "ES" << 5 << "" << true << true << true << false << false << nada;
         QTest::newRow("LE") << "LE" << 21 << "" << true << true << true << false << false << nada;
         QTest::newRow("AL") << "AL" << 22 << "" << false << true << false << true << false << nada;
-        QTest::newRow("VA empleado") << "VA" << 24 << "S" << false << true << false << false << true << QStringList{empleado};
+        QTest::newRow("VA empleado") << "VA" << 24 << "S" << false << true << false << false << true
+                                     << QStringList{empleado};
         QTest::newRow("VA alumno") << "VA" << 24 << "NS" << false << true << false << true << false
                                    << QStringList{empleado, regular};
         QTest::newRow("VA nombres") << "VA" << 24 << "NN" << true << true << false << false << false
                                     << QStringList{empleado, regular};
-        QTest::newRow("UE empleado") << "UE" << 25 << "S" << false << true << false << false << true << QStringList{empleado};
+        QTest::newRow("UE empleado") << "UE" << 25 << "S" << false << true << false << false << true
+                                     << QStringList{empleado};
         QTest::newRow("PR") << "PR" << 28 << "" << false << true << false << false << false << nada;
         QTest::newRow("AB sin precios") << "AB" << 29 << "" << false << true << false << false << false
-                                        << QStringList{QStringLiteral("No existe lista de precios para est tipo de servicios, "
-                                                                      "presione cualquier tecla para continuar.")};
+                                        << QStringList{
+                                               QStringLiteral("No existe lista de precios para est tipo de servicios, "
+                                                              "presione cualquier tecla para continuar.")};
     }
     void payerEntryByService()
     {
@@ -340,9 +341,10 @@ private slots:
         caja::login().Caja = 9;
         Messages::Script s;
         auto w = abrir();
-        QCOMPARE(s.texts(), QStringList{QStringLiteral("La caja 9 no tiene registrados sus datos de caja (folio de notas). "
-                                                       "No es posible registrar pagos en esta caja, consulte con su "
-                                                       "analista.")});
+        QCOMPARE(s.texts(),
+                 QStringList{QStringLiteral("La caja 9 no tiene registrados sus datos de caja (folio de notas). "
+                                            "No es posible registrar pagos en esta caja, consulte con su "
+                                            "analista.")});
         QCOMPARE(s.last().kind, Messages::Kind::Warning);
         QVERIFY(w->cajaSinDatos());
         QCOMPARE(w->Nota, 0);
@@ -452,8 +454,9 @@ private slots:
         QTest::keyClick(w->Edit2, Qt::Key_F8);
         QCOMPARE(w->Edit2->text(), QStringLiteral("00042/24"));
         QTest::keyClick(w->Edit2, Qt::Key_Return);
-        QCOMPARE(s.texts(), QStringList{QStringLiteral("Este expediente no se encuentra registrado, vuelva a capturar un "
-                                                       "expediente valido.")});
+        QCOMPARE(s.texts(),
+                 QStringList{QStringLiteral("Este expediente no se encuentra registrado, vuelva a capturar un "
+                                            "expediente valido.")});
         QVERIFY(w->Edit2->text().isEmpty());
         w->Panel5->setEnabled(true);
         QTest::keyClicks(w->Edit6, "12a-3 4x");

@@ -54,12 +54,17 @@ private slots:
         m->publicar();
         loginDemo();
 
-        clinica(QStringLiteral("insert into ctroatencion (centro, descr, ciudad) values ('CB', 'CLINICA BOSQUE', 'LRV')"));
-        clinica(QStringLiteral("insert into prestaciones (prestacion, descripcion, beneficiario) values (9, 'CONVENIO', '')"));
-        clinica(QStringLiteral("insert into prestaciones (prestacion, descripcion, beneficiario) values (11, 'SINDICATO A', '')"));
-        clinica(QStringLiteral("insert into prestaciones (prestacion, descripcion, beneficiario) values (12, 'SINDICATO B', '')"));
-        clinica(QStringLiteral("insert into empleados (num_empl, nombre, cve_unida, descripcion, tipo_empleado, vigente) "
-                               "values (1004, 'TORRES MENA LUIS', 30, 'SINDICATO', 3, 'S')"));
+        clinica(
+            QStringLiteral("insert into ctroatencion (centro, descr, ciudad) values ('CB', 'CLINICA BOSQUE', 'LRV')"));
+        clinica(QStringLiteral(
+            "insert into prestaciones (prestacion, descripcion, beneficiario) values (9, 'CONVENIO', '')"));
+        clinica(QStringLiteral(
+            "insert into prestaciones (prestacion, descripcion, beneficiario) values (11, 'SINDICATO A', '')"));
+        clinica(QStringLiteral(
+            "insert into prestaciones (prestacion, descripcion, beneficiario) values (12, 'SINDICATO B', '')"));
+        clinica(
+            QStringLiteral("insert into empleados (num_empl, nombre, cve_unida, descripcion, tipo_empleado, vigente) "
+                           "values (1004, 'TORRES MENA LUIS', 30, 'SINDICATO', 3, 'S')"));
         admision(101, QStringLiteral("CA"), QStringLiteral("LOPEZ"), QStringLiteral("DIAZ"), QStringLiteral("ANA"),
                  QDate(1990, 5, 12), 34, 20251234, QStringLiteral("SOTO RUIZ PABLO"));
         admision(102, QStringLiteral("CA"), QStringLiteral("RUIZ"), QStringLiteral("SOTO"), QStringLiteral("PEDRO"),
@@ -176,9 +181,15 @@ private slots:
         QTest::addColumn<QString>("sector");
         QTest::addColumn<QString>("canalizado");
         QTest::addColumn<QString>("paso");
-        QTest::newRow("educativo canalizado") << "2" << "S" << "alumno:S|20251234|SOTO RUIZ PABLO";
-        QTest::newRow("empresarial") << "1" << "S" << "agregar";
-        QTest::newRow("institucional") << "3" << "N" << "agregar";
+        QTest::newRow("educativo canalizado") << "2"
+                                              << "S"
+                                              << "alumno:S|20251234|SOTO RUIZ PABLO";
+        QTest::newRow("empresarial") << "1"
+                                     << "S"
+                                     << "agregar";
+        QTest::newRow("institucional") << "3"
+                                       << "N"
+                                       << "agregar";
     }
     void assignBySector()
     {
@@ -277,10 +288,14 @@ private slots:
         QTest::addColumn<QString>("nombre");
         QTest::addColumn<QString>("dependencia");
         QTest::newRow("clase 2, tipo 2") << 2 << 1002 << QString() << QString();
-        QTest::newRow("clase 5, tipo 2") << 5 << 1002 << "PEREZ SOTO JUAN" << "20 RECTORIA";
-        QTest::newRow("clase 2, tipo 3") << 2 << 1004 << "TORRES MENA LUIS" << "30 SINDICATO";
-        QTest::newRow("clase 5, tipo 3") << 5 << 1004 << "TORRES MENA LUIS" << "30 SINDICATO";
-        QTest::newRow("clase 9, tipo 3") << 9 << 1004 << "TORRES MENA LUIS" << "30 SINDICATO";
+        QTest::newRow("clase 5, tipo 2") << 5 << 1002 << "PEREZ SOTO JUAN"
+                                         << "20 RECTORIA";
+        QTest::newRow("clase 2, tipo 3") << 2 << 1004 << "TORRES MENA LUIS"
+                                         << "30 SINDICATO";
+        QTest::newRow("clase 5, tipo 3") << 5 << 1004 << "TORRES MENA LUIS"
+                                         << "30 SINDICATO";
+        QTest::newRow("clase 9, tipo 3") << 9 << 1004 << "TORRES MENA LUIS"
+                                         << "30 SINDICATO";
         QTest::newRow("clase 9, tipo 1") << 9 << 1001 << QString() << QString();
     }
     void employeeForClass()
@@ -314,7 +329,8 @@ private slots:
         const QString desc = dependencia.section(QLatin1Char(' '), 1);
         QCOMPARE(destino.log.mid(0, 4),
                  (QStringList{QStringLiteral("nombres:LOPEZ|DIAZ|ANA"),
-                              QStringLiteral("etiqueta:") + DMIngresosCaja->PrestacionSB->fieldByName("DESCRIPCION").asString(),
+                              QStringLiteral("etiqueta:")
+                                  + DMIngresosCaja->PrestacionSB->fieldByName("DESCRIPCION").asString(),
                               QStringLiteral("prestacion:%1|%2").arg(clase).arg(empleado),
                               QStringLiteral("empleado:%1 %2|%3").arg(empleado).arg(nombre, dependencia)}));
         QCOMPARE(d->empleadoNumero(), QString::number(empleado));
@@ -329,9 +345,12 @@ private slots:
     {
         QTest::addColumn<QString>("numero");
         QTest::addColumn<QString>("mensaje");
-        QTest::newRow("desconocido") << "99999" << ". ";
-        QTest::newRow("vacio") << "" << ". ";
-        QTest::newRow("no vigente") << "1003" << "EMPLEADO NO VIGENTE. ";
+        QTest::newRow("desconocido") << "99999"
+                                     << ". ";
+        QTest::newRow("vacio") << ""
+                               << ". ";
+        QTest::newRow("no vigente") << "1003"
+                                    << "EMPLEADO NO VIGENTE. ";
     }
     void employeeNotCurrent()
     {

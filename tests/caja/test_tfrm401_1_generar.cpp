@@ -18,8 +18,8 @@
 
 using kadmo::Messages;
 using kadmo::Modal;
-using kadmo::test::TestInstallation;
 using kadmo::test::queryRows;
+using kadmo::test::TestInstallation;
 using namespace apertura;
 
 namespace {
@@ -40,12 +40,11 @@ class TestTfrm401_1Generar : public QObject {
 
     int contador()
     {
-        return rows(QStringLiteral("select num_expediente from controlexpedientes where campus = 'LRV'")).value(0).toInt();
+        return rows(QStringLiteral("select num_expediente from controlexpedientes where campus = 'LRV'"))
+            .value(0)
+            .toInt();
     }
-    QString siguienteExpediente()
-    {
-        return TDMOdonto::FormatoExpediente(contador(), QDate::currentDate().year());
-    }
+    QString siguienteExpediente() { return TDMOdonto::FormatoExpediente(contador(), QDate::currentDate().year()); }
 
     // A new admission of LOPEZ DIAZ ANA, born 12/05/1990; its folio.
     int nuevaAdmision()
@@ -84,7 +83,8 @@ private slots:
         m = std::make_unique<kadmo::test::Modulos>();
         m->publicar();
         loginDemo();
-        clinica(QStringLiteral("insert into ctroatencion (centro, descr, ciudad) values ('CB', 'CLINICA BOSQUE', 'LRV')"));
+        clinica(
+            QStringLiteral("insert into ctroatencion (centro, descr, ciudad) values ('CB', 'CLINICA BOSQUE', 'LRV')"));
         inscripcion(20250001, 1, QStringLiteral("ANA MARIA"), QStringLiteral("PEREZ"), QStringLiteral("GOMEZ"), 220,
                     QStringLiteral("FACULTAD DE ODONTOLOGIA"), 1);
         inscripcion(20250002, 1, QStringLiteral("SOFIA"), QStringLiteral("CRUZ"), QStringLiteral("MEJIA"), 240,
@@ -163,7 +163,8 @@ private slots:
                  QStringList{QStringLiteral("0")});
         QCOMPARE(contador(), n + 1);
         QCOMPARE(QString(caja::login().GuardarExp), exp);
-        QCOMPARE(destino.log, (QStringList{QStringLiteral("reiniciar"), QStringLiteral("etiqueta:PUBLICO EN GENERAL")}));
+        QCOMPARE(destino.log,
+                 (QStringList{QStringLiteral("reiniciar"), QStringLiteral("etiqueta:PUBLICO EN GENERAL")}));
     }
 
     // The balance from the previous system becomes an advance of the new file; a balance
@@ -196,11 +197,13 @@ private slots:
         QVERIFY(d->BitBtn1->isEnabled());
         const QString exp = siguienteExpediente();
         d->BitBtn1Click();
-        QCOMPARE(s.texts().last(), QStringLiteral("Expediente generado con exito: ") + exp + QStringLiteral(" LOPEZ DIAZ ANA"));
-        QCOMPARE(rows(QStringLiteral("select campus, recibo_anticipo, paterno, materno, paciente, matricula, importe_tot, "
-                                     "saldo, nombretratamiento, pago_inicial from anticipos where expediente = '%1'")
-                          .arg(exp)),
-                 anticipos);
+        QCOMPARE(s.texts().last(),
+                 QStringLiteral("Expediente generado con exito: ") + exp + QStringLiteral(" LOPEZ DIAZ ANA"));
+        QCOMPARE(
+            rows(QStringLiteral("select campus, recibo_anticipo, paterno, materno, paciente, matricula, importe_tot, "
+                                "saldo, nombretratamiento, pago_inicial from anticipos where expediente = '%1'")
+                     .arg(exp)),
+            anticipos);
         // Answered No: no loan.
         QCOMPARE(rows(QStringLiteral("select count(*) from prestamo_exp where expediente = '%1'").arg(exp)),
                  QStringList{QStringLiteral("0")});
@@ -277,7 +280,8 @@ private slots:
         s.clear();
         s.answer(true);
         d->BitBtn1Click();
-        QCOMPARE(s.texts().last(), QStringLiteral("Expediente generado con exito: ") + exp + QStringLiteral(" LOPEZ DIAZ ANA"));
+        QCOMPARE(s.texts().last(),
+                 QStringLiteral("Expediente generado con exito: ") + exp + QStringLiteral(" LOPEZ DIAZ ANA"));
         QCOMPARE(rows(QStringLiteral("select (select count(*) from expedientes where folio = %1), "
                                      "(select count(*) from prestamo_exp where expediente = '%2'), "
                                      "(select count(*) from anticipos where expediente = '%2') from rdb$database")
@@ -312,11 +316,16 @@ private slots:
         QTest::addColumn<QString>("prestamos");
         QTest::addColumn<int>("abiertos");
         QTest::addColumn<bool>("pasa");
-        QTest::newRow("limite 2, uno") << "2" << "S" << 1 << true;
-        QTest::newRow("limite 2, dos") << "2" << "S" << 2 << false;
-        QTest::newRow("limite 2, tres") << "2" << "S" << 3 << false;
-        QTest::newRow("limite 2 sin prestamos, dos") << "2" << "N" << 2 << false;
-        QTest::newRow("sin limite ni prestamos, tres") << "0" << "N" << 3 << true;
+        QTest::newRow("limite 2, uno") << "2"
+                                       << "S" << 1 << true;
+        QTest::newRow("limite 2, dos") << "2"
+                                       << "S" << 2 << false;
+        QTest::newRow("limite 2, tres") << "2"
+                                        << "S" << 3 << false;
+        QTest::newRow("limite 2 sin prestamos, dos") << "2"
+                                                     << "N" << 2 << false;
+        QTest::newRow("sin limite ni prestamos, tres") << "0"
+                                                       << "N" << 3 << true;
     }
     void loanLimit()
     {
@@ -373,8 +382,9 @@ private slots:
         QCOMPARE(modal.titles(), QStringList{QStringLiteral("Expedientes Prestados")});
         QCOMPARE(encabezado, QStringLiteral("RIOS PAZ JUAN"));
         QCOMPARE(filas, abiertos);
-        QCOMPARE(titulos, (QStringList{QStringLiteral("Campus"), QStringLiteral("Expediente"), QStringLiteral("Paciente"),
-                                       QStringLiteral("Estatus"), QStringLiteral("Fecha"), QStringLiteral("Matricula")}));
+        QCOMPARE(titulos,
+                 (QStringList{QStringLiteral("Campus"), QStringLiteral("Expediente"), QStringLiteral("Paciente"),
+                              QStringLiteral("Estatus"), QStringLiteral("Fecha"), QStringLiteral("Matricula")}));
         QCOMPARE(d->Edit6->text(), QString());
         QCOMPARE(d->Edit7->text(), QString());
     }
@@ -385,7 +395,9 @@ private slots:
         QTest::addColumn<QString>("texto");
         QTest::addColumn<QString>("mensaje");
         QTest::addColumn<QString>("queda");
-        QTest::newRow("vacia") << "" << "Campo Matricula es Obligatorio." << "";
+        QTest::newRow("vacia") << ""
+                               << "Campo Matricula es Obligatorio."
+                               << "";
         QTest::newRow("no numerica") << "12a" << TFRM401_1::MatriculaNoNumerica << "12A";
         QTest::newRow("demasiado grande") << "99999999999" << TFRM401_1::MatriculaNoNumerica << "99999999999";
         QTest::newRow("no registrada") << "88888888" << TFRM401_1::MatriculaNoRegistrada << "";
@@ -448,8 +460,10 @@ private slots:
         QTest::addColumn<QString>("mat");
         QTest::addColumn<QString>("encabezado");
         QTest::addColumn<bool>("asignable");
-        QTest::newRow("dos inscripciones") << "20250002" << "Se encontraron varios registros de: CRUZ MEJIA SOFIA" << true;
-        QTest::newRow("una no vigente") << "20250006" << "Se encontraron varios registros de: NAVA RUIZ IVAN" << false;
+        QTest::newRow("dos inscripciones") << "20250002"
+                                           << "Se encontraron varios registros de: CRUZ MEJIA SOFIA" << true;
+        QTest::newRow("una no vigente") << "20250006"
+                                        << "Se encontraron varios registros de: NAVA RUIZ IVAN" << false;
     }
     void pickerForSeveralEnrolments()
     {
@@ -528,8 +542,10 @@ private slots:
         QTest::addColumn<int>("clase");
         QTest::addColumn<QString>("empleado");
         QTest::addColumn<QString>("fila");
-        QTest::newRow("clase 1") << 1 << "" << "1|0||";
-        QTest::newRow("clase 2") << 2 << "1001" << "2|1001|GARCIA LOPEZ MARIA|FACULTAD DE ODONTOLOGIA";
+        QTest::newRow("clase 1") << 1 << ""
+                                 << "1|0||";
+        QTest::newRow("clase 2") << 2 << "1001"
+                                 << "2|1001|GARCIA LOPEZ MARIA|FACULTAD DE ODONTOLOGIA";
     }
     void otherSector()
     {

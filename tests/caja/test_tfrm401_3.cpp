@@ -26,12 +26,12 @@ using kadmo::test::TestInstallation;
 namespace {
 
 const QString kTipoTarjeta = QStringLiteral("Seleccione un tipo de tarjeta antes de ingresar el importe.");
-const QString kTarjetaExcede =
-    QStringLiteral("El importe de Tarjeta no puede exceder el importe del recibo de pago, vuelva a intentar.");
+const QString kTarjetaExcede
+    = QStringLiteral("El importe de Tarjeta no puede exceder el importe del recibo de pago, vuelva a intentar.");
 const QString kTarjetaIgual = QStringLiteral(
     "El importe de Tarjeta es igual al importe del recibo de pago, pero hay ingreso de más en otras monedas.");
-const QString kAnticipoMenor =
-    QStringLiteral("El importe de anticipo debe ser menor al importe total de la nota, vuela a intentar.");
+const QString kAnticipoMenor
+    = QStringLiteral("El importe de anticipo debe ser menor al importe total de la nota, vuela a intentar.");
 const QString kAnticipoCero = QStringLiteral("El importe de anticipo no debe ser de cero, vuelva a intentar.");
 const QString kAnticipoNegativo = QStringLiteral("El importe de anticipo no puede ser negativo, vuelva a intentar.");
 const QString kPregunta = QStringLiteral("¿El paciente dará anticipo?");
@@ -105,10 +105,7 @@ void area(const QString& dirigido)
     areas->first();
 }
 
-void tipoCambio(double tipo)
-{
-    clinica(QStringLiteral("update control set tipo_cam = ? where llave = '1'"), {tipo});
-}
+void tipoCambio(double tipo) { clinica(QStringLiteral("update control set tipo_cam = ? where llave = '1'"), {tipo}); }
 
 // The work table's lines with these totals.
 void lineas(const QStringList& totales)
@@ -116,11 +113,12 @@ void lineas(const QStringList& totales)
     const QString local = Installation::localDatabase();
     TestInstallation::exec(local, QStringLiteral("delete from detallevtas"));
     for (int i = 0; i < totales.size(); ++i)
-        TestInstallation::exec(local,
-                               QStringLiteral("insert into detallevtas (num_caja, nota_vta, codigo, tipo_prod, cve_prod,"
-                                              " descripcion, precio, total, cant) values (1, 0, ?, 5, ?, 'TRATAMIENTO',"
-                                              " ?, ?, 1)"),
-                               {500 + i, i + 1, m(totales.at(i)).toDouble(), m(totales.at(i)).toDouble()});
+        TestInstallation::exec(
+            local,
+            QStringLiteral("insert into detallevtas (num_caja, nota_vta, codigo, tipo_prod, cve_prod,"
+                           " descripcion, precio, total, cant) values (1, 0, ?, 5, ?, 'TRATAMIENTO',"
+                           " ?, ?, 1)"),
+            {500 + i, i + 1, m(totales.at(i)).toDouble(), m(totales.at(i)).toDouble()});
     DMLocal->FBDetalleVtas->close();
     DMLocal->FBDetalleVtas->open();
 }
@@ -148,10 +146,7 @@ void registrando(Origen& o, const QString& suma, int desc = 0)
         o.etiqueta = QStringLiteral("Prestación %1 %").arg(desc);
 }
 
-QString nombre(QWidget* w)
-{
-    return w ? w->objectName() : QString();
-}
+QString nombre(QWidget* w) { return w ? w->objectName() : QString(); }
 
 } // namespace
 
@@ -203,9 +198,15 @@ private slots:
         QTest::addColumn<QString>("dolares");
         QTest::addColumn<QString>("pesos");
         QTest::addColumn<QString>("etiqueta");
-        QTest::newRow("175.5153625") << 17.12345 << "10.25" << "175.5154" << "$ 17.12";
-        QTest::newRow("8.53125 al par") << 17.0625 << "0.50" << "8.5312" << "$ 17.06";
-        QTest::newRow("25.59375 al par") << 17.0625 << "1.50" << "25.5938" << "$ 17.06";
+        QTest::newRow("175.5153625") << 17.12345 << "10.25"
+                                     << "175.5154"
+                                     << "$ 17.12";
+        QTest::newRow("8.53125 al par") << 17.0625 << "0.50"
+                                        << "8.5312"
+                                        << "$ 17.06";
+        QTest::newRow("25.59375 al par") << 17.0625 << "1.50"
+                                         << "25.5938"
+                                         << "$ 17.06";
     }
     void dolares()
     {
@@ -237,9 +238,15 @@ private slots:
         QTest::addColumn<QString>("diferencia");
         QTest::addColumn<QString>("cambio");
         QTest::addColumn<bool>("imprimir");
-        QTest::newRow("exacto") << "500" << "0" << "0" << true;
-        QTest::newRow("un centavo menos") << "499.99" << "0.01" << "0" << false;
-        QTest::newRow("con cambio") << "600" << "0" << "100" << true;
+        QTest::newRow("exacto") << "500"
+                                << "0"
+                                << "0" << true;
+        QTest::newRow("un centavo menos") << "499.99"
+                                          << "0.01"
+                                          << "0" << false;
+        QTest::newRow("con cambio") << "600"
+                                    << "0"
+                                    << "100" << true;
     }
     void diferencia()
     {
@@ -333,9 +340,18 @@ private slots:
         QTest::addColumn<QString>("diferencia");
         QTest::addColumn<QString>("activo");
         QTest::addColumn<QStringList>("mensajes");
-        QTest::newRow("excede") << "600" << "0" << "500" << "CEdit2" << QStringList{kTarjetaExcede};
-        QTest::newRow("parcial") << "200" << "200" << "300" << "CEdit3" << QStringList{};
-        QTest::newRow("todo") << "500" << "500" << "0" << "BitBtn1" << QStringList{};
+        QTest::newRow("excede") << "600"
+                                << "0"
+                                << "500"
+                                << "CEdit2" << QStringList{kTarjetaExcede};
+        QTest::newRow("parcial") << "200"
+                                 << "200"
+                                 << "300"
+                                 << "CEdit3" << QStringList{};
+        QTest::newRow("todo") << "500"
+                              << "500"
+                              << "0"
+                              << "BitBtn1" << QStringList{};
     }
     void tarjetaEnter()
     {
@@ -443,18 +459,26 @@ private slots:
         QTest::addColumn<QString>("anticipo");
         QTest::addColumn<QString>("pagar");
         QTest::addColumn<QString>("activo");
-        QTest::newRow("sin prestacion ni anticipo")
-            << 0 << "AP" << -1 << 435 << false << false << false << false << "0" << "1000" << "CEdit4";
-        QTest::newRow("anticipo, no lo da")
-            << 0 << "ES" << 0 << 485 << true << false << false << true << "1000" << "1000" << "CEdit4";
-        QTest::newRow("anticipo, si lo da")
-            << 0 << "ES" << 1 << 485 << true << false << false << true << "1000" << "1000" << "CEdit0";
-        QTest::newRow("prestacion sin anticipo")
-            << 10 << "AP" << -1 << 492 << true << true << false << false << "1000" << "900" << "CEdit4";
+        QTest::newRow("sin prestacion ni anticipo") << 0 << "AP" << -1 << 435 << false << false << false << false << "0"
+                                                    << "1000"
+                                                    << "CEdit4";
+        QTest::newRow("anticipo, no lo da") << 0 << "ES" << 0 << 485 << true << false << false << true << "1000"
+                                            << "1000"
+                                            << "CEdit4";
+        QTest::newRow("anticipo, si lo da") << 0 << "ES" << 1 << 485 << true << false << false << true << "1000"
+                                            << "1000"
+                                            << "CEdit0";
+        QTest::newRow("prestacion sin anticipo") << 10 << "AP" << -1 << 492 << true << true << false << false << "1000"
+                                                 << "900"
+                                                 << "CEdit4";
         QTest::newRow("prestacion y anticipo, si lo da")
-            << 10 << "ES" << 1 << 485 << true << true << true << true << "900" << "900" << "CEdit0";
+            << 10 << "ES" << 1 << 485 << true << true << true << true << "900"
+            << "900"
+            << "CEdit0";
         QTest::newRow("prestacion y anticipo, no lo da")
-            << 10 << "ES" << 0 << 485 << true << true << false << false << "0" << "900" << "CEdit4";
+            << 10 << "ES" << 0 << 485 << true << true << false << false << "0"
+            << "900"
+            << "CEdit4";
     }
     void aperturas()
     {
@@ -676,9 +700,15 @@ private slots:
         QTest::addColumn<QString>("pagar");
         QTest::addColumn<QString>("cambio");
         QTest::addColumn<bool>("imprimir");
-        QTest::newRow("pago") << false << 900 << "AP" << 435 << "0" << "632.5" << "20" << false;
-        QTest::newRow("cancelacion") << true << 900 << "AP" << 445 << "0" << "632.5" << "20" << true;
-        QTest::newRow("pago de anticipo") << false << 901 << "ES" << 485 << "400" << "400" << "20" << false;
+        QTest::newRow("pago") << false << 900 << "AP" << 435 << "0"
+                              << "632.5"
+                              << "20" << false;
+        QTest::newRow("cancelacion") << true << 900 << "AP" << 445 << "0"
+                                     << "632.5"
+                                     << "20" << true;
+        QTest::newRow("pago de anticipo") << false << 901 << "ES" << 485 << "400"
+                                          << "400"
+                                          << "20" << false;
     }
     void consulta()
     {
@@ -735,9 +765,9 @@ private slots:
         QCOMPARE(dlg.CEdit10->value(), m(cambio));
         QCOMPARE(dlg.BitBtn1->isEnabled(), imprimir);
         QCOMPARE(nombre(dlg.ActiveControl()), QStringLiteral("BitBtn2"));
-        const QList<TFRM401_3::CurrencyEdit*> todas = {dlg.CEdit0, dlg.CEdit1, dlg.CEdit2, dlg.CEdit3,
-                                                       dlg.CEdit4, dlg.CEdit5, dlg.CEdit6, dlg.CEdit7,
-                                                       dlg.CEdit8, dlg.CEdit9, dlg.CEdit10, dlg.CEdit11};
+        const QList<TFRM401_3::CurrencyEdit*> todas
+            = {dlg.CEdit0, dlg.CEdit1, dlg.CEdit2, dlg.CEdit3, dlg.CEdit4,  dlg.CEdit5,
+               dlg.CEdit6, dlg.CEdit7, dlg.CEdit8, dlg.CEdit9, dlg.CEdit10, dlg.CEdit11};
         for (TFRM401_3::CurrencyEdit* e : todas)
             QVERIFY2(e->isReadOnly(), qPrintable(e->objectName()));
 
@@ -760,10 +790,14 @@ private slots:
     {
         QTest::addColumn<QString>("caja");
         QTest::addColumn<QString>("nombre");
-        QTest::newRow("tarjeta") << "CEdit2" << "Tarjeta";
-        QTest::newRow("dolares") << "CEdit3" << "Dolares";
-        QTest::newRow("pesos") << "CEdit4" << "Pesos";
-        QTest::newRow("cheque") << "CEdit5" << "Cheque";
+        QTest::newRow("tarjeta") << "CEdit2"
+                                 << "Tarjeta";
+        QTest::newRow("dolares") << "CEdit3"
+                                 << "Dolares";
+        QTest::newRow("pesos") << "CEdit4"
+                               << "Pesos";
+        QTest::newRow("cheque") << "CEdit5"
+                                << "Cheque";
     }
     void negativos()
     {
@@ -779,7 +813,8 @@ private slots:
         dlg.RadioGroup2->setItemIndex(0);
         auto* e = dlg.findChild<TFRM401_3::CurrencyEdit*>(caja);
         QVERIFY(e);
-        const QString mensaje = QStringLiteral("El importe de %1 no puede ser negativo, vuelva a intentar.").arg(nombre);
+        const QString mensaje
+            = QStringLiteral("El importe de %1 no puede ser negativo, vuelva a intentar.").arg(nombre);
         const std::map<QString, void (TFRM401_3::*)()> salidas = {{"CEdit2", &TFRM401_3::CEdit2Exit},
                                                                   {"CEdit3", &TFRM401_3::CEdit3Exit},
                                                                   {"CEdit4", &TFRM401_3::CEdit4Exit},

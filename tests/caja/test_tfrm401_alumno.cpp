@@ -12,15 +12,17 @@ using namespace t401;
 
 namespace {
 
-const QString kNoEncontrada = QStringLiteral("La matrícula no se encuentra registrada o esta capturada incorrectamente, "
-                                             "verifique su información.");
+const QString kNoEncontrada
+    = QStringLiteral("La matrícula no se encuentra registrada o esta capturada incorrectamente, "
+                     "verifique su información.");
 
 void inscrito(int matricula, const char* nombre, const char* paterno, const char* materno, int plan, int unidad,
               const char* facultad, int vigencia)
 {
-    registro("insert into padron (matricula, nombre_nom, nombre_paterno, nombre_materno, plan_estudio, programa_estudio, "
-             "unidad_clave, unidad_desc, vigencia_clave, vigencia_desc) values (?, ?, ?, ?, ?, 1, ?, ?, ?, 'X')",
-             {matricula, nombre, paterno, materno, plan, unidad, facultad, vigencia});
+    registro(
+        "insert into padron (matricula, nombre_nom, nombre_paterno, nombre_materno, plan_estudio, programa_estudio, "
+        "unidad_clave, unidad_desc, vigencia_clave, vigencia_desc) values (?, ?, ?, ?, ?, 1, ?, ?, ?, 'X')",
+        {matricula, nombre, paterno, materno, plan, unidad, facultad, vigencia});
 }
 
 } // namespace
@@ -45,9 +47,11 @@ private slots:
         inscrito(5004, "EVA", "SOLIS", "RIOS", 2, 10, "FACULTAD DE ODONTOLOGIA", 2);
         registro("insert into posgrado (matricula, paterno, materno, nombre, programa) values (6001, 'MORA', 'VIDAL', "
                  "'ELSA', 'MAESTRIA')");
-        clinica("insert into areaventa (tipo_prod, descr, dirigidoa, vigente, ciudad) values (22, 'CUOTAS', 'AL', 'S', 'LRV')");
+        clinica(
+            "insert into areaventa (tipo_prod, descr, dirigidoa, vigente, ciudad) values (22, 'CUOTAS', 'AL', 'S', 'LRV')");
         clinica("insert into serviciosxctro (centro, tipo_prod) values ('CA', 22)");
-        clinica("insert into listaprecios (tipo_prod, codigo, cve_prod, descr, menudeo) values (22, 22001, 1, 'CUOTA', 50)");
+        clinica(
+            "insert into listaprecios (tipo_prod, codigo, cve_prod, descr, menudeo) values (22, 22001, 1, 'CUOTA', 50)");
         Paciente p;
         p.folio = 100, p.expediente = "00007/25", p.paterno = "GARCIA", p.materno = "LOPEZ", p.nombre = "ANA";
         paciente(p);
@@ -75,16 +79,22 @@ private slots:
         QTest::addColumn<QString>("alumno");
         QTest::addColumn<QString>("queda"); // the matrícula box afterwards
         QTest::addColumn<bool>("agregar");
-        QTest::newRow("vigente de la facultad") << "5001" << QStringList{} << "PEREZ SOTO LUIS" << "5001" << true;
-        QTest::newRow("posgrado") << "6001" << QStringList{} << "MORA VIDAL ELSA" << "6001" << true;
-        QTest::newRow("otra facultad")
-            << "5002"
-            << QStringList{QStringLiteral("El Alumno pertenece a la Facultad: FACULTAD DE MEDICINA. Verifique la "
-                                          "información con Servicios Escolares.")}
-            << "" << "5002" << false;
-        QTest::newRow("desconocida") << "7777" << QStringList{kNoEncontrada} << "" << "" << false;
-        QTest::newRow("no es número") << "12-3" << QStringList{kNoEncontrada} << "" << "" << false;
-        QTest::newRow("vacía") << "" << QStringList{QStringLiteral("Campo Matricula es Obligatorio.")} << "" << "" << false;
+        QTest::newRow("vigente de la facultad") << "5001" << QStringList{} << "PEREZ SOTO LUIS"
+                                                << "5001" << true;
+        QTest::newRow("posgrado") << "6001" << QStringList{} << "MORA VIDAL ELSA"
+                                  << "6001" << true;
+        QTest::newRow("otra facultad") << "5002"
+                                       << QStringList{QStringLiteral(
+                                              "El Alumno pertenece a la Facultad: FACULTAD DE MEDICINA. Verifique la "
+                                              "información con Servicios Escolares.")}
+                                       << ""
+                                       << "5002" << false;
+        QTest::newRow("desconocida") << "7777" << QStringList{kNoEncontrada} << ""
+                                     << "" << false;
+        QTest::newRow("no es número") << "12-3" << QStringList{kNoEncontrada} << ""
+                                      << "" << false;
+        QTest::newRow("vacía") << "" << QStringList{QStringLiteral("Campo Matricula es Obligatorio.")} << ""
+                               << "" << false;
     }
     void studentLookup()
     {
@@ -115,8 +125,10 @@ private slots:
     {
         QTest::addColumn<QString>("matricula");
         QTest::addColumn<QString>("encabezado");
-        QTest::newRow("sin vigencia") << "5003" << "Se encontró un registro sin vigencia: RUIZ MAR JOSE";
-        QTest::newRow("varios") << "5004" << "Se encontraron varios registros de: SOLIS RIOS EVA";
+        QTest::newRow("sin vigencia") << "5003"
+                                      << "Se encontró un registro sin vigencia: RUIZ MAR JOSE";
+        QTest::newRow("varios") << "5004"
+                                << "Se encontraron varios registros de: SOLIS RIOS EVA";
     }
     void studentPicker()
     {
@@ -187,25 +199,41 @@ private slots:
         const QString tercero = QStringLiteral("5001|00009/25|CA|PEREZ SOTO LUIS|PR");
         const QString devuelto = QStringLiteral("5001|00009/25|CA|PEREZ SOTO LUIS|DE");
 
-        QTest::newRow("libre") << "Firebird" << "S" << "2" << QStringList{} << QStringList{} << true << true;
-        QTest::newRow("prestado a otro") << "Firebird" << "S" << "2" << QStringList{prestadoAOtro} << QStringList{otro}
-                                         << false << true;
-        QTest::newRow("prestado a otro, Informix") << "Informix" << "S" << "2" << QStringList{prestadoAOtro}
-                                                   << QStringList{otro} << false << true;
-        QTest::newRow("en el límite con este") << "Firebird" << "S" << "1" << QStringList{suyo} << QStringList{este}
-                                               << false << true;
-        QTest::newRow("en el límite con otro") << "Firebird" << "S" << "1" << QStringList{otroSuyo}
-                                               << QStringList{lleno.arg(1)} << false << false;
-        QTest::newRow("sobre el límite") << "Firebird" << "S" << "1" << QStringList{otroSuyo, tercero}
-                                         << QStringList{lleno.arg(2)} << false << false;
-        QTest::newRow("sobre el límite con este") << "Firebird" << "S" << "1" << QStringList{suyo, otroSuyo}
-                                                  << QStringList{este} << false << true;
-        QTest::newRow("devuelto no cuenta") << "Firebird" << "S" << "1" << QStringList{devuelto} << QStringList{}
-                                            << true << true;
-        QTest::newRow("sin préstamos, límite 0") << "Firebird" << "N" << "0" << QStringList{} << QStringList{} << false
-                                                 << true;
-        QTest::newRow("sin préstamos, límite 0, prestado") << "Firebird" << "N" << "0" << QStringList{otroSuyo}
-                                                           << QStringList{} << false << true;
+        QTest::newRow("libre") << "Firebird"
+                               << "S"
+                               << "2" << QStringList{} << QStringList{} << true << true;
+        QTest::newRow("prestado a otro") << "Firebird"
+                                         << "S"
+                                         << "2" << QStringList{prestadoAOtro} << QStringList{otro} << false << true;
+        QTest::newRow("prestado a otro, Informix")
+            << "Informix"
+            << "S"
+            << "2" << QStringList{prestadoAOtro} << QStringList{otro} << false << true;
+        QTest::newRow("en el límite con este") << "Firebird"
+                                               << "S"
+                                               << "1" << QStringList{suyo} << QStringList{este} << false << true;
+        QTest::newRow("en el límite con otro")
+            << "Firebird"
+            << "S"
+            << "1" << QStringList{otroSuyo} << QStringList{lleno.arg(1)} << false << false;
+        QTest::newRow("sobre el límite") << "Firebird"
+                                         << "S"
+                                         << "1" << QStringList{otroSuyo, tercero} << QStringList{lleno.arg(2)} << false
+                                         << false;
+        QTest::newRow("sobre el límite con este")
+            << "Firebird"
+            << "S"
+            << "1" << QStringList{suyo, otroSuyo} << QStringList{este} << false << true;
+        QTest::newRow("devuelto no cuenta") << "Firebird"
+                                            << "S"
+                                            << "1" << QStringList{devuelto} << QStringList{} << true << true;
+        QTest::newRow("sin préstamos, límite 0") << "Firebird"
+                                                 << "N"
+                                                 << "0" << QStringList{} << QStringList{} << false << true;
+        QTest::newRow("sin préstamos, límite 0, prestado")
+            << "Firebird"
+            << "N"
+            << "0" << QStringList{otroSuyo} << QStringList{} << false << true;
     }
     void loanCheck()
     {
@@ -221,9 +249,10 @@ private slots:
         inst->setSetting("Expedientes", "expedientes", limite);
         for (const QString& p : prestamos) {
             const QStringList c = p.split(QLatin1Char('|'));
-            clinica("insert into prestamo_exp (matricula, campus, expediente, nombre, status, fecha_prestamo, centro, alumno) "
-                    "values (?, 'LRV', ?, 'PACIENTE', ?, ?, ?, ?)",
-                    {c.at(0).toInt(), c.at(1), c.at(4), QDate(2025, 1, 10), c.at(2), c.at(3)});
+            clinica(
+                "insert into prestamo_exp (matricula, campus, expediente, nombre, status, fecha_prestamo, centro, alumno) "
+                "values (?, 'LRV', ?, 'PACIENTE', ?, ?, ?, ?)",
+                {c.at(0).toInt(), c.at(1), c.at(4), QDate(2025, 1, 10), c.at(2), c.at(3)});
         }
         TFRM401 w;
         prepararServicio(w, "AP", 4);

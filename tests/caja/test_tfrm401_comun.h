@@ -66,17 +66,20 @@ struct Paciente {
 // An admission with its general data and its patient file of campus "LRV".
 inline void paciente(const Paciente& p)
 {
-    clinica(QStringLiteral("insert into admision (folio, fecha, num_caja, nota_vta, status, centro, canalizadoa, nombre) "
-                           "values (?, ?, 1, ?, 'AU', ?, ?, ?)"),
-            {p.folio, QDate(2024, 1, 10), p.folio, p.centro, p.canalizado, p.alumno});
-    clinica(QStringLiteral("insert into datosgenerales (folio, paterno, materno, paciente, edad, fecha_nac, tipopaciente) "
-                           "values (?, ?, ?, ?, ?, ?, ?)"),
-            {p.folio, p.paterno, p.materno, p.nombre, p.edad, p.nacimiento, p.edad > 13 ? "A" : "I"});
+    clinica(
+        QStringLiteral("insert into admision (folio, fecha, num_caja, nota_vta, status, centro, canalizadoa, nombre) "
+                       "values (?, ?, 1, ?, 'AU', ?, ?, ?)"),
+        {p.folio, QDate(2024, 1, 10), p.folio, p.centro, p.canalizado, p.alumno});
+    clinica(
+        QStringLiteral("insert into datosgenerales (folio, paterno, materno, paciente, edad, fecha_nac, tipopaciente) "
+                       "values (?, ?, ?, ?, ?, ?, ?)"),
+        {p.folio, p.paterno, p.materno, p.nombre, p.edad, p.nacimiento, p.edad > 13 ? "A" : "I"});
     if (!p.expediente.isEmpty())
-        clinica(QStringLiteral("insert into expedientes (campus, expediente, fecha_ap, nombre, folio, status, prestacion, "
-                               "num_empl, empleado, dependencia, centro) values ('LRV', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                {p.expediente, QDate(2024, 1, 10), p.nombre, p.folio, p.status, p.prestacion, p.numEmpl, p.empleado,
-                 p.dependencia, p.centro});
+        clinica(
+            QStringLiteral("insert into expedientes (campus, expediente, fecha_ap, nombre, folio, status, prestacion, "
+                           "num_empl, empleado, dependencia, centro) values ('LRV', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {p.expediente, QDate(2024, 1, 10), p.nombre, p.folio, p.status, p.prestacion, p.numEmpl, p.empleado,
+             p.dependencia, p.centro});
 }
 
 // Chooses the service type by its code and closes the box, as the cashier does.

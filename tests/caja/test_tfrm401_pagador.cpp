@@ -21,8 +21,8 @@ namespace {
 
 const QDate kHoy(2025, 6, 15);
 
-const QString kNoRegistrado =
-    QStringLiteral("Este expediente no se encuentra registrado, vuelva a capturar un expediente valido.");
+const QString kNoRegistrado
+    = QStringLiteral("Este expediente no se encuentra registrado, vuelva a capturar un expediente valido.");
 
 QString usar(const QString& quien)
 {
@@ -45,9 +45,11 @@ private slots:
         m = std::make_unique<kadmo::test::Modulos>();
         m->publicar();
         clinica("insert into ctroatencion (centro, descr, ciudad) values ('CB', 'CLINICA BOSQUE', 'LRV')");
-        clinica("insert into areaventa (tipo_prod, descr, dirigidoa, vigente, ciudad) values (24, 'VARIOS', 'VA', 'S', 'LRV')");
+        clinica(
+            "insert into areaventa (tipo_prod, descr, dirigidoa, vigente, ciudad) values (24, 'VARIOS', 'VA', 'S', 'LRV')");
         clinica("insert into serviciosxctro (centro, tipo_prod) values ('CA', 24)");
-        clinica("insert into listaprecios (tipo_prod, codigo, cve_prod, descr, menudeo) values (24, 24001, 1, 'COPIAS', 1)");
+        clinica(
+            "insert into listaprecios (tipo_prod, codigo, cve_prod, descr, menudeo) values (24, 24001, 1, 'COPIAS', 1)");
         Paciente p;
         p.folio = 100, p.expediente = "00007/25", p.paterno = "GARCIA", p.materno = "LOPEZ", p.nombre = "ANA";
         paciente(p);
@@ -71,15 +73,17 @@ private slots:
         p.dependencia = "FACULTAD DE ODONTOLOGIA", p.paterno = "RAMIREZ", p.materno = "CRUZ", p.nombre = "ANA";
         paciente(p);
         p = Paciente();
-        p.folio = 106, p.expediente = "00050/25", p.paterno = "NINO", p.materno = "PEQUE", p.nombre = "TOMAS", p.edad = 8,
-        p.nacimiento = QDate(2017, 2, 1);
+        p.folio = 106, p.expediente = "00050/25", p.paterno = "NINO", p.materno = "PEQUE", p.nombre = "TOMAS",
+        p.edad = 8, p.nacimiento = QDate(2017, 2, 1);
         paciente(p);
         // Admissions without a file, for the duplicate check of an admission fee.
         p = Paciente();
-        p.folio = 110, p.paterno = "DUPLICADO", p.materno = "UNO", p.nombre = "ANTONIO", p.nacimiento = QDate(1920, 1, 1);
+        p.folio = 110, p.paterno = "DUPLICADO", p.materno = "UNO", p.nombre = "ANTONIO",
+        p.nacimiento = QDate(1920, 1, 1);
         paciente(p);
         p = Paciente();
-        p.folio = 111, p.paterno = "REPETIDO", p.materno = "DOS", p.nombre = "BEATRIZ", p.nacimiento = QDate(1985, 3, 4);
+        p.folio = 111, p.paterno = "REPETIDO", p.materno = "DOS", p.nombre = "BEATRIZ",
+        p.nacimiento = QDate(1985, 3, 4);
         paciente(p);
     }
     void cleanupTestCase()
@@ -101,12 +105,17 @@ private slots:
     {
         QTest::addColumn<QString>("tecleado");
         QTest::addColumn<QString>("normal");
-        QTest::newRow("7/25") << "7/25" << "00007/25";
-        QTest::newRow("12/5") << "12/5" << "00012/5";
-        QTest::newRow("sin año") << "123" << "00123/";
-        QTest::newRow("seis cifras") << "123456/25" << "123456/25";
+        QTest::newRow("7/25") << "7/25"
+                              << "00007/25";
+        QTest::newRow("12/5") << "12/5"
+                              << "00012/5";
+        QTest::newRow("sin año") << "123"
+                                 << "00123/";
+        QTest::newRow("seis cifras") << "123456/25"
+                                     << "123456/25";
         // The year takes the two characters after the bar; what follows joins the number.
-        QTest::newRow("año de cuatro") << "7/2025" << "00725/20";
+        QTest::newRow("año de cuatro") << "7/2025"
+                                       << "00725/20";
     }
     void fileNumberNormalisation()
     {
@@ -122,14 +131,30 @@ private slots:
         QTest::addColumn<QString>("motor");
         QTest::addColumn<QString>("tecleado");
         QTest::addColumn<QString>("expediente"); // empty: not found
-        QTest::newRow("7/25") << "Firebird" << "7/25" << "00007/25";
-        QTest::newRow("12/2 Firebird") << "Firebird" << "12/2" << "00012/25";
-        QTest::newRow("12/2 Informix") << "Informix" << "12/2" << "";
-        QTest::newRow("12/2 sin motor") << "" << "12/2" << "";
-        QTest::newRow("12/25 Informix") << "Informix" << "12/25" << "00012/25";
-        QTest::newRow("ocho o más Firebird") << "Firebird" << "0000007/25" << "";
-        QTest::newRow("ocho o más Informix") << "Informix" << "0000007/25" << "";
-        QTest::newRow("ocho exactos") << "Informix" << "00007/25" << "00007/25";
+        QTest::newRow("7/25") << "Firebird"
+                              << "7/25"
+                              << "00007/25";
+        QTest::newRow("12/2 Firebird") << "Firebird"
+                                       << "12/2"
+                                       << "00012/25";
+        QTest::newRow("12/2 Informix") << "Informix"
+                                       << "12/2"
+                                       << "";
+        QTest::newRow("12/2 sin motor") << ""
+                                        << "12/2"
+                                        << "";
+        QTest::newRow("12/25 Informix") << "Informix"
+                                        << "12/25"
+                                        << "00012/25";
+        QTest::newRow("ocho o más Firebird") << "Firebird"
+                                             << "0000007/25"
+                                             << "";
+        QTest::newRow("ocho o más Informix") << "Informix"
+                                             << "0000007/25"
+                                             << "";
+        QTest::newRow("ocho exactos") << "Informix"
+                                      << "00007/25"
+                                      << "00007/25";
     }
     void fileLookup()
     {
@@ -219,14 +244,15 @@ private slots:
         QTest::addColumn<int>("area");
         QTest::addColumn<QString>("mensaje");
         QTest::newRow("cancelado") << "20/25" << 4 << "El expediente se encuentra cancelado, revise la infrmación.";
-        QTest::newRow("otro centro") << "30/25" << 4
-                                     << "Este espediente pertenece a: CLINICA BOSQUE. No tiene los permisos necesarios para "
-                                        "utilizarlo, consúltelo con su analista.";
+        QTest::newRow("otro centro")
+            << "30/25" << 4
+            << "Este espediente pertenece a: CLINICA BOSQUE. No tiene los permisos necesarios para "
+               "utilizarlo, consúltelo con su analista.";
         QTest::newRow("adulto en infantil") << "7/25" << 3
                                             << "La edad del paciente es de 30 años y no corresponde a la categoría de "
                                                "INFANTIL";
-        QTest::newRow("niño en adultos") << "50/25" << 4
-                                         << "La edad del paciente es de 8 años y no corresponde a la categoría de ADULTOS";
+        QTest::newRow("niño en adultos")
+            << "50/25" << 4 << "La edad del paciente es de 8 años y no corresponde a la categoría de ADULTOS";
     }
     void fileRefused()
     {
@@ -390,15 +416,26 @@ private slots:
         QTest::addColumn<QString>("nombre");
         QTest::addColumn<bool>("respuesta");
         QTest::addColumn<QString>("pregunta");
-        const QString nota1920 =
-            QStringLiteral("Este paciente ya se registro con la nota: 1-110. ¿Desea continuar con la admisión?");
-        const QString notaFecha = QStringLiteral("Este paciente ya se encuentra registrado con fecha de nacimiento: "
-                                                 "04/03/1985, Nota de Admisión: 1-111. ¿Desea continuar con la admisión?");
-        QTest::newRow("1920 sí") << "DUPLICADO" << "UNO" << "ANTONIO" << true << nota1920;
-        QTest::newRow("1920 no") << "DUPLICADO" << "UNO" << "ANTONIO" << false << nota1920;
-        QTest::newRow("fecha sí") << "REPETIDO " << "DOS" << "BEA" << true << notaFecha;
-        QTest::newRow("fecha no") << "REPETIDO" << "DOS" << "BEATRIZ" << false << notaFecha;
-        QTest::newRow("nuevo") << "NUEVO" << "PACIENTE" << "PEDRO" << true << "";
+        const QString nota1920
+            = QStringLiteral("Este paciente ya se registro con la nota: 1-110. ¿Desea continuar con la admisión?");
+        const QString notaFecha
+            = QStringLiteral("Este paciente ya se encuentra registrado con fecha de nacimiento: "
+                             "04/03/1985, Nota de Admisión: 1-111. ¿Desea continuar con la admisión?");
+        QTest::newRow("1920 sí") << "DUPLICADO"
+                                 << "UNO"
+                                 << "ANTONIO" << true << nota1920;
+        QTest::newRow("1920 no") << "DUPLICADO"
+                                 << "UNO"
+                                 << "ANTONIO" << false << nota1920;
+        QTest::newRow("fecha sí") << "REPETIDO "
+                                  << "DOS"
+                                  << "BEA" << true << notaFecha;
+        QTest::newRow("fecha no") << "REPETIDO"
+                                  << "DOS"
+                                  << "BEATRIZ" << false << notaFecha;
+        QTest::newRow("nuevo") << "NUEVO"
+                               << "PACIENTE"
+                               << "PEDRO" << true << "";
     }
     void duplicateAdmission()
     {
@@ -438,10 +475,14 @@ private slots:
         QTest::addColumn<bool>("panel");
         QTest::addColumn<bool>("agregar");
         const QStringList pregunta{QStringLiteral("¿El alumno viene con el paciente?")};
-        QTest::newRow("Empresarial") << "1" << "" << QStringList{} << true << false;
-        QTest::newRow("sin sector") << "" << "" << QStringList{} << true << false;
-        QTest::newRow("Educativo sí") << "2" << "S" << pregunta << true << false;
-        QTest::newRow("Educativo no") << "2" << "N" << pregunta << false << true;
+        QTest::newRow("Empresarial") << "1"
+                                     << "" << QStringList{} << true << false;
+        QTest::newRow("sin sector") << ""
+                                    << "" << QStringList{} << true << false;
+        QTest::newRow("Educativo sí") << "2"
+                                      << "S" << pregunta << true << false;
+        QTest::newRow("Educativo no") << "2"
+                                      << "N" << pregunta << false << true;
     }
     void admissionBirthDatePanel()
     {
@@ -485,13 +526,25 @@ private slots:
         QTest::addColumn<QString>("tipo");
         QTest::addColumn<QString>("mensaje");
         const QString fuera = QStringLiteral("La edad del paciente esta fuera de rango, vuelva a intentar.");
-        QTest::newRow("hoy: 0") << kHoy << "0" << "I" << "";
-        QTest::newRow("13") << kHoy.addYears(-13) << "13" << "I" << "";
-        QTest::newRow("14 mañana") << kHoy.addYears(-14).addDays(1) << "13" << "I" << "";
-        QTest::newRow("14") << kHoy.addYears(-14) << "14" << "A" << "";
-        QTest::newRow("100") << kHoy.addYears(-100) << "100" << "A" << "";
-        QTest::newRow("101") << kHoy.addYears(-101) << "" << "" << fuera;
-        QTest::newRow("futura") << kHoy.addDays(1) << "" << "" << fuera;
+        QTest::newRow("hoy: 0") << kHoy << "0"
+                                << "I"
+                                << "";
+        QTest::newRow("13") << kHoy.addYears(-13) << "13"
+                            << "I"
+                            << "";
+        QTest::newRow("14 mañana") << kHoy.addYears(-14).addDays(1) << "13"
+                                   << "I"
+                                   << "";
+        QTest::newRow("14") << kHoy.addYears(-14) << "14"
+                            << "A"
+                            << "";
+        QTest::newRow("100") << kHoy.addYears(-100) << "100"
+                             << "A"
+                             << "";
+        QTest::newRow("101") << kHoy.addYears(-101) << ""
+                             << "" << fuera;
+        QTest::newRow("futura") << kHoy.addDays(1) << ""
+                                << "" << fuera;
     }
     void birthDate()
     {
@@ -530,11 +583,16 @@ private slots:
         QTest::addColumn<int>("clase");
         QTest::addColumn<QString>("nombre");
         QTest::addColumn<QString>("dependencia");
-        QTest::newRow("empleado") << "1001" << 2 << "GARCIA LOPEZ MARIA" << "10 FACULTAD DE ODONTOLOGIA";
-        QTest::newRow("jubilado") << " 1002 " << 5 << "PEREZ SOTO JUAN" << "20 RECTORIA";
-        QTest::newRow("no vigente") << "1003" << 1 << "" << "";
-        QTest::newRow("desconocido") << "999" << 1 << "" << "";
-        QTest::newRow("no es número") << "10-01" << 1 << "" << "";
+        QTest::newRow("empleado") << "1001" << 2 << "GARCIA LOPEZ MARIA"
+                                  << "10 FACULTAD DE ODONTOLOGIA";
+        QTest::newRow("jubilado") << " 1002 " << 5 << "PEREZ SOTO JUAN"
+                                  << "20 RECTORIA";
+        QTest::newRow("no vigente") << "1003" << 1 << ""
+                                    << "";
+        QTest::newRow("desconocido") << "999" << 1 << ""
+                                     << "";
+        QTest::newRow("no es número") << "10-01" << 1 << ""
+                                      << "";
     }
     void employeeRow()
     {

@@ -62,8 +62,8 @@ private slots:
         QStringList titulos;
         for (int c = 0; c < p.modelo()->columnCount(); ++c)
             titulos << p.modelo()->headerData(c, Qt::Horizontal).toString();
-        QCOMPARE(titulos, (QStringList{QStringLiteral("Facultad"), QStringLiteral("Descripción"),
-                                       QStringLiteral("Vigencia")}));
+        QCOMPARE(titulos,
+                 (QStringList{QStringLiteral("Facultad"), QStringLiteral("Descripción"), QStringLiteral("Vigencia")}));
         p.setEncabezado(QStringLiteral("Se encontraron varios registros de: CRUZ MEJIA SOFIA"));
         QCOMPARE(p.Label1->text(), QStringLiteral("Se encontraron varios registros de: CRUZ MEJIA SOFIA"));
     }
@@ -82,7 +82,8 @@ private slots:
             "El Alumno pertenece a la Facultad: FACULTAD DE MEDICINA. Verifique la información con Servicios Escolares.");
         QTest::newRow("vigente 240, boton") << 1 << true << false << QStringList{} << sofia;
         QTest::newRow("vigente 240, doble click") << 1 << true << true << QStringList{} << sofia;
-        QTest::newRow("baja 220, doble click") << 3 << false << true << QStringList{TFRMAlumnos::NoVigente} << QStringList{};
+        QTest::newRow("baja 220, doble click")
+            << 3 << false << true << QStringList{TFRMAlumnos::NoVigente} << QStringList{};
         QTest::newRow("baja 220, boton") << 3 << false << false << QStringList{TFRMAlumnos::NoVigente} << QStringList{};
         QTest::newRow("vigente 100") << 2 << true << false << QStringList{medicina} << QStringList{};
     }

@@ -63,9 +63,9 @@ struct Usuario {
     QString usuario;
     QString acceso;
     QString numCaja = QStringLiteral("1");
-    QStringList derechos;     // rights columns holding "S"
-    QString finanzas = {};    // app_login in the finance users; empty: not there
-    QString accesoFila = {};  // ACCESO of the rights row when it differs
+    QStringList derechos;    // rights columns holding "S"
+    QString finanzas = {};   // app_login in the finance users; empty: not there
+    QString accesoFila = {}; // ACCESO of the rights row when it differs
     QString centro = QStringLiteral("CA");
 };
 
@@ -87,9 +87,8 @@ void agregar(const Usuario& u, int id)
         values << QStringLiteral("S");
         marks << QStringLiteral("?");
     }
-    TestInstallation::exec(clinic,
-                           QStringLiteral("insert into usuarios_m (%1) values (%2)").arg(cols.join(','), marks.join(',')),
-                           values);
+    TestInstallation::exec(
+        clinic, QStringLiteral("insert into usuarios_m (%1) values (%2)").arg(cols.join(','), marks.join(',')), values);
     if (!u.finanzas.isEmpty())
         TestInstallation::exec(Installation::financeDatabase(),
                                "insert into cg_usuario (usuarioid, app_login, mpo) values (?, ?, 'LRV')",
@@ -108,7 +107,7 @@ QString estadoItem(const QString& name)
     }
     if (name.startsWith(QLatin1String("sep:"))) {
         return FRM000->ToolSeparators.at(name.mid(4).toInt())->isVisible() ? QStringLiteral("shown")
-                                                                             : QStringLiteral("hidden");
+                                                                           : QStringLiteral("hidden");
     }
     if (name.startsWith(QLatin1String("panel:"))) {
         QWidget* w = FRM000->findChild<QWidget*>(name.mid(6));
@@ -157,7 +156,8 @@ private slots:
         }
         int id = 0;
         // A cashier with admissions and the appointment, filters and report rights.
-        agregar({"caja2", "CA", "2", {"A3", "D1", "C1", "C3", "H1A", "E1", "E5A", "F1", "F2", "J3", "B1"}, "CAJA2"}, ++id);
+        agregar({"caja2", "CA", "2", {"A3", "D1", "C1", "C3", "H1A", "E1", "E5A", "F1", "F2", "J3", "B1"}, "CAJA2"},
+                ++id);
         // A cashier without admissions: the appointment and report rights do not count.
         agregar({"caja3", "CA", "3", {"C1", "H1A", "E6"}, "CAJA3"}, ++id);
         // A cashier the finance database does not know.
@@ -219,52 +219,137 @@ private slots:
         };
         const Fila filas[] = {
             // The demo administrator: every column "S".
-            {"admin", "A3", "on"}, {"admin", "B1", "on"}, {"admin", "B5", "on"}, {"admin", "B10", "on"},
-            {"admin", "B11", "on"}, {"admin", "B12", "on"}, {"admin", "C1", "off"}, {"admin", "D1", "on"},
-            {"admin", "D1a", "hidden"}, {"admin", "D2", "on"}, {"admin", "E1", "on"}, {"admin", "E5a", "off"},
-            {"admin", "E9", "on"}, {"admin", "F1", "on"}, {"admin", "F2", "off"}, {"admin", "F3", "off"},
-            {"admin", "F4", "off"}, {"admin", "H1a", "on"}, {"admin", "H2e", "on"}, {"admin", "I1", "on"},
-            {"admin", "I2", "on"}, {"admin", "J2", "off"}, {"admin", "J3", "on"}, {"admin", "B13", "hidden"},
-            {"admin", "G1", "hidden"}, {"admin", "I3", "hidden"}, {"admin", "btn:Admisión", "shown"},
-            {"admin", "btn:Exp.", "shown"}, {"admin", "btn:Nota Pgo.", "shown"}, {"admin", "btn:R.F.C.", "shown"},
-            {"admin", "btn:Preliminar", "shown"}, {"admin", "sep:0", "shown"}, {"admin", "sep:1", "shown"},
-            {"admin", "menu:Administración", "shown"}, {"admin", "menu:Mantenimiento/Finanzas", "shown"},
-            {"admin", "panel:SizePanel1", "shown"}, {"admin", "panel:GrupoTipoCambio", "shown"},
-            {"admin", "panel:GrupoLarvento", "shown"}, {"admin", "panel:GrupoHoy", "hidden"},
+            {"admin", "A3", "on"},
+            {"admin", "B1", "on"},
+            {"admin", "B5", "on"},
+            {"admin", "B10", "on"},
+            {"admin", "B11", "on"},
+            {"admin", "B12", "on"},
+            {"admin", "C1", "off"},
+            {"admin", "D1", "on"},
+            {"admin", "D1a", "hidden"},
+            {"admin", "D2", "on"},
+            {"admin", "E1", "on"},
+            {"admin", "E5a", "off"},
+            {"admin", "E9", "on"},
+            {"admin", "F1", "on"},
+            {"admin", "F2", "off"},
+            {"admin", "F3", "off"},
+            {"admin", "F4", "off"},
+            {"admin", "H1a", "on"},
+            {"admin", "H2e", "on"},
+            {"admin", "I1", "on"},
+            {"admin", "I2", "on"},
+            {"admin", "J2", "off"},
+            {"admin", "J3", "on"},
+            {"admin", "B13", "hidden"},
+            {"admin", "G1", "hidden"},
+            {"admin", "I3", "hidden"},
+            {"admin", "btn:Admisión", "shown"},
+            {"admin", "btn:Exp.", "shown"},
+            {"admin", "btn:Nota Pgo.", "shown"},
+            {"admin", "btn:R.F.C.", "shown"},
+            {"admin", "btn:Preliminar", "shown"},
+            {"admin", "sep:0", "shown"},
+            {"admin", "sep:1", "shown"},
+            {"admin", "menu:Administración", "shown"},
+            {"admin", "menu:Mantenimiento/Finanzas", "shown"},
+            {"admin", "panel:SizePanel1", "shown"},
+            {"admin", "panel:GrupoTipoCambio", "shown"},
+            {"admin", "panel:GrupoLarvento", "shown"},
+            {"admin", "panel:GrupoHoy", "hidden"},
             {"admin", "expedientes", "editable"},
             // An administrator always has the panel and the users, whatever the row holds.
-            {"admin2", "A3", "on"}, {"admin2", "I1", "on"}, {"admin2", "I2", "on"}, {"admin2", "B4", "on"},
-            {"admin2", "B5", "off"}, {"admin2", "D1", "off"}, {"admin2", "btn:Admisión", "hidden"},
-            {"admin2", "sep:0", "hidden"}, {"admin2", "sep:1", "hidden"}, {"admin2", "btn:R.F.C.", "shown"},
+            {"admin2", "A3", "on"},
+            {"admin2", "I1", "on"},
+            {"admin2", "I2", "on"},
+            {"admin2", "B4", "on"},
+            {"admin2", "B5", "off"},
+            {"admin2", "D1", "off"},
+            {"admin2", "btn:Admisión", "hidden"},
+            {"admin2", "sep:0", "hidden"},
+            {"admin2", "sep:1", "hidden"},
+            {"admin2", "btn:R.F.C.", "shown"},
             // The demo cashier.
-            {"cajero", "A3", "on"}, {"cajero", "B1", "off"}, {"cajero", "D1", "on"}, {"cajero", "D1a", "on"},
-            {"cajero", "C1", "off"}, {"cajero", "E1", "on"}, {"cajero", "E6", "on"}, {"cajero", "F1", "on"},
-            {"cajero", "F2", "on"}, {"cajero", "H2a", "on"}, {"cajero", "I1", "off"}, {"cajero", "J2", "on"},
-            {"cajero", "J3", "off"}, {"cajero", "btn:Exp.", "hidden"}, {"cajero", "btn:Corte Caja", "shown"},
-            {"cajero", "btn:R.F.C.", "shown"}, {"cajero", "menu:Administración", "hidden"},
-            {"cajero", "panel:GrupoHoy", "shown"}, {"cajero", "panel:GrupoLarvento", "hidden"},
+            {"cajero", "A3", "on"},
+            {"cajero", "B1", "off"},
+            {"cajero", "D1", "on"},
+            {"cajero", "D1a", "on"},
+            {"cajero", "C1", "off"},
+            {"cajero", "E1", "on"},
+            {"cajero", "E6", "on"},
+            {"cajero", "F1", "on"},
+            {"cajero", "F2", "on"},
+            {"cajero", "H2a", "on"},
+            {"cajero", "I1", "off"},
+            {"cajero", "J2", "on"},
+            {"cajero", "J3", "off"},
+            {"cajero", "btn:Exp.", "hidden"},
+            {"cajero", "btn:Corte Caja", "shown"},
+            {"cajero", "btn:R.F.C.", "shown"},
+            {"cajero", "menu:Administración", "hidden"},
+            {"cajero", "panel:GrupoHoy", "shown"},
+            {"cajero", "panel:GrupoLarvento", "hidden"},
             {"cajero", "expedientes", "readonly"},
             // A cashier with admissions gets the filters, appointments and admission reports.
-            {"caja2", "D1a", "on"}, {"caja2", "D1c", "on"}, {"caja2", "C1", "on"}, {"caja2", "C2", "off"},
-            {"caja2", "C3", "on"}, {"caja2", "H1a", "on"}, {"caja2", "H1b", "off"}, {"caja2", "E5a", "on"},
-            {"caja2", "E5b", "off"}, {"caja2", "J3", "off"}, {"caja2", "B1", "off"},
+            {"caja2", "D1a", "on"},
+            {"caja2", "D1c", "on"},
+            {"caja2", "C1", "on"},
+            {"caja2", "C2", "off"},
+            {"caja2", "C3", "on"},
+            {"caja2", "H1a", "on"},
+            {"caja2", "H1b", "off"},
+            {"caja2", "E5a", "on"},
+            {"caja2", "E5b", "off"},
+            {"caja2", "J3", "off"},
+            {"caja2", "B1", "off"},
             // Without admissions none of them, even with their columns "S".
-            {"caja3", "D1", "off"}, {"caja3", "D1a", "hidden"}, {"caja3", "C1", "off"}, {"caja3", "H1a", "off"},
-            {"caja3", "E6", "on"}, {"caja3", "sep:0", "hidden"}, {"caja3", "sep:1", "shown"},
+            {"caja3", "D1", "off"},
+            {"caja3", "D1a", "hidden"},
+            {"caja3", "C1", "off"},
+            {"caja3", "H1a", "off"},
+            {"caja3", "E6", "on"},
+            {"caja3", "sep:0", "hidden"},
+            {"caja3", "sep:1", "shown"},
             // A teacher never has the panel or the users; the side bar goes.
-            {"maestro", "A3", "off"}, {"maestro", "I1", "off"}, {"maestro", "I2", "off"}, {"maestro", "B1", "off"},
-            {"maestro", "E1", "off"}, {"maestro", "D1", "on"}, {"maestro", "D1a", "on"}, {"maestro", "D2", "on"},
-            {"maestro", "F1", "on"}, {"maestro", "F3", "on"}, {"maestro", "C1", "off"}, {"maestro", "C2", "on"},
-            {"maestro", "H1a", "off"}, {"maestro", "H1b", "on"}, {"maestro", "J2", "off"},
-            {"maestro", "btn:Exp.", "shown"}, {"maestro", "btn:Nota Pgo.", "hidden"}, {"maestro", "btn:R.F.C.", "hidden"},
-            {"maestro", "sep:0", "shown"}, {"maestro", "sep:1", "hidden"}, {"maestro", "menu:Administración", "hidden"},
-            {"maestro", "panel:SizePanel1", "hidden"}, {"maestro", "expedientes", "readonly"},
+            {"maestro", "A3", "off"},
+            {"maestro", "I1", "off"},
+            {"maestro", "I2", "off"},
+            {"maestro", "B1", "off"},
+            {"maestro", "E1", "off"},
+            {"maestro", "D1", "on"},
+            {"maestro", "D1a", "on"},
+            {"maestro", "D2", "on"},
+            {"maestro", "F1", "on"},
+            {"maestro", "F3", "on"},
+            {"maestro", "C1", "off"},
+            {"maestro", "C2", "on"},
+            {"maestro", "H1a", "off"},
+            {"maestro", "H1b", "on"},
+            {"maestro", "J2", "off"},
+            {"maestro", "btn:Exp.", "shown"},
+            {"maestro", "btn:Nota Pgo.", "hidden"},
+            {"maestro", "btn:R.F.C.", "hidden"},
+            {"maestro", "sep:0", "shown"},
+            {"maestro", "sep:1", "hidden"},
+            {"maestro", "menu:Administración", "hidden"},
+            {"maestro", "panel:SizePanel1", "hidden"},
+            {"maestro", "expedientes", "readonly"},
             // The rights row's level chooses the rights; the login's level the rest.
-            {"mixto", "B1", "on"}, {"mixto", "E1", "on"}, {"mixto", "A3", "on"}, {"mixto", "D1a", "on"},
-            {"mixto", "F3", "off"}, {"mixto", "menu:Administración", "hidden"},
+            {"mixto", "B1", "on"},
+            {"mixto", "E1", "on"},
+            {"mixto", "A3", "on"},
+            {"mixto", "D1a", "on"},
+            {"mixto", "F3", "off"},
+            {"mixto", "menu:Administración", "hidden"},
             // Re-login after the administrator: nothing of his is left.
-            {"alumno", "B1", "off"}, {"alumno", "C3", "off"}, {"alumno", "D1", "on"}, {"alumno", "F1", "on"},
-            {"alumno", "F3", "on"}, {"alumno", "D1a", "hidden"}, {"alumno", "btn:Exp.", "shown"},
+            {"alumno", "B1", "off"},
+            {"alumno", "C3", "off"},
+            {"alumno", "D1", "on"},
+            {"alumno", "F1", "on"},
+            {"alumno", "F3", "on"},
+            {"alumno", "D1a", "hidden"},
+            {"alumno", "btn:Exp.", "shown"},
             {"alumno", "panel:SizePanel1", "hidden"},
         };
         for (const Fila& f : filas)
@@ -425,9 +510,12 @@ private slots:
     {
         QTest::addColumn<QString>("usuario");
         QTest::addColumn<QString>("caja");
-        QTest::newRow("letters") << "caja6" << "abc";
-        QTest::newRow("out of range") << "caja7" << "40000";
-        QTest::newRow("empty") << "caja8" << "";
+        QTest::newRow("letters") << "caja6"
+                                 << "abc";
+        QTest::newRow("out of range") << "caja7"
+                                      << "40000";
+        QTest::newRow("empty") << "caja8"
+                               << "";
     }
 
     void aCashBoxThatIsNoCashBoxIsRefusedClearly()
@@ -444,8 +532,8 @@ private slots:
         QVERIFY(!d.Ingresar(usuario, kClave));
         QCOMPARE(boxes.count(), 1);
         QCOMPARE(boxes.last().kind, Messages::Kind::Error);
-        QCOMPARE(boxes.last().text, QStringLiteral("El número de caja del usuario \"%1\" no es válido: \"%2\".")
-                                        .arg(usuario, caja));
+        QCOMPARE(boxes.last().text,
+                 QStringLiteral("El número de caja del usuario \"%1\" no es válido: \"%2\".").arg(usuario, caja));
         QVERIFY(!d.BanUp);
         QCOMPARE(d.I, 0);
         QVERIFY(d.Edit2->text().isEmpty());
@@ -481,8 +569,10 @@ private slots:
     void theRateComesFromTheEngineInUse()
     {
         const QString clinic = Installation::clinicDatabase();
-        TestInstallation::exec(clinic, "insert into tipocambio (consec, fecha, tipo_cam) values (901, '2025-03-01', 18.5)");
-        TestInstallation::exec(clinic, "insert into tipocambio (consec, fecha, tipo_cam) values (902, '2025-03-02', 19.12345)");
+        TestInstallation::exec(clinic,
+                               "insert into tipocambio (consec, fecha, tipo_cam) values (901, '2025-03-01', 18.5)");
+        TestInstallation::exec(clinic,
+                               "insert into tipocambio (consec, fecha, tipo_cam) values (902, '2025-03-02', 19.12345)");
         TestInstallation::exec(clinic, "update control set tipo_cam = 17.00015 where llave = '1'");
 
         TFRMAcceso d(FRM000);
@@ -580,10 +670,14 @@ private slots:
         QTest::addColumn<QString>("user1");
         QTest::addColumn<bool>("pass");
         QTest::addColumn<bool>("entra");
-        QTest::newRow("set") << "S" << "caja2" << true << true;
-        QTest::newRow("no user") << "S" << "" << true << false;
-        QTest::newRow("no password") << "S" << "caja2" << false << false;
-        QTest::newRow("not consultation") << "N" << "caja2" << true << false;
+        QTest::newRow("set") << "S"
+                             << "caja2" << true << true;
+        QTest::newRow("no user") << "S"
+                                 << "" << true << false;
+        QTest::newRow("no password") << "S"
+                                     << "caja2" << false << false;
+        QTest::newRow("not consultation") << "N"
+                                          << "caja2" << true << false;
     }
 
     void aConsultationWorkstationLogsInAtCreation()
@@ -733,12 +827,18 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("cambiar");
         QTest::addColumn<bool>("shown");
-        QTest::newRow("cashier, own name") << "cajero" << true << "cajero" << "S" << true;
-        QTest::newRow("administrator, own name") << "admin" << true << "admin" << "S" << true;
-        QTest::newRow("another name") << "cajero" << true << "admin" << "S" << false;
-        QTest::newRow("changes not allowed") << "cajero" << true << "cajero" << "N" << false;
-        QTest::newRow("teacher") << "maestro" << true << "maestro" << "S" << false;
-        QTest::newRow("first login") << "cajero" << false << "cajero" << "S" << false;
+        QTest::newRow("cashier, own name") << "cajero" << true << "cajero"
+                                           << "S" << true;
+        QTest::newRow("administrator, own name") << "admin" << true << "admin"
+                                                 << "S" << true;
+        QTest::newRow("another name") << "cajero" << true << "admin"
+                                      << "S" << false;
+        QTest::newRow("changes not allowed") << "cajero" << true << "cajero"
+                                             << "N" << false;
+        QTest::newRow("teacher") << "maestro" << true << "maestro"
+                                 << "S" << false;
+        QTest::newRow("first login") << "cajero" << false << "cajero"
+                                     << "S" << false;
     }
 
     void thePasswordChangeButtonRule()
@@ -809,10 +909,14 @@ private slots:
         QTest::addColumn<int>("day");
         QTest::addColumn<QString>("boton");
         QTest::addColumn<QString>("enlace");
-        QTest::newRow("8th") << 8 << "Entrar" << "https://alumnos.example.org";
-        QTest::newRow("9th") << 9 << "" << "";
-        QTest::newRow("10th") << 10 << "TELEGRAM" << "https://t.me/kadmo";
-        QTest::newRow("20th") << 20 << "TELEGRAM" << "https://t.me/kadmo";
+        QTest::newRow("8th") << 8 << "Entrar"
+                             << "https://alumnos.example.org";
+        QTest::newRow("9th") << 9 << ""
+                             << "";
+        QTest::newRow("10th") << 10 << "TELEGRAM"
+                              << "https://t.me/kadmo";
+        QTest::newRow("20th") << 20 << "TELEGRAM"
+                              << "https://t.me/kadmo";
     }
 
     void theStudentBannerFollowsTheDay()

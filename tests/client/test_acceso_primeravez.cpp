@@ -30,11 +30,12 @@ private slots:
     {
         m_inst = std::make_unique<TestInstallation>(false);
         const QString clinic = Installation::clinicDatabase();
-        TestInstallation::exec(clinic,
-                               "insert into controlusuarios (usuario, pass, nombre, nombrecorto, acceso, centro, turno, "
-                               "num_caja, origen, mpo) values ('primero', ?, 'Primer Administrador', 'Primero', 'AM', "
-                               "'01', 'CO', '0', 'LRV', 1)",
-                               {kadmo::hashPassword("inicio1")});
+        TestInstallation::exec(
+            clinic,
+            "insert into controlusuarios (usuario, pass, nombre, nombrecorto, acceso, centro, turno, "
+            "num_caja, origen, mpo) values ('primero', ?, 'Primer Administrador', 'Primero', 'AM', "
+            "'01', 'CO', '0', 'LRV', 1)",
+            {kadmo::hashPassword("inicio1")});
         TestInstallation::exec(clinic, "insert into usuarios_m (usuario, acceso, origen, centro, b1) "
                                        "values ('primero', 'AM', 'LRV', '01', 'S')");
         Messages::Script boxes;

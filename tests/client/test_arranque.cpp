@@ -67,8 +67,9 @@ private slots:
     void aDatabasePathThatDoesNotOpenShowsOnlyTheMessage()
     {
         TestInstallation inst;
-        TestInstallation::exec(Installation::localDatabase(),
-                               "update firebird set ruta = 'C:\\KADMO\\DataBase\\NO_ESTA.GDB' where base = 'Odontologia'");
+        TestInstallation::exec(
+            Installation::localDatabase(),
+            "update firebird set ruta = 'C:\\KADMO\\DataBase\\NO_ESTA.GDB' where base = 'Odontologia'");
         kadmo::Messages::Script boxes;
         Arranque::crear();
         QCOMPARE(boxes.texts(), QStringList{TDMConexion::ErrorConexion});
@@ -82,10 +83,12 @@ private slots:
         QTest::addColumn<bool>("ends");
         QTest::newRow("missing") << QByteArray() << false << true;
         QTest::newRow("empty") << QByteArray() << true << true;
-        QTest::newRow("windows-1252") << QByteArray("[Cliente]\r\nnombre=Cl\xednica Odontol\xf3gica\r\n[SQL]\r\ncliente=Firebird\r\n")
+        QTest::newRow("windows-1252") << QByteArray(
+            "[Cliente]\r\nnombre=Cl\xednica Odontol\xf3gica\r\n[SQL]\r\ncliente=Firebird\r\n")
                                       << true << false;
-        QTest::newRow("junk") << QByteArrayLiteral("\x00\xff\xfe garbage\n=\n[\n[Otra\nno equals\n[SQL]\ncliente=Firebird\n\x01\x02=\x03\n"
-                                            "[Sistema]\nskinname=Nada\n[Ambiente]\nskin=C:\\no\\existe.dll\n")
+        QTest::newRow("junk") << QByteArrayLiteral(
+            "\x00\xff\xfe garbage\n=\n[\n[Otra\nno equals\n[SQL]\ncliente=Firebird\n\x01\x02=\x03\n"
+            "[Sistema]\nskinname=Nada\n[Ambiente]\nskin=C:\\no\\existe.dll\n")
                               << true << false;
     }
     void aBrokenSettingsFileStillStarts()

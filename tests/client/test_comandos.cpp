@@ -62,21 +62,14 @@ protected:
 // A window class with a global of its own type, as the windows of this version have.
 class VentanaTipada : public QWidget {
 public:
-    explicit VentanaTipada(QWidget* parent)
-        : QWidget(parent)
-    {
-        resize(300, 200);
-    }
+    explicit VentanaTipada(QWidget* parent) : QWidget(parent) { resize(300, 200); }
 };
 VentanaTipada* FRMTipada = nullptr;
 
 // The admissions window as the filters see it.
 class Admisiones : public Ventana, public ListaDeAdmisiones {
 public:
-    Admisiones()
-        : Ventana(QStringLiteral("FRM301"))
-    {
-    }
+    Admisiones() : Ventana(QStringLiteral("FRM301")) {}
     void CargarAdmision() override { filtros << FRM000Filtro(); }
     QList<int> filtros;
     std::function<int()> FRM000Filtro;
@@ -90,10 +83,7 @@ QDialog* dialogoDeLaCorrida(TFRM000& w, const QString& global)
     return d;
 }
 
-void procesarBorrados()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+void procesarBorrados() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
 QList<QMdiSubWindow*> visibles(const TFRM000& w)
 {
@@ -320,7 +310,8 @@ private slots:
         TFRM000& w = this->main();
         w.resize(main);
         w.CentrarVentana(window.width(), window.height());
-        QCOMPARE(QPoint(w.Login.l, w.Login.t), QPoint((w.width() - window.width()) / 2, (w.height() - window.height()) / 2));
+        QCOMPARE(QPoint(w.Login.l, w.Login.t),
+                 QPoint((w.width() - window.width()) / 2, (w.height() - window.height()) / 2));
     }
 
     // ---- the stand-in of later windows
@@ -329,15 +320,24 @@ private slots:
     {
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("title");
-        QTest::newRow("B1") << "B1" << "Centros de atención";
-        QTest::newRow("B12") << "B12" << "Tipo Cambio";
-        QTest::newRow("E1") << "E1" << "Registro de Pagos";
-        QTest::newRow("E6") << "E6" << "Corte de Caja";
-        QTest::newRow("E7") << "E7" << "Abono a Cuenta";
-        QTest::newRow("E9") << "E9" << "Estado de Cuenta";
-        QTest::newRow("F3") << "F3" << "Registrar Historia Clínica";
-        QTest::newRow("H1a") << "H1a" << "Estadisticas";
-        QTest::newRow("I2") << "I2" << "Datos Caja";
+        QTest::newRow("B1") << "B1"
+                            << "Centros de atención";
+        QTest::newRow("B12") << "B12"
+                             << "Tipo Cambio";
+        QTest::newRow("E1") << "E1"
+                            << "Registro de Pagos";
+        QTest::newRow("E6") << "E6"
+                            << "Corte de Caja";
+        QTest::newRow("E7") << "E7"
+                            << "Abono a Cuenta";
+        QTest::newRow("E9") << "E9"
+                            << "Estado de Cuenta";
+        QTest::newRow("F3") << "F3"
+                            << "Registrar Historia Clínica";
+        QTest::newRow("H1a") << "H1a"
+                             << "Estadisticas";
+        QTest::newRow("I2") << "I2"
+                            << "Datos Caja";
     }
     void aLaterWindowOpensTheStandIn()
     {
@@ -349,7 +349,8 @@ private slots:
         w.item(item)->trigger();
         QVERIFY(FRMPendiente);
         QCOMPARE(FRMPendiente->windowTitle(), title);
-        QCOMPARE(FRMPendiente->Label1->text(), QString("Esta función aún no está disponible en esta versión de KADMO."));
+        QCOMPARE(FRMPendiente->Label1->text(),
+                 QString("Esta función aún no está disponible en esta versión de KADMO."));
         QCOMPARE(visibles(w).size(), 1);
         QCOMPARE(boxes.count(), 0);
         for (const QString& clase : ventanas::clasesPropias())
@@ -406,13 +407,20 @@ private slots:
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("global");
         QTest::addColumn<bool>("closesWindows");
-        QTest::newRow("D2") << "D2" << "FRM301_2" << true;
-        QTest::newRow("E3") << "E3" << "FRM403" << false;
-        QTest::newRow("F2") << "F2" << "FRM503" << false;
-        QTest::newRow("J1") << "J1" << "FRMAcceso" << true;
-        QTest::newRow("J2a") << "J2a" << "FRM801" << false;
-        QTest::newRow("K2") << "K2" << "ActualizarSistema" << false;
-        QTest::newRow("K3") << "K3" << "FRMVersion" << false;
+        QTest::newRow("D2") << "D2"
+                            << "FRM301_2" << true;
+        QTest::newRow("E3") << "E3"
+                            << "FRM403" << false;
+        QTest::newRow("F2") << "F2"
+                            << "FRM503" << false;
+        QTest::newRow("J1") << "J1"
+                            << "FRMAcceso" << true;
+        QTest::newRow("J2a") << "J2a"
+                             << "FRM801" << false;
+        QTest::newRow("K2") << "K2"
+                            << "ActualizarSistema" << false;
+        QTest::newRow("K3") << "K3"
+                            << "FRMVersion" << false;
     }
     void dialogsNotAvailableYetTellTheUser()
     {

@@ -52,11 +52,7 @@ public:
 // The file-loan dialog, which lives for the whole run, with its report.
 class Prestamos : public QDialog, public ReportProvider {
 public:
-    explicit Prestamos(QWidget* parent)
-        : QDialog(parent)
-    {
-        setObjectName(QStringLiteral("FRM503"));
-    }
+    explicit Prestamos(QWidget* parent) : QDialog(parent) { setObjectName(QStringLiteral("FRM503")); }
     void previewReport() override {}
     bool printerSetup() override
     {
@@ -89,8 +85,10 @@ private slots:
     {
         m_inst = std::make_unique<TestInstallation>(true);
         const QString clinic = Installation::clinicDatabase();
-        const QString nota = QStringLiteral("insert into registrovtas (num_caja, nota_vta, fecha, status, importe_tot) values (?, ?, ?, ?, ?)");
-        const QString formas = QStringLiteral("insert into formapago (num_caja, nota_vta, pesos, dolares, credito, prestacion) values (?, ?, ?, ?, ?, ?)");
+        const QString nota = QStringLiteral(
+            "insert into registrovtas (num_caja, nota_vta, fecha, status, importe_tot) values (?, ?, ?, ?, ?)");
+        const QString formas = QStringLiteral(
+            "insert into formapago (num_caja, nota_vta, pesos, dolares, credito, prestacion) values (?, ?, ?, ?, ?, ?)");
         // Box 7 today: one note standing, one cancelled.
         TestInstallation::exec(clinic, nota, {7, 1, kHoy, QStringLiteral("GE"), 300.0});
         TestInstallation::exec(clinic, formas, {7, 1, 150.5, 5.0, 120.25, 30.0});
@@ -101,7 +99,8 @@ private slots:
         TestInstallation::exec(clinic, formas, {8, 1, 999.0, 9.0, 9.0, 9.0});
         TestInstallation::exec(clinic, nota, {7, 3, kHoy.addDays(-1), QStringLiteral("GE"), 999.0});
         TestInstallation::exec(clinic, formas, {7, 3, 999.0, 9.0, 9.0, 9.0});
-        TestInstallation::exec(clinic, QStringLiteral("insert into labexternos (subsubcta, descr, campus) values (?, ?, ?)"),
+        TestInstallation::exec(clinic,
+                               QStringLiteral("insert into labexternos (subsubcta, descr, campus) values (?, ?, ?)"),
                                {501, QStringLiteral("LABORATORIO DENTAL DEL NORTE"), QStringLiteral("LRV")});
 
         m_modulos = std::make_unique<kadmo::test::Modulos>();
@@ -251,9 +250,12 @@ private slots:
     {
         QTest::addColumn<QString>("clase");
         QTest::addColumn<QString>("dataset");
-        QTest::newRow("sales areas per centre") << "TFRM102" << "ServxCtroR";
-        QTest::newRow("service rules") << "TFRM104" << "ClasifServiciosR";
-        QTest::newRow("clinics per sales area") << "TFRM101" << "AreaAtencionR";
+        QTest::newRow("sales areas per centre") << "TFRM102"
+                                                << "ServxCtroR";
+        QTest::newRow("service rules") << "TFRM104"
+                                       << "ClasifServiciosR";
+        QTest::newRow("clinics per sales area") << "TFRM101"
+                                                << "AreaAtencionR";
     }
     void previewReopensTheReportDataOfTheCampus()
     {

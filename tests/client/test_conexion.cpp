@@ -159,7 +159,9 @@ private slots:
             drivers.write("[SQLite3]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\n");
             QFile sources(odbc.filePath("odbc.ini"));
             QVERIFY(sources.open(QIODevice::WriteOnly));
-            sources.write(QStringLiteral("[Odontologia]\nDriver=SQLite3\nDatabase=%1\n").arg(odbc.filePath("informix.db")).toUtf8());
+            sources.write(QStringLiteral("[Odontologia]\nDriver=SQLite3\nDatabase=%1\n")
+                              .arg(odbc.filePath("informix.db"))
+                              .toUtf8());
         }
         qputenv("ODBCSYSINI", odbc.path().toUtf8());
         qputenv("ODBCINI", odbc.filePath("odbc.ini").toUtf8());

@@ -32,7 +32,6 @@ private slots:
         qunsetenv("ODBCSYSINI");
         qunsetenv("ODBCINI");
     }
-
 };
 
 KADMO_TEST_MAIN(TestConexionInformixSinServidor)

@@ -353,9 +353,12 @@ private slots:
         QTest::addColumn<QTime>("time");
         QTest::addColumn<QString>("h");
         QTest::addColumn<QString>("m");
-        QTest::newRow("12:30 after noon") << QTime(12, 30) << "12" << "30";
-        QTest::newRow("12:30 before noon") << QTime(0, 30) << "0" << "30";
-        QTest::newRow("evening") << QTime(23, 5, 9) << "23" << "5";
+        QTest::newRow("12:30 after noon") << QTime(12, 30) << "12"
+                                          << "30";
+        QTest::newRow("12:30 before noon") << QTime(0, 30) << "0"
+                                           << "30";
+        QTest::newRow("evening") << QTime(23, 5, 9) << "23"
+                                 << "5";
     }
     void aShutdownTimeIsSplitOnTheTwentyFourHourClock()
     {
@@ -451,15 +454,25 @@ private slots:
         QTest::addColumn<QString>("label2");
         QTest::addColumn<QString>("logoTab");
         QTest::addColumn<bool>("sixShown");
-        QTest::newRow("1 Empresarial") << "1" << 0 << "otra Clinica" << "Nombre Empresa" << "Nombre Cliente"
+        QTest::newRow("1 Empresarial") << "1" << 0 << "otra Clinica"
+                                       << "Nombre Empresa"
+                                       << "Nombre Cliente"
                                        << "Logo Empresa" << false;
-        QTest::newRow("2 Educativo") << "2" << 1 << "otra Facultad" << "Nombre Institución" << "Nombre Facultad"
+        QTest::newRow("2 Educativo") << "2" << 1 << "otra Facultad"
+                                     << "Nombre Institución"
+                                     << "Nombre Facultad"
                                      << "Logo Facultad" << true;
-        QTest::newRow("3 Institucional") << "3" << 2 << "otro Hospital" << "Nombre Institución" << "Nombre Hospital"
+        QTest::newRow("3 Institucional") << "3" << 2 << "otro Hospital"
+                                         << "Nombre Institución"
+                                         << "Nombre Hospital"
                                          << "Logo Hospital" << true;
-        QTest::newRow("missing") << "" << -1 << "previa" << "Nombre del Cliente" << "Facultad o Clinica"
+        QTest::newRow("missing") << "" << -1 << "previa"
+                                 << "Nombre del Cliente"
+                                 << "Facultad o Clinica"
                                  << "Logo Facultad" << true;
-        QTest::newRow("4") << "4" << -1 << "previa" << "Nombre del Cliente" << "Facultad o Clinica"
+        QTest::newRow("4") << "4" << -1 << "previa"
+                           << "Nombre del Cliente"
+                           << "Facultad o Clinica"
                            << "Logo Facultad" << true;
     }
     void theSectorNamesAndShows()
@@ -590,7 +603,7 @@ private slots:
         p->BitBtn10Click();
         QVERIFY(p->Mayuscula.text() != before);
         QCOMPARE(p->BitBtn10->toolTip(), p->Mayuscula == "S" ? QString("Desactivar Titulos en Mayusculas")
-                                                              : QString("Activar Titulos en Mayusculas"));
+                                                             : QString("Activar Titulos en Mayusculas"));
         QCOMPARE(liveSettings().flag("Cliente", "maysucula"), p->Mayuscula == "S");
 
         p->BitBtn3Click();

@@ -170,15 +170,27 @@ private slots:
         QTest::addColumn<QString>("boton");
         QTest::addColumn<QString>("imagen");
         const QString f = QStringLiteral("C:/KADMO/Images/KADMO/");
-        QTest::newRow("8 black") << 8 << "KadmoBlack" << "Entrar" << f + "kadmoblk_asist1.png";
-        QTest::newRow("8 green") << 8 << "KadmoGreen" << "Entrar" << f + "kadmoblk_asist1.png";
-        QTest::newRow("8 blue") << 8 << "KadmoBlue" << "Entrar" << f + "kadmoblu_asist1.png";
-        QTest::newRow("10 black") << 10 << "KadmoBlack" << "TELEGRAM" << f + "kadmoblk_teleg.png";
-        QTest::newRow("10 blue") << 10 << "KadmoBlue" << "TELEGRAM" << f + "kadmoblu_teleg.png";
-        QTest::newRow("20 green") << 20 << "KadmoGreen" << "TELEGRAM" << f + "kadmogre_teleg.png";
-        QTest::newRow("20 Windows") << 20 << "Windows" << "TELEGRAM" << "";
-        QTest::newRow("9") << 9 << "KadmoBlue" << "" << "";
-        QTest::newRow("1") << 1 << "KadmoBlue" << "" << "";
+        QTest::newRow("8 black") << 8 << "KadmoBlack"
+                                 << "Entrar" << f + "kadmoblk_asist1.png";
+        QTest::newRow("8 green") << 8 << "KadmoGreen"
+                                 << "Entrar" << f + "kadmoblk_asist1.png";
+        QTest::newRow("8 blue") << 8 << "KadmoBlue"
+                                << "Entrar" << f + "kadmoblu_asist1.png";
+        QTest::newRow("10 black") << 10 << "KadmoBlack"
+                                  << "TELEGRAM" << f + "kadmoblk_teleg.png";
+        QTest::newRow("10 blue") << 10 << "KadmoBlue"
+                                 << "TELEGRAM" << f + "kadmoblu_teleg.png";
+        QTest::newRow("20 green") << 20 << "KadmoGreen"
+                                  << "TELEGRAM" << f + "kadmogre_teleg.png";
+        QTest::newRow("20 Windows") << 20 << "Windows"
+                                    << "TELEGRAM"
+                                    << "";
+        QTest::newRow("9") << 9 << "KadmoBlue"
+                           << ""
+                           << "";
+        QTest::newRow("1") << 1 << "KadmoBlue"
+                           << ""
+                           << "";
     }
     void theBannerOfTheDay()
     {

@@ -30,12 +30,17 @@ QVariant plausible(const kadmo::Param& p)
     switch (p.dataType()) {
     case FieldType::SmallInt:
     case FieldType::Integer:
-    case FieldType::BigInt: return 1;
+    case FieldType::BigInt:
+        return 1;
     case FieldType::Float:
-    case FieldType::Numeric: return 17.5;
-    case FieldType::Date: return QDate::currentDate();
-    case FieldType::DateTime: return QDateTime::currentDateTime();
-    default: return QStringLiteral("1");
+    case FieldType::Numeric:
+        return 17.5;
+    case FieldType::Date:
+        return QDate::currentDate();
+    case FieldType::DateTime:
+        return QDateTime::currentDateTime();
+    default:
+        return QStringLiteral("1");
     }
 }
 

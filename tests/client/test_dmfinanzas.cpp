@@ -11,10 +11,7 @@ using kadmo::test::TestInstallation;
 
 namespace {
 
-void finanzas(const QString& sql)
-{
-    TestInstallation::exec(Installation::financeDatabase(), sql);
-}
+void finanzas(const QString& sql) { TestInstallation::exec(Installation::financeDatabase(), sql); }
 
 QList<int> column(kadmo::Dataset* ds, const char* name)
 {
@@ -39,17 +36,18 @@ private slots:
         inst = std::make_unique<TestInstallation>(true);
         // Besides the demo's 1-1-1-1-1 and 4-1-1-1-1: an income path 4-2-1-1-1, a group
         // 4-3 and a first level 9 that no path of cg_matrizdi uses.
-        for (const char* sql : {
-                 "insert into cg_genero (generoid, descripcion) values (9, 'ORDEN')",
-                 "insert into cg_grupo (generoid, grupoid, descripcion) values (9, 1, 'ORDEN 1')",
-                 "insert into cg_grupo (generoid, grupoid, descripcion) values (4, 2, 'OTROS INGRESOS')",
-                 "insert into cg_grupo (generoid, grupoid, descripcion) values (4, 3, 'NO USADO')",
-                 "insert into cg_rubro (generoid, grupoid, cgrubroid, descripcion) values (4, 2, 1, 'DONATIVOS')",
-                 "insert into cg_cuenta (generoid, grupoid, cgrubroid, cuentaid, descripcion) values (4, 2, 1, 1, 'DONATIVOS')",
-                 "insert into cg_subcta (generoid, grupoid, cgrubroid, cuentaid, subctaid, descripcion, nomenclatura)"
-                 " values (4, 2, 1, 1, 1, 'DONATIVOS EN ESPECIE', '4-2-1-1-1')",
-                 "insert into cg_matrizdi (generoid_a, grupoid_a, cgrubroid_a, cuentaid_a, subctaid_a) values (4, 2, 1, 1, 1)",
-             })
+        for (
+            const char* sql : {
+                "insert into cg_genero (generoid, descripcion) values (9, 'ORDEN')",
+                "insert into cg_grupo (generoid, grupoid, descripcion) values (9, 1, 'ORDEN 1')",
+                "insert into cg_grupo (generoid, grupoid, descripcion) values (4, 2, 'OTROS INGRESOS')",
+                "insert into cg_grupo (generoid, grupoid, descripcion) values (4, 3, 'NO USADO')",
+                "insert into cg_rubro (generoid, grupoid, cgrubroid, descripcion) values (4, 2, 1, 'DONATIVOS')",
+                "insert into cg_cuenta (generoid, grupoid, cgrubroid, cuentaid, descripcion) values (4, 2, 1, 1, 'DONATIVOS')",
+                "insert into cg_subcta (generoid, grupoid, cgrubroid, cuentaid, subctaid, descripcion, nomenclatura)"
+                " values (4, 2, 1, 1, 1, 'DONATIVOS EN ESPECIE', '4-2-1-1-1')",
+                "insert into cg_matrizdi (generoid_a, grupoid_a, cgrubroid_a, cuentaid_a, subctaid_a) values (4, 2, 1, 1, 1)",
+            })
             finanzas(QLatin1String(sql));
         m = std::make_unique<kadmo::test::Modulos>();
         fin = m->finanzas.get();

@@ -43,10 +43,7 @@ void reopen(kadmo::Dataset* ds, const QVariantList& values)
     ds->open();
 }
 
-double f(kadmo::Dataset* ds, const char* name)
-{
-    return ds->fieldByName(QLatin1String(name)).asFloat();
-}
+double f(kadmo::Dataset* ds, const char* name) { return ds->fieldByName(QLatin1String(name)).asFloat(); }
 
 } // namespace
 
@@ -126,12 +123,14 @@ private slots:
         const int caja = 8;
         nota(caja, 1, "GE", "CAJERO", 17.5, {100.0, kNull, kNull, kNull, kNull, kNull, kNull, kNull}, 0);
         nota(caja, 2, "GE", "CAJERO", 17.5, {100.0, kNull, kNull, kNull, kNull, kNull, kNull, kNull}, 1234567);
-        const QString lineas = QStringLiteral("insert into detallevtas (num_caja, nota_vta, codigo, tipo_prod, cve_prod,"
-                                              " cant, precio) values (?, ?, ?, 1, 1, ?, 150)");
+        const QString lineas
+            = QStringLiteral("insert into detallevtas (num_caja, nota_vta, codigo, tipo_prod, cve_prod,"
+                             " cant, precio) values (?, ?, ?, 1, 1, ?, 150)");
         clinica(lineas, {caja, 1, 1001, 1.0});
         clinica(lineas, {caja, 2, 1001, 2.0});
-        const QString corte = QStringLiteral("insert into cortedetallado (num_caja, nota_vta, nombre, tipo_pago, importe,"
-                                             " usuario) values (?, ?, ?, 'EFECTIVO', 100, 'CAJERO')");
+        const QString corte
+            = QStringLiteral("insert into cortedetallado (num_caja, nota_vta, nombre, tipo_pago, importe,"
+                             " usuario) values (?, ?, ?, 'EFECTIVO', 100, 'CAJERO')");
         clinica(corte, {caja, 1, QStringLiteral("JUAN PÉREZ")});
         clinica(corte, {caja, 2, QStringLiteral("ANA LÓPEZ")});
         clinica(corte, {caja, 3, QStringLiteral("SIN NOTA")}); // no header: the name alone, no lines
@@ -139,8 +138,8 @@ private slots:
         reopen(ic->Qry405_5, {"CAJERO", caja});
         QCOMPARE(ic->Qry405_5->recordCount(), 3);
         QVERIFY(ic->Qry405_5->findField("SUM_1"));
-        const QStringList expected = {QStringLiteral("JUAN PÉREZ"), QStringLiteral("1234567 ANA LÓPEZ"),
-                                      QStringLiteral("SIN NOTA")};
+        const QStringList expected
+            = {QStringLiteral("JUAN PÉREZ"), QStringLiteral("1234567 ANA LÓPEZ"), QStringLiteral("SIN NOTA")};
         for (int i = 0; i < expected.size(); ++i) {
             ic->Qry405_5->setRecNo(i + 1);
             QCOMPARE(ic->Qry405_5->fieldByName("CLNombre").asString(), expected.at(i));

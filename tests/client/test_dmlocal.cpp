@@ -84,20 +84,21 @@ private slots:
     void previousSystemFiles()
     {
         const QString db = Installation::previousDatabase();
-        for (const char* sql : {
-                 "insert into admision (folio, fecha, status) values (1, '2020-01-10', 'AU')",
-                 "insert into admision (folio, fecha, status) values (2, '2020-01-11', 'AU')",
-                 "insert into datosgenerales (folio, paterno, materno, paciente, edad) values (1, 'RUIZ', 'SOTO', 'ANA', 30)",
-                 "insert into datosgenerales (folio, paterno, materno, paciente, edad) values (2, 'RUIZ', 'MENA', 'LUIS', 40)",
-                 "insert into expedientes (expediente, centro, status, folio) values ('00001/20', 'CA', 'PD', 1)",
-                 "insert into expedientes (expediente, centro, status, folio) values ('00002/20', 'CA', 'CA', 2)",
-                 "insert into registrovtas (nota_vta, fecha, status) values ('N1', '2020-02-01', 'GE')",
-                 "insert into registrovtas (nota_vta, fecha, status) values ('N2', '2020-02-02', 'GE')",
-                 "insert into registrovtas (nota_vta, fecha, status) values ('N3', '2020-02-03', 'CA')",
-                 "insert into anticipos (nota_vta, expediente, importe_tot, saldo) values ('N1', '00001/20', 500, 120)",
-                 "insert into anticipos (nota_vta, expediente, importe_tot, saldo) values ('N2', '00001/20', 300, 0)",
-                 "insert into anticipos (nota_vta, expediente, importe_tot, saldo) values ('N3', '00001/20', 300, 80)",
-             })
+        for (
+            const char* sql : {
+                "insert into admision (folio, fecha, status) values (1, '2020-01-10', 'AU')",
+                "insert into admision (folio, fecha, status) values (2, '2020-01-11', 'AU')",
+                "insert into datosgenerales (folio, paterno, materno, paciente, edad) values (1, 'RUIZ', 'SOTO', 'ANA', 30)",
+                "insert into datosgenerales (folio, paterno, materno, paciente, edad) values (2, 'RUIZ', 'MENA', 'LUIS', 40)",
+                "insert into expedientes (expediente, centro, status, folio) values ('00001/20', 'CA', 'PD', 1)",
+                "insert into expedientes (expediente, centro, status, folio) values ('00002/20', 'CA', 'CA', 2)",
+                "insert into registrovtas (nota_vta, fecha, status) values ('N1', '2020-02-01', 'GE')",
+                "insert into registrovtas (nota_vta, fecha, status) values ('N2', '2020-02-02', 'GE')",
+                "insert into registrovtas (nota_vta, fecha, status) values ('N3', '2020-02-03', 'CA')",
+                "insert into anticipos (nota_vta, expediente, importe_tot, saldo) values ('N1', '00001/20', 500, 120)",
+                "insert into anticipos (nota_vta, expediente, importe_tot, saldo) values ('N2', '00001/20', 300, 0)",
+                "insert into anticipos (nota_vta, expediente, importe_tot, saldo) values ('N3', '00001/20', 300, 80)",
+            })
             TestInstallation::exec(db, QLatin1String(sql));
 
         TDMOdoAnterior& anterior = *m->anterior;

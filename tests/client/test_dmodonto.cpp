@@ -50,9 +50,14 @@ std::vector<Fila> tabla()
 {
     std::vector<Fila> t;
     auto row = [&t](const char* name, Kind kind, const QVariantMap& params = {}, const QStringList& fields = {},
-                int inputs = -1) { t.push_back({name, kind, params, fields, inputs}); };
-    const QVariantMap estadistica = p({{"P_FECHA_INI", kDia.addYears(-1)}, {"P_FECHA_FIN", kDia},
-                                       {"P_CIUDAD", "LRV"}, {"P_CENTRO", "CA"}, {"P_OPCION", "1"}});
+                    int inputs = -1) {
+        t.push_back({name, kind, params, fields, inputs});
+    };
+    const QVariantMap estadistica = p({{"P_FECHA_INI", kDia.addYears(-1)},
+                                       {"P_FECHA_FIN", kDia},
+                                       {"P_CIUDAD", "LRV"},
+                                       {"P_CENTRO", "CA"},
+                                       {"P_OPCION", "1"}});
 
     // Control row, counters, users and rights
     row("Control", Query, {}, names({"LLAVE", "FOLIOAD", "TIPO_CAM", "VERSION", "SISTEMA_VER"}));
@@ -92,7 +97,8 @@ std::vector<Fila> tabla()
     row("Prestaciones", Query, {}, names({"PRESTACION", "DESCRIPCION", "BENEFICIARIO", "Descrip"}));
     row("Prestaciones1", Query, p({{"PRESTACION", 1}}), names({"DESCRIPCION"}));
     row("PrestacionSB", Query, {}, names({"PRESTACION"}));
-    row("Prestacionxserv", Query, p({{"CENTRO", "CA"}, {"TIPO", 4}}), names({"PORCENT", "EDAD", "CLDescr", "LKPrestacion"}));
+    row("Prestacionxserv", Query, p({{"CENTRO", "CA"}, {"TIPO", 4}}),
+        names({"PORCENT", "EDAD", "CLDescr", "LKPrestacion"}));
     row("Prestacionxserv2", Query, p({{"TIPO_PROD", 4}, {"PRESTA", "2"}}), names({"PRESTACION", "PORCENT", "EDAD"}));
     row("ClasifServicios", Query, p({{"CD", "LRV"}, {"TIPO_PROD", 4}}), names({"EDADMIN", "EDADMAX", "CLDescr"}));
     row("ClasifServiciosR", Query, p({{"CD", "LRV"}}),
@@ -103,8 +109,8 @@ std::vector<Fila> tabla()
     // Laboratories, units, prices and payment catalogs
     row("LabExterno", Query, p({{"CAMPUS", "LRV"}}), names({"SUBSUBCTA", "DESCR"}));
     row("UMedida", Query, {}, names({"UNIMED", "DESCR"}));
-    row("Listaprecios", Query, p({{"CD", "LRV"}}), names({"TIPO_PROD", "DESCR", "CODIGO", "DESCR_1", "MENUDEO",
-                                                          "CLAVEPRODSERV", "LKUnidad"}));
+    row("Listaprecios", Query, p({{"CD", "LRV"}}),
+        names({"TIPO_PROD", "DESCR", "CODIGO", "DESCR_1", "MENUDEO", "CLAVEPRODSERV", "LKUnidad"}));
     row("Listaprecios1", Query, p({{"TIPOPROD", 4}}), names({"CODIGO", "MENUDEO", "LKUnidad"}));
     row("Listaprecios3", Query, p({{"TIPOPROD", 4}}), names({"CODIGO"}));
     row("TipoForma", Query, {}, names({"IDTIPO", "TIPOPAGO"}));
@@ -130,10 +136,22 @@ std::vector<Fila> tabla()
                "NOMBREPACIENTE", "CENTRO_DESC"}),
         6);
     row("registra_admision_p", Write,
-        p({{"P_FOLIO", 1}, {"P_NUMCAJA", 1}, {"P_NOTAVTA", 1}, {"P_TIPOADMISION", "N"}, {"P_MATRICULA", 1},
-           {"P_ALUMNO", "x"}, {"P_CANALIZADOA", 1}, {"P_NOMBRE", "x"}, {"P_STATUS", "PD"}, {"P_AUTORIZACION", "x"},
-           {"P_TIPOURGENCIA", "x"}, {"P_SIGNOSVITALES", "x"}, {"P_NIVELGLUCOSA", 1}, {"P_HORA", "10:00"},
-           {"P_TRATAMIENTO", "x"}, {"P_CENTRO", "CA"}}),
+        p({{"P_FOLIO", 1},
+           {"P_NUMCAJA", 1},
+           {"P_NOTAVTA", 1},
+           {"P_TIPOADMISION", "N"},
+           {"P_MATRICULA", 1},
+           {"P_ALUMNO", "x"},
+           {"P_CANALIZADOA", 1},
+           {"P_NOMBRE", "x"},
+           {"P_STATUS", "PD"},
+           {"P_AUTORIZACION", "x"},
+           {"P_TIPOURGENCIA", "x"},
+           {"P_SIGNOSVITALES", "x"},
+           {"P_NIVELGLUCOSA", 1},
+           {"P_HORA", "10:00"},
+           {"P_TRATAMIENTO", "x"},
+           {"P_CENTRO", "CA"}}),
         {}, 16);
     row("registra_datosgenerales_p", Write,
         p({{"FOLIO", 1}, {"PATERNO", "x"}, {"EMERGENCIA", "x"}, {"TELPADRE", "x"}, {"NOMBRE", "x"}}), {}, 30);
@@ -144,7 +162,8 @@ std::vector<Fila> tabla()
     // Patient files
     row("Expe", Query, p({{"EXPEDIENTE", "00001/25"}, {"CENTRO", "CA"}}),
         names({"EXPEDIENTE", "FOLIO", "PRESTACION", "CENTRO", "NUM_EMPL", "EMPLEADO", "DEPENDENCIA", "STATUS",
-               "PATERNO", "MATERNO", "PACIENTE", "EDAD", "TIPOPACIENTE", "FECHA_NAC", "CANALIZADOA", "NOMBRE", "DESCR"}));
+               "PATERNO", "MATERNO", "PACIENTE", "EDAD", "TIPOPACIENTE", "FECHA_NAC", "CANALIZADOA", "NOMBRE",
+               "DESCR"}));
     row("Expedientes1", Query, p({{"FOLIO", 1}}), names({"EXPEDIENTE", "LKOrigen"}));
     row("Expedientes1a", Query, p({{"EXP", "00001/25"}, {"CENTRO", "CA"}}),
         names({"FOLIO", "NOMBRE", "PATERNO", "MATERNO", "PACIENTE", "CANALIZADOA", "NOMBRE_1"}));
@@ -157,10 +176,23 @@ std::vector<Fila> tabla()
     row("CargarExp", Select, p({{"CENT", "CA"}, {"CD", "LRV"}, {"FECHA", kDia}, {"TIPO", "A"}, {"BAN", "1"}}),
         names({"EXPEDIENTE", "PATERNO", "MATERNO", "PACIENTE", "FECHA_NAC", "EDAD", "CENTRO"}), 5);
     row("registra_expedientes_p", Write,
-        p({{"P_CAMPUS", "LRV"}, {"P_EXPEDIENTE", "x"}, {"P_FECHA", kDia}, {"P_NOMBRE", "x"}, {"P_FOLIO", 1},
-           {"P_CAJA", 1}, {"P_NOTAVTA", 1}, {"P_STATUS", "AU"}, {"P_OBSERVACION", "x"}, {"P_EXPEDIENTEOLD", "x"},
-           {"P_PRESTACION", 1}, {"P_NUMEMPL", 1}, {"P_EMPLEADO", "x"}, {"P_DEPENDENCIA", "x"}, {"P_CENTRO", "CA"},
-           {"P_FOLIOEXP", 1}, {"P_CONTROL", "N"}}),
+        p({{"P_CAMPUS", "LRV"},
+           {"P_EXPEDIENTE", "x"},
+           {"P_FECHA", kDia},
+           {"P_NOMBRE", "x"},
+           {"P_FOLIO", 1},
+           {"P_CAJA", 1},
+           {"P_NOTAVTA", 1},
+           {"P_STATUS", "AU"},
+           {"P_OBSERVACION", "x"},
+           {"P_EXPEDIENTEOLD", "x"},
+           {"P_PRESTACION", 1},
+           {"P_NUMEMPL", 1},
+           {"P_EMPLEADO", "x"},
+           {"P_DEPENDENCIA", "x"},
+           {"P_CENTRO", "CA"},
+           {"P_FOLIOEXP", 1},
+           {"P_CONTROL", "N"}}),
         {}, 17);
     row("BorrarExpediente", Write, p({{"NUM_CAJA", 1}, {"NOTA_VTA", 1}, {"CIUDAD", "LRV"}}), {}, 3);
     // File loans
@@ -198,20 +230,38 @@ std::vector<Fila> tabla()
     row("Anticipos1", Query, p({{"RECIBO", "1-1"}}), names({"RECIBO_ANTICIPO", "SALDO", "PAGO_INICIAL"}));
     row("Abonos", Query, p({{"RECIBO", "1-1"}}), names({"RECIBO_ANTICIPO", "RECIBOPAGO"}));
     row("registra_anticipo_p", Write,
-        p({{"P_USUARIO", "x"}, {"P_CAJA", 1}, {"P_NOTAVTA", 1}, {"P_EXPEDIENTE", "x"}, {"P_PATERNO", "x"},
-           {"P_MATERNO", "x"}, {"P_NOMBRE", "x"}, {"P_MATRICULA", 1}, {"P_ALUMNO", "x"}, {"P_IMPORTE", 1.0},
-           {"P_NOMTRATAMIENTO", "x"}, {"P_DESCUENTO", 0.0}}),
+        p({{"P_USUARIO", "x"},
+           {"P_CAJA", 1},
+           {"P_NOTAVTA", 1},
+           {"P_EXPEDIENTE", "x"},
+           {"P_PATERNO", "x"},
+           {"P_MATERNO", "x"},
+           {"P_NOMBRE", "x"},
+           {"P_MATRICULA", 1},
+           {"P_ALUMNO", "x"},
+           {"P_IMPORTE", 1.0},
+           {"P_NOMTRATAMIENTO", "x"},
+           {"P_DESCUENTO", 0.0}}),
         {}, 12);
     row("registra_anticipos_a", Write,
-        p({{"P_CAMPUS", "LRV"}, {"P_EXPEDIENTE", "x"}, {"P_RECIBO_ANTICIPO", "x"}, {"P_PATERNO", "x"},
-           {"P_MATERNO", "x"}, {"P_PACIENTE", "x"}, {"P_MATRICULA", 1}, {"P_ALUMNO", "x"}, {"P_IMPORTE_TOT", 1.0},
-           {"P_SALDO", 1.0}, {"P_NOMBRETRATAMIENTO", "x"}, {"P_PAGO_INICIAL", 1.0}}),
+        p({{"P_CAMPUS", "LRV"},
+           {"P_EXPEDIENTE", "x"},
+           {"P_RECIBO_ANTICIPO", "x"},
+           {"P_PATERNO", "x"},
+           {"P_MATERNO", "x"},
+           {"P_PACIENTE", "x"},
+           {"P_MATRICULA", 1},
+           {"P_ALUMNO", "x"},
+           {"P_IMPORTE_TOT", 1.0},
+           {"P_SALDO", 1.0},
+           {"P_NOMBRETRATAMIENTO", "x"},
+           {"P_PAGO_INICIAL", 1.0}}),
         {}, 12);
     row("SaldosxExpediente", Select,
         p({{"P_EXPEDIENTE", "00001/25"}, {"P_CAMPUS", "LRV"}, {"CAJA", 0}, {"NOTA", 0}, {"BAN", 0}}),
-        names({"CAMPUS", "EXPEDIENTE", "RECIBO_ANTICIPO", "MATRICULA", "ALUMNO", "IMPORTE_TOT", "SALDO",
-               "PAGO_INICIAL", "NOMBRETRATAMIENTO", "FOLIO", "PRESTACION", "EMPLEADO", "NOMBRE_EMPLEADO",
-               "DEPENDENCIA", "APAGAR", "NUM_CAJA", "NOTA_VTA", "TIPO_SERV"}),
+        names({"CAMPUS", "EXPEDIENTE", "RECIBO_ANTICIPO", "MATRICULA", "ALUMNO", "IMPORTE_TOT", "SALDO", "PAGO_INICIAL",
+               "NOMBRETRATAMIENTO", "FOLIO", "PRESTACION", "EMPLEADO", "NOMBRE_EMPLEADO", "DEPENDENCIA", "APAGAR",
+               "NUM_CAJA", "NOTA_VTA", "TIPO_SERV"}),
         5);
     const QStringList movimientos = names({"RECIBO", "EXPEDIENTE", "MATRICULA", "TIPO_MOV", "FECHA_MOV", "CONCEPTO",
                                            "IMPORTE", "SALDO", "CONSEC", "SALDO_ANT", "RECIBOPAGO", "TIPO_SERV"});
@@ -236,16 +286,21 @@ private slots:
         m_inst = std::make_unique<TestInstallation>(true);
         const QString db = Installation::clinicDatabase();
         TestInstallation::exec(db, "insert into areaventa (tipo_prod, descr, ciudad) values (7, 'ORTODONCIA', 'LRV')");
-        TestInstallation::exec(db, "insert into areaventa (tipo_prod, descr, ciudad) values (11, 'OTRO SECTOR', 'LRV')");
-        TestInstallation::exec(db, "insert into admision (folio, fecha, status, centro) values (1, ?, 'AU', 'CA')", {kDia});
-        TestInstallation::exec(db, "insert into admision (folio, fecha, status, centro) values (2, ?, 'PD', 'CA')", {kDia});
+        TestInstallation::exec(db,
+                               "insert into areaventa (tipo_prod, descr, ciudad) values (11, 'OTRO SECTOR', 'LRV')");
+        TestInstallation::exec(db, "insert into admision (folio, fecha, status, centro) values (1, ?, 'AU', 'CA')",
+                               {kDia});
+        TestInstallation::exec(db, "insert into admision (folio, fecha, status, centro) values (2, ?, 'PD', 'CA')",
+                               {kDia});
         TestInstallation::exec(db, "insert into datosgenerales (folio, paterno) values (1, 'A')");
         TestInstallation::exec(db, "insert into datosgenerales (folio, paterno) values (2, 'B')");
         for (const char* exp : {"00015/24", "00021/25"})
-            TestInstallation::exec(db, "insert into expedientes (campus, expediente, status, centro) values ('LRV', ?, 'AU', 'CA')",
-                                   {QString::fromLatin1(exp)});
+            TestInstallation::exec(
+                db, "insert into expedientes (campus, expediente, status, centro) values ('LRV', ?, 'AU', 'CA')",
+                {QString::fromLatin1(exp)});
         // A centre that already offers every area of the campus.
-        TestInstallation::exec(db, "insert into serviciosxctro select 'ZZ', tipo_prod from areaventa where ciudad='LRV'");
+        TestInstallation::exec(db,
+                               "insert into serviciosxctro select 'ZZ', tipo_prod from areaventa where ciudad='LRV'");
         m_modulos = std::make_unique<kadmo::test::Modulos>();
     }
     void cleanupTestCase()
@@ -386,13 +441,13 @@ private slots:
         QTest::addColumn<QVariantMap>("params");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QStringList>("values");
-        QTest::newRow("admission without a file") << "ExpedienteAdmision" << p({{"FOLIO", 1}}) << "EXPEDIENTE"
-                                                  << QStringList{""};
+        QTest::newRow("admission without a file")
+            << "ExpedienteAdmision" << p({{"FOLIO", 1}}) << "EXPEDIENTE" << QStringList{""};
         QTest::newRow("file range compares text")
             << "ExpexRang" << p({{"CENTRO", "CA"}, {"EXPE1", "00010/25"}, {"EXPE2", "00020/25"}}) << "EXPEDIENTE"
             << QStringList{"00015/24"};
-        QTest::newRow("centre offering every area") << "ConsultaAreas" << p({{"CENTRO", "ZZ"}, {"CD", "LRV"}})
-                                                    << "TIPO_PROD" << QStringList{};
+        QTest::newRow("centre offering every area")
+            << "ConsultaAreas" << p({{"CENTRO", "ZZ"}, {"CD", "LRV"}}) << "TIPO_PROD" << QStringList{};
         QTest::newRow("holder classes") << "PrestacionSB" << QVariantMap{} << "PRESTACION"
                                         << QStringList{"1", "2", "4", "5"};
     }
@@ -446,14 +501,21 @@ private slots:
         QTest::addColumn<QVariantMap>("params");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("centre of a user") << "ControlUsuarios" << p({{"ORIGEN", "LRV"}}) << "LKCentro" << "CLINICA ARBOLADA";
-        QTest::newRow("cash box of a user") << "ControlUsuarios" << p({{"ORIGEN", "LRV"}}) << "LKCaja" << "CAJA 01";
-        QTest::newRow("class of a discount") << "Prestacionxserv" << p({{"CENTRO", "CA"}, {"TIPO", 5}}) << "LKPrestacion"
-                                             << "EMPLEADO UNIVERSITARIO";
-        QTest::newRow("unit of a price") << "Listaprecios1" << p({{"TIPOPROD", 6}}) << "LKUnidad" << "PIEZA";
-        QTest::newRow("programme of a centre") << "CtroAtencion" << p({{"CD", "LRV"}}) << "LKPrograma" << "";
-        QTest::newRow("account of a sales area") << "AreaVenta" << p({{"CD", "LRV"}}) << "LKGenero" << "INGRESOS";
-        QTest::newRow("tax class of a price, two keys") << "Listaprecios1" << p({{"TIPOPROD", 6}}) << "LKClasifiva" << "ENAJENACIÓN DE BIENES";
+        QTest::newRow("centre of a user") << "ControlUsuarios" << p({{"ORIGEN", "LRV"}}) << "LKCentro"
+                                          << "CLINICA ARBOLADA";
+        QTest::newRow("cash box of a user") << "ControlUsuarios" << p({{"ORIGEN", "LRV"}}) << "LKCaja"
+                                            << "CAJA 01";
+        QTest::newRow("class of a discount")
+            << "Prestacionxserv" << p({{"CENTRO", "CA"}, {"TIPO", 5}}) << "LKPrestacion"
+            << "EMPLEADO UNIVERSITARIO";
+        QTest::newRow("unit of a price") << "Listaprecios1" << p({{"TIPOPROD", 6}}) << "LKUnidad"
+                                         << "PIEZA";
+        QTest::newRow("programme of a centre") << "CtroAtencion" << p({{"CD", "LRV"}}) << "LKPrograma"
+                                               << "";
+        QTest::newRow("account of a sales area") << "AreaVenta" << p({{"CD", "LRV"}}) << "LKGenero"
+                                                 << "INGRESOS";
+        QTest::newRow("tax class of a price, two keys") << "Listaprecios1" << p({{"TIPOPROD", 6}}) << "LKClasifiva"
+                                                        << "ENAJENACIÓN DE BIENES";
     }
     void lookUpsFindTheirSources()
     {

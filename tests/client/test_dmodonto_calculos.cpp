@@ -18,8 +18,9 @@ const QDate kHoy(2025, 3, 14);
 void admision(int folio, const QVariant& sexo, const QVariant& lugar, const QVariant& habito)
 {
     const QString db = Installation::clinicDatabase();
-    TestInstallation::exec(db, QStringLiteral("insert into admision (folio, fecha, status, centro) values (?, ?, 'AU', 'CA')"),
-                           {folio, kHoy});
+    TestInstallation::exec(
+        db, QStringLiteral("insert into admision (folio, fecha, status, centro) values (?, ?, 'AU', 'CA')"),
+        {folio, kHoy});
     TestInstallation::exec(db, QStringLiteral("insert into datosgenerales (folio, sexo) values (?, ?)"), {folio, sexo});
     TestInstallation::exec(db, QStringLiteral("insert into antecedentes (folio, lugar, habito_cep) values (?, ?, ?)"),
                            {folio, lugar, habito});
@@ -34,7 +35,8 @@ private slots:
     {
         m_inst = std::make_unique<TestInstallation>(true);
         const QString db = Installation::clinicDatabase();
-        TestInstallation::exec(db, "insert into prestaciones (prestacion, descripcion, beneficiario) values (7, 'OTRA', 'X')");
+        TestInstallation::exec(
+            db, "insert into prestaciones (prestacion, descripcion, beneficiario) values (7, 'OTRA', 'X')");
         TestInstallation::exec(db, "insert into prestamo_exp (matricula, campus, expediente, status, centro) "
                                    "values (1001, 'LRV', '00001/25', 'PR', 'CA')");
         admision(1, "F", "5", "1");
@@ -63,19 +65,26 @@ private slots:
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("holder class") << "Prestaciones" << QVariantMap{} << "PRESTACION" << QVariant(1) << "Descrip" << "";
-        QTest::newRow("beneficiary class") << "Prestaciones" << QVariantMap{} << "PRESTACION" << QVariant(3) << "Descrip"
-                                           << "EMPLEADO UNIVERSITARIO";
-        QTest::newRow("holder that is not a class") << "Prestaciones" << QVariantMap{} << "PRESTACION" << QVariant(7)
-                                                    << "Descrip" << "";
+        QTest::newRow("holder class") << "Prestaciones" << QVariantMap{} << "PRESTACION" << QVariant(1) << "Descrip"
+                                      << "";
+        QTest::newRow("beneficiary class")
+            << "Prestaciones" << QVariantMap{} << "PRESTACION" << QVariant(3) << "Descrip"
+            << "EMPLEADO UNIVERSITARIO";
+        QTest::newRow("holder that is not a class")
+            << "Prestaciones" << QVariantMap{} << "PRESTACION" << QVariant(7) << "Descrip"
+            << "";
         QTest::newRow("discount") << "Prestacionxserv" << QVariantMap{{"CENTRO", "CA"}, {"TIPO", 4}} << "PRESTACION"
-                                  << QVariant(4) << "CLDescr" << "ALUMNO";
-        QTest::newRow("clinic") << "AreaAtencionR" << QVariantMap{{"CD", "LRV"}} << "TIPO_PROD" << QVariant(3) << "CLDescr"
+                                  << QVariant(4) << "CLDescr"
+                                  << "ALUMNO";
+        QTest::newRow("clinic") << "AreaAtencionR" << QVariantMap{{"CD", "LRV"}} << "TIPO_PROD" << QVariant(3)
+                                << "CLDescr"
                                 << "INFANTIL";
-        QTest::newRow("services rule") << "ClasifServicios" << QVariantMap{{"CD", "LRV"}, {"TIPO_PROD", 4}} << "TIPO_PROD"
-                                       << QVariant(4) << "CLDescr" << "ADULTOS";
+        QTest::newRow("services rule") << "ClasifServicios" << QVariantMap{{"CD", "LRV"}, {"TIPO_PROD", 4}}
+                                       << "TIPO_PROD" << QVariant(4) << "CLDescr"
+                                       << "ADULTOS";
         QTest::newRow("loan") << "PrestamoExp2" << QVariantMap{{"MAT", 1001}} << "EXPEDIENTE" << QVariant("00001/25")
-                              << "CLNombreCentro" << "CLINICA ARBOLADA";
+                              << "CLNombreCentro"
+                              << "CLINICA ARBOLADA";
     }
     void calculatedFields()
     {
@@ -104,28 +113,72 @@ private slots:
         QTest::addColumn<QString>("dataset");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("label");
-        QTest::newRow("female") << "est_genero" << "F" << "Femenino";
-        QTest::newRow("male, spelt as shown") << "est_genero" << "M" << "Maculino";
-        QTest::newRow("no sex") << "est_genero" << "" << "Sin Registro";
-        QTest::newRow("unknown sex") << "est_genero" << "X" << "";
-        QTest::newRow("child") << "est_tipopaciente" << "I" << "Infantil";
-        QTest::newRow("prevention") << "est_motivocons" << "1" << "Prevención";
-        QTest::newRow("other reason") << "est_motivocons" << "8" << "Otro Motivo";
-        QTest::newRow("reason outside") << "est_motivocons" << "9" << "";
-        QTest::newRow("employer") << "est_ocupa" << "4" << "Patrón";
-        QTest::newRow("does not know") << "est_atencion" << "X" << "No Sabe";
-        QTest::newRow("place") << "est_lugarat" << "0" << "IMSS";
-        QTest::newRow("no place") << "est_lugarat" << "" << "SIN REGISTRO";
-        QTest::newRow("place outside") << "est_lugarat" << "8" << "";
-        QTest::newRow("teeth") << "est_condientes" << "R" << "Regular";
-        QTest::newRow("lower case is not a code") << "est_condientes" << "r" << "";
-        QTest::newRow("soft tissue") << "est_condtejidos" << "B" << "Buena";
-        QTest::newRow("brushing first") << "est_habitos" << "0" << "1 a 2 Veces";
-        QTest::newRow("brushing never") << "est_habitos" << "3" << "No";
-        QTest::newRow("brushing questionnaire code") << "est_habitos" << "N" << "";
-        QTest::newRow("no brushing") << "est_habitos" << "" << "Sin Registro";
-        QTest::newRow("tartar") << "est_tartaro" << "S" << "Si";
-        QTest::newRow("age has no map") << "est_edad" << "" << "";
+        QTest::newRow("female") << "est_genero"
+                                << "F"
+                                << "Femenino";
+        QTest::newRow("male, spelt as shown") << "est_genero"
+                                              << "M"
+                                              << "Maculino";
+        QTest::newRow("no sex") << "est_genero"
+                                << ""
+                                << "Sin Registro";
+        QTest::newRow("unknown sex") << "est_genero"
+                                     << "X"
+                                     << "";
+        QTest::newRow("child") << "est_tipopaciente"
+                               << "I"
+                               << "Infantil";
+        QTest::newRow("prevention") << "est_motivocons"
+                                    << "1"
+                                    << "Prevención";
+        QTest::newRow("other reason") << "est_motivocons"
+                                      << "8"
+                                      << "Otro Motivo";
+        QTest::newRow("reason outside") << "est_motivocons"
+                                        << "9"
+                                        << "";
+        QTest::newRow("employer") << "est_ocupa"
+                                  << "4"
+                                  << "Patrón";
+        QTest::newRow("does not know") << "est_atencion"
+                                       << "X"
+                                       << "No Sabe";
+        QTest::newRow("place") << "est_lugarat"
+                               << "0"
+                               << "IMSS";
+        QTest::newRow("no place") << "est_lugarat"
+                                  << ""
+                                  << "SIN REGISTRO";
+        QTest::newRow("place outside") << "est_lugarat"
+                                       << "8"
+                                       << "";
+        QTest::newRow("teeth") << "est_condientes"
+                               << "R"
+                               << "Regular";
+        QTest::newRow("lower case is not a code") << "est_condientes"
+                                                  << "r"
+                                                  << "";
+        QTest::newRow("soft tissue") << "est_condtejidos"
+                                     << "B"
+                                     << "Buena";
+        QTest::newRow("brushing first") << "est_habitos"
+                                        << "0"
+                                        << "1 a 2 Veces";
+        QTest::newRow("brushing never") << "est_habitos"
+                                        << "3"
+                                        << "No";
+        QTest::newRow("brushing questionnaire code") << "est_habitos"
+                                                     << "N"
+                                                     << "";
+        QTest::newRow("no brushing") << "est_habitos"
+                                     << ""
+                                     << "Sin Registro";
+        QTest::newRow("tartar") << "est_tartaro"
+                                << "S"
+                                << "Si";
+        QTest::newRow("age has no map") << "est_edad"
+                                        << ""
+                                        << "";
     }
     void statisticsLabels()
     {
@@ -141,10 +194,12 @@ private slots:
         QTest::addColumn<QString>("dataset");
         QTest::addColumn<QString>("label");
         QTest::addColumn<QStringList>("rows"); // label:total in order
-        QTest::newRow("sex") << "est_genero" << "CLSexo" << QStringList{"Sin Registro:1", "Femenino:2", "Maculino:1"};
-        QTest::newRow("place") << "est_lugarat" << "CLLugar"
-                               << QStringList{"SIN REGISTRO:1", "IMSS:1", "SSA:1", "CRUZ ROJA:1"};
-        QTest::newRow("brushing") << "est_habitos" << "CLHabitos"
+        QTest::newRow("sex") << "est_genero"
+                             << "CLSexo" << QStringList{"Sin Registro:1", "Femenino:2", "Maculino:1"};
+        QTest::newRow("place") << "est_lugarat"
+                               << "CLLugar" << QStringList{"SIN REGISTRO:1", "IMSS:1", "SSA:1", "CRUZ ROJA:1"};
+        QTest::newRow("brushing") << "est_habitos"
+                                  << "CLHabitos"
                                   << QStringList{"Sin Registro:1", "1 a 2 Veces:1", "Más de 3 Veces:1", "No:1"};
     }
     void statisticsRows()

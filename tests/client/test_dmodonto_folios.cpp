@@ -53,8 +53,10 @@ private slots:
         const QVariant none;
         QTest::newRow("7") << QVariant(7) << QVariant(500) << false << 2025 << "00007/25" << 7;
         QTest::newRow("99999") << QVariant(99999) << none << false << 2025 << "99999/25" << 99999;
-        QTest::newRow("123456 loses a digit of the year") << QVariant(123456) << none << false << 2025 << "123456/2" << 123456;
-        QTest::newRow("12345678 loses the year") << QVariant(12345678) << none << false << 2025 << "12345678" << 12345678;
+        QTest::newRow("123456 loses a digit of the year")
+            << QVariant(123456) << none << false << 2025 << "123456/2" << 123456;
+        QTest::newRow("12345678 loses the year")
+            << QVariant(12345678) << none << false << 2025 << "12345678" << 12345678;
         QTest::newRow("another year") << QVariant(31) << none << false << 2031 << "00031/31" << 31;
         QTest::newRow("universal numbering") << QVariant(7) << QVariant(42) << true << 2025 << "00042/25" << 42;
         QTest::newRow("no row for the campus") << none << QVariant(42) << false << 2025 << "00000/25" << 0;
@@ -117,17 +119,46 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("message"); // empty: no box
-        QTest::newRow("empty") << 0 << "" << "" << "Apellido Paterno es" << "Campo Apellido Paterno es Obligatorio.";
-        QTest::newRow("one blank") << 0 << "" << " " << "Apellido Paterno es" << "";
-        QTest::newRow("typed") << 0 << "" << "PEREZ" << "Apellido Paterno es" << "";
-        QTest::newRow("data-aware empty") << 1 << "" << "" << "Matricula es" << "Campo Matricula es Obligatorio.";
-        QTest::newRow("data-aware blank") << 1 << "" << " " << "Matricula es" << "";
-        QTest::newRow("phone untouched") << 2 << "(999)999-9999; " << "" << "Teléfono es" << "Campo Teléfono es Obligatorio.";
-        QTest::newRow("phone untouched, other blank") << 2 << "(999)999-9999;_" << "" << "Emergencia es"
+        QTest::newRow("empty") << 0 << ""
+                               << ""
+                               << "Apellido Paterno es"
+                               << "Campo Apellido Paterno es Obligatorio.";
+        QTest::newRow("one blank") << 0 << ""
+                                   << " "
+                                   << "Apellido Paterno es"
+                                   << "";
+        QTest::newRow("typed") << 0 << ""
+                               << "PEREZ"
+                               << "Apellido Paterno es"
+                               << "";
+        QTest::newRow("data-aware empty") << 1 << ""
+                                          << ""
+                                          << "Matricula es"
+                                          << "Campo Matricula es Obligatorio.";
+        QTest::newRow("data-aware blank") << 1 << ""
+                                          << " "
+                                          << "Matricula es"
+                                          << "";
+        QTest::newRow("phone untouched") << 2 << "(999)999-9999; "
+                                         << ""
+                                         << "Teléfono es"
+                                         << "Campo Teléfono es Obligatorio.";
+        QTest::newRow("phone untouched, other blank") << 2 << "(999)999-9999;_"
+                                                      << ""
+                                                      << "Emergencia es"
                                                       << "Campo Emergencia es Obligatorio.";
-        QTest::newRow("phone partly typed") << 2 << "(999)999-9999; " << "667" << "Teléfono es" << "";
-        QTest::newRow("phone typed") << 2 << "(999)999-9999; " << "6671234567" << "Teléfono es" << "";
-        QTest::newRow("phone edit without a mask") << 2 << "" << "" << "Teléfono es" << "";
+        QTest::newRow("phone partly typed") << 2 << "(999)999-9999; "
+                                            << "667"
+                                            << "Teléfono es"
+                                            << "";
+        QTest::newRow("phone typed") << 2 << "(999)999-9999; "
+                                     << "6671234567"
+                                     << "Teléfono es"
+                                     << "";
+        QTest::newRow("phone edit without a mask") << 2 << ""
+                                                   << ""
+                                                   << "Teléfono es"
+                                                   << "";
     }
     void mandatoryFields()
     {

@@ -36,16 +36,17 @@ private slots:
         TestInstallation inst(true);
         for (const QString& f : Installation::folders())
             QVERIFY2(QFileInfo(inst.root() + "/" + f).isDir(), qPrintable(f));
-        for (const QString& db : {Installation::localDatabase(), Installation::clinicDatabase(),
-                                  Installation::financeDatabase(), Installation::registryDatabase(),
-                                  Installation::previousDatabase()})
+        for (const QString& db :
+             {Installation::localDatabase(), Installation::clinicDatabase(), Installation::financeDatabase(),
+              Installation::registryDatabase(), Installation::previousDatabase()})
             QVERIFY2(QFileInfo::exists(db), qPrintable(db));
 
         const kadmo::IniFile ini(kadmo::Paths::settingsFile());
         QCOMPARE(ini.readString("SQL", "cliente"), QString("Firebird"));
         QVERIFY(!ini.readString("Usuario", "ciudad").isEmpty());
         for (const QString& f : {kadmo::Paths::settingsFile(), kadmo::Paths::resolve("C:\\KADMO\\Ini\\conexion.ini")})
-            QCOMPARE(QFileInfo(f).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), QFile::Permissions());
+            QCOMPARE(QFileInfo(f).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther),
+                     QFile::Permissions());
 
         QCOMPARE(column(Installation::localDatabase(), "select trim(base) from firebird order by noidx"),
                  (QVariantList{"Odontologia", "Finanzas"}));
@@ -59,8 +60,9 @@ private slots:
         for (const Installation::Usuario& u : inst.users()) {
             QCOMPARE(u.password.size(), 8);
             passwords << u.password;
-            const QVariantList stored = column(Installation::clinicDatabase(),
-                QStringLiteral("select pass from controlusuarios where usuario = '%1'").arg(u.usuario));
+            const QVariantList stored
+                = column(Installation::clinicDatabase(),
+                         QStringLiteral("select pass from controlusuarios where usuario = '%1'").arg(u.usuario));
             QCOMPARE(stored.size(), 1);
             const QString hash = stored.first().toString();
             QVERIFY(!hash.contains(u.password));
@@ -69,14 +71,19 @@ private slots:
             QCOMPARE(column(Installation::clinicDatabase(),
                             QStringLiteral("select count(*) from usuarios_m where usuario = '%1'").arg(u.usuario)),
                      QVariantList{1});
-            QCOMPARE(column(Installation::financeDatabase(),
-                            QStringLiteral("select count(*) from cg_usuario where app_login = '%1'").arg(u.usuario.toUpper())),
-                     QVariantList{1});
+            QCOMPARE(
+                column(
+                    Installation::financeDatabase(),
+                    QStringLiteral("select count(*) from cg_usuario where app_login = '%1'").arg(u.usuario.toUpper())),
+                QVariantList{1});
         }
         QCOMPARE(passwords.size(), 2);
         // The catalogs a cashier needs to take a payment are there.
         for (const char* table : {"ctroatencion", "datoscaja", "areaventa", "listaprecios", "prestaciones"})
-            QVERIFY2(column(Installation::clinicDatabase(), QStringLiteral("select count(*) from %1").arg(table)).value(0).toInt() > 0,
+            QVERIFY2(column(Installation::clinicDatabase(), QStringLiteral("select count(*) from %1").arg(table))
+                             .value(0)
+                             .toInt()
+                         > 0,
                      table);
     }
 
@@ -86,7 +93,8 @@ private slots:
         for (const QString& db : {Installation::clinicDatabase(), Installation::financeDatabase()}) {
             TestInstallation::exec(db, "execute procedure kadmo_punto_falla('KDPRUEBA')"); // does nothing
             inst.failProcedure(db, "KDPRUEBA");
-            QVERIFY_THROWS_EXCEPTION(std::runtime_error, TestInstallation::exec(db, "execute procedure kadmo_punto_falla('KDPRUEBA')"));
+            QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                     TestInstallation::exec(db, "execute procedure kadmo_punto_falla('KDPRUEBA')"));
             TestInstallation::exec(db, "execute procedure kadmo_punto_falla('KDOTRO')");
         }
     }
@@ -94,7 +102,8 @@ private slots:
     void anExistingInstallationIsNeverOverwritten()
     {
         TestInstallation inst;
-        TestInstallation::exec(Installation::localDatabase(), "insert into firebird (noidx, base, ruta) values (9, 'Otra', 'x')");
+        TestInstallation::exec(Installation::localDatabase(),
+                               "insert into firebird (noidx, base, ruta) values (9, 'Otra', 'x')");
         kadmo::IniFile(kadmo::Paths::settingsFile()).writeString("Cliente", "nombre", "Mi clínica");
         QVERIFY(Installation::exists());
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, Installation::create());

@@ -36,8 +36,8 @@ struct Editor {
 
     explicit Editor(Host h = Host::ControlPanel)
     {
-        local.setParams({QStringLiteral("Database=") + Installation::localDatabase(), QStringLiteral("User_Name=SYSDBA"),
-                         QStringLiteral("Password=masterkey")});
+        local.setParams({QStringLiteral("Database=") + Installation::localDatabase(),
+                         QStringLiteral("User_Name=SYSDBA"), QStringLiteral("Password=masterkey")});
         dm.setDefinedConnection(&local);
         editor = std::make_unique<LocalRowsEditor>(
             LocalRowsEditor::Datasets{dm.Firebird, dm.Informix, dm.Recibos, dm.Qry000}, h, &host);
@@ -119,8 +119,10 @@ private slots:
         run(db, "delete from firebird");
         run(db, "delete from informix");
         run(db, "delete from recibos");
-        run(db, "insert into firebird (noidx, base, ruta) values (1, 'Odontologia', 'C:\\KADMO\\DataBase\\BD_ODONTOLOGIA.GDB')");
-        run(db, "insert into firebird (noidx, base, ruta) values (2, 'Finanzas', 'C:\\KADMO\\DataBase\\BD_FINANZAS.GDB')");
+        run(db,
+            "insert into firebird (noidx, base, ruta) values (1, 'Odontologia', 'C:\\KADMO\\DataBase\\BD_ODONTOLOGIA.GDB')");
+        run(db,
+            "insert into firebird (noidx, base, ruta) values (2, 'Finanzas', 'C:\\KADMO\\DataBase\\BD_FINANZAS.GDB')");
         run(db, "insert into recibos (recibo, descripcion) values (1, 'ORIGINAL')");
         run(db, "insert into recibos (recibo, descripcion) values (2, 'COPIA')");
         c.close();
@@ -132,10 +134,10 @@ private slots:
         QStringList captions;
         for (QAction* a : e.editor->PopupMenu1->actions())
             captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
-        QCOMPARE(captions, (QStringList{"Agregar Registro", "Borrar Registro", "Cancelar Información", "Editar Registro",
-                                        "Grabar Registro", "-", "Primer Registro", "Registro Anterior",
-                                        "Registro Siguiente ", "Ultimo Registro", "-", "Subir Registro",
-                                        "Bajar Registro"}));
+        QCOMPARE(captions,
+                 (QStringList{"Agregar Registro", "Borrar Registro", "Cancelar Información", "Editar Registro",
+                              "Grabar Registro", "-", "Primer Registro", "Registro Anterior", "Registro Siguiente ",
+                              "Ultimo Registro", "-", "Subir Registro", "Bajar Registro"}));
         QCOMPARE(e.editor->model(Table::Recibos)->headerData(0, Qt::Horizontal).toString(), QString("RECIBO"));
         QCOMPARE(e.editor->model(Table::Recibos)->headerData(1, Qt::Horizontal).toString(), QString("DESCRIPCIÓN"));
         QCOMPARE(e.editor->model(Table::Informix)->headerData(6, Qt::Horizontal).toString(), QString("Contraseña"));
@@ -246,16 +248,21 @@ private slots:
         QTest::addColumn<int>("table");
         QTest::addColumn<int>("host");
         QTest::addColumn<QString>("message");
-        QTest::newRow("firebird") << int(Table::Firebird) << int(Host::ControlPanel)
-                                  << "El número de indice ya se encuentra registrado, presione cualquier tecla para continuar.";
-        QTest::newRow("informix") << int(Table::Informix) << int(Host::ControlPanel)
-                                  << "El número de indice ya se encuentra registrado, presione cualquier tecla para continuar.";
-        QTest::newRow("receipts") << int(Table::Recibos) << int(Host::ControlPanel)
-                                  << "El número de recibo ya se encuentra registrado, presione cualquier tecla para continuar.";
-        QTest::newRow("set-up rows") << int(Table::Firebird) << int(Host::SetUp)
-                                     << "El número de registro ya se encuentra registrado, presione cualquier tecla para continuar.";
-        QTest::newRow("set-up receipts") << int(Table::Recibos) << int(Host::SetUp)
-                                         << "El número de recibo ya se encuentra registrado, presione cualquier tecla para continuar.";
+        QTest::newRow("firebird")
+            << int(Table::Firebird) << int(Host::ControlPanel)
+            << "El número de indice ya se encuentra registrado, presione cualquier tecla para continuar.";
+        QTest::newRow("informix")
+            << int(Table::Informix) << int(Host::ControlPanel)
+            << "El número de indice ya se encuentra registrado, presione cualquier tecla para continuar.";
+        QTest::newRow("receipts")
+            << int(Table::Recibos) << int(Host::ControlPanel)
+            << "El número de recibo ya se encuentra registrado, presione cualquier tecla para continuar.";
+        QTest::newRow("set-up rows")
+            << int(Table::Firebird) << int(Host::SetUp)
+            << "El número de registro ya se encuentra registrado, presione cualquier tecla para continuar.";
+        QTest::newRow("set-up receipts")
+            << int(Table::Recibos) << int(Host::SetUp)
+            << "El número de recibo ya se encuentra registrado, presione cualquier tecla para continuar.";
     }
     void aDuplicateNumberIsRefusedAtEnter()
     {
@@ -296,8 +303,10 @@ private slots:
         e.setCell(Table::Recibos, "DESCRIPCION", "OTRA");
         Messages::Script boxes{true, true, true};
         ed.Pop5Click();
-        QCOMPARE(boxes.texts(), (QStringList{"¿La Información es Correcta?",
-                                             "El número de recibo ya se encuentra registrado, presione cualquier tecla para continuar."}));
+        QCOMPARE(
+            boxes.texts(),
+            (QStringList{"¿La Información es Correcta?",
+                         "El número de recibo ya se encuentra registrado, presione cualquier tecla para continuar."}));
         QVERIFY(ed.Ban);
         QCOMPARE(e.ds(Table::Recibos)->state(), DatasetState::Insert);
         QCOMPARE(e.count("recibos"), 2);

@@ -75,12 +75,18 @@ private slots:
     {
         QTest::addColumn<QString>("turno");
         QTest::addColumn<QString>("tr");
-        QTest::newRow("CO") << "CO" << "Completo";
-        QTest::newRow("MA") << "MA" << "Matutino";
-        QTest::newRow("VE") << "VE" << "Vespertino";
-        QTest::newRow("other code") << "XX" << "antes";
-        QTest::newRow("small letters") << "co" << "antes";
-        QTest::newRow("empty") << "" << "antes";
+        QTest::newRow("CO") << "CO"
+                            << "Completo";
+        QTest::newRow("MA") << "MA"
+                            << "Matutino";
+        QTest::newRow("VE") << "VE"
+                            << "Vespertino";
+        QTest::newRow("other code") << "XX"
+                                    << "antes";
+        QTest::newRow("small letters") << "co"
+                                       << "antes";
+        QTest::newRow("empty") << ""
+                               << "antes";
     }
     void cargarTurnoNamesTheShift()
     {
@@ -144,10 +150,14 @@ private slots:
     {
         QTest::addColumn<QString>("prog");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("one digit") << "7" << "00007";
-        QTest::newRow("empty") << "" << "00000";
-        QTest::newRow("five") << "12345" << "12345";
-        QTest::newRow("longer") << "1234567" << "12345";
+        QTest::newRow("one digit") << "7"
+                                   << "00007";
+        QTest::newRow("empty") << ""
+                               << "00000";
+        QTest::newRow("five") << "12345"
+                              << "12345";
+        QTest::newRow("longer") << "1234567"
+                                << "12345";
     }
     void theProgrammeIsPaddedOrCut()
     {
@@ -188,7 +198,9 @@ private slots:
             QVERIFY(error.isEmpty());
         } else {
             // Refused whole: the previous login stands.
-            QCOMPARE(error, QStringLiteral("El número de caja del usuario \"otro\" no es válido: \"%1\".").arg(numCaja.trimmed()));
+            QCOMPARE(
+                error,
+                QStringLiteral("El número de caja del usuario \"otro\" no es válido: \"%1\".").arg(numCaja.trimmed()));
             QCOMPARE(c.Usuario.text(), QString("cajero"));
             QCOMPARE(c.Caja, qint16(7));
         }

@@ -407,35 +407,67 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("key");
         const char* rows[][3] = {
-            {"A1", "Presentación preliminar", "Ctrl+F10"}, {"A2", "Config. Impresora", ""},
-            {"A3", "Panel de Control", "F9"}, {"B1", "Centros de atención", "Ctrl+A"},
-            {"B2", "Áreas de venta", "Ctrl+B"}, {"B3", "Centros Atención / Area Ventas", ""},
-            {"B4", "Clasificación de Pacientes", "Ctrl+D"}, {"B5", "Clasificación de Servicios Prestados", ""},
-            {"B6", "Clinicas por Areas de Ventas", "Ctrl+E"}, {"B7", "Forma de Pago", ""},
-            {"B8", "Métodos de Pago", ""}, {"B9", "Lista de Precios", "Ctrl+F"},
-            {"B10", "Laboratorios Externos", "Ctrl+G"}, {"B11", "Bancos", ""}, {"B12", "Tipo Cambio", ""},
-            {"C1", "Registro de Citas", ""}, {"C2", "Calendario de Citas", ""}, {"C3", "Registro de Clínicas", ""},
-            {"D1", "Registro de Admisión", "Ctrl+E"}, {"D1a", "Admisiones de Hoy", ""},
-            {"D1b", "Admisiones Autorizadas", ""}, {"D1c", "Admisiones Ultimo Mes", ""},
-            {"D2", "Alumnos para Atención", "Ctrl+F"}, {"E1", "Registro de Pagos", "Ctrl+G"},
-            {"E2", "Datos Paciente", "Ctrl+H"}, {"E3", "Registrar Pacientes", "Ctrl+I"},
-            {"E4", "Cancelación Pagos", ""}, {"E5a", "Generar Factura Global", ""},
-            {"E5b", "Reposición de Factura", ""}, {"E5c", "Reenviar Facturas", ""},
-            {"E5d", "Relación de Facturas", ""}, {"E6", "Corte de Caja", ""},
-            {"E7", "Registrar Abono a Cuenta", "Ctrl+J"}, {"E8", "Generar Etiquetas", ""},
-            {"E9", "Estado de Cuenta", "Ctrl+K"}, {"F1", "Consultar Expediente", "Ctrl+L"},
-            {"F2", "Prestamo de Expedientes", "Ctrl+M"}, {"F3", "Registrar Historia Clínica", ""},
-            {"F4", "Consentimiento Válidamente Informado", ""}, {"F5", "Revision y Autorizacion de Tratamientos", ""},
-            {"F6", "Control de Placa", ""}, {"F7", "Control de expedientes clínicos de licenciatura", ""},
+            {"A1", "Presentación preliminar", "Ctrl+F10"},
+            {"A2", "Config. Impresora", ""},
+            {"A3", "Panel de Control", "F9"},
+            {"B1", "Centros de atención", "Ctrl+A"},
+            {"B2", "Áreas de venta", "Ctrl+B"},
+            {"B3", "Centros Atención / Area Ventas", ""},
+            {"B4", "Clasificación de Pacientes", "Ctrl+D"},
+            {"B5", "Clasificación de Servicios Prestados", ""},
+            {"B6", "Clinicas por Areas de Ventas", "Ctrl+E"},
+            {"B7", "Forma de Pago", ""},
+            {"B8", "Métodos de Pago", ""},
+            {"B9", "Lista de Precios", "Ctrl+F"},
+            {"B10", "Laboratorios Externos", "Ctrl+G"},
+            {"B11", "Bancos", ""},
+            {"B12", "Tipo Cambio", ""},
+            {"C1", "Registro de Citas", ""},
+            {"C2", "Calendario de Citas", ""},
+            {"C3", "Registro de Clínicas", ""},
+            {"D1", "Registro de Admisión", "Ctrl+E"},
+            {"D1a", "Admisiones de Hoy", ""},
+            {"D1b", "Admisiones Autorizadas", ""},
+            {"D1c", "Admisiones Ultimo Mes", ""},
+            {"D2", "Alumnos para Atención", "Ctrl+F"},
+            {"E1", "Registro de Pagos", "Ctrl+G"},
+            {"E2", "Datos Paciente", "Ctrl+H"},
+            {"E3", "Registrar Pacientes", "Ctrl+I"},
+            {"E4", "Cancelación Pagos", ""},
+            {"E5a", "Generar Factura Global", ""},
+            {"E5b", "Reposición de Factura", ""},
+            {"E5c", "Reenviar Facturas", ""},
+            {"E5d", "Relación de Facturas", ""},
+            {"E6", "Corte de Caja", ""},
+            {"E7", "Registrar Abono a Cuenta", "Ctrl+J"},
+            {"E8", "Generar Etiquetas", ""},
+            {"E9", "Estado de Cuenta", "Ctrl+K"},
+            {"F1", "Consultar Expediente", "Ctrl+L"},
+            {"F2", "Prestamo de Expedientes", "Ctrl+M"},
+            {"F3", "Registrar Historia Clínica", ""},
+            {"F4", "Consentimiento Válidamente Informado", ""},
+            {"F5", "Revision y Autorizacion de Tratamientos", ""},
+            {"F6", "Control de Placa", ""},
+            {"F7", "Control de expedientes clínicos de licenciatura", ""},
             {"F8", "Control de expedientes clinicos de especialidades", ""},
             {"F9", "Solicitud de Trabajo a Laboratorio Externo", ""},
-            {"F10", "Solicitud de Trabajo al Laboratorio Interno", ""}, {"H1a", "Estadisticas", ""},
-            {"H1b", "Reporte de Admisiones", ""}, {"H2a", "Igresos por Area de Servicio", ""},
-            {"H2b", "Movimientos por Alumno", ""}, {"H2c", "Recibos Cancelados", ""},
-            {"H2d", "Saldos Laboratorios Ext.", ""}, {"H2e", "Saldo Expedientes", ""},
-            {"I1", "Control de Usuarios", ""}, {"I2", "Datos Caja", ""}, {"J1", "Acceso a Usuario", "F11"},
-            {"J2", "Herramientas", ""}, {"J2a", "Recibos Incompletos", ""}, {"J3", "R.F.C. Clientes", ""},
-            {"K1", "Ayuda", "F1"}, {"K2", "Actualizar Sistema", ""}, {"K3", "Acerca de...", "F12"},
+            {"F10", "Solicitud de Trabajo al Laboratorio Interno", ""},
+            {"H1a", "Estadisticas", ""},
+            {"H1b", "Reporte de Admisiones", ""},
+            {"H2a", "Igresos por Area de Servicio", ""},
+            {"H2b", "Movimientos por Alumno", ""},
+            {"H2c", "Recibos Cancelados", ""},
+            {"H2d", "Saldos Laboratorios Ext.", ""},
+            {"H2e", "Saldo Expedientes", ""},
+            {"I1", "Control de Usuarios", ""},
+            {"I2", "Datos Caja", ""},
+            {"J1", "Acceso a Usuario", "F11"},
+            {"J2", "Herramientas", ""},
+            {"J2a", "Recibos Incompletos", ""},
+            {"J3", "R.F.C. Clientes", ""},
+            {"K1", "Ayuda", "F1"},
+            {"K2", "Actualizar Sistema", ""},
+            {"K3", "Acerca de...", "F12"},
             {"CancelarSA1", "Cancelar Exp. Sistema Anterior", ""},
         };
         for (const auto& r : rows)
@@ -486,9 +518,9 @@ private slots:
         QStringList captions;
         for (QAction* a : w.menuBar()->actions())
             captions << a->text();
-        QCOMPARE(captions, (QStringList{"Archivo", "Mantenimiento", "Recepción", "Admisión", "Caja",
-                                        "Control de Expedientes", "Almacén", "Reportes", "Administración",
-                                        "Funciones Especiales", "Ayuda"}));
+        QCOMPARE(captions,
+                 (QStringList{"Archivo", "Mantenimiento", "Recepción", "Admisión", "Caja", "Control de Expedientes",
+                              "Almacén", "Reportes", "Administración", "Funciones Especiales", "Ayuda"}));
     }
 
     void toolbarButtonsFollowTheirItems()
@@ -515,9 +547,12 @@ private slots:
         QTest::addColumn<QString>("daily");
         QTest::addColumn<QString>("catalogue");
         QTest::addColumn<int>("key");
-        QTest::newRow("Ctrl+E") << "D1" << "B6" << int(Qt::Key_E);
-        QTest::newRow("Ctrl+F") << "D2" << "B9" << int(Qt::Key_F);
-        QTest::newRow("Ctrl+G") << "E1" << "B10" << int(Qt::Key_G);
+        QTest::newRow("Ctrl+E") << "D1"
+                                << "B6" << int(Qt::Key_E);
+        QTest::newRow("Ctrl+F") << "D2"
+                                << "B9" << int(Qt::Key_F);
+        QTest::newRow("Ctrl+G") << "E1"
+                                << "B10" << int(Qt::Key_G);
     }
     void sharedShortcutsRunTheDailyTask()
     {
@@ -664,8 +699,8 @@ private slots:
             QCOMPARE(QImage(root + "/Ini/" + skin + "/BITMAP_0.png").size(), QSize(500, 270));
             QVERIFY(!QImage(root + "/Ini/" + skin + "/BITMAP_1.png").isNull());
         }
-        for (const char* name : {"kadmoblu_sep.png", "kadmoblk.png", "kadmoblk_sep.png", "kadmodic.png",
-                                 "kadmogre.png", "kadmogre_sep.png", "kadmogre_dic.png"})
+        for (const char* name : {"kadmoblu_sep.png", "kadmoblk.png", "kadmoblk_sep.png", "kadmodic.png", "kadmogre.png",
+                                 "kadmogre_sep.png", "kadmogre_dic.png"})
             QCOMPARE(QImage(root + "/Images/KADMO/" + name).size(), QSize(408, 315));
         QVERIFY(writeDemoArtwork(root).isEmpty());
     }

@@ -30,10 +30,7 @@ using kadmo::shell::ApagadoAutomatico;
 
 namespace {
 
-QDateTime at(int day, int h, int m, int s, int ms = 0)
-{
-    return QDateTime(QDate(2024, 6, day), QTime(h, m, s, ms));
-}
+QDateTime at(int day, int h, int m, int s, int ms = 0) { return QDateTime(QDate(2024, 6, day), QTime(h, m, s, ms)); }
 
 // The live switch as the control panel would hold it, unticked or ticked by the test.
 class Interruptor : public LiveSettings {
@@ -104,8 +101,7 @@ private slots:
         QTest::newRow("a busy minute") << at(3, 14, 29, 40) << at(3, 14, 31, 10) << h << true;
         QTest::newRow("before the time") << at(3, 14, 29, 58) << at(3, 14, 29, 59) << h << false;
         QTest::newRow("reached at the previous tick") << at(3, 14, 30, 0) << at(3, 14, 30, 1) << h << false;
-        QTest::newRow("milliseconds do not matter") << at(3, 14, 29, 59, 900) << at(3, 14, 30, 0, 20) << h
-                                                    << true;
+        QTest::newRow("milliseconds do not matter") << at(3, 14, 29, 59, 900) << at(3, 14, 30, 0, 20) << h << true;
         QTest::newRow("over midnight") << at(3, 23, 59, 59) << at(4, 0, 0, 1) << QTime(0, 0, 0) << true;
         QTest::newRow("clock set back over the time") << at(3, 14, 31, 0) << at(3, 14, 29, 0) << h << false;
         QTest::newRow("no valid time") << at(3, 14, 29, 59) << at(3, 14, 30, 0) << QTime() << false;
@@ -166,10 +162,17 @@ private slots:
         QTest::addColumn<QString>("usuario");
         QTest::addColumn<QString>("pass");
         QTest::addColumn<bool>("esConsulta");
-        QTest::newRow("missing key counts as on") << QString() << "consulta" << "clave" << true;
-        QTest::newRow("S") << "S" << "consulta" << "clave" << true;
-        QTest::newRow("anything but N") << "s" << "consulta" << "clave" << true;
-        QTest::newRow("N") << "N" << "consulta" << "clave" << false;
+        QTest::newRow("missing key counts as on") << QString() << "consulta"
+                                                  << "clave" << true;
+        QTest::newRow("S") << "S"
+                           << "consulta"
+                           << "clave" << true;
+        QTest::newRow("anything but N") << "s"
+                                        << "consulta"
+                                        << "clave" << true;
+        QTest::newRow("N") << "N"
+                           << "consulta"
+                           << "clave" << false;
         QTest::newRow("no user") << "S" << QString() << "clave" << false;
         QTest::newRow("no password") << QString() << "consulta" << QString() << false;
     }
@@ -358,12 +361,18 @@ private slots:
         QTest::addColumn<int>("loginsConsulta");
         QTest::addColumn<int>("dialogos");
         QTest::addColumn<int>("consultas");
-        QTest::newRow("consultation, missing key") << "-" << "consulta" << true << true << 1 << 0 << 1;
-        QTest::newRow("consultation S") << "S" << "consulta" << true << true << 1 << 0 << 1;
-        QTest::newRow("consultation without the F1 right") << "S" << "consulta" << true << false << 1 << 0 << 0;
-        QTest::newRow("consultation login fails") << "S" << "consulta" << false << true << 1 << 1 << 0;
-        QTest::newRow("N shows the dialog") << "N" << "consulta" << true << true << 0 << 1 << 0;
-        QTest::newRow("no user shows the dialog") << "S" << "" << true << true << 0 << 1 << 0;
+        QTest::newRow("consultation, missing key") << "-"
+                                                   << "consulta" << true << true << 1 << 0 << 1;
+        QTest::newRow("consultation S") << "S"
+                                        << "consulta" << true << true << 1 << 0 << 1;
+        QTest::newRow("consultation without the F1 right") << "S"
+                                                           << "consulta" << true << false << 1 << 0 << 0;
+        QTest::newRow("consultation login fails") << "S"
+                                                  << "consulta" << false << true << 1 << 1 << 0;
+        QTest::newRow("N shows the dialog") << "N"
+                                            << "consulta" << true << true << 0 << 1 << 0;
+        QTest::newRow("no user shows the dialog") << "S"
+                                                  << "" << true << true << 0 << 1 << 0;
     }
     void startEvent()
     {

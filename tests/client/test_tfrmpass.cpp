@@ -22,17 +22,15 @@ using kadmo::test::TestInstallation;
 
 namespace {
 
-const QString ActualIncorrecta =
-    QStringLiteral("La contraseña actual es incorrecta, presione cualquier tecla para continuar.");
-const QString NoCoincide =
-    QStringLiteral("La nueva contraseña no coincide, presione cualquier tecla para continuar.");
-const QString NuevaVacia =
-    QStringLiteral("La contraseña nueva no puede quedar vacía, presione cualquier tecla para continuar.");
+const QString ActualIncorrecta
+    = QStringLiteral("La contraseña actual es incorrecta, presione cualquier tecla para continuar.");
+const QString NoCoincide = QStringLiteral("La nueva contraseña no coincide, presione cualquier tecla para continuar.");
+const QString NuevaVacia
+    = QStringLiteral("La contraseña nueva no puede quedar vacía, presione cualquier tecla para continuar.");
 const QString Confirmar = QStringLiteral("¿Desea continuar con la actualización de la contraseña?");
-const QString Registrada = QStringLiteral(
-    "La nueva contraseña ha sido registrada correctamente, presione cualquier tecla para continuar.");
-const QString NoRegistrada =
-    QStringLiteral("No se pudo registrar la nueva contraseña; la contraseña no ha cambiado.");
+const QString Registrada
+    = QStringLiteral("La nueva contraseña ha sido registrada correctamente, presione cualquier tecla para continuar.");
+const QString NoRegistrada = QStringLiteral("No se pudo registrar la nueva contraseña; la contraseña no ha cambiado.");
 
 QString hashEn(const QString& archivo, const QString& usuario)
 {
@@ -82,19 +80,19 @@ struct Caso {
         QFile::copy(Installation::clinicDatabase(), otra);
         for (const QString& archivo : {Installation::clinicDatabase(), otra}) {
             TestInstallation::exec(archivo, "CREATE TABLE prueba_falla_pass (modo VARCHAR(20))");
-            TestInstallation::exec(
-                archivo, "CREATE TRIGGER prueba_pass FOR controlusuarios BEFORE UPDATE AS "
-                         "DECLARE VARIABLE x INTEGER; "
-                         "BEGIN "
-                         "  IF (EXISTS (SELECT 1 FROM prueba_falla_pass WHERE modo = 'siempre')) THEN "
-                         "    EXCEPTION E_KADMO_FALLA_PRUEBA 'Falla de prueba'; "
-                         "  IF (EXISTS (SELECT 1 FROM prueba_falla_pass WHERE modo = 'segunda')) THEN "
-                         "  BEGIN "
-                         "    IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'PRUEBA_PASS') IS NOT NULL) THEN "
-                         "      EXCEPTION E_KADMO_FALLA_PRUEBA 'Falla de prueba'; "
-                         "    x = RDB$SET_CONTEXT('USER_TRANSACTION', 'PRUEBA_PASS', '1'); "
-                         "  END "
-                         "END");
+            TestInstallation::exec(archivo,
+                                   "CREATE TRIGGER prueba_pass FOR controlusuarios BEFORE UPDATE AS "
+                                   "DECLARE VARIABLE x INTEGER; "
+                                   "BEGIN "
+                                   "  IF (EXISTS (SELECT 1 FROM prueba_falla_pass WHERE modo = 'siempre')) THEN "
+                                   "    EXCEPTION E_KADMO_FALLA_PRUEBA 'Falla de prueba'; "
+                                   "  IF (EXISTS (SELECT 1 FROM prueba_falla_pass WHERE modo = 'segunda')) THEN "
+                                   "  BEGIN "
+                                   "    IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'PRUEBA_PASS') IS NOT NULL) THEN "
+                                   "      EXCEPTION E_KADMO_FALLA_PRUEBA 'Falla de prueba'; "
+                                   "    x = RDB$SET_CONTEXT('USER_TRANSACTION', 'PRUEBA_PASS', '1'); "
+                                   "  END "
+                                   "END");
         }
         m = std::make_unique<Modulos>();
         m->publicar();
@@ -209,9 +207,12 @@ private slots:
         QTest::addColumn<QString>("tecleado");
         QTest::addColumn<QString>("queda");
         for (int campo = 1; campo <= 3; ++campo) {
-            QTest::addRow("Edit%d capitals", campo) << campo << "AbCd" << "abcd";
-            QTest::addRow("Edit%d accented", campo) << campo << "ÑANDÚ" << "ñandú";
-            QTest::addRow("Edit%d at most 8", campo) << campo << "ABCDEFGHIJ" << "abcdefgh";
+            QTest::addRow("Edit%d capitals", campo) << campo << "AbCd"
+                                                    << "abcd";
+            QTest::addRow("Edit%d accented", campo) << campo << "ÑANDÚ"
+                                                    << "ñandú";
+            QTest::addRow("Edit%d at most 8", campo) << campo << "ABCDEFGHIJ"
+                                                     << "abcdefgh";
         }
     }
     void capitalsBecomeSmallLetters()
@@ -267,11 +268,16 @@ private slots:
         QTest::addColumn<QString>("guardada");
         QTest::addColumn<QString>("tecleada");
         QTest::addColumn<bool>("correcta");
-        QTest::newRow("same") << "abc1" << "abc1" << true;
-        QTest::newRow("surrounding blanks forgiven") << "abc1" << " abc1 " << true;
-        QTest::newRow("kept as the login takes it") << " abc1" << " abc1" << true;
-        QTest::newRow("one letter more") << "abc1" << "abc12" << false;
-        QTest::newRow("empty") << "abc1" << "" << false;
+        QTest::newRow("same") << "abc1"
+                              << "abc1" << true;
+        QTest::newRow("surrounding blanks forgiven") << "abc1"
+                                                     << " abc1 " << true;
+        QTest::newRow("kept as the login takes it") << " abc1"
+                                                    << " abc1" << true;
+        QTest::newRow("one letter more") << "abc1"
+                                         << "abc12" << false;
+        QTest::newRow("empty") << "abc1"
+                               << "" << false;
     }
     void theCurrentPasswordCheck()
     {
@@ -289,11 +295,16 @@ private slots:
         QTest::addColumn<QString>("nueva");
         QTest::addColumn<QString>("repetida");
         QTest::addColumn<QString>("mensaje"); // empty: none, and "&Aplicar Cambios" is on
-        QTest::newRow("equal") << "nueva1" << "nueva1" << QString();
-        QTest::newRow("different") << "nueva1" << "nueva2" << NoCoincide;
-        QTest::newRow("one letter more") << "nueva1" << "nueva11" << NoCoincide;
-        QTest::newRow("both empty") << "" << "" << NuevaVacia;
-        QTest::newRow("only blanks") << "  " << "  " << NuevaVacia;
+        QTest::newRow("equal") << "nueva1"
+                               << "nueva1" << QString();
+        QTest::newRow("different") << "nueva1"
+                                   << "nueva2" << NoCoincide;
+        QTest::newRow("one letter more") << "nueva1"
+                                         << "nueva11" << NoCoincide;
+        QTest::newRow("both empty") << ""
+                                    << "" << NuevaVacia;
+        QTest::newRow("only blanks") << "  "
+                                     << "  " << NuevaVacia;
     }
     void theRepetitionEnablesApplying()
     {
@@ -408,10 +419,13 @@ private slots:
         QTest::addColumn<bool>("dosCopias");
         QTest::addColumn<QString>("falla");
         QTest::addColumn<QString>("motivo");
-        QTest::newRow("Firebird: the second statement fails") << false << "trigger" << "Falla de prueba";
-        QTest::newRow("two databases: the other one fails") << true << "trigger" << "Falla de prueba";
+        QTest::newRow("Firebird: the second statement fails") << false << "trigger"
+                                                              << "Falla de prueba";
+        QTest::newRow("two databases: the other one fails") << true << "trigger"
+                                                            << "Falla de prueba";
         QTest::newRow("two databases: the user is missing in the other")
-            << true << "missing" << "no está registrado en la base de datos InfxOdonto";
+            << true << "missing"
+            << "no está registrado en la base de datos InfxOdonto";
     }
     void aFailingSecondWriteLeavesNeither()
     {

@@ -6,9 +6,9 @@
 #include "platform/data/storedproc.h"
 #include "testinstallation.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QRegularExpression>
 #include <QSqlRecord>
 
 #include <memory>
@@ -60,10 +60,7 @@ class TestProcAdmisiones : public QObject {
     }
 
     // Rows of a query, columns trimmed and joined by "|".
-    QStringList rows(const QString& statement)
-    {
-        return kadmo::test::queryRows(db(), statement);
-    }
+    QStringList rows(const QString& statement) { return kadmo::test::queryRows(db(), statement); }
 
     QString one(const QString& statement)
     {
@@ -115,41 +112,39 @@ class TestProcAdmisiones : public QObject {
 
     QString registerAdmission(int folio, int caja, int nota, const char* centro = "CA", const char* tipo = "N")
     {
-        return exec(QStringLiteral("KDREGISTRA_ADMISION_P"),
-                    {{"P_FOLIO", folio},
-                     {"P_NUMCAJA", caja},
-                     {"P_NOTAVTA", nota},
-                     {"P_TIPOADMISION", text(tipo)},
-                     {"P_STATUS", QStringLiteral("AU")},
-                     {"P_AUTORIZACION", QStringLiteral("DR. VEGA")},
-                     {"P_TIPOURGENCIA", QStringLiteral("1")},
-                     {"P_SIGNOSVITALES", QStringLiteral("120/80")},
-                     {"P_NIVELGLUCOSA", 95},
-                     {"P_HORA", QStringLiteral("10:30")},
-                     {"P_TRATAMIENTO", QStringLiteral("DRENAJE")},
-                     {"P_CENTRO", text(centro)}});
+        return exec(QStringLiteral("KDREGISTRA_ADMISION_P"), {{"P_FOLIO", folio},
+                                                              {"P_NUMCAJA", caja},
+                                                              {"P_NOTAVTA", nota},
+                                                              {"P_TIPOADMISION", text(tipo)},
+                                                              {"P_STATUS", QStringLiteral("AU")},
+                                                              {"P_AUTORIZACION", QStringLiteral("DR. VEGA")},
+                                                              {"P_TIPOURGENCIA", QStringLiteral("1")},
+                                                              {"P_SIGNOSVITALES", QStringLiteral("120/80")},
+                                                              {"P_NIVELGLUCOSA", 95},
+                                                              {"P_HORA", QStringLiteral("10:30")},
+                                                              {"P_TRATAMIENTO", QStringLiteral("DRENAJE")},
+                                                              {"P_CENTRO", text(centro)}});
     }
 
     QString registerFile(const char* campus, const char* expediente, int folioExp, const char* control, int folio = 1)
     {
-        return exec(QStringLiteral("KDREGISTRA_EXPEDIENTES_P"),
-                    {{"P_CAMPUS", text(campus)},
-                     {"P_EXPEDIENTE", text(expediente)},
-                     {"P_FECHA", QDate(2025, 3, 10)},
-                     {"P_NOMBRE", QStringLiteral("PÉREZ LÓPEZ ANA")},
-                     {"P_FOLIO", folio},
-                     {"P_CAJA", 1},
-                     {"P_NOTAVTA", 7},
-                     {"P_STATUS", QStringLiteral("AU")},
-                     {"P_OBSERVACION", QString()},
-                     {"P_EXPEDIENTEOLD", QString()},
-                     {"P_PRESTACION", 1},
-                     {"P_NUMEMPL", 0},
-                     {"P_EMPLEADO", QString()},
-                     {"P_DEPENDENCIA", QString()},
-                     {"P_CENTRO", QStringLiteral("CA")},
-                     {"P_FOLIOEXP", folioExp},
-                     {"P_CONTROL", text(control)}});
+        return exec(QStringLiteral("KDREGISTRA_EXPEDIENTES_P"), {{"P_CAMPUS", text(campus)},
+                                                                 {"P_EXPEDIENTE", text(expediente)},
+                                                                 {"P_FECHA", QDate(2025, 3, 10)},
+                                                                 {"P_NOMBRE", QStringLiteral("PÉREZ LÓPEZ ANA")},
+                                                                 {"P_FOLIO", folio},
+                                                                 {"P_CAJA", 1},
+                                                                 {"P_NOTAVTA", 7},
+                                                                 {"P_STATUS", QStringLiteral("AU")},
+                                                                 {"P_OBSERVACION", QString()},
+                                                                 {"P_EXPEDIENTEOLD", QString()},
+                                                                 {"P_PRESTACION", 1},
+                                                                 {"P_NUMEMPL", 0},
+                                                                 {"P_EMPLEADO", QString()},
+                                                                 {"P_DEPENDENCIA", QString()},
+                                                                 {"P_CENTRO", QStringLiteral("CA")},
+                                                                 {"P_FOLIOEXP", folioExp},
+                                                                 {"P_CONTROL", text(control)}});
     }
 
     void insertAdmission(int folio, const char* fecha, const char* centro, const char* status, int caja = 1,
@@ -160,7 +155,8 @@ class TestProcAdmisiones : public QObject {
             {folio, QDate::fromString(text(fecha), Qt::ISODate), caja, nota, text(centro), text(status)});
     }
 
-    void insertPatient(int folio, const char* paterno, const char* materno, const char* paciente, const char* tipo = "A")
+    void insertPatient(int folio, const char* paterno, const char* materno, const char* paciente,
+                       const char* tipo = "A")
     {
         const QString nombre = QStringLiteral("%1 %2 %3").arg(text(paterno), text(materno), text(paciente));
         sql(QStringLiteral("insert into datosgenerales (folio, paterno, materno, paciente, edad, fecha_nac, "
@@ -217,8 +213,9 @@ private slots:
         QVERIFY(!registerAdmission(5, 1, 103).isEmpty());
         QCOMPARE(registerAdmission(2, 1, 104), QString());
         QCOMPARE(one("select folioad from control"), QString("3"));
-        QCOMPARE(rows("select folio, num_caja, nota_vta, status, centro, fecha - current_date from admision order by folio"),
-                 (QStringList{"1|1|101|AU|CA|0", "2|1|104|AU|CA|0"}));
+        QCOMPARE(
+            rows("select folio, num_caja, nota_vta, status, centro, fecha - current_date from admision order by folio"),
+            (QStringList{"1|1|101|AU|CA|0", "2|1|104|AU|CA|0"}));
     }
 
     void theUrgentCaseRowGoesWithAnUrgentAdmissionOnly_data()
@@ -245,8 +242,12 @@ private slots:
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("contador"); // the counter row that moves
         QTest::addColumn<QString>("quieto");   // the one that stays
-        QTest::newRow("por campus") << "N" << "LRV" << "000";
-        QTest::newRow("universal") << "S" << "000" << "LRV";
+        QTest::newRow("por campus") << "N"
+                                    << "LRV"
+                                    << "000";
+        QTest::newRow("universal") << "S"
+                                   << "000"
+                                   << "LRV";
     }
 
     void theFileCounterMovesOnOncePerNumber()
@@ -299,8 +300,10 @@ private slots:
     {
         QTest::addColumn<QString>("procedimiento");
         QTest::addColumn<QString>("tabla");
-        QTest::newRow("datos generales") << "KDREGISTRA_DATOSGENERALES_P" << "DATOSGENERALES";
-        QTest::newRow("antecedentes") << "KDREGISTRA_ANTECEDENTES_P" << "ANTECEDENTES";
+        QTest::newRow("datos generales") << "KDREGISTRA_DATOSGENERALES_P"
+                                         << "DATOSGENERALES";
+        QTest::newRow("antecedentes") << "KDREGISTRA_ANTECEDENTES_P"
+                                      << "ANTECEDENTES";
     }
 
     void patientAndHistoryParametersFollowTheirTables()
@@ -308,16 +311,18 @@ private slots:
         QFETCH(QString, procedimiento);
         QFETCH(QString, tabla);
         // Name, base type and width in characters, in order (VARCHAR columns take CHAR parameters).
-        const QString columns = QStringLiteral(
-            "select trim(r.rdb$field_name), iif(f.rdb$field_type = 37, 14, f.rdb$field_type), "
-            "coalesce(f.rdb$character_length, 0) from rdb$relation_fields r "
-            "join rdb$fields f on f.rdb$field_name = r.rdb$field_source "
-            "where r.rdb$relation_name = '%1' order by r.rdb$field_position").arg(tabla);
-        const QString params = QStringLiteral(
-            "select trim(p.rdb$parameter_name), f.rdb$field_type, coalesce(f.rdb$character_length, 0) "
-            "from rdb$procedure_parameters p join rdb$fields f on f.rdb$field_name = p.rdb$field_source "
-            "where p.rdb$procedure_name = '%1' and p.rdb$parameter_type = 0 order by p.rdb$parameter_number")
-                                   .arg(procedimiento);
+        const QString columns
+            = QStringLiteral("select trim(r.rdb$field_name), iif(f.rdb$field_type = 37, 14, f.rdb$field_type), "
+                             "coalesce(f.rdb$character_length, 0) from rdb$relation_fields r "
+                             "join rdb$fields f on f.rdb$field_name = r.rdb$field_source "
+                             "where r.rdb$relation_name = '%1' order by r.rdb$field_position")
+                  .arg(tabla);
+        const QString params
+            = QStringLiteral(
+                  "select trim(p.rdb$parameter_name), f.rdb$field_type, coalesce(f.rdb$character_length, 0) "
+                  "from rdb$procedure_parameters p join rdb$fields f on f.rdb$field_name = p.rdb$field_source "
+                  "where p.rdb$procedure_name = '%1' and p.rdb$parameter_type = 0 order by p.rdb$parameter_number")
+                  .arg(procedimiento);
         QStringList expected = rows(columns);
         expected.replaceInStrings(QRegularExpression("^ENEMERGENCIA\\|"), "EMERGENCIA|");
         QCOMPARE(expected.size(), tabla == "ANTECEDENTES" ? 97 : 30);
@@ -327,21 +332,20 @@ private slots:
     void patientDataKeepTextsAsTyped()
     {
         QCOMPARE(registerAdmission(1, 1, 0), QString());
-        QCOMPARE(exec("KDREGISTRA_DATOSGENERALES_P",
-                      {{"FOLIO", 1},
-                       {"PATERNO", QString::fromUtf8("MUÑOZ")},
-                       {"MATERNO", QString::fromUtf8("ÁVILA")},
-                       {"PACIENTE", QStringLiteral("ANA")},
-                       {"EDAD", 30},
-                       {"SEXO", QStringLiteral("F")},
-                       {"TIPOPACIENTE", QStringLiteral("A")},
-                       {"FECHA_NAC", QDate(1994, 5, 2)},
-                       {"TELEFONO1", QStringLiteral("6671234567")},
-                       {"TELEMERGENCIA", QStringLiteral("")},
-                       {"EMERGENCIA", QStringLiteral("JUAN")},
-                       {"MOTIVOCONS", QStringLiteral("1")},
-                       {"OTROMOTIVO", QString::fromUtf8("Prevención")},
-                       {"NOMBRE", QString::fromUtf8("MUÑOZ ÁVILA ANA")}}),
+        QCOMPARE(exec("KDREGISTRA_DATOSGENERALES_P", {{"FOLIO", 1},
+                                                      {"PATERNO", QString::fromUtf8("MUÑOZ")},
+                                                      {"MATERNO", QString::fromUtf8("ÁVILA")},
+                                                      {"PACIENTE", QStringLiteral("ANA")},
+                                                      {"EDAD", 30},
+                                                      {"SEXO", QStringLiteral("F")},
+                                                      {"TIPOPACIENTE", QStringLiteral("A")},
+                                                      {"FECHA_NAC", QDate(1994, 5, 2)},
+                                                      {"TELEFONO1", QStringLiteral("6671234567")},
+                                                      {"TELEMERGENCIA", QStringLiteral("")},
+                                                      {"EMERGENCIA", QStringLiteral("JUAN")},
+                                                      {"MOTIVOCONS", QStringLiteral("1")},
+                                                      {"OTROMOTIVO", QString::fromUtf8("Prevención")},
+                                                      {"NOMBRE", QString::fromUtf8("MUÑOZ ÁVILA ANA")}}),
                  QString());
         // The VARCHAR columns carry no padding; an empty telephone stays empty.
         QCOMPARE(rows("select paterno, materno, edad, fecha_nac, enemergencia, otromotivo, '[' || telefono1 || ']', "
@@ -350,7 +354,8 @@ private slots:
                                                "[MUÑOZ ÁVILA ANA]|<null>")});
         // A history created empty, as quick registration does it.
         QCOMPARE(exec("KDREGISTRA_ANTECEDENTES_P", {{"FOLIO", 1}}), QString());
-        QCOMPARE(exec("KDREGISTRA_ANTECEDENTES_P", {{"FOLIO", 2}, {"HABITO_CEP", QStringLiteral("N")},
+        QCOMPARE(exec("KDREGISTRA_ANTECEDENTES_P", {{"FOLIO", 2},
+                                                    {"HABITO_CEP", QStringLiteral("N")},
                                                     {"ESPECIFIQUEHABITOS", QString::fromUtf8("Cepillado nocturno")}}),
                  QString());
         QCOMPARE(rows("select folio, habito_cep, especifiquehabitos, heredo_fam from antecedentes order by folio"),
@@ -376,8 +381,8 @@ private slots:
         QTest::newRow("admisión con expediente")
             << "KDBORRARADMISION" << 7 << "LRV" << QStringList{}
             << QString::fromUtf8("La admisión de esta nota ya cuenta con un expediente; no se puede borrar.");
-        QTest::newRow("expediente de la nota") << "KDBORRAREXPEDIENTE" << 8 << "LRV"
-                                               << QStringList{"expedientes:00008/25", "prestamo_exp:00008/25"} << "";
+        QTest::newRow("expediente de la nota")
+            << "KDBORRAREXPEDIENTE" << 8 << "LRV" << QStringList{"expedientes:00008/25", "prestamo_exp:00008/25"} << "";
         QTest::newRow("expediente, nota 0") << "KDBORRAREXPEDIENTE" << 0 << "LRV" << QStringList{} << "";
         QTest::newRow("expediente de otro campus") << "KDBORRAREXPEDIENTE" << 8 << "OTR" << QStringList{} << "";
     }
@@ -409,14 +414,13 @@ private slots:
             sql("insert into prestamo_exp (matricula, campus, expediente, status, centro) values (1, 'LRV', ?, 'PR', 'CA')",
                 {text(e)});
 
-        const QString snapshot = QStringLiteral(
-            "select 'admision:' || folio from admision union all "
-            "select 'datosgenerales:' || folio from datosgenerales union all "
-            "select 'antecedentes:' || folio from antecedentes union all "
-            "select 'admurgente:' || folio from admurgente union all "
-            "select 'plantratamiento:' || folio from plantratamiento union all "
-            "select 'expedientes:' || expediente from expedientes union all "
-            "select 'prestamo_exp:' || expediente from prestamo_exp");
+        const QString snapshot = QStringLiteral("select 'admision:' || folio from admision union all "
+                                                "select 'datosgenerales:' || folio from datosgenerales union all "
+                                                "select 'antecedentes:' || folio from antecedentes union all "
+                                                "select 'admurgente:' || folio from admurgente union all "
+                                                "select 'plantratamiento:' || folio from plantratamiento union all "
+                                                "select 'expedientes:' || expediente from expedientes union all "
+                                                "select 'prestamo_exp:' || expediente from prestamo_exp");
         QStringList expected = rows(snapshot);
         for (const QString& r : removed)
             QVERIFY2(expected.removeOne(r), qPrintable(r));
@@ -496,7 +500,8 @@ private slots:
                                            {"CD", QStringLiteral("LRV")},
                                            {"BAN", QStringLiteral("1")}}),
                  QStringList{QString::fromUtf8("1|MUÑOZ|ÁVILA|ANA|1994-05-02|30|CA|20251234|SOTO RUIZ PABLO|"
-                                               "MUÑOZ ÁVILA ANA|") + QString(60, QLatin1Char('X'))});
+                                               "MUÑOZ ÁVILA ANA|")
+                             + QString(60, QLatin1Char('X'))});
     }
 
     void filesForThePickers_data()
@@ -504,12 +509,18 @@ private slots:
         QTest::addColumn<QString>("tipo");
         QTest::addColumn<QString>("ban");
         QTest::addColumn<QStringList>("expedientes");
-        QTest::newRow("campus, adultos") << "A" << "1" << QStringList{"00003/25", "00001/25"};
-        QTest::newRow("centro, adultos") << "A" << "2" << QStringList{"00001/25"};
-        QTest::newRow("centro, infantil") << "I" << "2" << QStringList{"00002/25"};
-        QTest::newRow("centro, sin tipo") << "" << "2" << QStringList{"00002/25", "00001/25"};
-        QTest::newRow("centro, tipo no cuenta") << "A" << "3" << QStringList{"00002/25", "00001/25"};
-        QTest::newRow("campus, tipo no cuenta") << "A" << "4" << QStringList{"00003/25", "00002/25", "00001/25"};
+        QTest::newRow("campus, adultos") << "A"
+                                         << "1" << QStringList{"00003/25", "00001/25"};
+        QTest::newRow("centro, adultos") << "A"
+                                         << "2" << QStringList{"00001/25"};
+        QTest::newRow("centro, infantil") << "I"
+                                          << "2" << QStringList{"00002/25"};
+        QTest::newRow("centro, sin tipo") << ""
+                                          << "2" << QStringList{"00002/25", "00001/25"};
+        QTest::newRow("centro, tipo no cuenta") << "A"
+                                                << "3" << QStringList{"00002/25", "00001/25"};
+        QTest::newRow("campus, tipo no cuenta") << "A"
+                                                << "4" << QStringList{"00003/25", "00002/25", "00001/25"};
     }
 
     void filesForThePickers()
@@ -529,9 +540,9 @@ private slots:
             {"00001/25", "LRV", "CA", "AU", "2025-03-10", "ZAMORA", "A"},
             {"00002/25", "LRV", "CA", "AU", "2025-03-12", "NAVA", "I"},
             {"00003/25", "LRV", "CB", "AU", "2025-03-12", "ARCE", "A"},
-            {"00004/25", "LRV", "CA", "CA", "2025-03-12", "BAEZ", "A"},   // cancelled
-            {"00005/25", "LRV", "CA", "AU", "2025-02-01", "CANO", "A"},   // before the date
-            {"00006/25", "OTR", "ZZ", "AU", "2025-03-12", "DIAZ", "A"},   // another campus
+            {"00004/25", "LRV", "CA", "CA", "2025-03-12", "BAEZ", "A"}, // cancelled
+            {"00005/25", "LRV", "CA", "AU", "2025-02-01", "CANO", "A"}, // before the date
+            {"00006/25", "OTR", "ZZ", "AU", "2025-03-12", "DIAZ", "A"}, // another campus
         };
         int folio = 300;
         for (const auto& f : files) {
@@ -556,7 +567,8 @@ private slots:
     {
         QTest::addColumn<QString>("dirigido");
         QTest::addColumn<QStringList>("areas");
-        QTest::newRow("servicios") << "AP" << QStringList{"3|INFANTIL|N|1|14", "4|ADULTOS|N|15|100", "7|ORTODONCIA|N|0|0"};
+        QTest::newRow("servicios") << "AP"
+                                   << QStringList{"3|INFANTIL|N|1|14", "4|ADULTOS|N|15|100", "7|ORTODONCIA|N|0|0"};
         QTest::newRow("especialidades") << "ES" << QStringList{"5|ESPECIALIDADES|S|1|100"};
         QTest::newRow("sin áreas") << "XX" << QStringList{};
     }
@@ -580,7 +592,8 @@ private slots:
         QTest::newRow("vigente") << 1001
                                  << QStringList{"GARCIA LOPEZ MARIA|10|FACULTAD DE ODONTOLOGIA|1|S|EMPLEADO VIGENTE"};
         QTest::newRow("no vigente") << 1003
-                                    << QStringList{"RAMIREZ CRUZ ANA|10|FACULTAD DE ODONTOLOGIA|1|N|EMPLEADO NO VIGENTE"};
+                                    << QStringList{
+                                           "RAMIREZ CRUZ ANA|10|FACULTAD DE ODONTOLOGIA|1|N|EMPLEADO NO VIGENTE"};
         QTest::newRow("desconocido") << 9999 << QStringList{};
     }
 
@@ -599,25 +612,36 @@ private slots:
         QTest::addColumn<QString>("opcion");
         QTest::addColumn<QStringList>("filas");
         // The fixture below: CA has folios 101, 102, 103, 105, 106 in range; CB has 104.
-        QTest::newRow("edad") << "KDEST_EDAD" << "0" << QStringList{"<null>|1", "0|1", "8|1", "30|2", "45|1"};
-        QTest::newRow("género, campus") << "KDEST_GENERO" << "0" << QStringList{"|2", "F|3", "M|1"};
-        QTest::newRow("género, un centro") << "KDEST_GENERO" << "1" << QStringList{"|2", "F|2", "M|1"};
-        QTest::newRow("tipo de paciente") << "KDEST_TIPOPACIENTE" << "0" << QStringList{"|2", "A|3", "I|1"};
-        QTest::newRow("motivo") << "KDEST_MOTIVOCONS" << "0" << QStringList{"|2", "0|2", "1|1", "8|1"};
-        QTest::newRow("ocupación") << "KDEST_OCUPA" << "0" << QStringList{"|2", "1|2", "6|1", "7|1"};
-        QTest::newRow("atención") << "KDEST_ATENCION" << "0" << QStringList{"|2", "N|1", "S|2", "X|1"};
-        QTest::newRow("por centro, campus")
-            << "KDEST_RECIBEATENCION" << "0" << QStringList{"CB|ANEXO BOSQUES|1", "CA|CLINICA ARBOLADA|5"};
-        QTest::newRow("por centro, un centro")
-            << "KDEST_RECIBEATENCION" << "1" << QStringList{"CA|CLINICA ARBOLADA|5"};
-        QTest::newRow("lugar") << "KDEST_LUGARAT" << "0" << QStringList{"|2", "0|1", "1|1", "6|2"};
-        QTest::newRow("dientes") << "KDEST_CONDIENTES" << "0" << QStringList{"|2", "B|2", "M|1", "R|1"};
-        QTest::newRow("tejidos") << "KDEST_CONDTEJIDOS" << "0" << QStringList{"|2", "B|2", "M|1", "R|1"};
-        QTest::newRow("hábitos, campus")
-            << "KDEST_HABITOS" << "0" << QStringList{"|1", "0|1", "1|1", "2|1", "3|1", "X|1"};
-        QTest::newRow("hábitos, un centro")
-            << "KDEST_HABITOS" << "1" << QStringList{"|1", "0|1", "1|1", "3|1", "X|1"};
-        QTest::newRow("tártaro") << "KDEST_TARTARO" << "0" << QStringList{"|2", "N|2", "S|2"};
+        QTest::newRow("edad") << "KDEST_EDAD"
+                              << "0" << QStringList{"<null>|1", "0|1", "8|1", "30|2", "45|1"};
+        QTest::newRow("género, campus") << "KDEST_GENERO"
+                                        << "0" << QStringList{"|2", "F|3", "M|1"};
+        QTest::newRow("género, un centro") << "KDEST_GENERO"
+                                           << "1" << QStringList{"|2", "F|2", "M|1"};
+        QTest::newRow("tipo de paciente") << "KDEST_TIPOPACIENTE"
+                                          << "0" << QStringList{"|2", "A|3", "I|1"};
+        QTest::newRow("motivo") << "KDEST_MOTIVOCONS"
+                                << "0" << QStringList{"|2", "0|2", "1|1", "8|1"};
+        QTest::newRow("ocupación") << "KDEST_OCUPA"
+                                   << "0" << QStringList{"|2", "1|2", "6|1", "7|1"};
+        QTest::newRow("atención") << "KDEST_ATENCION"
+                                  << "0" << QStringList{"|2", "N|1", "S|2", "X|1"};
+        QTest::newRow("por centro, campus") << "KDEST_RECIBEATENCION"
+                                            << "0" << QStringList{"CB|ANEXO BOSQUES|1", "CA|CLINICA ARBOLADA|5"};
+        QTest::newRow("por centro, un centro") << "KDEST_RECIBEATENCION"
+                                               << "1" << QStringList{"CA|CLINICA ARBOLADA|5"};
+        QTest::newRow("lugar") << "KDEST_LUGARAT"
+                               << "0" << QStringList{"|2", "0|1", "1|1", "6|2"};
+        QTest::newRow("dientes") << "KDEST_CONDIENTES"
+                                 << "0" << QStringList{"|2", "B|2", "M|1", "R|1"};
+        QTest::newRow("tejidos") << "KDEST_CONDTEJIDOS"
+                                 << "0" << QStringList{"|2", "B|2", "M|1", "R|1"};
+        QTest::newRow("hábitos, campus") << "KDEST_HABITOS"
+                                         << "0" << QStringList{"|1", "0|1", "1|1", "2|1", "3|1", "X|1"};
+        QTest::newRow("hábitos, un centro") << "KDEST_HABITOS"
+                                            << "1" << QStringList{"|1", "0|1", "1|1", "3|1", "X|1"};
+        QTest::newRow("tártaro") << "KDEST_TARTARO"
+                                 << "0" << QStringList{"|2", "N|2", "S|2"};
     }
 
     void statisticsGroupAndMapTheirCodes()
@@ -632,16 +656,15 @@ private slots:
             {102, "2025-03-10", "CA", "PD", 8, "M", "I", "1", "6", "N", "6", "M", "R", "2", "N"},
             {103, "2025-03-15", "CA", "AU", 30, "F", "A", "0", "1", "X", "6", "R", "B", "N", "S"},
             {104, "2025-03-20", "CB", "AU", 45, "F", "A", "8", "7", "S", "1", "B", "M", "3", "N"},
-            {105, "2025-03-25", "CA", "AU", "-", n, n, n, n, "-", n, n, n, n, n},      // no patient rows
-            {106, "2025-03-31", "CA", "AU", 0, v, n, v, n, v, n, n, v, "Z", " "},     // blanks, odd habit
+            {105, "2025-03-25", "CA", "AU", "-", n, n, n, n, "-", n, n, n, n, n},                  // no patient rows
+            {106, "2025-03-31", "CA", "AU", 0, v, n, v, n, v, n, n, v, "Z", " "},                  // blanks, odd habit
             {107, "2025-02-28", "CA", "AU", 50, "M", "A", "0", "1", "S", "0", "B", "B", "1", "S"}, // before
             {108, "2025-04-01", "CA", "AU", 50, "M", "A", "0", "1", "S", "0", "B", "B", "1", "S"}, // after
             {109, "2025-03-12", "CA", "CA", 50, "M", "A", "0", "1", "S", "0", "B", "B", "1", "S"}, // cancelled
             {110, "2025-03-12", "ZZ", "AU", 50, "M", "A", "0", "1", "S", "0", "B", "B", "1", "S"}, // other campus
         };
-        const auto missing = [](const QVariant& v) {
-            return v.typeId() == QMetaType::QString && v.toString() == QLatin1String("-");
-        };
+        const auto missing
+            = [](const QVariant& v) { return v.typeId() == QMetaType::QString && v.toString() == QLatin1String("-"); };
         for (const Caso& c : casos) {
             insertAdmission(c.folio, c.fecha, c.centro, c.status);
             if (!missing(c.edad))

@@ -26,14 +26,21 @@ using Row = QVariantMap;
 // pesos; a test changes the values it is about.
 Row nota(int caja, int nota)
 {
-    return {{"P_NUMCAJA", caja}, {"P_NOTAVTA", nota}, {"P_MPIO", ""}, {"P_USUARIO", "cajero"},
-            {"P_IMPORTE", 320.0}, {"P_TIPOSERV", "SERVICIOS DE CLINICA"}, {"P_TIPOCTE", 1},
-            {"P_PACIENTE", "LÓPEZ DÍAZ ANA"}, {"P_MATRICULA", 0}, {"P_ALUMNO", ""},
-            {"P_TIPOCAMBIO", 17.5}, {"P_PESOS", 320.0}, {"P_DOLARES", 0.0}, {"P_CHEQUE", 0.0},
-            {"P_CREDITO", 0.0}, {"P_CAMBIO", 0.0}, {"P_IMPRESTACION", 0.0}, {"P_NUMCHEQUE", ""},
-            {"P_NUMEMPL", 0}, {"P_EXPEDIENTE", "00001/25"}, {"P_TURNO", "MA"}, {"P_CENTRO", "CA"},
-            {"P_PRESTACION", 1}, {"P_PORDSCTO", 0}, {"P_IMPDSCTO", 0.0}, {"P_AREA", "01"},
-            {"P_PATERNO", "LÓPEZ"}, {"P_MATERNO", "DÍAZ"}, {"P_NOMBRE", "ANA"}};
+    return {{"P_NUMCAJA", caja},     {"P_NOTAVTA", nota},
+            {"P_MPIO", ""},          {"P_USUARIO", "cajero"},
+            {"P_IMPORTE", 320.0},    {"P_TIPOSERV", "SERVICIOS DE CLINICA"},
+            {"P_TIPOCTE", 1},        {"P_PACIENTE", "LÓPEZ DÍAZ ANA"},
+            {"P_MATRICULA", 0},      {"P_ALUMNO", ""},
+            {"P_TIPOCAMBIO", 17.5},  {"P_PESOS", 320.0},
+            {"P_DOLARES", 0.0},      {"P_CHEQUE", 0.0},
+            {"P_CREDITO", 0.0},      {"P_CAMBIO", 0.0},
+            {"P_IMPRESTACION", 0.0}, {"P_NUMCHEQUE", ""},
+            {"P_NUMEMPL", 0},        {"P_EXPEDIENTE", "00001/25"},
+            {"P_TURNO", "MA"},       {"P_CENTRO", "CA"},
+            {"P_PRESTACION", 1},     {"P_PORDSCTO", 0},
+            {"P_IMPDSCTO", 0.0},     {"P_AREA", "01"},
+            {"P_PATERNO", "LÓPEZ"},  {"P_MATERNO", "DÍAZ"},
+            {"P_NOMBRE", "ANA"}};
 }
 
 Row with(Row r, const Row& changes)
@@ -45,10 +52,21 @@ Row with(Row r, const Row& changes)
 
 Row linea(int caja, int nota, int codigo, int cant, double precio, int descuento = 0)
 {
-    return {{"P_CAJA", caja}, {"P_NOTAVTA", nota}, {"P_CODIGO", codigo}, {"P_CANT", cant},
-            {"P_PRECIO", precio}, {"P_PORCDESCTO", descuento}, {"P_NOMBRE", "LÓPEZ DÍAZ ANA"},
-            {"P_PROG", 12}, {"P_SSCTA", 1}, {"P_DESADIC", " "}, {"P_FONDO", "11"}, {"P_ORIG", "LR"},
-            {"P_SAFOLIO", ""}, {"P_FTEFTO", 1400}, {"P_AREACTR", "ES"}};
+    return {{"P_CAJA", caja},
+            {"P_NOTAVTA", nota},
+            {"P_CODIGO", codigo},
+            {"P_CANT", cant},
+            {"P_PRECIO", precio},
+            {"P_PORCDESCTO", descuento},
+            {"P_NOMBRE", "LÓPEZ DÍAZ ANA"},
+            {"P_PROG", 12},
+            {"P_SSCTA", 1},
+            {"P_DESADIC", " "},
+            {"P_FONDO", "11"},
+            {"P_ORIG", "LR"},
+            {"P_SAFOLIO", ""},
+            {"P_FTEFTO", 1400},
+            {"P_AREACTR", "ES"}};
 }
 
 } // namespace
@@ -151,16 +169,21 @@ class TestProcCaja : public QObject {
         for (const auto& t : tables) {
             const bool byReceipt = QByteArray(t.where).startsWith("recibo");
             const QVariantList values = byReceipt ? QVariantList{recibo} : QVariantList{caja, numero};
-            out << QStringLiteral("%1=%2").arg(QLatin1String(t.table))
-                       .arg(scalar(*m_clinic, QStringLiteral("select count(*) from %1 where %2").arg(QLatin1String(t.table), QLatin1String(t.where)),
-                                   values).toInt());
+            out << QStringLiteral("%1=%2")
+                       .arg(QLatin1String(t.table))
+                       .arg(scalar(*m_clinic,
+                                   QStringLiteral("select count(*) from %1 where %2")
+                                       .arg(QLatin1String(t.table), QLatin1String(t.where)),
+                                   values)
+                                .toInt());
         }
         return out;
     }
 
     int published(int caja, int numero)
     {
-        return scalar(*m_finance, "select count(*) from recibopago where num_caja = ? and nota_vta = ?", {caja, numero}).toInt();
+        return scalar(*m_finance, "select count(*) from recibopago where num_caja = ? and nota_vta = ?", {caja, numero})
+            .toInt();
     }
 
 private slots:
@@ -191,7 +214,12 @@ private slots:
         call(*m_clinic, "KDREGISTRA_PAGO_ODO_P",
              with(nota(caja, numero), {{"P_IMPORTE", 500.0}, {"P_PESOS", 500.0}, {"P_TIPOSERV", "ESPECIALIDADES"}}));
         call(*m_clinic, "KDREGISTRA_METODOPAGO_P",
-             {{"CAJA", caja}, {"NOTA", numero}, {"CVE", "01"}, {"IMPORTE", 500.0}, {"MONEDA", "MXN"}, {"TIPOCAMBIO", 0.0}});
+             {{"CAJA", caja},
+              {"NOTA", numero},
+              {"CVE", "01"},
+              {"IMPORTE", 500.0},
+              {"MONEDA", "MXN"},
+              {"TIPOCAMBIO", 0.0}});
         const struct {
             int codigo, cant;
             double precio;
@@ -200,40 +228,69 @@ private slots:
         for (const auto& l : lines) {
             call(*m_clinic, "KDREGISTRA_SPINSDETALLE_P", linea(caja, numero, l.codigo, l.cant, l.precio));
             call(*m_clinic, "KDREGISTRA_HISTORICO_ODO_P",
-                 {{"P_EXPEDIENTE", "00001/25"}, {"P_CODIGO", l.codigo}, {"P_TIPO_PROD", l.codigo / 1000},
-                  {"P_CVE_PROD", l.codigo % 1000}, {"P_CAJA", caja}, {"P_NOTAVTA", numero},
-                  {"P_FECHA", QDate::currentDate()}, {"P_DESCR", l.descr}, {"P_CANT", l.cant}, {"P_PRECIO", l.precio},
-                  {"P_MATRICULA", 0}, {"P_ORIGEN", "LR"}, {"P_AREACTR", "01"}});
+                 {{"P_EXPEDIENTE", "00001/25"},
+                  {"P_CODIGO", l.codigo},
+                  {"P_TIPO_PROD", l.codigo / 1000},
+                  {"P_CVE_PROD", l.codigo % 1000},
+                  {"P_CAJA", caja},
+                  {"P_NOTAVTA", numero},
+                  {"P_FECHA", QDate::currentDate()},
+                  {"P_DESCR", l.descr},
+                  {"P_CANT", l.cant},
+                  {"P_PRECIO", l.precio},
+                  {"P_MATRICULA", 0},
+                  {"P_ORIGEN", "LR"},
+                  {"P_AREACTR", "01"}});
         }
         call(*m_finance, "INSERTA_VW_RECIBOPAGO", {{"V_CAJA", caja}, {"V_NOTA", numero}});
         call(*m_clinic, "KDREGISTRAIVA", {{"CAJA", caja}, {"NOTA", numero}});
         call(*m_clinic, "KDREGISTRA_ANTICIPO_P",
-             {{"P_USUARIO", "cajero"}, {"P_CAJA", caja}, {"P_NOTAVTA", numero}, {"P_EXPEDIENTE", "00001/25"},
-              {"P_PATERNO", "LÓPEZ"}, {"P_MATERNO", "DÍAZ"}, {"P_NOMBRE", "ANA"}, {"P_MATRICULA", 0}, {"P_ALUMNO", ""},
-              {"P_IMPORTE", 1570.0}, {"P_NOMTRATAMIENTO", "ENDODONCIA UNIRRADICULAR (PAGO DE ANTICIPO: $500.00)"},
+             {{"P_USUARIO", "cajero"},
+              {"P_CAJA", caja},
+              {"P_NOTAVTA", numero},
+              {"P_EXPEDIENTE", "00001/25"},
+              {"P_PATERNO", "LÓPEZ"},
+              {"P_MATERNO", "DÍAZ"},
+              {"P_NOMBRE", "ANA"},
+              {"P_MATRICULA", 0},
+              {"P_ALUMNO", ""},
+              {"P_IMPORTE", 1570.0},
+              {"P_NOMTRATAMIENTO", "ENDODONCIA UNIRRADICULAR (PAGO DE ANTICIPO: $500.00)"},
               {"P_DESCUENTO", 500.0}});
 
         QCOMPARE(noteFootprint(caja, numero),
                  (QStringList{"registrovtas=1", "pagos_odontologia=1", "formapago=1", "metodopago=1", "detallevtas=2",
                               "historicoodontologia=2", "anticipos=1", "estadocuenta=1"}));
-        QCOMPARE(scalar(*m_clinic, "select trim(status) || '|' || trim(recibo) || '|' || trim(tipo_vta) || '|' || trim(capto) "
-                                   "|| '|' || trim(alumno) || '|' || campusid from registrovtas where num_caja = ? and nota_vta = ?",
-                        {caja, numero}).toString(),
-                 QString("GE|1-500|CONTADO|cajero|LÓPEZ DÍAZ ANA|1"));
+        QCOMPARE(
+            scalar(*m_clinic,
+                   "select trim(status) || '|' || trim(recibo) || '|' || trim(tipo_vta) || '|' || trim(capto) "
+                   "|| '|' || trim(alumno) || '|' || campusid from registrovtas where num_caja = ? and nota_vta = ?",
+                   {caja, numero})
+                .toString(),
+            QString("GE|1-500|CONTADO|cajero|LÓPEZ DÍAZ ANA|1"));
         // Line areas and keys come from the price list; tax is inside the price.
-        QCOMPARE(scalar(*m_clinic, "select list(codigo || ':' || tipo_prod || '/' || cve_prod || ':' || trim(tipodeiva) || ':' "
-                                   "|| trim(tipofactoriva) || ':' || cast(importeiva as numeric(9,2)), ' ') "
-                                   "from (select * from detallevtas where num_caja = ? and nota_vta = ? order by codigo)",
-                        {caja, numero}).toString(),
-                 QString("5001:5/1:1:Exento:0.00 6001:6/1:2:Tasa:9.66"));
-        QCOMPARE(scalar(*m_clinic, "select trim(campus) || '|' || cast(importe_tot as numeric(9,2)) || '|' || cast(saldo as numeric(9,2)) || '|' "
-                                   "|| cast(pago_inicial as numeric(9,2)) "
-                                   "from anticipos where recibo_anticipo = '1-500'").toString(),
-                 QString("LRV|1570.00|1070.00|500.00"));
-        QCOMPARE(scalar(*m_clinic, "select tipo_mov || '|' || cast(saldo_ant as numeric(9,2)) || '|' || trim(tipo_serv) || '|' || "
-                                   "iif(concepto starting with 'PAGO DE ANTICIPO', 'S', 'N') from estadocuenta where recibopago = '1-500'")
+        QCOMPARE(scalar(*m_clinic,
+                        "select list(codigo || ':' || tipo_prod || '/' || cve_prod || ':' || trim(tipodeiva) || ':' "
+                        "|| trim(tipofactoriva) || ':' || cast(importeiva as numeric(9,2)), ' ') "
+                        "from (select * from detallevtas where num_caja = ? and nota_vta = ? order by codigo)",
+                        {caja, numero})
                      .toString(),
-                 QString("1|0.00|ESPECIALIDADES|S"));
+                 QString("5001:5/1:1:Exento:0.00 6001:6/1:2:Tasa:9.66"));
+        QCOMPARE(
+            scalar(
+                *m_clinic,
+                "select trim(campus) || '|' || cast(importe_tot as numeric(9,2)) || '|' || cast(saldo as numeric(9,2)) || '|' "
+                "|| cast(pago_inicial as numeric(9,2)) "
+                "from anticipos where recibo_anticipo = '1-500'")
+                .toString(),
+            QString("LRV|1570.00|1070.00|500.00"));
+        QCOMPARE(
+            scalar(
+                *m_clinic,
+                "select tipo_mov || '|' || cast(saldo_ant as numeric(9,2)) || '|' || trim(tipo_serv) || '|' || "
+                "iif(concepto starting with 'PAGO DE ANTICIPO', 'S', 'N') from estadocuenta where recibopago = '1-500'")
+                .toString(),
+            QString("1|0.00|ESPECIALIDADES|S"));
         QCOMPARE(published(caja, numero), 1);
 
         m_clinic->rollback();
@@ -254,9 +311,12 @@ private slots:
         } catch (const DbError& e) {
             QVERIFY2(e.message().contains("La nota 2-1 ya está registrada."), qPrintable(e.message()));
         }
-        QCOMPARE(scalar(*m_clinic, "select count(*) || '|' || cast(max(importe_tot) as numeric(9,2)) from registrovtas where num_caja = 2 and nota_vta = 1")
-                     .toString(),
-                 QString("1|320.00"));
+        QCOMPARE(
+            scalar(
+                *m_clinic,
+                "select count(*) || '|' || cast(max(importe_tot) as numeric(9,2)) from registrovtas where num_caja = 2 and nota_vta = 1")
+                .toString(),
+            QString("1|320.00"));
     }
 
     // Several methods of one note: one row per invoice code, cash in dollars and
@@ -265,11 +325,13 @@ private slots:
     {
         call(*m_clinic, "KDREGISTRA_PAGO_ODO_P", nota(2, 2));
         const Row base{{"CAJA", 2}, {"NOTA", 2}, {"TIPOCAMBIO", 0.0}, {"MONEDA", "MXN"}};
-        call(*m_clinic, "KDREGISTRA_METODOPAGO_P", with(base, {{"CVE", "01"}, {"IMPORTE", 175.0}, {"MONEDA", "USD"}, {"TIPOCAMBIO", 17.5}}));
+        call(*m_clinic, "KDREGISTRA_METODOPAGO_P",
+             with(base, {{"CVE", "01"}, {"IMPORTE", 175.0}, {"MONEDA", "USD"}, {"TIPOCAMBIO", 17.5}}));
         call(*m_clinic, "KDREGISTRA_METODOPAGO_P", with(base, {{"CVE", "01"}, {"IMPORTE", 45.0}}));
         call(*m_clinic, "KDREGISTRA_METODOPAGO_P", with(base, {{"CVE", "28"}, {"IMPORTE", 100.0}}));
-        QCOMPARE(scalar(*m_clinic, "select list(trim(cve) || ':' || cast(importe as numeric(9,2)) || ':' || trim(moneda), ' ') "
-                                   "from (select * from metodopago where num_caja = 2 and nota_vta = 2 order by cve)")
+        QCOMPARE(scalar(*m_clinic,
+                        "select list(trim(cve) || ':' || cast(importe as numeric(9,2)) || ':' || trim(moneda), ' ') "
+                        "from (select * from metodopago where num_caja = 2 and nota_vta = 2 order by cve)")
                      .toString(),
                  QString("01:220.00:USD 28:100.00:MXN"));
     }
@@ -307,10 +369,14 @@ private slots:
         else
             QVERIFY2(message.contains(error), qPrintable(message));
         if (registered)
-            QCOMPARE(scalar(*m_clinic, "select trim(status) || '|' || trim(observ) || '|' || iif(fecha_cancel is null, 'sin fecha', 'con fecha') "
-                                       "from registrovtas where num_caja = 3 and nota_vta = ?",
-                            {numero}).toString(),
-                     QString("CA|EL PACIENTE NO ASISTIÓ A SU CITA|con fecha"));
+            QCOMPARE(
+                scalar(
+                    *m_clinic,
+                    "select trim(status) || '|' || trim(observ) || '|' || iif(fecha_cancel is null, 'sin fecha', 'con fecha') "
+                    "from registrovtas where num_caja = 3 and nota_vta = ?",
+                    {numero})
+                    .toString(),
+                QString("CA|EL PACIENTE NO ASISTIÓ A SU CITA|con fecha"));
     }
 
     // The main window's figures of a box and day, over notes registered and one
@@ -322,7 +388,8 @@ private slots:
         call(*m_clinic, "KDREGISTRA_PAGO_ODO_P",
              with(nota(caja, 2), {{"P_IMPORTE", 225.0}, {"P_PESOS", 0.0}, {"P_DOLARES", 10.0}, {"P_CREDITO", 50.0}}));
         call(*m_clinic, "KDREGISTRA_PAGO_ODO_P",
-             with(nota(caja, 3), {{"P_IMPORTE", 200.0}, {"P_PESOS", 0.0}, {"P_IMPRESTACION", 200.0}, {"P_PORDSCTO", 100}}));
+             with(nota(caja, 3),
+                  {{"P_IMPORTE", 200.0}, {"P_PESOS", 0.0}, {"P_IMPRESTACION", 200.0}, {"P_PORDSCTO", 100}}));
         call(*m_clinic, "KDREGISTRA_PAGO_ODO_P", with(nota(caja, 4), {{"P_IMPORTE", 80.0}, {"P_PESOS", 80.0}}));
         call(*m_clinic, "KDCANCELARECIBO", {{"V_CAJA", caja}, {"V_NOTA", 4}, {"V_OBS", "ERROR DE CAPTURA"}});
 
@@ -337,9 +404,12 @@ private slots:
         QCOMPARE(r.value("PRESTACION").toDouble(), 200.0);
         QCOMPARE(r.value("VOUCHER").toInt(), 1);
         // The dollars' pesos value over their face value, for the cash cut.
-        QCOMPARE(scalar(*m_clinic, "select complementaria from formapago where num_caja = 7 and nota_vta = 2").toDouble(), 165.0);
+        QCOMPARE(
+            scalar(*m_clinic, "select complementaria from formapago where num_caja = 7 and nota_vta = 2").toDouble(),
+            165.0);
 
-        const QList<Row> other = select(*m_clinic, "KDEST_CAJA", {{"P_CAJA", caja}, {"P_FECHA", QDate::currentDate().addDays(-1)}});
+        const QList<Row> other
+            = select(*m_clinic, "KDEST_CAJA", {{"P_CAJA", caja}, {"P_FECHA", QDate::currentDate().addDays(-1)}});
         QCOMPARE(column(other, "TOTAL"), QStringList{"0"});
     }
 
@@ -347,11 +417,12 @@ private slots:
     // balance carried over; plus a file of another centre.
     void accountStatementsInTheirReadersOrder()
     {
-        TestInstallation::exec(Installation::clinicDatabase(),
-                               "insert into expedientes (campus, expediente, fecha_ap, nombre, folio, num_caja, nota_vta, status, "
-                               "prestacion, num_empl, empleado, dependencia, centro) values "
-                               "('LRV', '00077/25', current_date, 'RUIZ MORA LUIS', 41, 0, 0, 'AU', 2, 1001, "
-                               "'GARCIA LOPEZ MARIA', 'FACULTAD DE ODONTOLOGIA', 'CA')");
+        TestInstallation::exec(
+            Installation::clinicDatabase(),
+            "insert into expedientes (campus, expediente, fecha_ap, nombre, folio, num_caja, nota_vta, status, "
+            "prestacion, num_empl, empleado, dependencia, centro) values "
+            "('LRV', '00077/25', current_date, 'RUIZ MORA LUIS', 41, 0, 0, 'AU', 2, 1001, "
+            "'GARCIA LOPEZ MARIA', 'FACULTAD DE ODONTOLOGIA', 'CA')");
         TestInstallation::exec(Installation::clinicDatabase(),
                                "insert into expedientes (campus, expediente, fecha_ap, nombre, folio, status, centro) "
                                "values ('LRV', '00078/25', current_date, 'SOTO VEGA EVA', 42, 'AU', 'CB')");
@@ -359,16 +430,33 @@ private slots:
              with(nota(2, 10), {{"P_EXPEDIENTE", "00077/25"}, {"P_TIPOSERV", "ESPECIALIDADES"}, {"P_IMPORTE", 400.0}}));
         call(*m_clinic, "KDREGISTRA_SPINSDETALLE_P", linea(2, 10, 5001, 1, 1000));
         call(*m_clinic, "KDREGISTRA_ANTICIPO_P",
-             {{"P_USUARIO", "cajero"}, {"P_CAJA", 2}, {"P_NOTAVTA", 10}, {"P_EXPEDIENTE", "00077/25"}, {"P_PATERNO", "RUIZ"},
-              {"P_MATERNO", "MORA"}, {"P_NOMBRE", "LUIS"}, {"P_MATRICULA", 0}, {"P_ALUMNO", ""}, {"P_IMPORTE", 1000.0},
-              {"P_NOMTRATAMIENTO", "ENDODONCIA"}, {"P_DESCUENTO", 400.0}});
-        const Row saldo{{"P_NUMCAJA", 2}, {"P_EXPEDIENTE", "00077/25"}, {"P_PACIENTE", "RUIZ MORA LUIS"},
-                        {"P_TURNO", "MA"}, {"P_CENTRO", "CA"}, {"P_PRESTACION", 2},
-                        {"P_PATERNO", "RUIZ"}, {"P_MATERNO", "MORA"}, {"P_NOMBRE", "LUIS"}};
-        const Row cuenta{{"P_CAMPUS", "LRV"}, {"P_EXPEDIENTE", "00077/25"}, {"P_RECIBO_ANTICIPO", "2-0"},
-                         {"P_PATERNO", "RUIZ"}, {"P_MATERNO", "MORA"}, {"P_PACIENTE", "LUIS"},
-                         {"P_MATRICULA", 0}, {"P_ALUMNO", ""}, {"P_IMPORTE_TOT", 1500.0}, {"P_SALDO", 1500.0},
-                         {"P_NOMBRETRATAMIENTO", "SALDO GENERADO EN SISTEMA ANTERIOR"}, {"P_PAGO_INICIAL", 0.0}};
+             {{"P_USUARIO", "cajero"},
+              {"P_CAJA", 2},
+              {"P_NOTAVTA", 10},
+              {"P_EXPEDIENTE", "00077/25"},
+              {"P_PATERNO", "RUIZ"},
+              {"P_MATERNO", "MORA"},
+              {"P_NOMBRE", "LUIS"},
+              {"P_MATRICULA", 0},
+              {"P_ALUMNO", ""},
+              {"P_IMPORTE", 1000.0},
+              {"P_NOMTRATAMIENTO", "ENDODONCIA"},
+              {"P_DESCUENTO", 400.0}});
+        const Row saldo{{"P_NUMCAJA", 2},      {"P_EXPEDIENTE", "00077/25"}, {"P_PACIENTE", "RUIZ MORA LUIS"},
+                        {"P_TURNO", "MA"},     {"P_CENTRO", "CA"},           {"P_PRESTACION", 2},
+                        {"P_PATERNO", "RUIZ"}, {"P_MATERNO", "MORA"},        {"P_NOMBRE", "LUIS"}};
+        const Row cuenta{{"P_CAMPUS", "LRV"},
+                         {"P_EXPEDIENTE", "00077/25"},
+                         {"P_RECIBO_ANTICIPO", "2-0"},
+                         {"P_PATERNO", "RUIZ"},
+                         {"P_MATERNO", "MORA"},
+                         {"P_PACIENTE", "LUIS"},
+                         {"P_MATRICULA", 0},
+                         {"P_ALUMNO", ""},
+                         {"P_IMPORTE_TOT", 1500.0},
+                         {"P_SALDO", 1500.0},
+                         {"P_NOMBRETRATAMIENTO", "SALDO GENERADO EN SISTEMA ANTERIOR"},
+                         {"P_PAGO_INICIAL", 0.0}};
         call(*m_clinic, "KDREGISTRA_ANTICIPO_ODO_P", saldo);
         call(*m_clinic, "KDREGISTRA_ANTICIPOS_A", cuenta);
         // The same box carries a balance over to the other file too.
@@ -376,10 +464,11 @@ private slots:
         call(*m_clinic, "KDREGISTRA_ANTICIPOS_A",
              with(cuenta, {{"P_EXPEDIENTE", "00078/25"}, {"P_IMPORTE_TOT", 300.5}, {"P_SALDO", 300.5}}));
         // A payment of 200.00 on the first account, written after the second opened.
-        TestInstallation::exec(Installation::clinicDatabase(),
-                               "insert into estadocuenta (campus, recibo, expediente, matricula, tipo_mov, fecha_mov, concepto, "
-                               "importe, saldo, saldo_ant, recibopago, tipo_serv) values "
-                               "('LRV', '2-10', '00077/25', 0, '2', current_date, 'ABONO A CUENTA', 200, 400, 600, '2-12', 'ESPECIALIDADES')");
+        TestInstallation::exec(
+            Installation::clinicDatabase(),
+            "insert into estadocuenta (campus, recibo, expediente, matricula, tipo_mov, fecha_mov, concepto, "
+            "importe, saldo, saldo_ant, recibopago, tipo_serv) values "
+            "('LRV', '2-10', '00077/25', 0, '2', current_date, 'ABONO A CUENTA', 200, 400, 600, '2-12', 'ESPECIALIDADES')");
         TestInstallation::exec(Installation::clinicDatabase(),
                                "update anticipos set saldo = 400 where recibo_anticipo = '2-10'");
 
@@ -406,27 +495,33 @@ private slots:
         QCOMPARE(column(saldos, "NOTA_VTA"), (QStringList{"0", "10"}));
         QCOMPARE(column(saldos, "TIPO_SERV"), (QStringList{"", "ESPECIALIDADES"}));
         QCOMPARE(column(saldos, "NOMBRE_EMPLEADO"), (QStringList{"GARCIA LOPEZ MARIA", "GARCIA LOPEZ MARIA"}));
-        QCOMPARE(column(select(*m_clinic, "KDSALDOSXEXPEDIENTE", with(abiertos, {{"CAJA", 2}, {"NOTA", 10}, {"BAN", 1}})),
-                        "RECIBO_ANTICIPO"),
-                 QStringList{"2-10"});
+        QCOMPARE(
+            column(select(*m_clinic, "KDSALDOSXEXPEDIENTE", with(abiertos, {{"CAJA", 2}, {"NOTA", 10}, {"BAN", 1}})),
+                   "RECIBO_ANTICIPO"),
+            QStringList{"2-10"});
         // A paid-off advance is no longer open.
-        TestInstallation::exec(Installation::clinicDatabase(), "update anticipos set saldo = 0 where recibo_anticipo = '2-10'");
+        TestInstallation::exec(Installation::clinicDatabase(),
+                               "update anticipos set saldo = 0 where recibo_anticipo = '2-10'");
         QCOMPARE(column(select(*m_clinic, "KDSALDOSXEXPEDIENTE", abiertos), "RECIBO_ANTICIPO"), QStringList{"2-0"});
-        TestInstallation::exec(Installation::clinicDatabase(), "update anticipos set saldo = 400 where recibo_anticipo = '2-10'");
+        TestInstallation::exec(Installation::clinicDatabase(),
+                               "update anticipos set saldo = 400 where recibo_anticipo = '2-10'");
 
         // The files with accounts, by centre; balances in money, not whole numbers.
         const struct {
             const char* status;
             QStringList rows;
-        } cases[] = {{"N", {"00077/25|CA|1900.00|RUIZ"}}, {"S", {"00077/25|CA|1900.00|RUIZ", "00078/25|CB|300.50|RUIZ"}}};
+        } cases[]
+            = {{"N", {"00077/25|CA|1900.00|RUIZ"}}, {"S", {"00077/25|CA|1900.00|RUIZ", "00078/25|CB|300.50|RUIZ"}}};
         for (const auto& c : cases) {
             QStringList got;
-            for (const Row& r : select(*m_clinic, "KDEDOCTAXCLINICA", {{"P_CENTRO", "CA"}, {"P_CIUDAD", "LRV"}, {"P_STATUS", c.status}})) {
+            for (const Row& r : select(*m_clinic, "KDEDOCTAXCLINICA",
+                                       {{"P_CENTRO", "CA"}, {"P_CIUDAD", "LRV"}, {"P_STATUS", c.status}})) {
                 const QString exp = r.value("EXPEDIENTE").toString().trimmed();
                 if (exp == "00077/25" || exp == "00078/25")
-                    got << QStringLiteral("%1|%2|%3|%4").arg(exp, r.value("CENTRO").toString().trimmed(),
-                                                            QString::number(r.value("SALDO").toDouble(), 'f', 2),
-                                                            r.value("PATERNO").toString().trimmed());
+                    got << QStringLiteral("%1|%2|%3|%4")
+                               .arg(exp, r.value("CENTRO").toString().trimmed(),
+                                    QString::number(r.value("SALDO").toDouble(), 'f', 2),
+                                    r.value("PATERNO").toString().trimmed());
             }
             QCOMPARE(got, c.rows);
         }
@@ -434,16 +529,27 @@ private slots:
 
     void treatmentAlreadyCharged()
     {
-        const Row historia{{"P_EXPEDIENTE", "00090/25"}, {"P_CODIGO", 96028}, {"P_TIPO_PROD", 96}, {"P_CVE_PROD", 28},
-                           {"P_CAJA", 5}, {"P_NOTAVTA", 1}, {"P_FECHA", QDate::currentDate()},
-                           {"P_DESCR", "ORTODONCIA FASE 1"}, {"P_CANT", 1}, {"P_PRECIO", 900.0}, {"P_MATRICULA", 0},
-                           {"P_ORIGEN", "LR"}, {"P_AREACTR", "01"}};
+        const Row historia{{"P_EXPEDIENTE", "00090/25"},
+                           {"P_CODIGO", 96028},
+                           {"P_TIPO_PROD", 96},
+                           {"P_CVE_PROD", 28},
+                           {"P_CAJA", 5},
+                           {"P_NOTAVTA", 1},
+                           {"P_FECHA", QDate::currentDate()},
+                           {"P_DESCR", "ORTODONCIA FASE 1"},
+                           {"P_CANT", 1},
+                           {"P_PRECIO", 900.0},
+                           {"P_MATRICULA", 0},
+                           {"P_ORIGEN", "LR"},
+                           {"P_AREACTR", "01"}};
         call(*m_clinic, "KDREGISTRA_PAGO_ODO_P", nota(5, 1));
         call(*m_clinic, "KDREGISTRA_HISTORICO_ODO_P", historia);
         const auto verify = [&](int codigo) {
-            const QList<Row> r = select(*m_clinic, "KDVERIFICA_PAGODETRATAMIENTO_P", {{"P_EXPEDIENTE", "00090/25"}, {"P_CODIGO", codigo}});
-            return r.size() == 1 ? r.first().value("VALOR").toString() + "|" + r.first().value("MENSAJE").toString().trimmed()
-                                 : QStringLiteral("%1 filas").arg(r.size());
+            const QList<Row> r = select(*m_clinic, "KDVERIFICA_PAGODETRATAMIENTO_P",
+                                        {{"P_EXPEDIENTE", "00090/25"}, {"P_CODIGO", codigo}});
+            return r.size() == 1
+                       ? r.first().value("VALOR").toString() + "|" + r.first().value("MENSAJE").toString().trimmed()
+                       : QStringLiteral("%1 filas").arg(r.size());
         };
         QCOMPARE(verify(96028), QString("0|Este tratamiento ya se cobró al expediente 00090/25 con el recibo 5-1."));
         QCOMPARE(verify(96029), QString("1|"));
@@ -456,8 +562,9 @@ private slots:
     void bankCutOfTheDay()
     {
         const int caja = 8;
-        TestInstallation::exec(Installation::clinicDatabase(),
-                               "insert into datoscaja (num_caja, nota_vta, nombre, bancomn, bancodll, campus) values (8, 1, 'CAJA 08', 1, 2, '1')");
+        TestInstallation::exec(
+            Installation::clinicDatabase(),
+            "insert into datoscaja (num_caja, nota_vta, nombre, bancomn, bancodll, campus) values (8, 1, 'CAJA 08', 1, 2, '1')");
         call(*m_clinic, "KDREGISTRA_PAGO_ODO_P", with(nota(caja, 1), {{"P_IMPORTE", 320.0}}));
         call(*m_clinic, "KDREGISTRA_SPINSDETALLE_P", linea(caja, 1, 4002, 1, 250));
         call(*m_clinic, "KDREGISTRA_SPINSDETALLE_P", linea(caja, 1, 6001, 2, 35));
@@ -472,13 +579,16 @@ private slots:
         const Row args{{"USR", "cajero"}, {"CAJA", caja}, {"FECHA", QDate::currentDate()}};
         for (int run = 0; run < 2; ++run) {
             call(*m_clinic, "KDCOMPLETACORTEBANCARIO", args);
-            QCOMPARE(scalar(*m_clinic, "select list(trim(concepto) || ':' || cast(importe as numeric(9,2)) || ':' || bancoid || ':' "
-                                       "|| subsubctaid || '/' || ftefto || '/' || fondo || '/' || prog, ', ') from "
-                                       "(select * from cortebancario where num_caja = 8 and usuario = 'cajero' and fechacorte = current_date "
-                                       "order by concepto)")
-                         .toString(),
-                     QString("CEPILLO DENTAL:70.00:1:1/1400/11/12, ENDODONCIA UNIRRADICULAR:500.00:1:1/1400/11/12, "
-                             "LIMPIEZA DENTAL:250.00:1:1/1400/11/12"));
+            QCOMPARE(
+                scalar(
+                    *m_clinic,
+                    "select list(trim(concepto) || ':' || cast(importe as numeric(9,2)) || ':' || bancoid || ':' "
+                    "|| subsubctaid || '/' || ftefto || '/' || fondo || '/' || prog, ', ') from "
+                    "(select * from cortebancario where num_caja = 8 and usuario = 'cajero' and fechacorte = current_date "
+                    "order by concepto)")
+                    .toString(),
+                QString("CEPILLO DENTAL:70.00:1:1/1400/11/12, ENDODONCIA UNIRRADICULAR:500.00:1:1/1400/11/12, "
+                        "LIMPIEZA DENTAL:250.00:1:1/1400/11/12"));
         }
     }
 
@@ -491,22 +601,33 @@ private slots:
         call(*m_clinic, "KDREGISTRA_PAGO_ODO_P", with(nota(caja, 1), {{"P_EXPEDIENTE", "00095/25"}}));
         call(*m_clinic, "KDREGISTRA_SPINSDETALLE_P", linea(caja, 1, 5001, 1, 1000));
         call(*m_clinic, "KDREGISTRA_ANTICIPO_P",
-             {{"P_USUARIO", "cajero"}, {"P_CAJA", caja}, {"P_NOTAVTA", 1}, {"P_EXPEDIENTE", "00095/25"}, {"P_PATERNO", "PAZ"},
-              {"P_MATERNO", "RIOS"}, {"P_NOMBRE", "JUAN"}, {"P_MATRICULA", 0}, {"P_ALUMNO", ""}, {"P_IMPORTE", 1000.0},
-              {"P_NOMTRATAMIENTO", "ENDODONCIA"}, {"P_DESCUENTO", 300.0}});
+             {{"P_USUARIO", "cajero"},
+              {"P_CAJA", caja},
+              {"P_NOTAVTA", 1},
+              {"P_EXPEDIENTE", "00095/25"},
+              {"P_PATERNO", "PAZ"},
+              {"P_MATERNO", "RIOS"},
+              {"P_NOMBRE", "JUAN"},
+              {"P_MATRICULA", 0},
+              {"P_ALUMNO", ""},
+              {"P_IMPORTE", 1000.0},
+              {"P_NOMTRATAMIENTO", "ENDODONCIA"},
+              {"P_DESCUENTO", 300.0}});
         call(*m_clinic, "KDREGISTRA_PAGO_ODO_P", with(nota(caja, 2), {{"P_EXPEDIENTE", "00095/25"}}));
         call(*m_clinic, "KDREGISTRA_METODOPAGO_P", {{"CAJA", caja}, {"NOTA", 2}, {"CVE", "01"}, {"IMPORTE", 200.0}});
         call(*m_clinic, "KDREGISTRA_SPINSDETALLE_P", linea(caja, 2, 5001, 1, 200));
         call(*m_clinic, "KDREGISTRAIVA", {{"CAJA", caja}, {"NOTA", 2}});
         // A payment of 200.00 on the advance, as the payment-on-account window writes it.
+        TestInstallation::exec(
+            Installation::clinicDatabase(),
+            "insert into abonos (campus, expediente, recibo_anticipo, fecha_mov, concepto, importe, recibopago) "
+            "values ('LRV', '00095/25', '4-1', current_date, 'ABONO', 200, '4-2')");
         TestInstallation::exec(Installation::clinicDatabase(),
-                               "insert into abonos (campus, expediente, recibo_anticipo, fecha_mov, concepto, importe, recibopago) "
-                               "values ('LRV', '00095/25', '4-1', current_date, 'ABONO', 200, '4-2')");
-        TestInstallation::exec(Installation::clinicDatabase(), "update anticipos set saldo = 500 where recibo_anticipo = '4-1'");
+                               "update anticipos set saldo = 500 where recibo_anticipo = '4-1'");
 
         call(*m_clinic, "KDBORRARDETALLEVTAS", {{"NUM_CAJA", caja}, {"NOTA_VTA", 2}});
-        QCOMPARE(noteFootprint(caja, 2).mid(0, 5),
-                 (QStringList{"registrovtas=1", "pagos_odontologia=1", "formapago=1", "metodopago=1", "detallevtas=0"}));
+        QCOMPARE(noteFootprint(caja, 2).mid(0, 5), (QStringList{"registrovtas=1", "pagos_odontologia=1", "formapago=1",
+                                                                "metodopago=1", "detallevtas=0"}));
 
         call(*m_clinic, "SP550", {{"NUM_CAJA", caja}, {"NOTA_VTA", 2}});
         QCOMPARE(noteFootprint(caja, 2),
@@ -520,8 +641,14 @@ private slots:
         // The carried-over balances of a box share its note 0: removing a note 0
         // leaves them alone.
         call(*m_clinic, "KDREGISTRA_ANTICIPOS_A",
-             {{"P_CAMPUS", "LRV"}, {"P_EXPEDIENTE", "00095/25"}, {"P_RECIBO_ANTICIPO", "4-0"}, {"P_MATRICULA", 0},
-              {"P_IMPORTE_TOT", 50.0}, {"P_SALDO", 50.0}, {"P_NOMBRETRATAMIENTO", "SALDO"}, {"P_PAGO_INICIAL", 0.0}});
+             {{"P_CAMPUS", "LRV"},
+              {"P_EXPEDIENTE", "00095/25"},
+              {"P_RECIBO_ANTICIPO", "4-0"},
+              {"P_MATRICULA", 0},
+              {"P_IMPORTE_TOT", 50.0},
+              {"P_SALDO", 50.0},
+              {"P_NOMBRETRATAMIENTO", "SALDO"},
+              {"P_PAGO_INICIAL", 0.0}});
         call(*m_clinic, "SP550", {{"NUM_CAJA", caja}, {"NOTA_VTA", 0}});
         QCOMPARE(scalar(*m_clinic, "select count(*) from anticipos where recibo_anticipo = '4-0'").toInt(), 1);
     }
@@ -531,7 +658,8 @@ private slots:
         const Row publicar{{"V_CAJA", 6}, {"V_NOTA", 31}};
         const Row retirar{{"NUM_CAJA", 6}, {"NOTA_VTA", 31}};
         call(*m_finance, "INSERTA_VW_RECIBOPAGO", publicar);
-        const QVariant first = scalar(*m_finance, "select fecha_hora from recibopago where num_caja = 6 and nota_vta = 31");
+        const QVariant first
+            = scalar(*m_finance, "select fecha_hora from recibopago where num_caja = 6 and nota_vta = 31");
         call(*m_finance, "INSERTA_VW_RECIBOPAGO", publicar);
         QCOMPARE(published(6, 31), 1);
         QCOMPARE(scalar(*m_finance, "select fecha_hora from recibopago where num_caja = 6 and nota_vta = 31"), first);
@@ -545,15 +673,17 @@ private slots:
 
     void studentRowsCurrentFirst()
     {
-        const QVariantList enrolments[] = {{1234567, "ANA", "LÓPEZ", "DÍAZ", 2010, 1, 100, "FACULTAD DE DERECHO", 2, "BAJA"},
-                                           {1234567, "ANA", "LÓPEZ", "DÍAZ", 2018, 3, 220, "FACULTAD DE ODONTOLOGÍA", 1, "ACTIVO"},
-                                           {7654321, "LUIS", "PAZ", "RIOS", 2018, 3, 220, "FACULTAD DE ODONTOLOGÍA", 1, "ACTIVO"}};
+        const QVariantList enrolments[]
+            = {{1234567, "ANA", "LÓPEZ", "DÍAZ", 2010, 1, 100, "FACULTAD DE DERECHO", 2, "BAJA"},
+               {1234567, "ANA", "LÓPEZ", "DÍAZ", 2018, 3, 220, "FACULTAD DE ODONTOLOGÍA", 1, "ACTIVO"},
+               {7654321, "LUIS", "PAZ", "RIOS", 2018, 3, 220, "FACULTAD DE ODONTOLOGÍA", 1, "ACTIVO"}};
         for (const QVariantList& e : enrolments)
-            TestInstallation::exec(Installation::registryDatabase(),
-                                   "insert into padron (matricula, nombre_nom, nombre_paterno, nombre_materno, plan_estudio, "
-                                   "programa_estudio, unidad_clave, unidad_desc, vigencia_clave, vigencia_desc) "
-                                   "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                                   e);
+            TestInstallation::exec(
+                Installation::registryDatabase(),
+                "insert into padron (matricula, nombre_nom, nombre_paterno, nombre_materno, plan_estudio, "
+                "programa_estudio, unidad_clave, unidad_desc, vigencia_clave, vigencia_desc) "
+                "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                e);
         const QList<Row> rows = select(*m_registry, "MATRICULA_PADRON_P", {{"P_MATRICULA", 1234567}});
         QCOMPARE(column(rows, "VIGENCIA_DESC"), (QStringList{"ACTIVO", "BAJA"}));
         QCOMPARE(column(rows, "UNIDAD_CLAVE"), (QStringList{"220", "100"}));
@@ -576,8 +706,8 @@ private slots:
             QVERIFY2(e.message().contains("Falla de prueba en KDREGISTRAIVA"), qPrintable(e.message()));
         }
         m_clinic->rollback();
-        QCOMPARE(noteFootprint(9, 1).mid(0, 5),
-                 (QStringList{"registrovtas=0", "pagos_odontologia=0", "formapago=0", "metodopago=0", "detallevtas=0"}));
+        QCOMPARE(noteFootprint(9, 1).mid(0, 5), (QStringList{"registrovtas=0", "pagos_odontologia=0", "formapago=0",
+                                                             "metodopago=0", "detallevtas=0"}));
         // The other procedures still run.
         call(*m_clinic, "KDREGISTRA_PAGO_ODO_P", nota(9, 1));
         QCOMPARE(noteFootprint(9, 1).mid(0, 1), QStringList{"registrovtas=1"});

@@ -66,8 +66,8 @@ private slots:
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("key"); // primary key columns in order; "" none; "VIEW" a view
         const auto row = [](const char* base, const char* table, const char* key) {
-            QTest::addRow("%s.%s", base, table) << QString::fromLatin1(base) << QString::fromLatin1(table)
-                                                 << QString::fromLatin1(key);
+            QTest::addRow("%s.%s", base, table)
+                << QString::fromLatin1(base) << QString::fromLatin1(table) << QString::fromLatin1(key);
         };
         row("local", "firebird", "NOIDX");
         row("local", "informix", "NOIDX");
@@ -157,7 +157,8 @@ private slots:
         QFETCH(QString, table);
         QFETCH(QString, key);
         QSqlQuery q(db(base));
-        QVERIFY(q.prepare(QStringLiteral("select rdb$view_blr is not null from rdb$relations where rdb$relation_name = ?")));
+        QVERIFY(q.prepare(
+            QStringLiteral("select rdb$view_blr is not null from rdb$relations where rdb$relation_name = ?")));
         q.addBindValue(table.toUpper());
         QVERIFY(q.exec());
         QVERIFY2(q.next(), "no existe");
@@ -210,13 +211,18 @@ private slots:
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
         QTest::addColumn<bool>("refused");
-        const QString note = QStringLiteral("insert into registrovtas (num_caja, nota_vta, fecha, status) values (%1, 500, current_date, 'GE')");
+        const QString note = QStringLiteral(
+            "insert into registrovtas (num_caja, nota_vta, fecha, status) values (%1, 500, current_date, 'GE')");
         QTest::newRow("misma nota de la misma caja") << note.arg(3) << note.arg(3) << true;
         QTest::newRow("mismo número de nota en otra caja") << note.arg(4) << note.arg(5) << false;
-        const QString file = QStringLiteral("insert into expedientes (campus, expediente, folio, status) values ('%1', '00077/25', 1, 'AU')");
-        QTest::newRow("mismo expediente del campus") << file.arg(QStringLiteral("LRV")) << file.arg(QStringLiteral("LRV")) << true;
-        QTest::newRow("mismo número en otro campus") << file.arg(QStringLiteral("QTR")) << file.arg(QStringLiteral("PZL")) << false;
-        const QString admission = QStringLiteral("insert into admision (folio, fecha, status) values (700, current_date, 'PD')");
+        const QString file = QStringLiteral(
+            "insert into expedientes (campus, expediente, folio, status) values ('%1', '00077/25', 1, 'AU')");
+        QTest::newRow("mismo expediente del campus")
+            << file.arg(QStringLiteral("LRV")) << file.arg(QStringLiteral("LRV")) << true;
+        QTest::newRow("mismo número en otro campus")
+            << file.arg(QStringLiteral("QTR")) << file.arg(QStringLiteral("PZL")) << false;
+        const QString admission
+            = QStringLiteral("insert into admision (folio, fecha, status) values (700, current_date, 'PD')");
         QTest::newRow("mismo folio de admisión") << admission << admission << true;
     }
     void duplicatesAreRefused()
@@ -229,7 +235,8 @@ private slots:
         const bool ok = q.exec(second);
         QCOMPARE(!ok, refused);
         if (refused)
-            QVERIFY2(q.lastError().text().contains(QLatin1String("PRIMARY")) || q.lastError().text().contains(QLatin1String("unique")),
+            QVERIFY2(q.lastError().text().contains(QLatin1String("PRIMARY"))
+                         || q.lastError().text().contains(QLatin1String("unique")),
                      qPrintable(q.lastError().text()));
     }
 
@@ -237,10 +244,12 @@ private slots:
     {
         QTest::addColumn<QString>("insert");
         QTest::addColumn<QString>("newest");
-        QTest::newRow("tipocambio") << QStringLiteral("insert into tipocambio (fecha, tipo_cam) values (current_date, %1)")
-                                    << QStringLiteral("select first 1 consec, tipo_cam from tipocambio order by consec desc");
-        QTest::newRow("prestamo_exp") << QStringLiteral("insert into prestamo_exp (matricula, expediente, status) values (%1, '00001/25', 'PR')")
-                                      << QStringLiteral("select first 1 consec, matricula from prestamo_exp order by consec desc");
+        QTest::newRow("tipocambio")
+            << QStringLiteral("insert into tipocambio (fecha, tipo_cam) values (current_date, %1)")
+            << QStringLiteral("select first 1 consec, tipo_cam from tipocambio order by consec desc");
+        QTest::newRow("prestamo_exp")
+            << QStringLiteral("insert into prestamo_exp (matricula, expediente, status) values (%1, '00001/25', 'PR')")
+            << QStringLiteral("select first 1 consec, matricula from prestamo_exp order by consec desc");
     }
     void theDatabaseGivesTheNumber()
     {
@@ -278,8 +287,10 @@ private slots:
     {
         const QString clinic = QStringLiteral("clinic");
         const QDate day(2031, 4, 4);
-        const QString note = QStringLiteral("insert into registrovtas (num_caja, nota_vta, fecha, status, importe_tot) values (?, ?, ?, ?, ?)");
-        const QString forms = QStringLiteral("insert into formapago (num_caja, nota_vta, pesos, dolares, credito, prestacion) values (?, ?, ?, ?, ?, ?)");
+        const QString note = QStringLiteral(
+            "insert into registrovtas (num_caja, nota_vta, fecha, status, importe_tot) values (?, ?, ?, ?, ?)");
+        const QString forms = QStringLiteral(
+            "insert into formapago (num_caja, nota_vta, pesos, dolares, credito, prestacion) values (?, ?, ?, ?, ?, ?)");
         exec(clinic, note, {9, 1, day, QStringLiteral("GE"), 300.0});
         exec(clinic, forms, {9, 1, 150.5, 5.0, 120.25, 30.0});
         exec(clinic, note, {9, 2, day, QStringLiteral("CA"), 80.0});
@@ -291,7 +302,8 @@ private slots:
         exec(clinic, forms, {9, 3, 999.0, 9.0, 9.0, 9.0});
 
         QSqlQuery q(db(clinic));
-        QVERIFY(q.prepare(QStringLiteral("select total, cancelados, pesos, dolares, tarjeta, prestacion, voucher from kdest_caja(?, ?)")));
+        QVERIFY(q.prepare(QStringLiteral(
+            "select total, cancelados, pesos, dolares, tarjeta, prestacion, voucher from kdest_caja(?, ?)")));
         q.addBindValue(9);
         q.addBindValue(day);
         QVERIFY2(q.exec(), qPrintable(q.lastError().text()));

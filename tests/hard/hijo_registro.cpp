@@ -67,7 +67,8 @@ int main(int argc, char** argv)
     QString protocolo;
     {
         QSqlQuery q(DMConexion->FBOdonto->database());
-        if (q.exec(QStringLiteral("select rdb$get_context('SYSTEM', 'NETWORK_PROTOCOL') from rdb$database")) && q.next())
+        if (q.exec(QStringLiteral("select rdb$get_context('SYSTEM', 'NETWORK_PROTOCOL') from rdb$database"))
+            && q.next())
             protocolo = q.value(0).toString().trimmed();
     }
     linea((QStringLiteral("LISTO ") + protocolo).trimmed());
@@ -100,7 +101,9 @@ int main(int argc, char** argv)
         } else {
             ++fallidas;
             const QStringList textos = mensajes.texts().mid(mostrados);
-            linea(QStringLiteral("FALLIDO %1 %2").arg(r.nota).arg(textos.join(QLatin1Char('|')).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+            linea(QStringLiteral("FALLIDO %1 %2")
+                      .arg(r.nota)
+                      .arg(textos.join(QLatin1Char('|')).replace(QLatin1Char('\n'), QLatin1Char(' '))));
         }
     }
     linea(QStringLiteral("FIN %1 %2").arg(registradas).arg(fallidas));

@@ -70,9 +70,11 @@ private slots:
 
         // The installation as a workstation of a server: its connection rows name the
         // server's databases, its account the server's.
-        TestInstallation::exec(Installation::localDatabase(), QStringLiteral("update firebird set ruta = ? where base = ?"),
+        TestInstallation::exec(Installation::localDatabase(),
+                               QStringLiteral("update firebird set ruta = ? where base = ?"),
                                {m_server->url(QStringLiteral("odontologia")), QStringLiteral("Odontologia")});
-        TestInstallation::exec(Installation::localDatabase(), QStringLiteral("update firebird set ruta = ? where base = ?"),
+        TestInstallation::exec(Installation::localDatabase(),
+                               QStringLiteral("update firebird set ruta = ? where base = ?"),
                                {m_server->url(QStringLiteral("finanzas")), QStringLiteral("Finanzas")});
         ConexionConfig config = ConexionConfig::load();
         config.password = m_server->password();
@@ -82,8 +84,9 @@ private slots:
         m_clinica->setParams(m_server->connectionParams(QStringLiteral("odontologia")));
         m_finanzas = std::make_unique<kadmo::Connection>(QStringLiteral("finanzas"), kadmo::DriverKind::Firebird);
         m_finanzas->setParams(m_server->connectionParams(QStringLiteral("finanzas")));
-        QCOMPARE(valor(*m_clinica, QStringLiteral("select rdb$get_context('SYSTEM', 'NETWORK_PROTOCOL') from rdb$database")),
-                 QStringLiteral("TCPv4"));
+        QCOMPARE(
+            valor(*m_clinica, QStringLiteral("select rdb$get_context('SYSTEM', 'NETWORK_PROTOCOL') from rdb$database")),
+            QStringLiteral("TCPv4"));
     }
 
     void cleanupTestCase()
@@ -96,15 +99,17 @@ private slots:
 
     void twoWorkstationsOnOneBox()
     {
-        const int primera = valor(*m_clinica, QStringLiteral("select nota_vta from datoscaja where num_caja = 1")).toInt();
+        const int primera
+            = valor(*m_clinica, QStringLiteral("select nota_vta from datoscaja where num_caja = 1")).toInt();
         QVERIFY(primera > 0);
-        const int notasAntes = valor(*m_clinica, QStringLiteral("select count(*) from registrovtas where num_caja = 1")).toInt();
+        const int notasAntes
+            = valor(*m_clinica, QStringLiteral("select count(*) from registrovtas where num_caja = 1")).toInt();
 
         std::unique_ptr<ChildProcess> estaciones[2];
         for (auto& e : estaciones) {
-            e = std::make_unique<ChildProcess>(
-                QString::fromLatin1(kHijo),
-                QStringList{m_inst->root(), QStringLiteral("registrar"), QString::number(kPorEstacion), QStringLiteral("--esperar")});
+            e = std::make_unique<ChildProcess>(QString::fromLatin1(kHijo),
+                                               QStringList{m_inst->root(), QStringLiteral("registrar"),
+                                                           QString::number(kPorEstacion), QStringLiteral("--esperar")});
             QVERIFY(e->start());
         }
         // Each reaches the clinic database through the server.
@@ -114,7 +119,8 @@ private slots:
         for (auto& e : estaciones)
             e->send("ya\n");
         for (auto& e : estaciones) {
-            QVERIFY2(!e->waitForLine(QStringLiteral("FIN"), 120000).isEmpty(), qPrintable(e->lines().join('|') + e->errors()));
+            QVERIFY2(!e->waitForLine(QStringLiteral("FIN"), 120000).isEmpty(),
+                     qPrintable(e->lines().join('|') + e->errors()));
             QVERIFY(e->waitForExit(10000));
             QCOMPARE(e->exitCode(), 0);
         }
@@ -142,7 +148,6 @@ private slots:
         QVERIFY(perdidas >= 1);
         qInfo("%d notes registered, %d tries rolled back", int(registradas.size()), perdidas);
 
-
         // The numbers run on from where the box was, with no gap, and the counter follows.
         std::sort(registradas.begin(), registradas.end());
         QList<int> seguidas;
@@ -158,11 +163,12 @@ private slots:
         for (const QString& t : kadmo::test::tablasDeLaNota()) {
             const QString tabla = t.section('=', 0, 0);
             const int porNota = t.section('=', 1, 1).toInt();
-            QCOMPARE(filas(*m_clinica, QStringLiteral("select nota_vta, count(*) from %1 where num_caja = 1 and nota_vta >= %2 "
-                                                      "group by nota_vta having count(*) <> %3")
-                                           .arg(tabla)
-                                           .arg(primera)
-                                           .arg(porNota)),
+            QCOMPARE(filas(*m_clinica,
+                           QStringLiteral("select nota_vta, count(*) from %1 where num_caja = 1 and nota_vta >= %2 "
+                                          "group by nota_vta having count(*) <> %3")
+                               .arg(tabla)
+                               .arg(primera)
+                               .arg(porNota)),
                      QStringList{});
             QCOMPARE(valor(*m_clinica, QStringLiteral("select count(distinct nota_vta) from %1 where num_caja = 1 and "
                                                       "nota_vta >= %2")
@@ -176,9 +182,10 @@ private slots:
                                        .arg(primera)),
                  QString::number(700 * 2 * kPorEstacion));
         // Published once each, and nothing else published.
-        QStringList publicadas = filas(*m_finanzas, QStringLiteral("select nota_vta from recibopago where num_caja = 1 and "
-                                                                   "nota_vta >= %1 order by nota_vta")
-                                                        .arg(primera));
+        QStringList publicadas
+            = filas(*m_finanzas, QStringLiteral("select nota_vta from recibopago where num_caja = 1 and "
+                                                "nota_vta >= %1 order by nota_vta")
+                                     .arg(primera));
         QStringList esperadas;
         for (int n : seguidas)
             esperadas << QString::number(n);

@@ -41,7 +41,6 @@ QByteArray settingsBytes()
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-
 // The bad inputs, each once as the user name and once as the password.
 struct Caso {
     const char* nombre;
@@ -110,8 +109,8 @@ private slots:
         kadmo::Clock::setFixed(QDateTime(QDate(2025, 3, 14), QTime(10, 0)));
         m_inst = std::make_unique<TestInstallation>(true);
         // Durability is not what this test is about: commits need not wait for the disk.
-        for (const QString& f : {Installation::clinicDatabase(), Installation::financeDatabase(),
-                                 Installation::localDatabase()})
+        for (const QString& f :
+             {Installation::clinicDatabase(), Installation::financeDatabase(), Installation::localDatabase()})
             kadmo::test::setForcedWrites(f, false);
         for (const auto& u : m_inst->users()) {
             if (u.usuario == QLatin1String("admin"))

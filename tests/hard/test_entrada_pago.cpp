@@ -6,10 +6,10 @@
 // typed (as far as the column holds) and writes only its own rows.
 #include "testmain.h"
 
-#include "forcedwrites.h"
-#include "entradamala.h"
-#include "queryrows.h"
 #include "caja/test_tfrm401_comun.h"
+#include "entradamala.h"
+#include "forcedwrites.h"
+#include "queryrows.h"
 
 #include "client/caja/enlacecaja.h"
 #include "client/caja/tfrm401_3.h"
@@ -37,7 +37,6 @@ using kadmo::test::repetido;
 using namespace t401;
 
 namespace {
-
 
 struct Caso {
     const char* nombre;
@@ -103,9 +102,9 @@ void poner(QLineEdit* e, const QString& texto, int modo)
 // What a cashier must never see: the database's or the driver's own words.
 bool esTecnico(const QString& texto)
 {
-    static const char* const marcas[] = {"SQL", "Dynamic", "error code", "Unable to", "isc_", "truncation",
-                                         "Malformed", "arithmetic", "conversion error", "Statement", "GDS",
-                                         "unsuccessful", "exception"};
+    static const char* const marcas[]
+        = {"SQL",        "Dynamic",          "error code", "Unable to", "isc_",         "truncation", "Malformed",
+           "arithmetic", "conversion error", "Statement",  "GDS",       "unsuccessful", "exception"};
     for (const char* m : marcas)
         if (texto.contains(QLatin1String(m), Qt::CaseInsensitive))
             return true;
@@ -152,7 +151,8 @@ QList<Caja> cajas()
         {"given names, general public (Edit5)", publico, [](TFRM401& w) { return w.Edit5; },
          [](TFRM401& w) { w.Edit5KeyEnter(); }},
         {"student number (Edit6)", publico, [](TFRM401& w) { return w.Edit6; }, [](TFRM401& w) { w.Edit6KeyEnter(); }},
-        {"employee number (Edit8)", empleado, [](TFRM401& w) { return w.Edit8; }, [](TFRM401& w) { w.Edit8KeyEnter(); }},
+        {"employee number (Edit8)", empleado, [](TFRM401& w) { return w.Edit8; },
+         [](TFRM401& w) { w.Edit8KeyEnter(); }},
         {"employee name (Edit9)", empleado, [](TFRM401& w) { return w.Edit9; }, [](TFRM401& w) { w.Edit9KeyEnter(); }},
         {"note number, consulting (Edit1)",
          [](TFRM401& w) {
@@ -183,17 +183,19 @@ private slots:
         kadmo::Clock::setFixed(QDateTime(QDate(2025, 6, 15), QTime(10, 0)));
         m_inst = std::make_unique<TestInstallation>(true);
         // Durability is not what this test is about: commits need not wait for the disk.
-        for (const QString& f : {Installation::clinicDatabase(), Installation::financeDatabase(),
-                                 Installation::localDatabase()})
+        for (const QString& f :
+             {Installation::clinicDatabase(), Installation::financeDatabase(), Installation::localDatabase()})
             kadmo::test::setForcedWrites(f, false);
         m_modulos = std::make_unique<kadmo::test::Modulos>();
         m_modulos->publicar();
         loginCajero();
         FRM401_3 = new TFRM401_3();
         caja::setSalidaRecibos({&m_impresora, &m_vista});
-        clinica("insert into areaventa (tipo_prod, descr, dirigidoa, vigente, ciudad) values (24, 'VARIOS', 'VA', 'S', 'LRV')");
+        clinica(
+            "insert into areaventa (tipo_prod, descr, dirigidoa, vigente, ciudad) values (24, 'VARIOS', 'VA', 'S', 'LRV')");
         clinica("insert into serviciosxctro (centro, tipo_prod) values ('CA', 24)");
-        clinica("insert into listaprecios (tipo_prod, codigo, cve_prod, descr, menudeo) values (24, 24001, 1, 'COPIAS', 1)");
+        clinica(
+            "insert into listaprecios (tipo_prod, codigo, cve_prod, descr, menudeo) values (24, 24001, 1, 'COPIAS', 1)");
         Paciente p;
         p.folio = 100, p.expediente = "00007/25", p.paterno = "GARCIA", p.materno = "LOPEZ", p.nombre = "ANA";
         paciente(p);
@@ -264,7 +266,8 @@ private slots:
             c.enter(*w);
             for (const Messages::Shown& s : mensajes.shown().mid(antes)) {
                 QVERIFY2(!s.text.trimmed().isEmpty(), "a message says something");
-                QVERIFY2(!esTecnico(s.text), qPrintable(QStringLiteral("a database error reached the cashier: ") + s.text));
+                QVERIFY2(!esTecnico(s.text),
+                         qPrintable(QStringLiteral("a database error reached the cashier: ") + s.text));
             }
             QCOMPARE(Messages::unscriptedCount(), 0);
         }
@@ -329,7 +332,8 @@ private slots:
         for (const Messages::Shown& s : mensajes.shown())
             QVERIFY2(!esTecnico(s.text), qPrintable(QStringLiteral("a database error reached the cashier: ") + s.text));
         const QString k = QStringLiteral(" where num_caja = 1 and nota_vta = %1").arg(nota);
-        const QStringList guardado = m_clinica->filas(QStringLiteral("select paterno, nombre from pagos_odontologia") + k);
+        const QStringList guardado
+            = m_clinica->filas(QStringLiteral("select paterno, nombre from pagos_odontologia") + k);
         if (guardado.isEmpty()) {
             // Refused: with a message, and nothing of it written.
             QVERIFY(mensajes.count() > 0);
@@ -339,7 +343,8 @@ private slots:
         QCOMPARE(mensajes.last().text, caja::kRegistroCorrecto);
         // What the columns hold: the typed text, cut to the column, trailing blanks gone.
         const QStringList partes = m_clinica->filas(QStringLiteral("select paterno, nombre, char_length(paterno) "
-                                                                   "from pagos_odontologia") + k);
+                                                                   "from pagos_odontologia")
+                                                    + k);
         QCOMPARE(partes.size(), 1);
         const QString guardadoPaterno = partes.first().section('|', 0, 0);
         QVERIFY2(paterno.trimmed().startsWith(guardadoPaterno.trimmed()),
@@ -351,13 +356,15 @@ private slots:
         auto conControl = [](const QString& t) {
             return std::any_of(t.begin(), t.end(), [](QChar ch) { return ch.category() == QChar::Other_Control; });
         };
-        QVERIFY2(!conControl(m_clinica->filas(QStringLiteral("select paterno || materno || nombre from pagos_odontologia") + k)
-                                 .join(QString())),
+        QVERIFY2(!conControl(
+                     m_clinica->filas(QStringLiteral("select paterno || materno || nombre from pagos_odontologia") + k)
+                         .join(QString())),
                  "control characters stored in the payer's names");
         // Only the note's own rows are new, and the counter moved on; nothing else changed.
         const QMap<QString, QStringList> despues = m_clinica->contenido();
         const QStringList propias{QStringLiteral("REGISTROVTAS"), QStringLiteral("PAGOS_ODONTOLOGIA"),
-                                  QStringLiteral("FORMAPAGO"), QStringLiteral("METODOPAGO"), QStringLiteral("DETALLEVTAS")};
+                                  QStringLiteral("FORMAPAGO"), QStringLiteral("METODOPAGO"),
+                                  QStringLiteral("DETALLEVTAS")};
         for (auto it = despues.cbegin(); it != despues.cend(); ++it) {
             const QStringList& viejas = antes.value(it.key());
             if (it.key() == QLatin1String("DATOSCAJA")) {
@@ -366,15 +373,17 @@ private slots:
                 continue;
             }
             for (const QString& f : viejas)
-                QVERIFY2(it.value().contains(f), qPrintable(it.key() + QStringLiteral(": a row changed: ") + f.left(200)));
+                QVERIFY2(it.value().contains(f),
+                         qPrintable(it.key() + QStringLiteral(": a row changed: ") + f.left(200)));
             if (!propias.contains(it.key())) {
                 QCOMPARE(it.value().size(), viejas.size());
                 continue;
             }
-            QCOMPARE(m_clinica->filas(QStringLiteral("select count(*) from %1 where not (num_caja = 1 and nota_vta = %2)")
-                                          .arg(it.key())
-                                          .arg(nota)),
-                     QStringList{QString::number(viejas.size())});
+            QCOMPARE(
+                m_clinica->filas(QStringLiteral("select count(*) from %1 where not (num_caja = 1 and nota_vta = %2)")
+                                     .arg(it.key())
+                                     .arg(nota)),
+                QStringList{QString::number(viejas.size())});
         }
     }
 };

@@ -3,8 +3,8 @@
 // nothing left behind) and the client's memory does not grow with the notes.
 #include "childprocess.h"
 #include "datamodulesfixture.h"
-#include "notaservicio.h"
 #include "forcedwrites.h"
+#include "notaservicio.h"
 #include "queryrows.h"
 #include "sharedembedded.h"
 #include "testinstallation.h"
@@ -104,9 +104,10 @@ private slots:
                 maxima = std::max(maxima, kadmo::test::residentBytes());
         }
         const qint64 memoriaFinal = kadmo::test::residentBytes();
-        qInfo("%d notes in %.1f s; resident memory after note %d: %.1f MiB, at most %.1f MiB after, %.1f MiB at the end",
-              kNotas, double(t.elapsed()) / 1000.0, kCalentamiento, double(memoriaInicial) / 1048576.0,
-              double(maxima) / 1048576.0, double(memoriaFinal) / 1048576.0);
+        qInfo(
+            "%d notes in %.1f s; resident memory after note %d: %.1f MiB, at most %.1f MiB after, %.1f MiB at the end",
+            kNotas, double(t.elapsed()) / 1000.0, kCalentamiento, double(memoriaInicial) / 1048576.0,
+            double(maxima) / 1048576.0, double(memoriaFinal) / 1048576.0);
         QVERIFY(memoriaInicial > 0);
         QVERIFY2(maxima - memoriaInicial <= kCrecimientoMaximo,
                  qPrintable(QStringLiteral("the memory grew by %1 KiB").arg((maxima - memoriaInicial) / 1024)));
@@ -114,17 +115,19 @@ private slots:
         // The counter follows the last note.
         QCOMPARE(kadmo::test::siguienteNota(), primera + kNotas);
         // Every number once, consecutive, each note whole.
-        QCOMPARE(valor(*m_clinica, QStringLiteral("select count(*) || '|' || min(nota_vta) || '|' || max(nota_vta) from "
-                                                  "registrovtas where num_caja = 1 and nota_vta >= %1")
-                                       .arg(primera)),
-                 QStringLiteral("%1|%2|%3").arg(kNotas).arg(primera).arg(primera + kNotas - 1));
+        QCOMPARE(
+            valor(*m_clinica, QStringLiteral("select count(*) || '|' || min(nota_vta) || '|' || max(nota_vta) from "
+                                             "registrovtas where num_caja = 1 and nota_vta >= %1")
+                                  .arg(primera)),
+            QStringLiteral("%1|%2|%3").arg(kNotas).arg(primera).arg(primera + kNotas - 1));
         for (const QString& t : kadmo::test::tablasDeLaNota()) {
             const QString tabla = t.section('=', 0, 0);
-            QCOMPARE(filas(*m_clinica, QStringLiteral("select nota_vta, count(*) from %1 where num_caja = 1 and nota_vta >= %2 "
-                                                      "group by nota_vta having count(*) <> %3")
-                                           .arg(tabla)
-                                           .arg(primera)
-                                           .arg(t.section('=', 1, 1))),
+            QCOMPARE(filas(*m_clinica,
+                           QStringLiteral("select nota_vta, count(*) from %1 where num_caja = 1 and nota_vta >= %2 "
+                                          "group by nota_vta having count(*) <> %3")
+                               .arg(tabla)
+                               .arg(primera)
+                               .arg(t.section('=', 1, 1))),
                      QStringList{});
             QCOMPARE(valor(*m_clinica, QStringLiteral("select count(distinct nota_vta) from %1 where num_caja = 1 and "
                                                       "nota_vta >= %2")

@@ -119,7 +119,10 @@ class TestRegistroInterrumpido : public QObject {
         const QStringList r = kadmo::test::queryRows(c.database(), sql);
         return r.isEmpty() ? QString() : r.first();
     }
-    int contador() { return valor(*m_clinica, QStringLiteral("select nota_vta from datoscaja where num_caja = 1")).toInt(); }
+    int contador()
+    {
+        return valor(*m_clinica, QStringLiteral("select nota_vta from datoscaja where num_caja = 1")).toInt();
+    }
 
     // What the clinic and finance databases hold of note n, and the counter.
     QStringList huella(int n)
@@ -131,7 +134,8 @@ class TestRegistroInterrumpido : public QObject {
             out << tabla + QLatin1Char('=') + valor(*m_clinica, QStringLiteral("select count(*) from ") + tabla + k);
         }
         out << QStringLiteral("importe=")
-                + valor(*m_clinica, QStringLiteral("select cast(sum(precio * cant) as numeric(9,2)) from detallevtas") + k);
+                   + valor(*m_clinica,
+                           QStringLiteral("select cast(sum(precio * cant) as numeric(9,2)) from detallevtas") + k);
         return out;
     }
     QStringList huellaVacia()
@@ -187,7 +191,8 @@ private slots:
         QStringList esperado = kadmo::test::tablasDeLaNota();
         esperado << QStringLiteral("importe=700");
         QCOMPARE(m_huellaCompleta, esperado);
-        QCOMPARE(valor(*m_finanzas, QStringLiteral("select count(*) from recibopago where num_caja = 1 and nota_vta = %1").arg(n)),
+        QCOMPARE(valor(*m_finanzas,
+                       QStringLiteral("select count(*) from recibopago where num_caja = 1 and nota_vta = %1").arg(n)),
                  QStringLiteral("1"));
 
         // The steps in the order they ran, in both databases (the generators are per
@@ -198,9 +203,10 @@ private slots:
         };
         QList<Registro> todos;
         for (const QString& base : {QStringLiteral("clinica"), QStringLiteral("finanzas")})
-            for (const QString& f : kadmo::test::queryRows(de(base).database(),
-                                                          QStringLiteral("select n, procedimiento, vez from kadmo_pasos order by n")))
-                todos << Registro{f.section('|', 0, 0).toInt(), Paso{base, f.section('|', 1, 1), f.section('|', 2, 2).toInt()}};
+            for (const QString& f : kadmo::test::queryRows(
+                     de(base).database(), QStringLiteral("select n, procedimiento, vez from kadmo_pasos order by n")))
+                todos << Registro{f.section('|', 0, 0).toInt(),
+                                  Paso{base, f.section('|', 1, 1), f.section('|', 2, 2).toInt()}};
         // The finance database logs only its publication, which runs after the lines'
         // history and before the tax: its place among the clinic's steps.
         QList<Paso> clinica;
@@ -269,12 +275,13 @@ private slots:
             if (enRecibo) {
                 alli = !c->waitForLine(QStringLiteral("PASO imprimir"), 200).isEmpty();
             } else {
-                alli = valor(de(paso.base), QStringLiteral("select count(*) from kadmo_pasos where procedimiento = '%1' "
-                                                           "and vez = %2")
-                                                .arg(paso.procedimiento)
-                                                .arg(paso.vez))
-                           .toInt()
-                    > 0;
+                alli
+                    = valor(de(paso.base), QStringLiteral("select count(*) from kadmo_pasos where procedimiento = '%1' "
+                                                          "and vez = %2")
+                                               .arg(paso.procedimiento)
+                                               .arg(paso.vez))
+                          .toInt()
+                      > 0;
                 if (!alli)
                     QThread::msleep(20);
             }
@@ -305,7 +312,8 @@ private slots:
                 publicacion = i;
         const bool publicada = enRecibo || indice > publicacion;
         const bool huerfana = !enRecibo && publicada;
-        QCOMPARE(valor(*m_finanzas, QStringLiteral("select count(*) from recibopago where num_caja = 1 and nota_vta = %1").arg(n)),
+        QCOMPARE(valor(*m_finanzas,
+                       QStringLiteral("select count(*) from recibopago where num_caja = 1 and nota_vta = %1").arg(n)),
                  publicada ? QStringLiteral("1") : QStringLiteral("0"));
         {
             kadmo::Messages::Script mensajes;

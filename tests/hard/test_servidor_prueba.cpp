@@ -102,7 +102,6 @@ private:
         QVERIFY(!server.running());
         QVERIFY(!answers(port));
     }
-
 };
 
 KADMO_TEST_MAIN(TestServidorPrueba)

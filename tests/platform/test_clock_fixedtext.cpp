@@ -48,7 +48,10 @@ private slots:
         QTest::newRow("exact") << QString("CAJA1") << QString("CAJA1");
         QTest::newRow("long") << QString("Odontología") << QString("Odont");
         QTest::newRow("accents count once") << QString("ñáéíóú") << QString("ñáéíó");
-        QTest::newRow("astral") << QString::fromUtf8("ab\xF0\x9F\x98\x80" "cde") << QString::fromUtf8("ab\xF0\x9F\x98\x80" "cd");
+        QTest::newRow("astral") << QString::fromUtf8("ab\xF0\x9F\x98\x80"
+                                                     "cde")
+                                << QString::fromUtf8("ab\xF0\x9F\x98\x80"
+                                                     "cd");
         QTest::newRow("empty") << QString() << QString();
     }
     void fixedTextCutsToCapacity()

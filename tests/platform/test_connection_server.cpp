@@ -57,7 +57,8 @@ private slots:
                 QSKIP("no Firebird server on loopback, and no right to start one");
             m_pidFile = m_dir.filePath("fbguard.pid");
             QVERIFY(QProcess::execute(QStringLiteral("runuser"),
-                                      {"-u", "firebird", "--", kGuard, "-daemon", "-pidfile", m_pidFile}) == 0);
+                                      {"-u", "firebird", "--", kGuard, "-daemon", "-pidfile", m_pidFile})
+                    == 0);
             for (int i = 0; i < 100 && !serverAnswers(); ++i)
                 QThread::msleep(100);
         }

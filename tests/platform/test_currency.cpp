@@ -87,7 +87,8 @@ private slots:
 
     void textRoundTrips()
     {
-        for (qint64 raw : {qint64(0), qint64(1), qint64(-12345000), qint64(10001), std::numeric_limits<qint64>::max()}) {
+        for (qint64 raw :
+             {qint64(0), qint64(1), qint64(-12345000), qint64(10001), std::numeric_limits<qint64>::max()}) {
             const Currency c = Currency::fromRaw(raw);
             QCOMPARE(Currency::fromString(c.toString()), std::optional<Currency>(c));
             QCOMPARE(Currency::fromString(c.format()).has_value(), true);
@@ -150,8 +151,8 @@ private slots:
         QTest::addColumn<qint64>("expected");
         QTest::newRow("a quarter of 1,000.00") << qint64(10000000) << 25 << qint64(2500000);
         QTest::newRow("15 % of 99.99 keeps four places") << qint64(999900) << 15 << qint64(149985);
-        QTest::newRow("half to even down") << qint64(50) << 1 << qint64(0);   // 0.00005
-        QTest::newRow("half to even up") << qint64(150) << 1 << qint64(2);    // 0.00015
+        QTest::newRow("half to even down") << qint64(50) << 1 << qint64(0); // 0.00005
+        QTest::newRow("half to even up") << qint64(150) << 1 << qint64(2);  // 0.00015
         QTest::newRow("negative") << qint64(-150) << 1 << qint64(-2);
         QTest::newRow("none") << qint64(123456) << 0 << qint64(0);
         QTest::newRow("all") << qint64(123456) << 100 << qint64(123456);

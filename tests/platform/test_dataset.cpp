@@ -304,11 +304,13 @@ private slots:
         QTest::newRow("char with blanks") << QStringList{"CLAVE"} << QVariantList{"B2  "} << false << false << 3;
         QTest::newRow("case sensitive") << QStringList{"NOMBRE"} << QVariantList{"PEDRO"} << false << false << 0;
         QTest::newRow("case insensitive") << QStringList{"NOMBRE"} << QVariantList{"PEDRO"} << true << false << 3;
-        QTest::newRow("accents insensitive case") << QStringList{"NOMBRE"} << QVariantList{"ñandú"} << true << false << 2;
+        QTest::newRow("accents insensitive case")
+            << QStringList{"NOMBRE"} << QVariantList{"ñandú"} << true << false << 2;
         QTest::newRow("partial") << QStringList{"NOMBRE"} << QVariantList{"Prev"} << false << true << 1;
         QTest::newRow("partial needs option") << QStringList{"NOMBRE"} << QVariantList{"Prev"} << false << false << 0;
         QTest::newRow("two fields") << QStringList{"CLAVE", "ID"} << QVariantList{"A1", 1} << false << false << 1;
-        QTest::newRow("two fields no match") << QStringList{"CLAVE", "ID"} << QVariantList{"A1", 3} << false << false << 0;
+        QTest::newRow("two fields no match")
+            << QStringList{"CLAVE", "ID"} << QVariantList{"A1", 3} << false << false << 0;
         QTest::newRow("null") << QStringList{"SALDO"} << QVariantList{QVariant()} << false << false << 2;
         QTest::newRow("numeric") << QStringList{"SALDO"} << QVariantList{3.0} << false << false << 3;
         QTest::newRow("date") << QStringList{"ALTA"} << QVariantList{QDate(2023, 12, 31)} << false << false << 3;
@@ -349,7 +351,8 @@ private slots:
 
     void widthsOfExpressionsComeFromTheDriver()
     {
-        auto ds = query("select clave as k, cast(nombre as char(12)) as c12, cast(nombre as varchar(17)) as v17 from cliente where id = 1");
+        auto ds = query(
+            "select clave as k, cast(nombre as char(12)) as c12, cast(nombre as varchar(17)) as v17 from cliente where id = 1");
         ds->open();
         QCOMPARE(ds->fieldByName("K").size(), 4);
         QCOMPARE(ds->fieldByName("K").asString(), QString("A1"));
@@ -427,9 +430,12 @@ private slots:
     {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("unknown column") << "select nada from cliente" << "Column unknown";
-        QTest::newRow("unknown table") << "select * from nada" << "Table unknown";
-        QTest::newRow("syntax") << "selec * from cliente" << "Token unknown";
+        QTest::newRow("unknown column") << "select nada from cliente"
+                                        << "Column unknown";
+        QTest::newRow("unknown table") << "select * from nada"
+                                       << "Table unknown";
+        QTest::newRow("syntax") << "selec * from cliente"
+                                << "Token unknown";
     }
     void errorsCarryTheDriversText()
     {
@@ -470,7 +476,8 @@ private slots:
         int calls = 0;
         ds->onCalcFields = [&calls](Dataset& d) {
             ++calls;
-            d.fieldByName("ETIQUETA").setAsString(d.fieldByName("CLAVE").asString() + "-" + d.fieldByName("NOMBRE").asString());
+            d.fieldByName("ETIQUETA")
+                .setAsString(d.fieldByName("CLAVE").asString() + "-" + d.fieldByName("NOMBRE").asString());
         };
         ds->open();
         QVERIFY(calls >= 1);
@@ -572,7 +579,8 @@ private slots:
     {
         auto ds = query("select id, nombre from cliente order by id");
         ds->addCalculatedField("LARGO", FieldType::Integer);
-        ds->onCalcFields = [](Dataset& d) { d.fieldByName("LARGO").setAsInteger(d.fieldByName("NOMBRE").asString().size()); };
+        ds->onCalcFields
+            = [](Dataset& d) { d.fieldByName("LARGO").setAsInteger(d.fieldByName("NOMBRE").asString().size()); };
         ds->setFilter([](Dataset& d) { return d.fieldByName("LARGO").asInteger() == 5; });
         ds->setFiltered(true);
         ds->open();

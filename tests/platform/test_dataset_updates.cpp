@@ -53,10 +53,7 @@ class TestDatasetUpdates : public QObject {
     }
 
     // What the database holds, read on the other connection.
-    QStringList rows(const QString& sql)
-    {
-        return kadmo::test::queryRows(m_other->database(), sql);
-    }
+    QStringList rows(const QString& sql) { return kadmo::test::queryRows(m_other->database(), sql); }
 
     void exec(const QString& sql)
     {
@@ -103,7 +100,8 @@ private slots:
         QCOMPARE(ds->state(), DatasetState::Browse);
         QCOMPARE(states.count(), 2);
         QVERIFY(!ds->updatesPending());
-        QCOMPARE(rows("select clave, descr, alta from area where clave = 'B2'"), QStringList{"B2|Prevención|2024-05-06"});
+        QCOMPARE(rows("select clave, descr, alta from area where clave = 'B2'"),
+                 QStringList{"B2|Prevención|2024-05-06"});
         QCOMPARE(ds->fieldByName("DESCR").asString(), QString("Prevención"));
     }
 
@@ -230,7 +228,8 @@ private slots:
             ds->applyUpdates();
             QFAIL("no error");
         } catch (const DbError& e) {
-            QVERIFY2(e.message().contains("PRIMARY", Qt::CaseInsensitive) || e.message().contains("unique", Qt::CaseInsensitive),
+            QVERIFY2(e.message().contains("PRIMARY", Qt::CaseInsensitive)
+                         || e.message().contains("unique", Qt::CaseInsensitive),
                      qPrintable(e.message()));
         }
         QCOMPARE(rows("select descr from area where clave = 'A1'"), QStringList{"Área uno"});

@@ -23,11 +23,12 @@ private slots:
         kadmo::createFirebirdDatabase(path, "SYSDBA", "masterkey");
         m_c = std::make_unique<kadmo::Connection>("anchos", kadmo::DriverKind::Firebird);
         m_c->setParams({"Database=" + path, "User_Name=SYSDBA", "Password=masterkey"});
-        kadmo::runSqlScript(*m_c, "create table pacientes (folio integer not null primary key, nombre varchar(60), clave char(8));\n"
-                                  "SET TERM ^ ;\n"
-                                  "create procedure alta (p_folio integer, p_nombre char(60)) as begin\n"
-                                  "  insert into pacientes (folio, nombre) values (:p_folio, :p_nombre); end^\n"
-                                  "SET TERM ; ^\n");
+        kadmo::runSqlScript(
+            *m_c, "create table pacientes (folio integer not null primary key, nombre varchar(60), clave char(8));\n"
+                  "SET TERM ^ ;\n"
+                  "create procedure alta (p_folio integer, p_nombre char(60)) as begin\n"
+                  "  insert into pacientes (folio, nombre) values (:p_folio, :p_nombre); end^\n"
+                  "SET TERM ; ^\n");
     }
 
     void aQueryParameterIsCutAtItsColumnsWidth()

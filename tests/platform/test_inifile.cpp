@@ -33,11 +33,16 @@ class TestIniFile : public QObject {
     QString m_path;
 
 private slots:
-    void init() { m_path = m_dir.filePath(QStringLiteral("kadmo.ini")); QFile::remove(m_path); }
+    void init()
+    {
+        m_path = m_dir.filePath(QStringLiteral("kadmo.ini"));
+        QFile::remove(m_path);
+    }
 
     void namesWithoutCaseValuesTrimmedAndRaw()
     {
-        writeBytes(m_path, "[Sql]\r\n  Cliente =  Firebird  \r\n[Cliente]\r\nnombre=\"Clínica\" ; no es comentario\r\n");
+        writeBytes(m_path,
+                   "[Sql]\r\n  Cliente =  Firebird  \r\n[Cliente]\r\nnombre=\"Clínica\" ; no es comentario\r\n");
         IniFile ini(m_path);
         QCOMPARE(ini.readString("SQL", "cliente"), QString("Firebird"));
         QCOMPARE(ini.readString("sql", "CLIENTE"), QString("Firebird"));
@@ -124,7 +129,8 @@ private slots:
         ini.writeString("Cliente", "nombre", "Facultad");
         ini.writeInteger("Cliente", "estado", -1);
         ini.writeString("Equipo", "apagar", "N");
-        QCOMPARE(readBytes(path), QByteArray("[Cliente]\r\nnombre=Facultad\r\nestado=-1\r\n\r\n[Equipo]\r\napagar=N\r\n"));
+        QCOMPARE(readBytes(path),
+                 QByteArray("[Cliente]\r\nnombre=Facultad\r\nestado=-1\r\n\r\n[Equipo]\r\napagar=N\r\n"));
     }
 
     void emptyFile()
@@ -139,20 +145,23 @@ private slots:
 
     void windows1252FallbackAndRewriteAsUtf8()
     {
-        writeBytes(m_path, "[Cliente]\r\nnombre=Facultad de Odontolog\xed" "a\r\nclinica=Cl\xednica Ni\xf1os \x80\r\n");
+        writeBytes(m_path, "[Cliente]\r\nnombre=Facultad de Odontolog\xed"
+                           "a\r\nclinica=Cl\xednica Ni\xf1os \x80\r\n");
         IniFile ini(m_path);
         QCOMPARE(ini.readString("Cliente", "nombre"), QString("Facultad de Odontología"));
         QCOMPARE(ini.readString("Cliente", "clinica"), QString("Clínica Niños €"));
         ini.writeString("Cliente", "direccion", "Av. Universidad");
         const QByteArray after = readBytes(m_path);
         QCOMPARE(after, QString("[Cliente]\r\nnombre=Facultad de Odontología\r\nclinica=Clínica Niños €\r\n"
-                                "direccion=Av. Universidad\r\n").toUtf8());
+                                "direccion=Av. Universidad\r\n")
+                            .toUtf8());
         QCOMPARE(ini.readString("Cliente", "nombre"), QString("Facultad de Odontología"));
     }
 
     void encodingIsDecidedPerLine()
     {
-        writeBytes(m_path, "[Cliente]\nnombre=Odontolog\xc3\xad" "a\nclinica=Ni\xf1os\n");
+        writeBytes(m_path, "[Cliente]\nnombre=Odontolog\xc3\xad"
+                           "a\nclinica=Ni\xf1os\n");
         IniFile ini(m_path);
         QCOMPARE(ini.readString("Cliente", "nombre"), QString("Odontología"));
         QCOMPARE(ini.readString("Cliente", "clinica"), QString("Niños"));
@@ -203,7 +212,8 @@ private slots:
 
     void rewriteKeepsOrderCommentsAndLineEnds()
     {
-        const QByteArray before("; Configuracion\r\n[Cliente]\r\nnombre=A\r\n\r\n; usuario\r\n[Usuario]\r\nuser=admin\r\n[Equipo]\r\napagar=N");
+        const QByteArray before(
+            "; Configuracion\r\n[Cliente]\r\nnombre=A\r\n\r\n; usuario\r\n[Usuario]\r\nuser=admin\r\n[Equipo]\r\napagar=N");
         writeBytes(m_path, before);
         IniFile ini(m_path);
         ini.writeString("Cliente", "iniciales", "FO");
@@ -232,7 +242,8 @@ private slots:
     void ownerOnlyPermissionsAndNoTemporaryLeft()
     {
         writeBytes(m_path, "[Equipo]\npass=x\n");
-        QVERIFY(QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        QVERIFY(
+            QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
         IniFile ini(m_path);
         ini.writeString("Equipo", "usuario", "consulta");
         struct stat st {};
@@ -253,10 +264,18 @@ private slots:
         QTest::addColumn<QString>("section");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
-        QTest::newRow("line break in value") << "Usuario" << "user" << "admin\r\n[SQL]\r\ncliente=Informix";
-        QTest::newRow("empty key") << "Usuario" << "" << "x";
-        QTest::newRow("key with equals") << "Usuario" << "a=b" << "x";
-        QTest::newRow("section with bracket") << "Usu]ario" << "user" << "x";
+        QTest::newRow("line break in value") << "Usuario"
+                                             << "user"
+                                             << "admin\r\n[SQL]\r\ncliente=Informix";
+        QTest::newRow("empty key") << "Usuario"
+                                   << ""
+                                   << "x";
+        QTest::newRow("key with equals") << "Usuario"
+                                         << "a=b"
+                                         << "x";
+        QTest::newRow("section with bracket") << "Usu]ario"
+                                              << "user"
+                                              << "x";
     }
     void badWritesThrowAndLoseNothing()
     {

@@ -106,7 +106,10 @@ private slots:
     void noDialogOpensOnceTheProgramIsEnding()
     {
         int calls = 0;
-        Modal::Script script([&](QDialog*) { ++calls; return int(QDialog::Accepted); });
+        Modal::Script script([&](QDialog*) {
+            ++calls;
+            return int(QDialog::Accepted);
+        });
         AppControl::terminate(4);
         QDialog dialog;
         QCOMPARE(Modal::exec(&dialog), int(QDialog::Rejected));
@@ -120,7 +123,7 @@ private slots:
         bool ran = false;
         QTimer::singleShot(0, [&] { ran = true; });
         QCOMPARE(AppControl::exec(), 7);
-        QVERIFY(!ran); // the loop never ran
+        QVERIFY(!ran);                     // the loop never ran
         QCoreApplication::processEvents(); // drain the timer outside any loop
         AppControl::terminate(1);
         QCOMPARE(AppControl::exitCode(), 7); // the first code stands

@@ -93,13 +93,15 @@ private slots:
         footer->addTotal(QStringLiteral("Suma"), QStringLiteral("IMPORTE"), QRectF(100, 0, 100, 16));
         ReportTotal* count = footer->addTotal(QStringLiteral("Lineas"), QString(), QRectF(220, 0, 50, 16));
         count->setAggregate(ReportTotal::Aggregate::Count);
-        report.addBand(ReportBandType::Detail, 18)->addField(QStringLiteral("Importe"), QStringLiteral("IMPORTE"), QRectF(0, 0, 100, 16));
-        report.addBand(ReportBandType::Summary, 20)->addTotal(QStringLiteral("Total"), QStringLiteral("IMPORTE"), QRectF(100, 0, 100, 16));
+        report.addBand(ReportBandType::Detail, 18)
+            ->addField(QStringLiteral("Importe"), QStringLiteral("IMPORTE"), QRectF(0, 0, 100, 16));
+        report.addBand(ReportBandType::Summary, 20)
+            ->addTotal(QStringLiteral("Total"), QStringLiteral("IMPORTE"), QRectF(100, 0, 100, 16));
 
         const ReportDocument doc = record(report);
         QCOMPARE(doc.pageCount(), 1);
-        QCOMPARE(doc.texts(), (QStringList{"1", "10", "20.5", "1", "$30.50", "2", "2", "7.25", "2", "$7.25", "1",
-                                           "3", "1", "2", "3", "3", "$6.00", "3", "$43.75"}));
+        QCOMPARE(doc.texts(), (QStringList{"1", "10", "20.5", "1", "$30.50", "2", "2", "7.25", "2", "$7.25", "1", "3",
+                                           "1", "2", "3", "3", "$6.00", "3", "$43.75"}));
         QCOMPARE(textsOf(doc, "Lineas"), (QStringList{"2", "1", "3"}));
 
         // Bands follow one another down the page.
@@ -157,9 +159,11 @@ private slots:
         group->setStartsNewPage(true);
         group->setReprintHeaderOnNewPage(true);
         group->header()->addField(QStringLiteral("Cabecera"), QStringLiteral("NOTA"), QRectF(0, 0, 50, 14));
-        report.addBand(ReportBandType::ColumnHeader, 20)->addLabel(QStringLiteral("Columnas"), QStringLiteral("Importe"), QRectF(0, 0, 80, 14));
+        report.addBand(ReportBandType::ColumnHeader, 20)
+            ->addLabel(QStringLiteral("Columnas"), QStringLiteral("Importe"), QRectF(0, 0, 80, 14));
         // Three details per page after the column header and the group header.
-        report.addBand(ReportBandType::Detail, (body - 40) / 3 - 1)->addField(QStringLiteral("Linea"), QStringLiteral("LINEA"), QRectF(0, 0, 50, 14));
+        report.addBand(ReportBandType::Detail, (body - 40) / 3 - 1)
+            ->addField(QStringLiteral("Linea"), QStringLiteral("LINEA"), QRectF(0, 0, 50, 14));
 
         const ReportDocument doc = record(report);
         QCOMPARE(doc.pageCount(), 3);
@@ -210,7 +214,8 @@ private slots:
     {
         Report report;
         report.setRows(notes({{1, 1}}));
-        report.addBand(ReportBandType::Detail, 16)->addField(QStringLiteral("X"), QStringLiteral("NOEXISTE"), QRectF(0, 0, 50, 14));
+        report.addBand(ReportBandType::Detail, 16)
+            ->addField(QStringLiteral("X"), QStringLiteral("NOEXISTE"), QRectF(0, 0, 50, 14));
         try {
             report.prepare();
             QFAIL("sin error");
@@ -224,13 +229,20 @@ private slots:
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<QString>("plain");
         QTest::addColumn<QString>("money");
-        QTest::newRow("nulo") << QVariant() << "" << "$0.00";
-        QTest::newRow("fecha") << QVariant(QDate(2025, 1, 9)) << "09/01/2025" << "";
-        QTest::newRow("fecha y hora") << QVariant(QDateTime(QDate(2025, 1, 9), QTime(8, 5, 3))) << "09/01/2025 08:05:03" << "";
-        QTest::newRow("decimal") << QVariant(1234.5) << "1234.5" << "$1,234.50";
-        QTest::newRow("millón") << QVariant(1e6) << "1000000" << "$1,000,000.00";
-        QTest::newRow("entero") << QVariant(42) << "42" << "$42.00";
-        QTest::newRow("texto") << QVariant("00007/25") << "00007/25" << "";
+        QTest::newRow("nulo") << QVariant() << ""
+                              << "$0.00";
+        QTest::newRow("fecha") << QVariant(QDate(2025, 1, 9)) << "09/01/2025"
+                               << "";
+        QTest::newRow("fecha y hora") << QVariant(QDateTime(QDate(2025, 1, 9), QTime(8, 5, 3))) << "09/01/2025 08:05:03"
+                                      << "";
+        QTest::newRow("decimal") << QVariant(1234.5) << "1234.5"
+                                 << "$1,234.50";
+        QTest::newRow("millón") << QVariant(1e6) << "1000000"
+                                << "$1,000,000.00";
+        QTest::newRow("entero") << QVariant(42) << "42"
+                                << "$42.00";
+        QTest::newRow("texto") << QVariant("00007/25") << "00007/25"
+                               << "";
     }
     void valuesPrintAsTheReportsShowThem()
     {
@@ -280,9 +292,9 @@ private slots:
     {
         Report report;
         ReportBand* detail = report.addBand(ReportBandType::Detail, 10);
-        ReportLabel* label = detail->addLabel(QStringLiteral("Desc"),
-                                              QStringLiteral("LIMPIEZA DENTAL CON APLICACION DE FLUOR Y REVISION GENERAL"),
-                                              QRectF(10, 0, 120, 14));
+        ReportLabel* label = detail->addLabel(
+            QStringLiteral("Desc"), QStringLiteral("LIMPIEZA DENTAL CON APLICACION DE FLUOR Y REVISION GENERAL"),
+            QRectF(10, 0, 120, 14));
         label->setWordWrap(true);
         label->setStretch(true);
         const ReportDocument doc = record(report);
@@ -306,8 +318,9 @@ private slots:
         QFETCH(QString, edge);
         Report report;
         report.setMargins(QMarginsF(0, 0, 0, 0));
-        ReportLabel* label = report.addBand(ReportBandType::Detail, 20)->addLabel(
-            QStringLiteral("L"), QStringLiteral("RECIBO NO. 3-1520"), QRectF(100, 0, 300, 14));
+        ReportLabel* label
+            = report.addBand(ReportBandType::Detail, 20)
+                  ->addLabel(QStringLiteral("L"), QStringLiteral("RECIBO NO. 3-1520"), QRectF(100, 0, 300, 14));
         label->setAutoSize(true);
         label->setAlignment(Qt::Alignment(alignment));
         const ReportPageItem* item = record(report).pages[0].find("L");
@@ -337,7 +350,8 @@ private slots:
         ReportBand* summary = report.addBand(ReportBandType::Summary, height);
         const int tops[] = {6, 22, 38, 54, 70, 86, 102};
         for (int i = 0; i < 7; ++i)
-            summary->addLabel(QStringLiteral("QRL%1").arg(18 + i), QStringLiteral("fila %1").arg(i + 1), QRectF(0, tops[i], 100, 16));
+            summary->addLabel(QStringLiteral("QRL%1").arg(18 + i), QStringLiteral("fila %1").arg(i + 1),
+                              QRectF(0, tops[i], 100, 16));
         const ReportDocument doc = record(report);
         QCOMPARE(doc.texts().size(), rows);
         QCOMPARE(doc.texts().last(), QStringLiteral("fila %1").arg(rows));
@@ -352,7 +366,8 @@ private slots:
         ReportBand* detail = report.addBand(ReportBandType::Detail, 20);
         detail->addField(QStringLiteral("Nota"), QStringLiteral("NOTA"), QRectF(0, 0, 50, 14));
         detail->setBeforePrint([&](ReportBand&) { return report.fieldValue("NOTA").toInt() % 2 == 1; });
-        report.addBand(ReportBandType::Summary, 20)->addTotal(QStringLiteral("Total"), QStringLiteral("IMPORTE"), QRectF(0, 0, 80, 14));
+        report.addBand(ReportBandType::Summary, 20)
+            ->addTotal(QStringLiteral("Total"), QStringLiteral("IMPORTE"), QRectF(0, 0, 80, 14));
         const ReportDocument doc = record(report);
         // Skipped records still count in the totals.
         QCOMPARE(doc.texts(), (QStringList{"1", "3", "$10.00"}));
@@ -367,7 +382,8 @@ private slots:
         report.setRecordCount(2);
         ReportBand* title = report.addBand(ReportBandType::Title, 30);
         title->addLabel(QStringLiteral("T"), QStringLiteral("Título"), QRectF(0, 0, 100, 14));
-        ReportLabel* nomenclatura = title->addLabel(QStringLiteral("N"), QStringLiteral("4.1.2"), QRectF(0, 14, 100, 14));
+        ReportLabel* nomenclatura
+            = title->addLabel(QStringLiteral("N"), QStringLiteral("4.1.2"), QRectF(0, 14, 100, 14));
         ReportBand* detail = report.addBand(ReportBandType::Detail, 20);
         detail->addLabel(QStringLiteral("D"), QStringLiteral("línea"), QRectF(0, 0, 100, 14));
         int calls = 0;
@@ -399,7 +415,8 @@ private slots:
     {
         Report report;
         report.setRows({});
-        report.addBand(ReportBandType::Title, 20)->addLabel(QStringLiteral("T"), QStringLiteral("Recibo"), QRectF(0, 0, 80, 14));
+        report.addBand(ReportBandType::Title, 20)
+            ->addLabel(QStringLiteral("T"), QStringLiteral("Recibo"), QRectF(0, 0, 80, 14));
         report.addBand(ReportBandType::Detail, 20);
         QCOMPARE(report.prepare().pageCount(), 1);
         report.setPrintIfEmpty(false);
@@ -419,11 +436,15 @@ private slots:
         report.setMargins(QMarginsF(0.5, 0.5, 0.5, 0.5), QPageLayout::Inch);
         QCOMPARE(report.contentRect().height(), 96.0 * 10);
         ReportBand* header = report.addBand(ReportBandType::PageHeader, 40);
-        header->addSysData(QStringLiteral("Pagina"), ReportSysData::Data::PageNumber, QRectF(0, 0, 150, 14), QStringLiteral("No. página: "));
-        header->addSysData(QStringLiteral("DeTotal"), ReportSysData::Data::PageNumberOfCount, QRectF(200, 0, 150, 14), QStringLiteral("Hoja "));
-        header->addSysData(QStringLiteral("Fecha"), ReportSysData::Data::Date, QRectF(400, 0, 150, 14), QStringLiteral("Fecha: "));
+        header->addSysData(QStringLiteral("Pagina"), ReportSysData::Data::PageNumber, QRectF(0, 0, 150, 14),
+                           QStringLiteral("No. página: "));
+        header->addSysData(QStringLiteral("DeTotal"), ReportSysData::Data::PageNumberOfCount, QRectF(200, 0, 150, 14),
+                           QStringLiteral("Hoja "));
+        header->addSysData(QStringLiteral("Fecha"), ReportSysData::Data::Date, QRectF(400, 0, 150, 14),
+                           QStringLiteral("Fecha: "));
         ReportBand* footer = report.addBand(ReportBandType::PageFooter, 40);
-        footer->addSysData(QStringLiteral("Total"), ReportSysData::Data::PageCount, QRectF(0, 0, 150, 14), QStringLiteral("Páginas: "));
+        footer->addSysData(QStringLiteral("Total"), ReportSysData::Data::PageCount, QRectF(0, 0, 150, 14),
+                           QStringLiteral("Páginas: "));
         ReportBand* detail = report.addBand(ReportBandType::Detail, 100);
         detail->addSysData(QStringLiteral("EnDetalle"), ReportSysData::Data::PageNumber, QRectF(0, 0, 50, 14));
         // 880 units between header and footer hold eight details of 100: 20 details, 3 pages.
@@ -494,8 +515,8 @@ private slots:
     {
         Report report;
         report.setMargins(QMarginsF(0, 0, 0, 0));
-        ReportBarcode39* code = report.addBand(ReportBandType::Detail, 40)->addBarcode39(
-            QStringLiteral("Barras"), QRectF(140, 10, 300, 30));
+        ReportBarcode39* code = report.addBand(ReportBandType::Detail, 40)
+                                    ->addBarcode39(QStringLiteral("Barras"), QRectF(140, 10, 300, 30));
         code->setField(QStringLiteral("EXPEDIENTE"));
         code->setNarrowWidth(2);
         report.setRows({{{"EXPEDIENTE", "00007/25"}}});
@@ -542,9 +563,12 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("named");
-        QTest::newRow("minúscula") << "00007/2a" << "\"a\"";
-        QTest::newRow("eñe") << "ÑANDU" << "\"Ñ\"";
-        QTest::newRow("guion bajo") << "00007_25" << "\"_\"";
+        QTest::newRow("minúscula") << "00007/2a"
+                                   << "\"a\"";
+        QTest::newRow("eñe") << "ÑANDU"
+                             << "\"Ñ\"";
+        QTest::newRow("guion bajo") << "00007_25"
+                                    << "\"_\"";
     }
     void code39RefusesCharactersOutsideTheTable()
     {
@@ -554,7 +578,8 @@ private slots:
             Code39::check(text);
             QFAIL("aceptado");
         } catch (const ReportError& e) {
-            QVERIFY2(e.message().contains("código de barras 39") && e.message().contains(named), qPrintable(e.message()));
+            QVERIFY2(e.message().contains("código de barras 39") && e.message().contains(named),
+                     qPrintable(e.message()));
         }
         // Through a report the error reaches whoever prints.
         Report report;
@@ -579,7 +604,8 @@ private slots:
         Report report;
         StandardHeader header = addStandardHeader(report, QStringLiteral("Centros de Atención"));
         report.setRecordCount(1);
-        report.addBand(ReportBandType::Detail, 20)->addLabel(QStringLiteral("D"), QStringLiteral("CLINICA NORTE"), QRectF(0, 0, 200, 14));
+        report.addBand(ReportBandType::Detail, 20)
+            ->addLabel(QStringLiteral("D"), QStringLiteral("CLINICA NORTE"), QRectF(0, 0, 200, 14));
 
         ReportDocument doc = record(report);
         const ReportPage& page = doc.pages[0];

@@ -88,7 +88,8 @@ void buildSample(Report& report, int rows)
     ReportBand* summary = report.addBand(ReportBandType::Summary, 40);
     summary->addLabel(QStringLiteral("GranTxt"), QStringLiteral("TOTAL GENERAL"), QRectF(200, 10, 190, 14));
     summary->addTotal(QStringLiteral("Gran"), QStringLiteral("PRECIO"), QRectF(400, 10, 100, 14));
-    ReportBarcode39* code = summary->addBarcode39(QStringLiteral("Barras"), QRectF(0, 4, 200, 30), QStringLiteral("00007/25"));
+    ReportBarcode39* code
+        = summary->addBarcode39(QStringLiteral("Barras"), QRectF(0, 4, 200, 30), QStringLiteral("00007/25"));
     Q_UNUSED(code);
 }
 
@@ -123,10 +124,10 @@ private slots:
         // The header's middle column, then the body; the right column on its own, since its
         // smaller lines fall between the middle ones.
         QVERIFY2(inOrder(text,
-                         {"Universidad Autónoma", "Facultad de Odontología", "Lista de Precios", "Código", "Descripción",
-                          "Precio", "CONSULTA", "000001", "SERVICIO NUMERO 1", "$101.00", "SERVICIO NUMERO 3",
-                          "Total del área", "$306.00", "RADIOLOGIA", "SERVICIO NUMERO 6", "$315.00", "TOTAL GENERAL",
-                          "$621.00", "KADMO 2025."},
+                         {"Universidad Autónoma", "Facultad de Odontología", "Lista de Precios", "Código",
+                          "Descripción", "Precio", "CONSULTA", "000001", "SERVICIO NUMERO 1", "$101.00",
+                          "SERVICIO NUMERO 3", "Total del área", "$306.00", "RADIOLOGIA", "SERVICIO NUMERO 6",
+                          "$315.00", "TOTAL GENERAL", "$621.00", "KADMO 2025."},
                          &missing),
                  qPrintable("falta o fuera de orden: " + missing + "\n" + text));
         QVERIFY2(inOrder(text, {"Fecha: 04/03/2025", "No. página: 1", "Código"}, &missing),
@@ -219,12 +220,17 @@ private slots:
         QTest::addColumn<QString>("printerName");
         QTest::addColumn<QString>("outputFile");
         QTest::addColumn<QString>("message");
-        QTest::newRow("impresora que no existe") << "Impresora de Otra Caja" << ""
+        QTest::newRow("impresora que no existe") << "Impresora de Otra Caja"
+                                                 << ""
                                                  << "La impresora \"Impresora de Otra Caja\" no está instalada";
-        QTest::newRow("archivo en carpeta que no existe") << "" << "/no/existe/carpeta/recibo.pdf"
-                                                          << "No se pudo iniciar la impresión en el archivo \"recibo.pdf\"";
+        QTest::newRow("archivo en carpeta que no existe")
+            << ""
+            << "/no/existe/carpeta/recibo.pdf"
+            << "No se pudo iniciar la impresión en el archivo \"recibo.pdf\"";
         if (QPrinterInfo::availablePrinterNames().isEmpty())
-            QTest::newRow("sin impresoras") << "" << "" << "No hay ninguna impresora instalada";
+            QTest::newRow("sin impresoras") << ""
+                                            << ""
+                                            << "No hay ninguna impresora instalada";
     }
     void printErrorsReachTheCaller()
     {

@@ -26,8 +26,7 @@ namespace {
 // A work window with a report, as the catalogs and the cash cut have.
 class WorkWindow : public QWidget, public ReportProvider {
 public:
-    WorkWindow()
-        : report(QStringLiteral("Centros de Atención"))
+    WorkWindow() : report(QStringLiteral("Centros de Atención"))
     {
         report.addBand(ReportBandType::Title, 20)->addLabel("T", "Centros de Atención", QRectF(0, 0, 200, 14));
     }

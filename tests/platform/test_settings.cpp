@@ -27,7 +27,11 @@ class TestSettings : public QObject {
     }
 
 private slots:
-    void init() { m_path = m_dir.filePath("kadmo.ini"); QFile::remove(m_path); }
+    void init()
+    {
+        m_path = m_dir.filePath("kadmo.ini");
+        QFile::remove(m_path);
+    }
 
     void designatorsComeFromTheLocale()
     {
@@ -213,8 +217,8 @@ private slots:
         QTest::newRow("none") << QByteArray("[Cliente]\nestado=-1\n[Usuario]\nestado=0\n") << -1 << -1 << 0.5;
         QTest::newRow("junk") << QByteArray("[Cliente]\nestado=abc\n[Usuario]\nestado=\n[Etiquetas]\nmargen=medio\n")
                               << -1 << -1 << 0.5;
-        QTest::newRow("outside the list") << QByteArray("[Cliente]\nestado=32\n[Usuario]\nestado=33\n[Etiquetas]\nmargen=1.2.3\n")
-                                          << -1 << -1 << 0.5;
+        QTest::newRow("outside the list")
+            << QByteArray("[Cliente]\nestado=32\n[Usuario]\nestado=33\n[Etiquetas]\nmargen=1.2.3\n") << -1 << -1 << 0.5;
     }
     void numbersWithDefaults()
     {

@@ -15,12 +15,13 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("plain") << "create table a (x int); create table b (y int);"
                                << QStringList{"create table a (x int)", "create table b (y int)"};
-        QTest::newRow("literal with semicolon") << "insert into a values ('x;y');"
-                                                << QStringList{"insert into a values ('x;y')"};
+        QTest::newRow("literal with semicolon")
+            << "insert into a values ('x;y');" << QStringList{"insert into a values ('x;y')"};
         QTest::newRow("comments") << "-- a; comment\ncreate table a (x int); /* ; */"
                                   << QStringList{"create table a (x int)"};
-        QTest::newRow("set term") << "SET TERM ^ ;\ncreate procedure p as begin exit; end^\nSET TERM ; ^\nselect 1 from rdb$database;"
-                                  << QStringList{"create procedure p as begin exit; end", "select 1 from rdb$database"};
+        QTest::newRow("set term")
+            << "SET TERM ^ ;\ncreate procedure p as begin exit; end^\nSET TERM ; ^\nselect 1 from rdb$database;"
+            << QStringList{"create procedure p as begin exit; end", "select 1 from rdb$database"};
         QTest::newRow("isql only") << "SET SQL DIALECT 3; COMMIT WORK; create table a (x int);"
                                    << QStringList{"create table a (x int)"};
     }
@@ -38,9 +39,10 @@ private slots:
         kadmo::createFirebirdDatabase(path, "SYSDBA", "masterkey");
         kadmo::Connection c("prueba", kadmo::DriverKind::Firebird);
         c.setParams({"Database=" + path, "User_Name=SYSDBA", "Password=masterkey"});
-        kadmo::runSqlScript(c, "create table t (a char(4), b varchar(20));\n"
-                               "insert into t values ('Ñ', 'Prevención');\n"
-                               "SET TERM ^ ;\ncreate procedure p returns (n integer) as begin n = 1; suspend; end^\nSET TERM ; ^\n");
+        kadmo::runSqlScript(
+            c, "create table t (a char(4), b varchar(20));\n"
+               "insert into t values ('Ñ', 'Prevención');\n"
+               "SET TERM ^ ;\ncreate procedure p returns (n integer) as begin n = 1; suspend; end^\nSET TERM ; ^\n");
         QSqlQuery q(c.database());
         QVERIFY(q.exec("select trim(a), b from t"));
         QVERIFY(q.next());

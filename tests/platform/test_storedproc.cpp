@@ -68,10 +68,7 @@ class TestStoredProc : public QObject {
         return sp;
     }
 
-    QStringList rows(const QString& sql)
-    {
-        return kadmo::test::queryRows(m_other->database(), sql);
-    }
+    QStringList rows(const QString& sql) { return kadmo::test::queryRows(m_other->database(), sql); }
 
 private slots:
     void initTestCase()
@@ -100,7 +97,8 @@ private slots:
         QStringList names;
         for (Param* p : sp->params())
             names << p->name();
-        QCOMPARE(names, (QStringList{"P_TEXTO", "P_CUENTA", "P_FECHA", "P_MONTO", "P_IMPORTE", "NUEVO", "ECO", "ES_NULO", "DOBLE"}));
+        QCOMPARE(names, (QStringList{"P_TEXTO", "P_CUENTA", "P_FECHA", "P_MONTO", "P_IMPORTE", "NUEVO", "ECO",
+                                     "ES_NULO", "DOBLE"}));
         QCOMPARE(sp->inputParams().size(), 5);
         QCOMPARE(sp->outputParams().size(), 4);
         QCOMPARE(sp->paramByName("p_texto").dataType(), FieldType::String);

@@ -47,15 +47,9 @@ bool ChildProcess::start(int timeoutMs)
     return m_process->waitForStarted(timeoutMs);
 }
 
-qint64 ChildProcess::pid() const
-{
-    return m_process->processId();
-}
+qint64 ChildProcess::pid() const { return m_process->processId(); }
 
-bool ChildProcess::running() const
-{
-    return m_process->state() != QProcess::NotRunning;
-}
+bool ChildProcess::running() const { return m_process->state() != QProcess::NotRunning; }
 
 void ChildProcess::readLines()
 {
@@ -126,15 +120,9 @@ bool ChildProcess::waitForExit(int timeoutMs)
     return ended || !running();
 }
 
-bool ChildProcess::killedBySignal() const
-{
-    return m_process->exitStatus() == QProcess::CrashExit;
-}
+bool ChildProcess::killedBySignal() const { return m_process->exitStatus() == QProcess::CrashExit; }
 
-int ChildProcess::exitCode() const
-{
-    return m_process->exitCode();
-}
+int ChildProcess::exitCode() const { return m_process->exitCode(); }
 
 qint64 residentBytes()
 {

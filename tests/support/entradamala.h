@@ -20,14 +20,16 @@ public:
     {
         m_c.setParams({QStringLiteral("Database=") + file, QStringLiteral("User_Name=SYSDBA"),
                        QStringLiteral("Password=masterkey")});
-        m_tablas = queryRows(m_c.database(),
-                             QStringLiteral("select trim(rdb$relation_name) from rdb$relations where rdb$system_flag = 0 "
-                                            "and rdb$view_blr is null order by 1"));
+        m_tablas
+            = queryRows(m_c.database(),
+                        QStringLiteral("select trim(rdb$relation_name) from rdb$relations where rdb$system_flag = 0 "
+                                       "and rdb$view_blr is null order by 1"));
         // The table names come from the system table itself.
         QStringList cuentas;
         for (const QString& t : std::as_const(m_tablas))
             cuentas << QStringLiteral("(select count(*) from \"%1\")").arg(t);
-        m_sqlCuentas = QStringLiteral("select ") + cuentas.join(QLatin1Char(',')) + QStringLiteral(" from rdb$database");
+        m_sqlCuentas
+            = QStringLiteral("select ") + cuentas.join(QLatin1Char(',')) + QStringLiteral(" from rdb$database");
     }
     QMap<QString, QStringList> contenido()
     {
@@ -46,9 +48,6 @@ private:
 };
 
 // `pieza` repeated `veces` times.
-inline QString repetido(const QString& pieza, int veces)
-{
-    return pieza.repeated(veces);
-}
+inline QString repetido(const QString& pieza, int veces) { return pieza.repeated(veces); }
 
 } // namespace kadmo::test

@@ -109,10 +109,7 @@ QString firebirdLibraryFolder()
 
 FirebirdServer::FirebirdServer() = default;
 
-FirebirdServer::~FirebirdServer()
-{
-    stop();
-}
+FirebirdServer::~FirebirdServer() { stop(); }
 
 QString FirebirdServer::unavailableReason()
 {
@@ -121,27 +118,20 @@ QString FirebirdServer::unavailableReason()
     if (firebirdLibraryFolder().isEmpty())
         return QStringLiteral("the Firebird 3.0 library folder (plugins, firebird.msg) was not found");
     if (!QFileInfo::exists(QString::fromLatin1(kSecurityDatabase)))
-        return QStringLiteral("the package's security database %1 is missing").arg(QString::fromLatin1(kSecurityDatabase));
+        return QStringLiteral("the package's security database %1 is missing")
+            .arg(QString::fromLatin1(kSecurityDatabase));
     if (!QFileInfo(QString::fromLatin1(kSecurityDatabase)).isReadable() || readPassword().isEmpty())
-        return QStringLiteral("the package's security database or %1 cannot be read by this user (the tests run as root)")
+        return QStringLiteral(
+                   "the package's security database or %1 cannot be read by this user (the tests run as root)")
             .arg(QString::fromLatin1(kPasswordFile));
     return {};
 }
 
-bool FirebirdServer::running() const
-{
-    return m_process && m_process->state() == QProcess::Running;
-}
+bool FirebirdServer::running() const { return m_process && m_process->state() == QProcess::Running; }
 
-qint64 FirebirdServer::pid() const
-{
-    return m_process ? m_process->processId() : 0;
-}
+qint64 FirebirdServer::pid() const { return m_process ? m_process->processId() : 0; }
 
-QString FirebirdServer::databaseFolder() const
-{
-    return m_dir ? m_dir->filePath(QStringLiteral("db")) : QString();
-}
+QString FirebirdServer::databaseFolder() const { return m_dir ? m_dir->filePath(QStringLiteral("db")) : QString(); }
 
 QString FirebirdServer::url(const QString& path) const
 {
@@ -154,10 +144,7 @@ QStringList FirebirdServer::connectionParams(const QString& path) const
             QStringLiteral("Password=") + m_password};
 }
 
-void FirebirdServer::setAlias(const QString& alias, const QString& path)
-{
-    m_aliases.append({alias, path});
-}
+void FirebirdServer::setAlias(const QString& alias, const QString& path) { m_aliases.append({alias, path}); }
 
 bool FirebirdServer::start(QString* why)
 {
@@ -265,7 +252,9 @@ bool FirebirdServer::startOnce(QString* why)
         if (m_process->state() != QProcess::Running) {
             QFile out(root + QStringLiteral("/server.out"));
             out.open(QIODevice::ReadOnly);
-            *why = QStringLiteral("the server ended at once (port %1): %2").arg(m_port).arg(QString::fromUtf8(out.readAll()));
+            *why = QStringLiteral("the server ended at once (port %1): %2")
+                       .arg(m_port)
+                       .arg(QString::fromUtf8(out.readAll()));
             return false;
         }
         if (answers(m_port))

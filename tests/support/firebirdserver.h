@@ -1,8 +1,8 @@
 #pragma once
-#include <QProcess>
-#include <QString>
 #include <QList>
 #include <QPair>
+#include <QProcess>
+#include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 

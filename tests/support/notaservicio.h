@@ -86,8 +86,9 @@ inline caja::NotaPago notaDeServicio(int numero)
 // The clinic tables a note of that kind writes, with how many rows each gets.
 inline QStringList tablasDeLaNota()
 {
-    return {QStringLiteral("registrovtas=1"), QStringLiteral("pagos_odontologia=1"), QStringLiteral("formapago=1"),
-            QStringLiteral("metodopago=1"),   QStringLiteral("detallevtas=3"),       QStringLiteral("historicoodontologia=3")};
+    return {QStringLiteral("registrovtas=1"), QStringLiteral("pagos_odontologia=1"),
+            QStringLiteral("formapago=1"),    QStringLiteral("metodopago=1"),
+            QStringLiteral("detallevtas=3"),  QStringLiteral("historicoodontologia=3")};
 }
 
 } // namespace kadmo::test

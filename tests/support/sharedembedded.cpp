@@ -31,9 +31,10 @@ bool useSharedEmbedded(const QString& folder, QString* why, const QByteArray& ex
     QFile conf(dir.filePath(QStringLiteral("firebird.conf")));
     if (!conf.open(QIODevice::WriteOnly | QIODevice::Truncate)
         || conf.write("ServerMode = SuperClassic\nUdfAccess = None\n"
-                     // A process killed while holding locks is noticed after this wait
-                     // (10 s by default): the next process then takes its locks.
-                     "DeadlockTimeout = 1\n") < 0
+                      // A process killed while holding locks is noticed after this wait
+                      // (10 s by default): the next process then takes its locks.
+                      "DeadlockTimeout = 1\n")
+               < 0
         || conf.write(extraConfig + "\n") < 0) {
         if (why)
             *why = QStringLiteral("firebird.conf could not be written in %1").arg(folder);

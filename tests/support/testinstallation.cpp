@@ -22,10 +22,7 @@ TestInstallation::TestInstallation(bool demo)
     m_users = Installation::create(options);
 }
 
-TestInstallation::~TestInstallation()
-{
-    Paths::setRoot(QString());
-}
+TestInstallation::~TestInstallation() { Paths::setRoot(QString()); }
 
 void TestInstallation::setSetting(const QString& section, const QString& key, const QString& value)
 {

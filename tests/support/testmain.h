@@ -8,11 +8,11 @@ namespace kadmo::test {
 void prepareTestEnvironment();
 } // namespace kadmo::test
 
-#define KADMO_TEST_MAIN(TestObject)                                   \
-    int main(int argc, char** argv)                                   \
-    {                                                                 \
-        kadmo::test::prepareTestEnvironment();                        \
-        QApplication app(argc, argv);                                 \
-        TestObject tc;                                                \
-        return QTest::qExec(&tc, argc, argv);                         \
+#define KADMO_TEST_MAIN(TestObject) \
+    int main(int argc, char** argv) \
+    { \
+        kadmo::test::prepareTestEnvironment(); \
+        QApplication app(argc, argv); \
+        TestObject tc; \
+        return QTest::qExec(&tc, argc, argv); \
     }
