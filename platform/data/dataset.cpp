@@ -1608,4 +1608,51 @@ void Dataset::applyUpdates()
     m_deleted.clear();
 }
 
+void Dataset::setParams(ParamValues values)
+{
+    for (const auto& [name, value] : values) {
+        Param& p = paramByName(name);
+        if (!value.isValid() || value.isNull()) {
+            p.clear();
+            continue;
+        }
+        switch (value.typeId()) {
+        case QMetaType::QString:
+            p.setAsString(value.toString());
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            p.setAsInteger(value.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            p.setAsFloat(value.toDouble());
+            break;
+        case QMetaType::QDate:
+            p.setAsDate(value.toDate());
+            break;
+        case QMetaType::QDateTime:
+            p.setAsDateTime(value.toDateTime());
+            break;
+        case QMetaType::Bool:
+            p.setAsBoolean(value.toBool());
+            break;
+        default:
+            p.setValue(value);
+            break;
+        }
+    }
+}
+
+void Dataset::reopen(ParamValues values)
+{
+    close();
+    setParams(values);
+    open();
+}
+
 } // namespace kadmo

@@ -12,7 +12,9 @@
 #include <QVariant>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QSqlQuery;
@@ -68,6 +70,15 @@ public:
     void refresh();
     // Runs a statement that returns no rows.
     void execSql();
+
+    // Named values for setParams() and reopen(): {{"CAJA", caja}, {"FECHA", fecha}}. Each
+    // value goes through the typed setter of its kind (a string is cut to the parameter's
+    // width, an integer stays an integer); a null QVariant clears the parameter.
+    using ParamValues = std::initializer_list<std::pair<QString, QVariant>>;
+    // Throws DbError, as paramByName(), when the SQL has no such parameter.
+    void setParams(ParamValues values);
+    // The usual way to read a query again for new values: close(), setParams(), open().
+    void reopen(ParamValues values = {});
     int rowsAffected() const { return m_rowsAffected; }
 
     bool isEmpty() const { return m_view.isEmpty(); }

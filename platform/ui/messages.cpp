@@ -82,10 +82,19 @@ void Messages::warning(const QString& text, const QString& caption) { show(Kind:
 void Messages::error(const QString& text, const QString& caption) { show(Kind::Error, caption, text); }
 bool Messages::question(const QString& text, const QString& caption) { return show(Kind::Question, caption, text); }
 
-bool Messages::show(Kind kind, const QString& caption, const QString& text)
+void Messages::failure(const QString& text, const QString& details, const QString& caption)
+{
+    if (details.isEmpty())
+        qWarning("%s", qPrintable(text));
+    else
+        qWarning("%s [%s]", qPrintable(text), qPrintable(details));
+    show(Kind::Error, caption, text, details);
+}
+
+bool Messages::show(Kind kind, const QString& caption, const QString& text, const QString& details)
 {
     if (Script* script = currentScript()) {
-        Shown shown{kind, caption, text, true};
+        Shown shown{kind, caption, text, true, details};
         if (kind == Kind::Question) {
             if (script->m_answers.empty()) {
                 ++script->m_unanswered;
@@ -126,6 +135,8 @@ bool Messages::show(Kind kind, const QString& caption, const QString& text)
     }
     QPointer<QMessageBox> box = new QMessageBox(icon, caption, text, buttons, QApplication::activeWindow());
     box->setAttribute(Qt::WA_DeleteOnClose, false);
+    if (!details.isEmpty())
+        box->setDetailedText(details);
     if (kind == Kind::Question)
         box->setDefaultButton(QMessageBox::Yes);
     Modal::runReal(box);

@@ -18,11 +18,18 @@ public:
         QString caption;
         QString text;
         bool answer = true; // the answer given to a question; true for the other kinds
+        QString details;    // what a failure box keeps behind "Mostrar detalles..."
     };
 
     static void information(const QString& text, const QString& caption = QStringLiteral("Información"));
     static void warning(const QString& text, const QString& caption = QStringLiteral("Advertencia"));
     static void error(const QString& text, const QString& caption = QStringLiteral("Error"));
+    // A failure the user must know of, by the one rule for errors from below (the database,
+    // the disk, the printer): `text` is the Spanish sentence the user reads — the Part's own
+    // message, or what failed and that nothing was saved —, `details` the driver's or the
+    // system's own words, which go to the log and behind the box's "details" button, never
+    // into its main text.
+    static void failure(const QString& text, const QString& details, const QString& caption = QStringLiteral("Error"));
     // Yes/No; true for Yes.
     static bool question(const QString& text, const QString& caption = QStringLiteral("Confirmación"));
 
@@ -63,7 +70,7 @@ public:
     static void resetUnscripted();
 
 private:
-    static bool show(Kind kind, const QString& caption, const QString& text);
+    static bool show(Kind kind, const QString& caption, const QString& text, const QString& details = {});
 };
 
 } // namespace kadmo
