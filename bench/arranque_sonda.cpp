@@ -3,7 +3,7 @@
 // the milliseconds counted from the program's first line, and ends at once, so a
 // benchmark can time the start-up from outside without a hook in the client.
 // KADMO_SONDA_TRAZA=1 instead tells when each whole-run object is created.
-#include "client/shell/arranque.h"
+#include "client/app/arranque.h"
 #include "client/shell/tfrm000.h"
 #include "client/shell/tfrmacceso.h"
 

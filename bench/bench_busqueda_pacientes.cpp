@@ -17,6 +17,7 @@
 #include "client/data/tdmconexion.h"
 #include "client/data/tdmlocal.h"
 #include "client/data/tdmodonto.h"
+#include "client/shell/contextosesion.h"
 #include "platform/data/connection.h"
 #include "platform/data/dataset.h"
 #include "platform/inifile.h"
@@ -437,7 +438,7 @@ int main(int argc, char** argv)
         e.local = std::make_unique<TDMLocal>();
         e.conexion = std::make_unique<TDMConexion>([&e] { return e.ini.get(); }, e.local.get());
         e.conexion->DataModuleCreate();
-        e.odonto = std::make_unique<TDMOdonto>(e.conexion.get());
+        e.odonto = std::make_unique<TDMOdonto>(e.conexion.get(), kadmo::shell::contextoDeLaSesion());
         e.odonto->DataModuleCreate();
         e.paterno = std::make_unique<kadmo::Dataset>(QStringLiteral("BusquedaPaterno"));
         e.paterno->setConnection(&e.clinica());

@@ -7,7 +7,7 @@
 #include "client/data/tdmescolares.h"
 #include "client/data/tdmingresoscaja.h"
 #include "client/data/tdmodonto.h"
-#include "client/shell/arranque.h"
+#include "client/shell/globales.h"
 #include "client/shell/livesettings.h"
 #include "client/shell/tfrm000.h"
 #include "platform/app/clock.h"

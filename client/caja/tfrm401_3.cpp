@@ -5,7 +5,7 @@
 #include "client/data/tdmingresoscaja.h"
 #include "client/data/tdmlocal.h"
 #include "client/data/tdmodonto.h"
-#include "client/shell/arranque.h"
+#include "client/shell/globales.h"
 #include "client/shell/tfrm000.h"
 #include "platform/data/dataset.h"
 #include "platform/data/dberror.h"

@@ -1,7 +1,7 @@
 #include "client/caja/tfrm401_4.h"
 
 #include "client/data/tdmlocal.h"
-#include "client/shell/arranque.h"
+#include "client/shell/globales.h"
 #include "client/shell/tfrm000.h"
 #include "platform/data/dataset.h"
 #include "platform/ui/messages.h"

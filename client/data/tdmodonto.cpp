@@ -3,14 +3,11 @@
 #include "client/data/tdmconexion.h"
 #include "client/data/tdmfinanzas.h"
 #include "client/data/tdmingresoscaja.h"
-#include "client/shell/arranque.h"
-#include "client/shell/livesettings.h"
-#include "client/shell/tfrm000.h"
 
 TDMOdonto* DMOdonto = nullptr;
 
-TDMOdonto::TDMOdonto(TDMConexion* conexion, QObject* parent)
-    : DataModule(QStringLiteral("DMOdonto"), parent), m_conexion(conexion)
+TDMOdonto::TDMOdonto(TDMConexion* conexion, const ContextoDatos& contexto, QObject* parent)
+    : DataModule(QStringLiteral("DMOdonto"), parent), m_conexion(conexion), m_contexto(contexto)
 {
     kadmo::Connection* fb = conexion->FBOdonto;
     crearCatalogos(fb);
@@ -90,12 +87,12 @@ QString TDMOdonto::FormatoExpediente(qint32 counter, int year)
     return (numero + QLatin1Char('/') + anio.mid(2, 1) + anio.mid(3, 1)).left(8);
 }
 
-void TDMOdonto::FolioExp() { FolioExp(FRM000 ? int(FRM000->Year) : 0, FRM000 ? QString(FRM000->Login.Cd) : QString()); }
+void TDMOdonto::FolioExp() { FolioExp(m_contexto.anioDeTrabajo(), m_contexto.campus()); }
 
 void TDMOdonto::FolioExp(int year, const QString& campus)
 {
     ControlExpedientes->close();
-    const bool universal = liveSettings().flag(QStringLiteral("Expedientes"), QStringLiteral("controlexp"));
+    const bool universal = m_contexto.bandera(QStringLiteral("Expedientes"), QStringLiteral("controlexp"));
     ControlExpedientes->paramByName(QStringLiteral("CAMPUS")).setAsString(universal ? QStringLiteral("000") : campus);
     ControlExpedientes->open();
     FolExp = ControlExpedientes->isEmpty()

@@ -1,4 +1,5 @@
 #pragma once
+#include "client/data/contextodatos.h"
 #include "client/data/datamodule.h"
 #include "client/data/odontodatasets.h"
 #include "platform/fixedtext.h"
@@ -16,7 +17,8 @@ class TDMConexion;
 class TDMOdonto : public DataModule {
     Q_OBJECT
 public:
-    explicit TDMOdonto(TDMConexion* conexion, QObject* parent = nullptr);
+    // `contexto` outlives the module: the login and settings it reads for file numbers and labels.
+    TDMOdonto(TDMConexion* conexion, const ContextoDatos& contexto, QObject* parent = nullptr);
 
     // Re-binds the datasets to the engine's clinic connection.
     void DataModuleCreate();
@@ -203,6 +205,7 @@ private:
                               const QString& order = {});
 
     TDMConexion* m_conexion;
+    const ContextoDatos& m_contexto;
 };
 
 extern TDMOdonto* DMOdonto;

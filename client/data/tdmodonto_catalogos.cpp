@@ -1,8 +1,6 @@
 // The control row, counters, users and rights, and the catalogs of the clinic module.
 #include "client/data/tdmodonto.h"
 #include "client/data/tdmodonto_p.h"
-#include "client/shell/arranque.h"
-#include "client/shell/tfrm000.h"
 
 using kadmo::Dataset;
 using kadmo::FieldType;
@@ -325,5 +323,5 @@ void TDMOdonto::AreaAtencionRCalcFields(Dataset& DataSet)
 // The sales-area name the services-rules catalog chose, the same on every row.
 void TDMOdonto::ClasifServiciosCalcFields(Dataset& DataSet)
 {
-    DataSet.fieldByName(QStringLiteral("CLDescr")).setAsString(FRM000 ? QString(FRM000->Login.ServxCtro) : QString());
+    DataSet.fieldByName(QStringLiteral("CLDescr")).setAsString(m_contexto.servicioPorCentro());
 }

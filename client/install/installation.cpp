@@ -1,7 +1,7 @@
 #include "client/install/installation.h"
 
 #include "client/data/conexionconfig.h"
-#include "client/shell/demoartwork.h"
+#include "client/install/demoartwork.h"
 #include "platform/data/connection.h"
 #include "platform/data/sqlscript.h"
 #include "platform/inifile.h"

@@ -2,8 +2,8 @@
 
 #include "client/data/tdmfinanzas.h"
 #include "client/data/tdmodonto.h"
-#include "client/shell/arranque.h"
 #include "client/shell/derechos.h"
+#include "client/shell/globales.h"
 #include "client/shell/livesettings.h"
 #include "client/shell/logincontext.h"
 #include "client/shell/loginhooks.h"

@@ -4,7 +4,7 @@
 #include "client/data/tdmconexion.h"
 #include "client/data/tdmlocal.h"
 #include "client/data/tdmodonto.h"
-#include "client/shell/arranque.h"
+#include "client/shell/globales.h"
 #include "client/shell/localrows.h"
 #include "client/shell/logincontext.h"
 #include "client/shell/tfrm000.h"

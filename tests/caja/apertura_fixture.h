@@ -5,6 +5,7 @@
 #include "client/caja/destinos.h"
 #include "client/install/installation.h"
 #include "testinstallation.h"
+#include "ventanaprincipal.h"
 
 #include <QDate>
 #include <QStringList>
@@ -95,6 +96,7 @@ inline void prestamo(int matricula, const QString& expediente, const QString& ce
 // The cashier of the demo installation.
 inline void loginDemo()
 {
+    kadmo::test::ventanaPrincipal();
     LoginContext& l = caja::login();
     l.Cd = QStringLiteral("LRV");
     l.Cent = QStringLiteral("CA");

@@ -15,6 +15,7 @@
 #include "platform/data/dataset.h"
 #include "platform/report/reportoutput.h"
 #include "platform/ui/messages.h"
+#include "ventanaprincipal.h"
 
 #include <QMap>
 
@@ -419,6 +420,7 @@ private slots:
         inst = std::make_unique<TestInstallation>(true);
         m = std::make_unique<kadmo::test::Modulos>();
         m->publicar();
+        kadmo::test::ventanaPrincipal();
         LoginContext& l = caja::login();
         l.Caja = 1;
         l.Cd = "LRV";

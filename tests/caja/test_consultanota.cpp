@@ -8,6 +8,7 @@
 #include "client/caja/consultanota.h"
 #include "client/caja/contexto.h"
 #include "client/install/installation.h"
+#include "ventanaprincipal.h"
 
 using caja::NotaConsultada;
 using kadmo::Currency;
@@ -120,6 +121,7 @@ private slots:
         inst = std::make_unique<TestInstallation>(true);
         m = std::make_unique<kadmo::test::Modulos>();
         m->publicar();
+        kadmo::test::ventanaPrincipal();
         LoginContext& l = caja::login();
         l.Caja = 1;
         l.Cent = QStringLiteral("CA");

@@ -13,6 +13,7 @@
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/modal.h"
+#include "ventanaprincipal.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -143,6 +144,7 @@ private slots:
         inst = std::make_unique<TestInstallation>(true);
         m = std::make_unique<kadmo::test::Modulos>();
         m->publicar();
+        kadmo::test::ventanaPrincipal();
         LoginContext& l = caja::login();
         l.Caja = 1;
         l.Cent = QStringLiteral("CA");

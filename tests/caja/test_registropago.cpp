@@ -11,6 +11,7 @@
 #include "client/install/installation.h"
 #include "platform/data/connection.h"
 #include "platform/ui/messages.h"
+#include "ventanaprincipal.h"
 
 #include <stdexcept>
 
@@ -139,6 +140,7 @@ private slots:
         m->publicar();
         clinica = lector(QStringLiteral("lectorClinica"), Installation::clinicDatabase());
         finanzas = lector(QStringLiteral("lectorFinanzas"), Installation::financeDatabase());
+        kadmo::test::ventanaPrincipal();
         LoginContext& l = caja::login();
         l.Caja = 1;
         l.Cd = "LRV";

@@ -8,6 +8,7 @@
 #include "client/caja/tfrm401.h"
 #include "client/install/installation.h"
 #include "platform/ui/messages.h"
+#include "ventanaprincipal.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -38,6 +39,7 @@ inline void local(const QString& sql, const QVariantList& values = {})
 // The demo cashier: box 1 of centre "CA", campus "LRV".
 inline void loginCajero()
 {
+    kadmo::test::ventanaPrincipal();
     LoginContext& l = caja::login();
     l.Caja = 1;
     l.Cent = QStringLiteral("CA");

@@ -1,10 +1,10 @@
 #include "testinstallation.h"
 #include "testmain.h"
 
+#include "client/app/arranque.h"
 #include "client/data/tdmfinanzas.h"
 #include "client/data/tdmodonto.h"
 #include "client/install/installation.h"
-#include "client/shell/arranque.h"
 #include "client/shell/loginhooks.h"
 #include "client/shell/tfrm000.h"
 #include "client/shell/tfrmacceso.h"

@@ -1,8 +1,8 @@
 #include "testinstallation.h"
 #include "testmain.h"
 
+#include "client/app/arranque.h"
 #include "client/install/installation.h"
-#include "client/shell/arranque.h"
 #include "client/shell/loginhooks.h"
 #include "client/shell/tfrm000.h"
 #include "client/shell/tfrmacceso.h"

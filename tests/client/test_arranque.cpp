@@ -1,8 +1,8 @@
 #include "testinstallation.h"
 #include "testmain.h"
 
+#include "client/app/arranque.h"
 #include "client/data/tdmconexion.h"
-#include "client/shell/arranque.h"
 #include "client/shell/tfrm000.h"
 #include "client/shell/tfrminicio.h"
 #include "platform/app/appcontrol.h"

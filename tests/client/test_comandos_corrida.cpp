@@ -1,7 +1,7 @@
 #include "testinstallation.h"
 #include "testmain.h"
 
-#include "client/shell/arranque.h"
+#include "client/app/arranque.h"
 #include "client/shell/pendiente.h"
 #include "client/shell/tfrm000.h"
 #include "client/shell/tfrmacceso.h"

@@ -2,8 +2,8 @@
 #include "testinstallation.h"
 #include "testmain.h"
 
+#include "client/app/arranque.h"
 #include "client/install/installation.h"
-#include "client/shell/arranque.h"
 #include "client/shell/livesettings.h"
 #include "client/shell/localrows.h"
 #include "client/shell/logincontext.h"

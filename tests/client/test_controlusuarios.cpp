@@ -4,7 +4,7 @@
 
 #include "client/data/tdmodonto.h"
 #include "client/install/installation.h"
-#include "client/shell/arranque.h"
+#include "client/shell/globales.h"
 #include "client/shell/tfrm000.h"
 #include "client/shell/tfrmcontrolusuarios.h"
 #include "platform/data/connection.h"

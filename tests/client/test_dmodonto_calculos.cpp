@@ -3,7 +3,7 @@
 #include "testmain.h"
 
 #include "client/data/tdmodonto.h"
-#include "client/shell/arranque.h"
+#include "client/shell/globales.h"
 #include "client/shell/tfrm000.h"
 
 #include <QDate>

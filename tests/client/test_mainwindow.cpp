@@ -1,6 +1,6 @@
 #include "testmain.h"
 
-#include "client/shell/demoartwork.h"
+#include "client/install/demoartwork.h"
 #include "client/shell/mainskin.h"
 #include "client/shell/tfrm000.h"
 #include "client/shell/tfrminicio.h"

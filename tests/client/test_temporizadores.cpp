@@ -1,6 +1,6 @@
 #include "testmain.h"
 
-#include "client/shell/arranque.h"
+#include "client/shell/globales.h"
 #include "client/shell/livesettings.h"
 #include "client/shell/temporizadores.h"
 #include "client/shell/tfrm000.h"

@@ -6,6 +6,7 @@
 #include "client/data/tdmlocal.h"
 #include "client/data/tdmodoanterior.h"
 #include "client/data/tdmodonto.h"
+#include "client/shell/contextosesion.h"
 #include "platform/inifile.h"
 #include "platform/paths.h"
 
@@ -28,7 +29,7 @@ struct Modulos {
     {
         conexion = std::make_unique<TDMConexion>([this] { return &ini; }, local.get());
         conexion->DataModuleCreate();
-        odonto = std::make_unique<TDMOdonto>(conexion.get());
+        odonto = std::make_unique<TDMOdonto>(conexion.get(), kadmo::shell::contextoDeLaSesion());
         odonto->DataModuleCreate();
         ingresos = std::make_unique<TDMIngresosCaja>(conexion.get());
         finanzas = std::make_unique<TDMFinanzas>(conexion.get());

@@ -6,6 +6,7 @@
 #include "client/caja/registropago.h"
 #include "client/data/tdmingresoscaja.h"
 #include "platform/data/dataset.h"
+#include "ventanaprincipal.h"
 
 #include <QStringList>
 
@@ -14,6 +15,7 @@ namespace kadmo::test {
 // The cashier of the demo installation as the login leaves it.
 inline void iniciarCajero()
 {
+    kadmo::test::ventanaPrincipal();
     LoginContext& l = caja::login();
     l.Caja = 1;
     l.Cd = "LRV";

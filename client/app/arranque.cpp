@@ -1,4 +1,4 @@
-#include "client/shell/arranque.h"
+#include "client/app/arranque.h"
 
 #include "client/caja/enlacecaja.h"
 #include "client/caja/tfrm401_1.h"
@@ -14,6 +14,7 @@
 #include "client/data/tdmlocal.h"
 #include "client/data/tdmodoanterior.h"
 #include "client/data/tdmodonto.h"
+#include "client/shell/contextosesion.h"
 #include "client/shell/livesettings.h"
 #include "client/shell/loginhooks.h"
 #include "client/shell/temporizadores.h"
@@ -40,10 +41,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
-
-TFRM000* FRM000 = nullptr;
-TFRMInicio* FRMInicio = nullptr;
-TFRMMessage* FRMMessage = nullptr;
 
 namespace Arranque {
 
@@ -140,7 +137,7 @@ void crear(const std::function<void(const QString&)>& traza)
             DMConexion->DataModuleCreate();
             creado = DMConexion;
         } else if (c == QLatin1String("TDMOdonto")) {
-            DMOdonto = new TDMOdonto(DMConexion);
+            DMOdonto = new TDMOdonto(DMConexion, kadmo::shell::contextoDeLaSesion());
             DMOdonto->DataModuleCreate();
             creado = DMOdonto;
         } else if (c == QLatin1String("TDMIngresosCaja")) {

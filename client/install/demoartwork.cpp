@@ -1,4 +1,4 @@
-#include "client/shell/demoartwork.h"
+#include "client/install/demoartwork.h"
 
 #include <QDir>
 #include <QFileInfo>

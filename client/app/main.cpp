@@ -1,4 +1,4 @@
-#include "client/shell/arranque.h"
+#include "client/app/arranque.h"
 
 #include <QApplication>
 

@@ -3,17 +3,11 @@
 #include <QString>
 #include <functional>
 
+#include "client/shell/globales.h"
+
 class QApplication;
-class TFRM000;
-class TFRMInicio;
-class TFRMMessage;
 
-// The whole-run windows built so far, reached like the data modules through globals.
-extern TFRM000* FRM000;
-extern TFRMInicio* FRMInicio;
-extern TFRMMessage* FRMMessage;
-
-// The client's start-up: the objects that live for the whole run, created in a fixed
+// The client's composition root: the only unit that knows every subsystem. The start-up: the objects that live for the whole run, created in a fixed
 // order (the main window first, so its settings object and style exist before any data
 // module; the local data module before the connection module; the control panel, which
 // holds the live settings, before every other dialog; the about box before the login

@@ -1,0 +1,72 @@
+# Checks that every file includes only headers of its own layer or of the layers before it.
+#   cmake -DRAIZ=<source root> [-DMARCA=<file written on success>] -P capas.cmake
+# Fails, naming each wrong include, when one reaches past its layer.
+
+# Folder of a file -> folders whose headers it may include.
+set(permitido_platform "platform/")
+set(permitido_client_data "platform/;client/data/")
+set(permitido_client_install "platform/;client/data/;client/install/")
+set(permitido_client_shell "platform/;client/data/;client/shell/")
+foreach(subsistema IN ITEMS caja admisiones catalogos)
+  set(permitido_client_${subsistema} "platform/;client/data/;client/shell/;client/${subsistema}/")
+endforeach()
+set(permitido_client_app "platform/;client/")
+set(permitido_client_tools "platform/;client/data/;client/install/")
+set(permitido_startup "platform/;client/data/;client/install/;client/shell/;startup/")
+set(permitido_update "platform/;update/")
+
+if(NOT RAIZ)
+  message(FATAL_ERROR "capas.cmake: falta -DRAIZ=<carpeta del proyecto>")
+endif()
+
+set(errores "")
+set(revisados 0)
+file(GLOB_RECURSE archivos RELATIVE ${RAIZ}
+  ${RAIZ}/platform/*.cpp ${RAIZ}/platform/*.h ${RAIZ}/client/*.cpp ${RAIZ}/client/*.h
+  ${RAIZ}/startup/*.cpp ${RAIZ}/startup/*.h ${RAIZ}/update/*.cpp ${RAIZ}/update/*.h)
+foreach(archivo IN LISTS archivos)
+  if(archivo MATCHES "^platform/")
+    set(capa platform)
+  elseif(archivo MATCHES "^client/([^/]+)/")
+    set(capa client_${CMAKE_MATCH_1})
+  elseif(archivo MATCHES "^(startup|update)/")
+    set(capa ${CMAKE_MATCH_1})
+  else()
+    continue()
+  endif()
+  if(NOT DEFINED permitido_${capa})
+    list(APPEND errores "${archivo}: la carpeta no tiene capa asignada en cmake/capas.cmake")
+    continue()
+  endif()
+  math(EXPR revisados "${revisados} + 1")
+  file(STRINGS ${RAIZ}/${archivo} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(linea IN LISTS includes)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" cabecera "${linea}")
+    # Only the project's own folders are layered; generated and third-party headers are not.
+    if(NOT cabecera MATCHES "^(platform|client|startup|update)/")
+      continue()
+    endif()
+    set(bien FALSE)
+    foreach(prefijo IN LISTS permitido_${capa})
+      string(FIND "${cabecera}" "${prefijo}" pos)
+      if(pos EQUAL 0)
+        set(bien TRUE)
+        break()
+      endif()
+    endforeach()
+    if(NOT bien)
+      list(APPEND errores "${archivo}: incluye \"${cabecera}\", de una capa que no le corresponde")
+    endif()
+  endforeach()
+endforeach()
+
+if(errores)
+  list(JOIN errores "\n  " texto)
+  message(FATAL_ERROR "Includes fuera de su capa:\n  ${texto}\n"
+                      "Una capa usa solo las anteriores: platform <- data <- shell <- caja, admisiones, "
+                      "catalogos <- app.")
+endif()
+if(MARCA)
+  file(WRITE ${MARCA} "${revisados}\n")
+endif()
+message(STATUS "Capas: ${revisados} archivos, ningún include fuera de su capa")
