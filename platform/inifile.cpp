@@ -3,13 +3,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace kadmo {
@@ -82,6 +88,9 @@ struct Document {
     QList<Line> lines;
     bool bom = false;
     QString newLine = QStringLiteral("\r\n"); // what the file already uses, CRLF for a new one
+    // Why the file is not a settings file (mostly binary data, or text without a single
+    // section header): it reads as empty and is never rewritten. Empty for a settings file.
+    QString notSettings;
 
     static Document load(const QString& fileName)
     {
@@ -90,6 +99,12 @@ struct Document {
         if (!f.open(QIODevice::ReadOnly))
             return doc;
         QByteArray bytes = f.readAll();
+        // A stray byte of garbage in a line is a settings file with a bad line (kept as it
+        // is); a file full of them is something else.
+        if (bytes.count('\0') * 10 > bytes.size()) {
+            doc.notSettings = QStringLiteral("contiene datos binarios");
+            return doc;
+        }
         if (bytes.startsWith("\xEF\xBB\xBF")) {
             doc.bom = true;
             bytes.remove(0, 3);
@@ -118,7 +133,25 @@ struct Document {
             doc.lines.append(line);
             start = end + 1;
         }
+        doc.classify();
         return doc;
+    }
+
+    // Text with content but no section header is some other file: the profile functions would
+    // read nothing from it, and writing a key would add a section to someone else's file.
+    void classify()
+    {
+        bool content = false;
+        for (const Line& l : lines) {
+            const QString t = l.text.trimmed();
+            if (t.isEmpty() || t.startsWith(QLatin1Char(';')) || t.startsWith(QLatin1Char('#')))
+                continue;
+            if (parse(l.text).kind == Kind::Section)
+                return;
+            content = true;
+        }
+        if (content)
+            notSettings = QStringLiteral("no tiene ninguna sección");
     }
 
     // Index of the first header of `section`, or -1.
@@ -174,6 +207,100 @@ struct Document {
         return out;
     }
 };
+
+// What the readers ask, answered without walking the lines again: the first header of each
+// section and the first value of each key in it (names folded to lower case).
+struct Index {
+    QStringList sections;                           // in file order, first spelling
+    QHash<QString, QStringList> keys;               // section -> keys in file order
+    QHash<QString, QHash<QString, QString>> values; // section -> key -> value
+
+    static Index of(const Document& doc)
+    {
+        Index ix;
+        if (!doc.notSettings.isEmpty())
+            return ix;
+        QString current;
+        bool inFirst = false; // only the first copy of a section counts
+        for (const Line& l : doc.lines) {
+            const Parsed p = parse(l.text);
+            if (p.kind == Kind::Section) {
+                current = p.name.toLower();
+                inFirst = !ix.values.contains(current);
+                if (inFirst) {
+                    ix.sections.append(p.name);
+                    ix.values.insert(current, {});
+                    ix.keys.insert(current, {});
+                }
+            } else if (p.kind == Kind::Key && inFirst) {
+                QHash<QString, QString>& v = ix.values[current];
+                const QString k = p.name.toLower();
+                if (!v.contains(k)) {
+                    v.insert(k, p.value);
+                    ix.keys[current].append(p.name);
+                }
+            }
+        }
+        return ix;
+    }
+};
+
+// The file as last read, kept while it has not changed: a large settings file is not parsed
+// again at every read, and a change by another program or object (a new size, time stamp or
+// inode: the writers here rename a new file over the old) is seen at the next read.
+struct Stamp {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = -1;
+    qint64 mtimeNs = 0;
+    qint64 ctimeNs = 0;
+    bool operator==(const Stamp&) const = default;
+};
+
+std::optional<Stamp> stampOf(const QString& fileName)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0)
+        return std::nullopt;
+    return Stamp{st.st_dev, st.st_ino, st.st_size, qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                 qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+
+struct Cached {
+    Stamp stamp;
+    std::shared_ptr<const Index> index;
+};
+
+std::shared_ptr<const Index> indexOf(const QString& fileName)
+{
+    static QMutex mutex;
+    static QHash<QString, Cached> cache;
+    const std::optional<Stamp> stamp = stampOf(fileName);
+    if (!stamp) {
+        static const auto empty = std::make_shared<const Index>();
+        return empty;
+    }
+    {
+        QMutexLocker lock(&mutex);
+        const auto it = cache.constFind(fileName);
+        if (it != cache.constEnd() && it->stamp == *stamp)
+            return it->index;
+    }
+    auto index = std::make_shared<const Index>(Index::of(Document::load(fileName)));
+    // Stamped before the read: a change made while reading shows at the next read. The
+    // kernel's time stamps are coarse (milliseconds), so a file changed within the last
+    // second could change again, keeping its size, under the same stamp: such a reading is
+    // not kept.
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const qint64 nowNs = qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    QMutexLocker lock(&mutex);
+    if (nowNs - std::max(stamp->mtimeNs, stamp->ctimeNs) > 1000000000)
+        cache.insert(fileName, Cached{*stamp, index});
+    else
+        cache.remove(fileName);
+    return index;
+}
 
 [[noreturn]] void writeFailed(const QString& fileName, const QString& why)
 {
@@ -264,20 +391,27 @@ void checkNames(const QString& fileName, const QString& section, const QString* 
     }
 }
 
+Document loadForWriting(const QString& fileName)
+{
+    Document doc = Document::load(fileName);
+    if (!doc.notSettings.isEmpty())
+        writeFailed(fileName,
+                    QStringLiteral("no es un archivo de configuración (%1); no se modificó").arg(doc.notSettings));
+    return doc;
+}
+
 } // namespace
 
 IniFile::IniFile(const QString& fileName) : m_fileName(fileName) {}
 
 QString IniFile::readString(const QString& section, const QString& key, const QString& def) const
 {
-    const Document doc = Document::load(m_fileName);
-    const qsizetype header = doc.findSection(section.trimmed());
-    if (header < 0)
+    const auto ix = indexOf(m_fileName);
+    const auto sec = ix->values.constFind(section.trimmed().toLower());
+    if (sec == ix->values.constEnd())
         return def;
-    const qsizetype at = doc.findKey(header, key.trimmed());
-    if (at < 0)
-        return def;
-    return parse(doc.lines[at].text).value;
+    const auto val = sec->constFind(key.trimmed().toLower());
+    return val == sec->constEnd() ? def : *val;
 }
 
 int IniFile::readInteger(const QString& section, const QString& key, int def) const
@@ -295,42 +429,28 @@ bool IniFile::readBool(const QString& section, const QString& key, bool def) con
 
 bool IniFile::valueExists(const QString& section, const QString& key) const
 {
-    const Document doc = Document::load(m_fileName);
-    const qsizetype header = doc.findSection(section.trimmed());
-    return header >= 0 && doc.findKey(header, key.trimmed()) >= 0;
+    const auto ix = indexOf(m_fileName);
+    const auto sec = ix->values.constFind(section.trimmed().toLower());
+    return sec != ix->values.constEnd() && sec->contains(key.trimmed().toLower());
 }
 
 bool IniFile::sectionExists(const QString& section) const
 {
-    return Document::load(m_fileName).findSection(section.trimmed()) >= 0;
+    return indexOf(m_fileName)->values.contains(section.trimmed().toLower());
 }
 
-QStringList IniFile::sections() const
-{
-    const Document doc = Document::load(m_fileName);
-    QStringList out;
-    for (const Line& l : doc.lines) {
-        const Parsed p = parse(l.text);
-        if (p.kind == Kind::Section && !out.contains(p.name, Qt::CaseInsensitive))
-            out.append(p.name);
-    }
-    return out;
-}
+QStringList IniFile::sections() const { return indexOf(m_fileName)->sections; }
 
 QStringList IniFile::keys(const QString& section) const
 {
-    const Document doc = Document::load(m_fileName);
-    QStringList out;
-    const qsizetype header = doc.findSection(section.trimmed());
-    if (header < 0)
-        return out;
-    const qsizetype end = doc.sectionEnd(header);
-    for (qsizetype i = header + 1; i < end; ++i) {
-        const Parsed p = parse(doc.lines[i].text);
-        if (p.kind == Kind::Key && !out.contains(p.name, Qt::CaseInsensitive))
-            out.append(p.name);
-    }
-    return out;
+    return indexOf(m_fileName)->keys.value(section.trimmed().toLower());
+}
+
+QString IniFile::notASettingsFile() const
+{
+    if (!QFileInfo::exists(m_fileName))
+        return QString();
+    return Document::load(m_fileName).notSettings;
 }
 
 void IniFile::writeString(const QString& section, const QString& key, const QString& value)
@@ -342,7 +462,7 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
 
     const QString s = section.trimmed();
     const QString k = key.trimmed();
-    Document doc = Document::load(m_fileName);
+    Document doc = loadForWriting(m_fileName);
     const qsizetype header = doc.findSection(s);
     if (header < 0) {
         if (!doc.lines.isEmpty() && !doc.lines.last().text.trimmed().isEmpty())
@@ -377,7 +497,7 @@ void IniFile::writeInteger(const QString& section, const QString& key, int value
 
 void IniFile::deleteKey(const QString& section, const QString& key)
 {
-    Document doc = Document::load(m_fileName);
+    Document doc = loadForWriting(m_fileName);
     const qsizetype header = doc.findSection(section.trimmed());
     if (header < 0)
         return;
@@ -393,7 +513,7 @@ void IniFile::deleteKey(const QString& section, const QString& key)
 
 void IniFile::eraseSection(const QString& section)
 {
-    Document doc = Document::load(m_fileName);
+    Document doc = loadForWriting(m_fileName);
     // Every copy of the section goes, or a later copy would surface.
     bool changed = false;
     for (qsizetype header; (header = doc.findSection(section.trimmed())) >= 0;) {

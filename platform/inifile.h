@@ -9,7 +9,8 @@ namespace kadmo {
 // no quoting or escaping; the file's order, comments and line ends kept; the first
 // occurrence of a section or key wins; a missing file reads as empty and writing
 // creates it. Every read and every write goes to the file itself, so several objects
-// on one file always see each other's changes. Read as UTF-8, falling back to
+// on one file (and other programs) always see each other's changes; what was read is kept
+// only while the file's size, time stamps and inode stay the same. Read as UTF-8, falling back to
 // Windows-1252 when the bytes are not valid UTF-8.
 class IniFile {
 public:
@@ -25,7 +26,12 @@ public:
     QStringList sections() const;
     QStringList keys(const QString& section) const;
 
-    // Throws std::runtime_error when the file cannot be written.
+    // Why the file is not a settings file (binary data, or text without any section), in
+    // Spanish; empty for a settings file or a missing one. Such a file reads as empty and
+    // the writers below refuse to touch it.
+    QString notASettingsFile() const;
+
+    // Throws std::runtime_error when the file cannot be written, or is not a settings file.
     void writeString(const QString& section, const QString& key, const QString& value);
     void writeInteger(const QString& section, const QString& key, int value);
     void deleteKey(const QString& section, const QString& key);

@@ -27,13 +27,18 @@
 #include "client/shell/tfrmpass.h"
 #include "platform/app/appcontrol.h"
 #include "platform/data/dataset.h"
+#include "platform/inifile.h"
 #include "platform/paths.h"
 #include "platform/report/reportheader.h"
+#include "platform/ui/messages.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/translations.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -41,6 +46,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+
+#include <cstdio>
 
 namespace Arranque {
 
@@ -120,6 +127,29 @@ const QList<Objeto>& objetosDeLaCorrida()
 }
 
 QString archivoDeAyuda() { return kadmo::Paths::resolve(QStringLiteral("C:\\KADMO\\HelpFile\\KADMO.chm")); }
+
+QString problemaDelArchivoDeConfiguracion()
+{
+    const QString archivo = kadmo::Paths::resolve(QStringLiteral("C:\\KADMO\\Ini\\kadmo.ini"));
+    const QFileInfo info(archivo);
+    if (!info.exists())
+        return QStringLiteral("No se encontró el archivo de configuración %1. KADMO no puede iniciar sin él: "
+                              "instale la estación con el programa de instalación o copie el archivo de otra "
+                              "estación.")
+            .arg(QDir::toNativeSeparators(archivo));
+    QFile f(archivo);
+    if (!info.isFile() || !f.open(QIODevice::ReadOnly))
+        return QStringLiteral("No se pudo leer el archivo de configuración %1 (%2). KADMO no puede iniciar sin él: "
+                              "revise que exista y que el usuario pueda leerlo.")
+            .arg(QDir::toNativeSeparators(archivo),
+                 info.isFile() ? f.errorString() : QStringLiteral("no es un archivo"));
+    const QString ajeno = kadmo::IniFile(archivo).notASettingsFile();
+    if (!ajeno.isEmpty())
+        return QStringLiteral("El archivo %1 no es un archivo de configuración de KADMO (%2); no se modificó. "
+                              "Restáurelo desde un respaldo o desde otra estación.")
+            .arg(QDir::toNativeSeparators(archivo), ajeno);
+    return QString();
+}
 
 void crear(const std::function<void(const QString&)>& traza)
 {
@@ -288,6 +318,11 @@ int ejecutar(QApplication& app)
     kadmo::translations::install();
     app.setApplicationName(QStringLiteral("KADMO"));
     app.setQuitOnLastWindowClosed(true);
+    if (const QString problema = problemaDelArchivoDeConfiguracion(); !problema.isEmpty()) {
+        std::fprintf(stderr, "KADMO: %s\n", qPrintable(problema));
+        kadmo::Messages::error(problema, QStringLiteral("KADMO"));
+        return 1;
+    }
     crear();
     if (!kadmo::AppControl::terminated()) {
         // Without a window manager (a bare X server) maximising is only a wish.

@@ -24,12 +24,17 @@ const QList<Objeto>& objetosDeLaCorrida();
 // The help file of the client.
 QString archivoDeAyuda();
 
+// Why the client cannot start on its settings file (missing, unreadable, or something else
+// under its name), as the Spanish sentence the user reads; empty when the file is usable.
+QString problemaDelArchivoDeConfiguracion();
+
 // Creates the whole-run objects in order, telling `traza` each class as it is created.
 void crear(const std::function<void(const QString&)>& traza = {});
 // Closes the connections and frees the objects, last first.
 void destruir();
 
-// The program: Spanish for Qt's own dialogs, the objects, the message loop.
+// The program: Spanish for Qt's own dialogs, the settings file checked (without it the
+// client says why and ends with code 1), the objects, the message loop.
 int ejecutar(QApplication& app);
 
 } // namespace Arranque

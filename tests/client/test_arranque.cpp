@@ -10,7 +10,9 @@
 #include "platform/paths.h"
 #include "platform/ui/messages.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTimer>
 
 using kadmo::test::TestInstallation;
@@ -74,6 +76,54 @@ private slots:
         Arranque::crear();
         QCOMPARE(boxes.texts(), QStringList{TDMConexion::ErrorConexion});
         QVERIFY(kadmo::AppControl::terminated());
+    }
+
+    // The client itself, started as a user starts it, on a workstation whose settings file is
+    // gone, is not a file, or is something else: it says which file and why, and ends with 1
+    // before opening any database; the file is left as it was.
+    void withoutItsSettingsFileTheClientSaysWhyAndEnds_data()
+    {
+        QTest::addColumn<QString>("caso");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("no existe") << "falta"
+                                   << "No se encontró el archivo de configuración";
+        QTest::newRow("es una carpeta") << "carpeta"
+                                        << "no es un archivo";
+        QTest::newRow("no es de configuración") << "ajeno"
+                                                << "no es un archivo de configuración de KADMO";
+    }
+    void withoutItsSettingsFileTheClientSaysWhyAndEnds()
+    {
+        QFETCH(QString, caso);
+        QFETCH(QString, motivo);
+        TestInstallation inst;
+        const QString ini = kadmo::Paths::settingsFile();
+        QVERIFY(QFile::remove(ini));
+        const QByteArray ajeno(2048, '\0');
+        if (caso == "carpeta") {
+            QVERIFY(QDir().mkpath(ini));
+        } else if (caso == "ajeno") {
+            QFile f(ini);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(ajeno);
+        }
+        QProcess kadmo;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("KADMO_ROOT", inst.root());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        kadmo.setProcessEnvironment(env);
+        kadmo.start(qEnvironmentVariable("KADMO_BIN_DIR") + "/kadmo", {});
+        QVERIFY(kadmo.waitForFinished(30000));
+        QCOMPARE(kadmo.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(kadmo.exitCode(), 1);
+        const QString err = QString::fromUtf8(kadmo.readAllStandardError());
+        QVERIFY2(err.contains(motivo) && err.contains(QDir::toNativeSeparators(ini)), qPrintable(err));
+        if (caso == "ajeno") {
+            QFile f(ini);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), ajeno);
+        }
+        QCOMPARE(Arranque::problemaDelArchivoDeConfiguracion().contains(motivo), true);
     }
 
     void aBrokenSettingsFileStillStarts_data()

@@ -4,11 +4,14 @@
 #include "platform/settings.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <utime.h>
 
 using kadmo::IniFile;
 
@@ -200,14 +203,86 @@ private slots:
         QCOMPARE(lines[8], QString("; comentario"));
         QCOMPARE(ini.readString("Equipo", "apagar"), QString("S"));
 
-        // Random bytes never crash a reader or a writer.
+        // Random bytes never crash a reader or a writer, and are not a settings file: they read
+        // as empty and no writer touches them.
         QByteArray noise;
         for (int i = 0; i < 4096; ++i)
             noise += char((i * 7919 + 13) % 256);
         writeBytes(m_path, noise);
-        ini.sections();
-        ini.writeString("Equipo", "apagar", "N");
-        QCOMPARE(ini.readString("Equipo", "apagar"), QString("N"));
+        QCOMPARE(ini.sections(), QStringList());
+        QVERIFY(!ini.notASettingsFile().isEmpty());
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, ini.writeString("Equipo", "apagar", "N"));
+        QCOMPARE(readBytes(m_path), noise);
+    }
+
+    // Something else under the settings file's name (a document, a program, a file whose
+    // sections were lost) is never rewritten: every writer refuses, saying why, in Spanish.
+    void notASettingsFileIsNeverRewritten_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("binario") << QByteArray(512, '\0') << QString("contiene datos binarios");
+        QTest::newRow("texto sin secciones")
+            << QByteArray("Estimado usuario:\r\nclave=valor sin sección\r\n") << QString("no tiene ninguna sección");
+    }
+    void notASettingsFileIsNeverRewritten()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, why);
+        writeBytes(m_path, bytes);
+        IniFile ini(m_path);
+        QCOMPARE(ini.notASettingsFile(), why);
+        QCOMPARE(ini.readString("Usuario", "cajero", "-"), QString("-"));
+        for (const auto& write : std::initializer_list<std::function<void()>>{
+                 [&] { ini.writeString("Usuario", "cajero", "1"); }, [&] { ini.deleteKey("Usuario", "cajero"); },
+                 [&] { ini.eraseSection("Usuario"); }}) {
+            try {
+                write();
+                QFAIL("un archivo que no es de configuración fue modificado");
+            } catch (const std::runtime_error& e) {
+                const QString text = QString::fromUtf8(e.what());
+                QVERIFY2(text.contains(why) && text.contains("no se modificó") && text.contains(m_path),
+                         qPrintable(text));
+            }
+        }
+        QCOMPARE(readBytes(m_path), bytes);
+        // An empty file, or one of comments only, is a settings file with nothing in it yet.
+        writeBytes(m_path, "; configuración de la estación\r\n");
+        QCOMPARE(ini.notASettingsFile(), QString());
+        ini.writeString("Usuario", "cajero", "1");
+        QCOMPARE(ini.readString("Usuario", "cajero"), QString("1"));
+    }
+
+    // A large file is parsed once, not at every read; a change by another program is still
+    // seen at the next read, also one that keeps the file's size.
+    void largeFileReadOnceAndChangesSeen()
+    {
+        QByteArray big("[Usuario]\r\ncajero=1\r\n");
+        for (int s = 0; s < 2000; ++s) {
+            big += "[Seccion" + QByteArray::number(s) + "]\r\n";
+            for (int k = 0; k < 50; ++k)
+                big += "clave" + QByteArray::number(k) + "=valor de relleno para que el archivo pese\r\n";
+        }
+        QVERIFY(big.size() > 4000000);
+        writeBytes(m_path, big);
+        // A file written a while ago, as a workstation's settings file is.
+        const struct utimbuf antes {
+            std::time(nullptr) - 60, std::time(nullptr) - 60
+        };
+        QCOMPARE(::utime(QFile::encodeName(m_path).constData(), &antes), 0);
+        IniFile ini(m_path);
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < 2000; ++i)
+            QCOMPARE(ini.readString("Seccion1999", "clave49").size(), 41);
+        QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
+        QByteArray changed = big;
+        changed.replace("cajero=1", "cajero=7");
+        writeBytes(m_path, changed); // same size, written in place by another program
+        QCOMPARE(ini.readString("Usuario", "cajero"), QString("7"));
+        IniFile other(m_path);
+        other.writeString("Usuario", "cajero", "8");
+        QCOMPARE(ini.readString("Usuario", "cajero"), QString("8"));
     }
 
     void rewriteKeepsOrderCommentsAndLineEnds()
