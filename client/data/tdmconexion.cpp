@@ -64,8 +64,7 @@ QString TDMConexion::engineValue() const
 void TDMConexion::applyLocalRows()
 {
     kadmo::Dataset* rows = m_local->Firebird1;
-    rows->close();
-    rows->open();
+    rows->reopen();
     rows->first();
     while (!rows->eof()) {
         const QString base = rows->fieldByName(QStringLiteral("BASE")).asString();
@@ -99,10 +98,10 @@ void TDMConexion::DataModuleCreate()
                 c->open();
             }
         }
-    } catch (const kadmo::DbError&) {
-        // The driver's text is not shown: the user gets the one message, and start-up
-        // goes on with what was opened (the start-up check decides whether to end).
-        kadmo::Messages::error(ErrorConexion);
+    } catch (const kadmo::DbError& e) {
+        // The user reads the one message, the driver's words go to the log and the details;
+        // start-up goes on with what was opened (the start-up check decides whether to end).
+        kadmo::Messages::failure(ErrorConexion, e.message());
     }
 }
 

@@ -173,10 +173,7 @@ void TDMIngresosCaja::Qry405_5CalcFields(kadmo::Dataset& ds)
     const QVariant caja = ds.fieldByName(QStringLiteral("NUM_CAJA")).value();
     const QVariant nota = ds.fieldByName(QStringLiteral("NOTA_VTA")).value();
     const QString nombre = ds.fieldByName(QStringLiteral("NOMBRE")).asString();
-    RegistroVtas->close();
-    RegistroVtas->paramByName(QStringLiteral("NUM_CAJA")).setValue(caja);
-    RegistroVtas->paramByName(QStringLiteral("NOTA_VTA")).setValue(nota);
-    RegistroVtas->open();
+    RegistroVtas->reopen({{QStringLiteral("NUM_CAJA"), caja}, {QStringLiteral("NOTA_VTA"), nota}});
     QString texto = nombre;
     if (!RegistroVtas->isEmpty()) {
         const kadmo::Field& matricula = RegistroVtas->fieldByName(QStringLiteral("MATRICULA"));

@@ -186,7 +186,17 @@ public:
 
 private:
     void crearCatalogos(kadmo::Connection* fb);
+    void crearControl(kadmo::Connection* fb);
+    void crearCentros(kadmo::Connection* fb);
+    void crearUsuarios(kadmo::Connection* fb);
+    void crearAreasVenta(kadmo::Connection* fb);
+    void crearPrestaciones(kadmo::Connection* fb);
+    void crearPreciosYPagos(kadmo::Connection* fb);
     void crearAdmisiones(kadmo::Connection* fb);
+    void crearAdmision(kadmo::Connection* fb);
+    void crearExpedientes(kadmo::Connection* fb);
+    void crearPrestamosExpediente(kadmo::Connection* fb);
+    void crearAlumnos(kadmo::Connection* fb);
     void crearEstadisticas(kadmo::Connection* fb);
 
     // An editable dataset: key fields, each post and delete applied at once.

@@ -8,7 +8,15 @@ using namespace odonto;
 
 void TDMOdonto::crearAdmisiones(kadmo::Connection* fb)
 {
-    // ---- Admissions
+    crearAdmision(fb);
+    crearExpedientes(fb);
+    crearPrestamosExpediente(fb);
+    crearAlumnos(fb);
+}
+
+// Admissions.
+void TDMOdonto::crearAdmision(kadmo::Connection* fb)
+{
     Admision1 = add(QStringLiteral("Admision1"), fb,
                     QStringLiteral("select * from admision where folio=:folio and centro=:cent"));
     enteros(Admision1, {"FOLIO"});
@@ -83,8 +91,11 @@ void TDMOdonto::crearAdmisiones(kadmo::Connection* fb)
                                             QStringLiteral("KDREGISTRA_ANTECEDENTES_P"));
     BorrarAdmision = procedimiento(add<kadmo::StoredProc>(QStringLiteral("BorrarAdmision"), fb),
                                    QStringLiteral("KDBORRARADMISION"));
+}
 
-    // ---- Patient files
+// Patient files.
+void TDMOdonto::crearExpedientes(kadmo::Connection* fb)
+{
     Expe = add(QStringLiteral("Expe"), fb,
                QStringLiteral("select distinct e.expediente, e.folio, e.prestacion, e.centro, e.num_empl, e.empleado, "
                               "e.dependencia, e.status, d.paterno, d.materno, d.paciente, d.edad, d.tipopaciente, "
@@ -146,8 +157,11 @@ void TDMOdonto::crearAdmisiones(kadmo::Connection* fb)
                                            QStringLiteral("KDREGISTRA_EXPEDIENTES_P"));
     BorrarExpediente = procedimiento(add<kadmo::StoredProc>(QStringLiteral("BorrarExpediente"), fb),
                                      QStringLiteral("KDBORRAREXPEDIENTE"));
+}
 
-    // ---- File loans
+// File loans.
+void TDMOdonto::crearPrestamosExpediente(kadmo::Connection* fb)
+{
     PrestamoExp = add(QStringLiteral("PrestamoExp"), fb, QStringLiteral("select * from prestamo_exp"));
     editable(PrestamoExp, {QStringLiteral("CONSEC")});
 
@@ -183,8 +197,11 @@ void TDMOdonto::crearAdmisiones(kadmo::Connection* fb)
                             QStringLiteral("select * from prestamo_exp where matricula=:matricula and "
                                            "expediente=:expediente and status='PR'"));
     enteros(PrestamoExpCount1, {"MATRICULA"});
+}
 
-    // ---- Students
+// Students.
+void TDMOdonto::crearAlumnos(kadmo::Connection* fb)
+{
     ListaAlumnos = add(QStringLiteral("ListaAlumnos"), fb, QStringLiteral("select * from listalumnos"));
     editable(ListaAlumnos, {QStringLiteral("MATRICULA")});
     ListaAlumnos->addLookupField(QStringLiteral("LKCentro"), FieldType::String, 80, {QStringLiteral("CENTRO")},
@@ -210,10 +227,7 @@ void TDMOdonto::crearAdmisiones(kadmo::Connection* fb)
 
 void TDMOdonto::PrestamoExp2CalcFields(Dataset& DataSet)
 {
-    CtroAtencion2->close();
-    CtroAtencion2->paramByName(QStringLiteral("CENTRO"))
-        .setValue(DataSet.fieldByName(QStringLiteral("CENTRO")).value());
-    CtroAtencion2->open();
+    CtroAtencion2->reopen({{QStringLiteral("CENTRO"), DataSet.fieldByName(QStringLiteral("CENTRO")).value()}});
     DataSet.fieldByName(QStringLiteral("CLNombreCentro"))
         .setAsString(CtroAtencion2->fieldByName(QStringLiteral("DESCR")).asString());
 }

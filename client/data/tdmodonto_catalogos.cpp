@@ -15,7 +15,17 @@ bool primerSector(Dataset& d) { return d.fieldByName(QStringLiteral("TIPO_PROD")
 
 void TDMOdonto::crearCatalogos(kadmo::Connection* fb)
 {
-    // ---- Control row, counters and exchange rates
+    crearControl(fb);
+    crearCentros(fb);
+    crearUsuarios(fb);
+    crearAreasVenta(fb);
+    crearPrestaciones(fb);
+    crearPreciosYPagos(fb);
+}
+
+// Control row, counters and exchange rates.
+void TDMOdonto::crearControl(kadmo::Connection* fb)
+{
     Control = add(QStringLiteral("Control"), fb, QStringLiteral("select * from control where llave=1"));
     editable(Control, {QStringLiteral("LLAVE")});
 
@@ -32,8 +42,11 @@ void TDMOdonto::crearCatalogos(kadmo::Connection* fb)
     TipoCambio1 = add(QStringLiteral("TipoCambio1"), fb, tipoCambio);
     editable(TipoCambio, {QStringLiteral("CONSEC")});
     editable(TipoCambio1, {QStringLiteral("CONSEC")});
+}
 
-    // ---- Care centres (before the users, whose centre look-up reads CtroAtencion1)
+// Care centres (before the users, whose centre look-up reads CtroAtencion1).
+void TDMOdonto::crearCentros(kadmo::Connection* fb)
+{
     const QString centrosCampus = QStringLiteral("select * from ctroatencion where ciudad=:cd order by centro");
     CtroAtencion = add<DatasetConBusquedas>(QStringLiteral("CtroAtencion"), fb, centrosCampus);
     editable(CtroAtencion, {QStringLiteral("CENTRO")});
@@ -59,8 +72,11 @@ void TDMOdonto::crearCatalogos(kadmo::Connection* fb)
     CtroAtencion3 = add(QStringLiteral("CtroAtencion3"), fb,
                         QStringLiteral("select distinct ciudad from ctroatencion order by ciudad"));
     soloLectura(CtroAtencion3);
+}
 
-    // ---- Users and rights
+// Users and rights.
+void TDMOdonto::crearUsuarios(kadmo::Connection* fb)
+{
     ControlUsuarios = add<DatasetConBusquedas>(QStringLiteral("ControlUsuarios"), fb,
                                                QStringLiteral("select * from controlusuarios where origen=:origen"));
     editable(ControlUsuarios, {QStringLiteral("USUARIO")});
@@ -91,8 +107,11 @@ void TDMOdonto::crearCatalogos(kadmo::Connection* fb)
 
     Usuarios_Mant1
         = add(QStringLiteral("Usuarios_Mant1"), fb, QStringLiteral("select * from usuarios_m where usuario=:usuario"));
+}
 
-    // ---- Sales areas and the centres that offer them
+// Sales areas and the centres that offer them.
+void TDMOdonto::crearAreasVenta(kadmo::Connection* fb)
+{
     const QString areasCampus = QStringLiteral("select * from areaventa where ciudad=:cd order by tipo_prod");
     AreaVenta = add<DatasetConBusquedas>(QStringLiteral("AreaVenta"), fb, areasCampus);
     editable(AreaVenta, {QStringLiteral("TIPO_PROD")});
@@ -150,8 +169,11 @@ void TDMOdonto::crearCatalogos(kadmo::Connection* fb)
     serviciosxctros = add<ProcOrdenado>(QStringLiteral("serviciosxctros"), fb);
     serviciosxctros->setStoredProcName(QStringLiteral("KDSERVICIOSXCTROS"));
     serviciosxctros->setOrden(QStringLiteral("TIPO_PROD"));
+}
 
-    // ---- Patient classes, discounts, services rules and clinics
+// Patient classes, discounts, services rules and clinics.
+void TDMOdonto::crearPrestaciones(kadmo::Connection* fb)
+{
     Prestaciones = add(QStringLiteral("Prestaciones"), fb, QStringLiteral("select * from prestaciones"));
     editable(Prestaciones, {QStringLiteral("PRESTACION")});
     Prestaciones->addCalculatedField(QStringLiteral("Descrip"), FieldType::String, 40);
@@ -220,8 +242,11 @@ void TDMOdonto::crearCatalogos(kadmo::Connection* fb)
                                        "order by t.centro, t.tipo_prod, t.area"));
     AreaAtencionR->addCalculatedField(QStringLiteral("CLDescr"), FieldType::String, 80);
     AreaAtencionR->onCalcFields = [this](Dataset& d) { AreaAtencionRCalcFields(d); };
+}
 
-    // ---- Laboratories, units, prices and payment catalogs
+// Laboratories, units, prices and payment catalogs.
+void TDMOdonto::crearPreciosYPagos(kadmo::Connection* fb)
+{
     LabExterno = add<DatasetConBusquedas>(QStringLiteral("LabExterno"), fb,
                                           QStringLiteral("select * from labexternos where campus=:campus"));
     editable(LabExterno, {QStringLiteral("SUBSUBCTA")});
@@ -293,29 +318,21 @@ void TDMOdonto::PrestacionesCalcFields(Dataset& DataSet)
     const int clase = titular.toInt(&numero);
     if (!numero)
         return; // not a class number: no holder class to name
-    Prestaciones1->close();
-    Prestaciones1->paramByName(QStringLiteral("PRESTACION")).setAsInteger(clase);
-    Prestaciones1->open();
+    Prestaciones1->reopen({{QStringLiteral("PRESTACION"), clase}});
     DataSet.fieldByName(QStringLiteral("Descrip"))
         .setAsString(Prestaciones1->fieldByName(QStringLiteral("DESCRIPCION")).asString());
 }
 
 void TDMOdonto::PrestacionxservCalcFields(Dataset& DataSet)
 {
-    Prestaciones1->close();
-    Prestaciones1->paramByName(QStringLiteral("PRESTACION"))
-        .setValue(DataSet.fieldByName(QStringLiteral("PRESTACION")).value());
-    Prestaciones1->open();
+    Prestaciones1->reopen({{QStringLiteral("PRESTACION"), DataSet.fieldByName(QStringLiteral("PRESTACION")).value()}});
     DataSet.fieldByName(QStringLiteral("CLDescr"))
         .setAsString(Prestaciones1->fieldByName(QStringLiteral("DESCRIPCION")).asString());
 }
 
 void TDMOdonto::AreaAtencionRCalcFields(Dataset& DataSet)
 {
-    AreaVenta1->close();
-    AreaVenta1->paramByName(QStringLiteral("TIPO_PROD"))
-        .setValue(DataSet.fieldByName(QStringLiteral("TIPO_PROD")).value());
-    AreaVenta1->open();
+    AreaVenta1->reopen({{QStringLiteral("TIPO_PROD"), DataSet.fieldByName(QStringLiteral("TIPO_PROD")).value()}});
     DataSet.fieldByName(QStringLiteral("CLDescr"))
         .setAsString(AreaVenta1->fieldByName(QStringLiteral("DESCR")).asString());
 }

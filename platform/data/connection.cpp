@@ -92,7 +92,7 @@ void Connection::open()
         const QString text = db.lastError().text();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_qtName);
-        throw DbError(text);
+        throw DbError::fromDriver(text);
     }
     m_inTransaction = false;
     emit connectedChanged(true);
@@ -126,7 +126,7 @@ void Connection::startTransaction()
     if (m_inTransaction)
         throw DbError(QStringLiteral("Ya hay una transacción abierta en %1.").arg(m_name));
     if (!db.transaction())
-        throw DbError(db.lastError().text());
+        throw DbError::fromDriver(db.lastError().text());
     m_inTransaction = true;
 }
 
@@ -143,7 +143,7 @@ void Connection::commit()
         // above may do nothing while the engine keeps the transaction and its locks. Ending
         // the attachment ends them; the next use opens the connection afresh.
         close();
-        throw DbError(text);
+        throw DbError::fromDriver(text);
     }
     m_inTransaction = false;
 }
@@ -155,7 +155,7 @@ void Connection::rollback()
     QSqlDatabase db = database();
     m_inTransaction = false;
     if (!db.rollback())
-        throw DbError(db.lastError().text());
+        throw DbError::fromDriver(db.lastError().text());
 }
 
 } // namespace kadmo

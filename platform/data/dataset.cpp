@@ -248,6 +248,146 @@ QString driverMessage(const QSqlError& error)
 
 bool isNullVariant(const QVariant& v) { return !v.isValid() || v.isNull(); }
 
+// How a result column becomes a field: its type, its width in characters for text,
+// its decimals, and whether the text comes blank-padded or out of a text blob.
+struct ColumnShape {
+    FieldType type = FieldType::String;
+    int size = 0;
+    int scale = 0;
+    bool fixedChar = false;
+    bool textBlob = false;
+};
+
+// The declared column behind a result column of a table or a procedure, for the width
+// of its text and whether a blob holds text; null when the driver names no origin.
+const SchemaColumn* schemaColumn(Connection& connection, const QString& origin, const QString& column)
+{
+    if (origin.isEmpty())
+        return nullptr;
+    const QString quoted = QLatin1Char('"') + origin + QLatin1Char('"');
+    const RelationInfo& rel = relationInfo(connection, quoted);
+    if (rel.exists)
+        return rel.column(column);
+    return procedureInfo(connection, quoted).output(column);
+}
+
+ColumnShape firebirdShape(const QSqlField& sf, const SchemaColumn* schema)
+{
+    ColumnShape shape;
+    const int sqltype = sf.typeID() & ~1;
+    const bool scaled = sf.precision() > 0;
+    switch (sqltype) {
+    case 452:
+        shape.type = FieldType::String;
+        shape.fixedChar = true;
+        break;
+    case 448:
+        shape.type = FieldType::String;
+        break;
+    case 500:
+        shape.type = scaled ? FieldType::Numeric : FieldType::SmallInt;
+        break;
+    case 496:
+        shape.type = scaled ? FieldType::Numeric : FieldType::Integer;
+        break;
+    case 580:
+        shape.type = scaled ? FieldType::Numeric : FieldType::BigInt;
+        break;
+    case 480:
+    case 482:
+    case 530:
+        shape.type = FieldType::Float;
+        break;
+    case 570:
+        shape.type = FieldType::Date;
+        break;
+    case 560:
+        shape.type = FieldType::Time;
+        break;
+    case 510:
+        shape.type = FieldType::DateTime;
+        break;
+    case 520:
+        shape.type = FieldType::Blob;
+        break;
+    case 32764:
+        shape.type = FieldType::Boolean;
+        break;
+    default:
+        shape.type = FieldType::String;
+        break;
+    }
+    if (scaled)
+        shape.scale = sf.precision();
+    if (shape.type == FieldType::String) {
+        // The driver counts bytes of the UTF8 connection: 4 per character.
+        shape.size = schema && schema->charLength > 0 ? schema->charLength : (sf.length() + 3) / 4;
+    }
+    if (shape.type == FieldType::Blob && schema && schema->isTextBlob()) {
+        shape.type = FieldType::String;
+        shape.textBlob = true;
+    }
+    return shape;
+}
+
+ColumnShape odbcShape(const QSqlField& sf)
+{
+    ColumnShape shape;
+    switch (sf.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::UInt:
+        shape.type = FieldType::Integer;
+        break;
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        shape.type = FieldType::BigInt;
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        shape.type = sf.precision() > 0 ? FieldType::Numeric : FieldType::Float;
+        shape.scale = std::max(0, sf.precision());
+        break;
+    case QMetaType::QDate:
+        shape.type = FieldType::Date;
+        break;
+    case QMetaType::QTime:
+        shape.type = FieldType::Time;
+        break;
+    case QMetaType::QDateTime:
+        shape.type = FieldType::DateTime;
+        break;
+    case QMetaType::QByteArray:
+        shape.type = FieldType::Blob;
+        break;
+    case QMetaType::Bool:
+        shape.type = FieldType::Boolean;
+        break;
+    default:
+        shape.type = FieldType::String;
+        shape.size = std::max(0, sf.length());
+        // SQL_CHAR and SQL_WCHAR of ODBC: blank-padded.
+        shape.fixedChar = sf.typeID() == 1 || sf.typeID() == -8;
+        break;
+    }
+    return shape;
+}
+
+// A type a dataset declares for one of its fields wins over what the driver reports;
+// a number declared as text comes blank-padded like a CHAR.
+void overrideShape(ColumnShape& shape, FieldType type, int size)
+{
+    if (type == FieldType::String && shape.type != FieldType::String)
+        shape.fixedChar = true;
+    if (type != FieldType::String)
+        shape.fixedChar = false;
+    shape.type = type;
+    shape.size = type == FieldType::String ? size : 0;
+    if (type == FieldType::Numeric)
+        shape.scale = size;
+}
+
 const QString kChangedByOther = QStringLiteral("El registro fue modificado o borrado por otro usuario.");
 
 // Sets the context row for the calculation handler or a filter, and puts it back.
@@ -418,7 +558,7 @@ void Dataset::execute(QSqlQuery& query, const Statement& statement)
 {
     m_preparedSql = statement.text;
     if (!query.prepare(statement.text))
-        throw DbError(driverMessage(query.lastError()));
+        throw DbError::fromDriver(driverMessage(query.lastError()));
     const QList<int> widths = inputWidths(query);
     for (int i = 0; i < statement.binds.size(); ++i) {
         QVariant v = statement.binds.at(i)->boundValue();
@@ -427,7 +567,7 @@ void Dataset::execute(QSqlQuery& query, const Statement& statement)
         query.addBindValue(v);
     }
     if (!query.exec())
-        throw DbError(driverMessage(query.lastError()));
+        throw DbError::fromDriver(driverMessage(query.lastError()));
 }
 
 void Dataset::open()
@@ -465,7 +605,12 @@ void Dataset::reindexFields()
 
 void Dataset::readResult(QSqlQuery& query)
 {
-    const QSqlRecord record = query.record();
+    const int columns = readFields(query.record());
+    readRows(query, columns);
+}
+
+int Dataset::readFields(const QSqlRecord& record)
+{
     const bool firebird = m_connection->kind() == DriverKind::Firebird;
 
     // Data fields in column order, reusing the Field objects of an earlier open.
@@ -478,7 +623,6 @@ void Dataset::readResult(QSqlQuery& query)
         return {};
     };
     QStringList taken;
-    QList<int> columnOf;
     for (int i = 0; i < record.count(); ++i) {
         const QSqlField sf = record.field(i);
         const QString column = sf.name().isEmpty() ? QStringLiteral("COLUMN%1").arg(i + 1) : sf.name();
@@ -491,132 +635,17 @@ void Dataset::readResult(QSqlQuery& query)
             f = std::make_unique<Field>(this, name, FieldKind::Data);
         f->m_column = column;
         f->m_origin = sf.tableName();
-        f->m_scale = 0;
-        f->m_fixedChar = false;
-        f->m_textBlob = false;
-
-        const SchemaColumn* schema = nullptr;
-        if (firebird && !f->m_origin.isEmpty()) {
-            const RelationInfo& rel = relationInfo(*m_connection, QLatin1Char('"') + f->m_origin + QLatin1Char('"'));
-            schema = rel.column(column);
-            if (!rel.exists) {
-                const ProcedureInfo& proc
-                    = procedureInfo(*m_connection, QLatin1Char('"') + f->m_origin + QLatin1Char('"'));
-                schema = proc.output(column);
-            }
-        }
-
-        FieldType type = FieldType::String;
-        int size = 0;
-        if (firebird) {
-            const int sqltype = sf.typeID() & ~1;
-            const bool scaled = sf.precision() > 0;
-            switch (sqltype) {
-            case 452:
-                type = FieldType::String;
-                f->m_fixedChar = true;
-                break;
-            case 448:
-                type = FieldType::String;
-                break;
-            case 500:
-                type = scaled ? FieldType::Numeric : FieldType::SmallInt;
-                break;
-            case 496:
-                type = scaled ? FieldType::Numeric : FieldType::Integer;
-                break;
-            case 580:
-                type = scaled ? FieldType::Numeric : FieldType::BigInt;
-                break;
-            case 480:
-            case 482:
-            case 530:
-                type = FieldType::Float;
-                break;
-            case 570:
-                type = FieldType::Date;
-                break;
-            case 560:
-                type = FieldType::Time;
-                break;
-            case 510:
-                type = FieldType::DateTime;
-                break;
-            case 520:
-                type = FieldType::Blob;
-                break;
-            case 32764:
-                type = FieldType::Boolean;
-                break;
-            default:
-                type = FieldType::String;
-                break;
-            }
-            if (scaled)
-                f->m_scale = sf.precision();
-            if (type == FieldType::String) {
-                // The driver counts bytes of the UTF8 connection: 4 per character.
-                size = schema && schema->charLength > 0 ? schema->charLength : (sf.length() + 3) / 4;
-            }
-            if (type == FieldType::Blob && schema && schema->isTextBlob()) {
-                type = FieldType::String;
-                f->m_textBlob = true;
-            }
-        } else {
-            switch (sf.metaType().id()) {
-            case QMetaType::Int:
-            case QMetaType::Short:
-            case QMetaType::UShort:
-            case QMetaType::UInt:
-                type = FieldType::Integer;
-                break;
-            case QMetaType::LongLong:
-            case QMetaType::ULongLong:
-                type = FieldType::BigInt;
-                break;
-            case QMetaType::Double:
-            case QMetaType::Float:
-                type = sf.precision() > 0 ? FieldType::Numeric : FieldType::Float;
-                f->m_scale = std::max(0, sf.precision());
-                break;
-            case QMetaType::QDate:
-                type = FieldType::Date;
-                break;
-            case QMetaType::QTime:
-                type = FieldType::Time;
-                break;
-            case QMetaType::QDateTime:
-                type = FieldType::DateTime;
-                break;
-            case QMetaType::QByteArray:
-                type = FieldType::Blob;
-                break;
-            case QMetaType::Bool:
-                type = FieldType::Boolean;
-                break;
-            default:
-                type = FieldType::String;
-                size = std::max(0, sf.length());
-                // SQL_CHAR and SQL_WCHAR of ODBC: blank-padded.
-                f->m_fixedChar = sf.typeID() == 1 || sf.typeID() == -8;
-                break;
-            }
-        }
+        ColumnShape shape
+            = firebird ? firebirdShape(sf, schemaColumn(*m_connection, f->m_origin, column)) : odbcShape(sf);
         auto ov = m_overrides.constFind(name.toUpper());
-        if (ov != m_overrides.constEnd()) {
-            if (ov->type == FieldType::String && type != FieldType::String)
-                f->m_fixedChar = true;
-            if (ov->type != FieldType::String)
-                f->m_fixedChar = false;
-            type = ov->type;
-            size = ov->type == FieldType::String ? ov->size : 0;
-            if (ov->type == FieldType::Numeric)
-                f->m_scale = ov->size;
-        }
-        f->m_type = type;
-        f->m_size = size;
+        if (ov != m_overrides.constEnd())
+            overrideShape(shape, ov->type, ov->size);
+        f->m_type = shape.type;
+        f->m_size = shape.size;
+        f->m_scale = shape.scale;
+        f->m_fixedChar = shape.fixedChar;
+        f->m_textBlob = shape.textBlob;
         m_fields.push_back(std::move(f));
-        columnOf << i;
     }
     // Calculated and look-up fields follow the columns, in the order they were added.
     for (auto& f : old)
@@ -626,7 +655,11 @@ void Dataset::readResult(QSqlQuery& query)
     for (auto it = m_overrides.constBegin(); it != m_overrides.constEnd(); ++it)
         if (!findField(it.key()))
             throw DbError(QStringLiteral("Campo no encontrado: %1").arg(it.key()));
+    return record.count();
+}
 
+void Dataset::readRows(QSqlQuery& query, int columns)
+{
     const int total = int(m_fields.size());
     m_rows.clear();
     // The driver hands the output row of EXECUTE PROCEDURE again on every next():
@@ -636,36 +669,36 @@ void Dataset::readResult(QSqlQuery& query)
     while ((!oneRow || m_rows.empty()) && query.next()) {
         Row row;
         row.values.resize(total);
-        for (int j = 0; j < columnOf.size(); ++j) {
-            const Field& f = *m_fields[size_t(j)];
-            QVariant v = query.value(columnOf[j]);
-            if (isNullVariant(v)) {
-                row.values[j] = QVariant();
-                continue;
-            }
-            if (v.typeId() == QMetaType::QByteArray && (f.m_textBlob || f.m_type == FieldType::String))
-                v = QString::fromUtf8(v.toByteArray());
-            if (f.m_type == FieldType::String) {
-                QString s = v.typeId() == QMetaType::QString ? v.toString() : detail::valueToString(v, f.m_type);
-                if (f.m_fixedChar)
-                    s = detail::removeTrailingBlanks(s);
-                if (f.m_size > 0 && m_overrides.contains(f.m_name.toUpper()) && s.size() > f.m_size)
-                    s.truncate(f.m_size);
-                row.values[j] = s;
-            } else if (m_overrides.contains(f.m_name.toUpper())) {
-                row.values[j] = detail::convertValue(v, f.m_type, 0);
-            } else {
-                row.values[j] = v;
-            }
-        }
+        for (int j = 0; j < columns; ++j)
+            row.values[j] = columnValue(*m_fields[size_t(j)], query.value(j));
         m_rows.push_back(std::move(row));
     }
     // A row the engine cannot deliver ends next() like the end of the rows does.
     if (query.lastError().isValid()) {
         const QSqlError error = query.lastError();
         m_rows.clear();
-        throw DbError(driverMessage(error));
+        throw DbError::fromDriver(driverMessage(error));
     }
+}
+
+QVariant Dataset::columnValue(const Field& f, QVariant v) const
+{
+    if (isNullVariant(v))
+        return QVariant();
+    if (v.typeId() == QMetaType::QByteArray && (f.m_textBlob || f.m_type == FieldType::String))
+        v = QString::fromUtf8(v.toByteArray());
+    const bool overridden = m_overrides.contains(f.m_name.toUpper());
+    if (f.m_type == FieldType::String) {
+        QString s = v.typeId() == QMetaType::QString ? v.toString() : detail::valueToString(v, f.m_type);
+        if (f.m_fixedChar)
+            s = detail::removeTrailingBlanks(s);
+        if (f.m_size > 0 && overridden && s.size() > f.m_size)
+            s.truncate(f.m_size);
+        return s;
+    }
+    if (overridden)
+        return detail::convertValue(v, f.m_type, 0);
+    return v;
 }
 
 void Dataset::setOpened()
@@ -1451,11 +1484,11 @@ void Dataset::runApplyStatement(const QString& sql, const QVariantList& values)
     QSqlQuery q(m_connection->database());
     m_preparedSql = sql;
     if (!q.prepare(sql))
-        throw DbError(driverMessage(q.lastError()));
+        throw DbError::fromDriver(driverMessage(q.lastError()));
     for (const QVariant& v : values)
         q.addBindValue(v);
     if (!q.exec())
-        throw DbError(driverMessage(q.lastError()));
+        throw DbError::fromDriver(driverMessage(q.lastError()));
     const int affected = q.numRowsAffected();
     // Firebird counts exactly; other drivers may answer "unknown" (-1).
     if (affected != 1 && !(affected < 0 && m_connection->kind() != DriverKind::Firebird))
@@ -1572,7 +1605,7 @@ void Dataset::applyUpdates()
     auto exec = [&](const char* sql) {
         QSqlQuery q(c.database());
         if (!q.exec(QLatin1String(sql)))
-            throw DbError(driverMessage(q.lastError()));
+            throw DbError::fromDriver(driverMessage(q.lastError()));
     };
     // One apply writes all its rows or none: its own transaction, or a savepoint
     // inside the caller's.

@@ -18,6 +18,7 @@
 #include <vector>
 
 class QSqlQuery;
+class QSqlRecord;
 
 namespace kadmo {
 
@@ -206,6 +207,11 @@ private:
         int size;
     };
 
+    // The fields of a result, column by column; returns how many are columns.
+    int readFields(const QSqlRecord& record);
+    void readRows(QSqlQuery& query, int columns);
+    // A column's value as its field keeps it.
+    QVariant columnValue(const Field& field, QVariant value) const;
     QVariant readFieldValue(const Field& field);
     void writeFieldValue(const Field& field, const QVariant& value);
     QVector<QVariant>* contextValues();

@@ -104,6 +104,143 @@ QString removeTrailingBlanks(const QString& text)
     return n == text.size() ? text : text.left(n);
 }
 
+namespace {
+
+QVariant toText(const QVariant& value, int size)
+{
+    const int id = value.typeId();
+    QString s = valueToString(value, FieldType::String);
+    if (id == QMetaType::QDate || id == QMetaType::QDateTime || id == QMetaType::QTime)
+        s = valueToString(value, id == QMetaType::QDate   ? FieldType::Date
+                                 : id == QMetaType::QTime ? FieldType::Time
+                                                          : FieldType::DateTime);
+    else if (id == QMetaType::Double || id == QMetaType::Float)
+        s = valueToString(value, FieldType::Float);
+    if (size > 0)
+        s = cutToCharacters(s, size);
+    return s;
+}
+
+// Blank text is null; a number outside what the column holds is refused, not wrapped.
+QVariant toWhole(const QVariant& value, FieldType type, bool isText)
+{
+    const int id = value.typeId();
+    qint64 n = 0;
+    if (isText) {
+        const QString t = textOf(value);
+        if (t.trimmed().isEmpty())
+            return QVariant();
+        auto parsed = parseInt(t);
+        if (!parsed)
+            notA(t, "un valor entero válido");
+        n = *parsed;
+    } else if (id == QMetaType::Double || id == QMetaType::Float) {
+        n = qRound64(value.toDouble());
+    } else {
+        bool ok = false;
+        n = value.toLongLong(&ok);
+        if (!ok)
+            notA(value.toString(), "un valor entero válido");
+    }
+    if (type == FieldType::BigInt)
+        return QVariant(qlonglong(n));
+    const qint64 lo
+        = type == FieldType::SmallInt ? std::numeric_limits<qint16>::min() : std::numeric_limits<qint32>::min();
+    const qint64 hi
+        = type == FieldType::SmallInt ? std::numeric_limits<qint16>::max() : std::numeric_limits<qint32>::max();
+    if (n < lo || n > hi)
+        throw DbError(
+            QStringLiteral("El valor %1 está fuera del intervalo permitido (%2 a %3).").arg(n).arg(lo).arg(hi));
+    return QVariant(int(n));
+}
+
+QVariant toNumber(const QVariant& value, bool isText)
+{
+    if (isText) {
+        const QString t = textOf(value);
+        if (t.trimmed().isEmpty())
+            return QVariant();
+        auto parsed = parseDouble(t);
+        if (!parsed)
+            notA(t, "un valor numérico válido");
+        return QVariant(*parsed);
+    }
+    bool ok = false;
+    const double d = value.toDouble(&ok);
+    if (!ok)
+        notA(value.toString(), "un valor numérico válido");
+    return QVariant(d);
+}
+
+QVariant toDate(const QVariant& value)
+{
+    const int id = value.typeId();
+    if (id == QMetaType::QDate)
+        return value;
+    if (id == QMetaType::QDateTime)
+        return QVariant(value.toDateTime().date());
+    const QString t = textOf(value);
+    if (t.trimmed().isEmpty())
+        return QVariant();
+    auto d = parseDate(t);
+    if (!d)
+        notA(t, "una fecha válida");
+    return QVariant(*d);
+}
+
+QVariant toTime(const QVariant& value)
+{
+    const int id = value.typeId();
+    if (id == QMetaType::QTime)
+        return value;
+    if (id == QMetaType::QDateTime)
+        return QVariant(value.toDateTime().time());
+    const QString t = textOf(value);
+    if (t.trimmed().isEmpty())
+        return QVariant();
+    auto tm = parseTime(t);
+    if (!tm)
+        notA(t, "una hora válida");
+    return QVariant(*tm);
+}
+
+QVariant toDateTime(const QVariant& value)
+{
+    const int id = value.typeId();
+    if (id == QMetaType::QDateTime)
+        return value;
+    if (id == QMetaType::QDate)
+        return QVariant(QDateTime(value.toDate(), QTime(0, 0)));
+    const QString t = textOf(value);
+    if (t.trimmed().isEmpty())
+        return QVariant();
+    auto dt = parseDateTime(t);
+    if (!dt)
+        notA(t, "una fecha y hora válida");
+    return QVariant(*dt);
+}
+
+QVariant toBoolean(const QVariant& value, bool isText)
+{
+    if (value.typeId() == QMetaType::Bool)
+        return value;
+    if (isText) {
+        const QString t = textOf(value).trimmed().toUpper();
+        if (t.isEmpty())
+            return QVariant();
+        if (t == QLatin1String("S") || t == QLatin1String("TRUE") || t == QLatin1String("1")
+            || t == QLatin1String("VERDADERO") || t == QStringLiteral("SÍ") || t == QLatin1String("SI"))
+            return QVariant(true);
+        if (t == QLatin1String("N") || t == QLatin1String("FALSE") || t == QLatin1String("0")
+            || t == QLatin1String("FALSO") || t == QLatin1String("NO"))
+            return QVariant(false);
+        notA(textOf(value), "un valor lógico válido");
+    }
+    return QVariant(value.toLongLong() != 0);
+}
+
+} // namespace
+
 QVariant convertValue(const QVariant& value, FieldType type, int size)
 {
     if (isNullValue(value))
@@ -111,122 +248,23 @@ QVariant convertValue(const QVariant& value, FieldType type, int size)
     const int id = value.typeId();
     const bool isText = id == QMetaType::QString || id == QMetaType::QByteArray;
     switch (type) {
-    case FieldType::String: {
-        QString s = valueToString(value, FieldType::String);
-        if (id == QMetaType::QDate || id == QMetaType::QDateTime || id == QMetaType::QTime)
-            s = valueToString(value, id == QMetaType::QDate   ? FieldType::Date
-                                     : id == QMetaType::QTime ? FieldType::Time
-                                                              : FieldType::DateTime);
-        else if (id == QMetaType::Double || id == QMetaType::Float)
-            s = valueToString(value, FieldType::Float);
-        if (size > 0)
-            s = cutToCharacters(s, size);
-        return s;
-    }
+    case FieldType::String:
+        return toText(value, size);
     case FieldType::SmallInt:
     case FieldType::Integer:
-    case FieldType::BigInt: {
-        qint64 n = 0;
-        if (isText) {
-            const QString t = textOf(value);
-            if (t.trimmed().isEmpty())
-                return QVariant();
-            auto parsed = parseInt(t);
-            if (!parsed)
-                notA(t, "un valor entero válido");
-            n = *parsed;
-        } else if (id == QMetaType::Double || id == QMetaType::Float) {
-            n = qRound64(value.toDouble());
-        } else {
-            bool ok = false;
-            n = value.toLongLong(&ok);
-            if (!ok)
-                notA(value.toString(), "un valor entero válido");
-        }
-        if (type == FieldType::BigInt)
-            return QVariant(qlonglong(n));
-        const qint64 lo
-            = type == FieldType::SmallInt ? std::numeric_limits<qint16>::min() : std::numeric_limits<qint32>::min();
-        const qint64 hi
-            = type == FieldType::SmallInt ? std::numeric_limits<qint16>::max() : std::numeric_limits<qint32>::max();
-        if (n < lo || n > hi)
-            throw DbError(
-                QStringLiteral("El valor %1 está fuera del intervalo permitido (%2 a %3).").arg(n).arg(lo).arg(hi));
-        return QVariant(int(n));
-    }
+    case FieldType::BigInt:
+        return toWhole(value, type, isText);
     case FieldType::Float:
-    case FieldType::Numeric: {
-        if (isText) {
-            const QString t = textOf(value);
-            if (t.trimmed().isEmpty())
-                return QVariant();
-            auto parsed = parseDouble(t);
-            if (!parsed)
-                notA(t, "un valor numérico válido");
-            return QVariant(*parsed);
-        }
-        bool ok = false;
-        const double d = value.toDouble(&ok);
-        if (!ok)
-            notA(value.toString(), "un valor numérico válido");
-        return QVariant(d);
-    }
-    case FieldType::Date: {
-        if (id == QMetaType::QDate)
-            return value;
-        if (id == QMetaType::QDateTime)
-            return QVariant(value.toDateTime().date());
-        const QString t = textOf(value);
-        if (t.trimmed().isEmpty())
-            return QVariant();
-        auto d = parseDate(t);
-        if (!d)
-            notA(t, "una fecha válida");
-        return QVariant(*d);
-    }
-    case FieldType::Time: {
-        if (id == QMetaType::QTime)
-            return value;
-        if (id == QMetaType::QDateTime)
-            return QVariant(value.toDateTime().time());
-        const QString t = textOf(value);
-        if (t.trimmed().isEmpty())
-            return QVariant();
-        auto tm = parseTime(t);
-        if (!tm)
-            notA(t, "una hora válida");
-        return QVariant(*tm);
-    }
-    case FieldType::DateTime: {
-        if (id == QMetaType::QDateTime)
-            return value;
-        if (id == QMetaType::QDate)
-            return QVariant(QDateTime(value.toDate(), QTime(0, 0)));
-        const QString t = textOf(value);
-        if (t.trimmed().isEmpty())
-            return QVariant();
-        auto dt = parseDateTime(t);
-        if (!dt)
-            notA(t, "una fecha y hora válida");
-        return QVariant(*dt);
-    }
-    case FieldType::Boolean: {
-        if (id == QMetaType::Bool)
-            return value;
-        if (isText) {
-            const QString t = textOf(value).trimmed().toUpper();
-            if (t.isEmpty())
-                return QVariant();
-            if (t == QLatin1String("S") || t == QLatin1String("TRUE") || t == QLatin1String("1")
-                || t == QLatin1String("VERDADERO") || t == QStringLiteral("SÍ") || t == QLatin1String("SI"))
-                return QVariant(true);
-            if (t == QLatin1String("N") || t == QLatin1String("FALSE") || t == QLatin1String("0")
-                || t == QLatin1String("FALSO") || t == QLatin1String("NO"))
-                return QVariant(false);
-            notA(textOf(value), "un valor lógico válido");
-        }
-        return QVariant(value.toLongLong() != 0);
-    }
+    case FieldType::Numeric:
+        return toNumber(value, isText);
+    case FieldType::Date:
+        return toDate(value);
+    case FieldType::Time:
+        return toTime(value);
+    case FieldType::DateTime:
+        return toDateTime(value);
+    case FieldType::Boolean:
+        return toBoolean(value, isText);
     case FieldType::Blob:
         return value;
     }

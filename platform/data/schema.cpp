@@ -108,10 +108,10 @@ SchemaColumn columnFrom(const QSqlQuery& q)
 void run(QSqlQuery& q, const QString& sql, const QString& name)
 {
     if (!q.prepare(sql))
-        throw DbError(q.lastError().text());
+        throw DbError::fromDriver(q.lastError().text());
     q.addBindValue(name);
     if (!q.exec())
-        throw DbError(q.lastError().text());
+        throw DbError::fromDriver(q.lastError().text());
 }
 
 } // namespace

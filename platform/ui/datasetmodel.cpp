@@ -23,6 +23,18 @@ bool isNumeric(FieldType type)
 
 bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
 
+// A change the grid cannot take: the data layer's own reason is told as it is; a refusal
+// of the database says what failed, with the engine's words behind the details.
+void refused(const DbError& e)
+{
+    if (e.isFromDriver())
+        Messages::failure(
+            QStringLiteral("No se pudo guardar el renglón en la base de datos; no se guardó ningún cambio."),
+            e.message());
+    else
+        Messages::error(e.message());
+}
+
 } // namespace
 
 DatasetModel::DatasetModel(Dataset* dataset, QObject* parent) : QAbstractTableModel(parent), m_dataset(dataset)
@@ -178,7 +190,7 @@ bool DatasetModel::moveToRow(int row)
     try {
         m_dataset->setRecNo(row + 1); // posts a pending edit first
     } catch (const DbError& e) {
-        Messages::error(e.message());
+        refused(e);
         return false;
     }
     return true;
@@ -291,7 +303,7 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
             v = detail::removeTrailingBlanks(v.toString());
         f->setValue(v);
     } catch (const DbError& e) {
-        Messages::error(e.message());
+        refused(e);
         return false;
     }
     currentRowValuesChanged();

@@ -130,6 +130,9 @@ private slots:
         QCOMPARE(boxes.count(), 1);
         QCOMPARE(boxes.last().kind, kadmo::Messages::Kind::Error);
         QCOMPARE(boxes.last().text, TDMConexion::ErrorConexion);
+        // The driver's words are kept for whoever looks into it, out of what the user reads.
+        QVERIFY(!boxes.last().details.isEmpty());
+        QVERIFY(!TDMConexion::ErrorConexion.contains(boxes.last().details));
         QVERIFY(m.conexion->FBOdonto->connected());
         QVERIFY(!m.conexion->FBFinanzas->connected());
         QVERIFY(TFRMControlPanel::clinicConnectionOpen(*m.conexion));

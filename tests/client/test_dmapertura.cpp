@@ -113,14 +113,7 @@ private slots:
         }
         try {
             if (proc) {
-                try {
-                    proc->prepare();
-                } catch (const DbError& e) {
-                    if (e.message().startsWith(QLatin1String("No existe el procedimiento")))
-                        QSKIP(qPrintable(QStringLiteral("el procedimiento %1 aún no está en los guiones de db/")
-                                             .arg(proc->storedProcName())));
-                    throw;
-                }
+                proc->prepare();
                 for (kadmo::Param* p : proc->inputParams())
                     p->setValue(plausible(*p));
                 if (proc->outputParams().isEmpty()) {

@@ -334,11 +334,7 @@ private slots:
         }
         try {
             if (auto* sp = qobject_cast<kadmo::StoredProc*>(ds)) {
-                try {
-                    sp->prepare();
-                } catch (const kadmo::DbError& e) {
-                    QSKIP(qPrintable(QStringLiteral("procedimiento aún no escrito: ") + e.message()));
-                }
+                sp->prepare();
                 if (inputs >= 0)
                     QCOMPARE(sp->inputParams().size(), inputs);
                 if (kind == Select)
@@ -533,9 +529,8 @@ private slots:
         for (auto it = params.constBegin(); it != params.constEnd(); ++it)
             ds->paramByName(it.key()).setValue(it.value());
         ds->open();
-        auto* conBusquedas = qobject_cast<DatasetConBusquedas*>(ds);
-        if (conBusquedas && conBusquedas->busquedasPendientes().contains(field))
-            QSKIP("el módulo de la búsqueda aún no tiene su conjunto de datos");
+        if (auto* conBusquedas = qobject_cast<DatasetConBusquedas*>(ds))
+            QVERIFY2(!conBusquedas->busquedasPendientes().contains(field), "la búsqueda no encontró su módulo");
         QVERIFY(!ds->isEmpty());
         kadmo::Field& f = ds->fieldByName(field);
         QCOMPARE(f.kind(), kadmo::FieldKind::Lookup);
@@ -556,8 +551,7 @@ private slots:
         ds->close();
         m.publicar();
         ds->open();
-        if (ds->busquedasPendientes().contains("LKCaja"))
-            QSKIP("el módulo de ingresos de caja aún no tiene DatosCaja2");
+        QVERIFY(!ds->busquedasPendientes().contains("LKCaja"));
         QVERIFY(ds->findField("LKCaja"));
     }
 

@@ -245,6 +245,80 @@ private slots:
         QCOMPARE(ds->fieldByName("ID").asInteger(), 3);
     }
 
+    // Each kind of value goes through the setter of its kind; a reopen reads the rows again
+    // for the new values, and a null value clears what was set before.
+    void setParamsTakesEachKindOfValue_data()
+    {
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<QVariant>("earlier");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QStringList>("ids");
+        QTest::newRow("text cut to the column's width")
+            << "clave = :v" << QVariant(QString("A1")) << QVariant(QString("B2  sobra")) << int(FieldType::String)
+            << QStringList{"3"};
+        QTest::newRow("integer") << "piezas = :v" << QVariant(2) << QVariant(7) << int(FieldType::Integer)
+                                 << QStringList{"3"};
+        QTest::newRow("date") << "alta is not distinct from :v" << QVariant(QDate(2023, 12, 31))
+                              << QVariant(QDate(2024, 1, 15)) << int(FieldType::Date) << QStringList{"1"};
+        QTest::newRow("null clears an earlier value")
+            << "alta is not distinct from :v" << QVariant(QDate(2024, 1, 15)) << QVariant() << -1 << QStringList{"2"};
+    }
+    void setParamsTakesEachKindOfValue()
+    {
+        QFETCH(QString, condition);
+        QFETCH(QVariant, earlier);
+        QFETCH(QVariant, value);
+        QFETCH(int, kind);
+        QFETCH(QStringList, ids);
+        auto ds = query("select id from cliente where " + condition + " order by id");
+        ds->reopen({{"V", earlier}});
+        QVERIFY(!ds->isEmpty());
+        const QString before = ds->fieldByName("ID").asString();
+        ds->reopen({{"v", value}});
+        QStringList got;
+        for (ds->first(); !ds->eof(); ds->next())
+            got << ds->fieldByName("ID").asString();
+        QCOMPARE(got, ids);
+        QVERIFY(!ids.contains(before));
+        const Param& p = ds->paramByName("V");
+        if (kind < 0)
+            QVERIFY(p.isNull());
+        else
+            QCOMPARE(int(p.dataType()), kind);
+    }
+
+    void setParamsAloneFeedsAStatement()
+    {
+        auto upd = query("update cliente set piezas = :piezas where id = :id");
+        upd->setParams({{"PIEZAS", 9}, {"ID", 1}});
+        upd->execSql();
+        QCOMPARE(upd->rowsAffected(), 1);
+        auto ds = query("select piezas from cliente where id = :id");
+        ds->reopen({{"ID", 1}});
+        QCOMPARE(ds->fieldByName("PIEZAS").asInteger(), 9);
+        upd->setParams({{"PIEZAS", 2}});
+        upd->execSql();
+        ds->reopen();
+        QCOMPARE(ds->fieldByName("PIEZAS").asInteger(), 2);
+    }
+
+    void anUnknownParameterIsAnError()
+    {
+        auto ds = query("select id from cliente where id = :id");
+        ds->reopen({{"ID", 1}});
+        try {
+            ds->reopen({{"ID", 3}, {"NADA", 1}});
+            QFAIL("an unknown parameter was taken");
+        } catch (const DbError& e) {
+            QVERIFY2(e.message().contains("NADA"), qPrintable(e.message()));
+            QVERIFY(!e.isFromDriver());
+        }
+        // Closed, not left showing the rows of the earlier values.
+        QVERIFY(!ds->active());
+        QVERIFY_THROWS_EXCEPTION(DbError, ds->setParams({{"OTRO", QString("x")}}));
+    }
+
     void navigation()
     {
         auto ds = query("select id from cliente order by id");
@@ -447,6 +521,7 @@ private slots:
             QFAIL("no error");
         } catch (const DbError& e) {
             QVERIFY2(e.message().contains(expected, Qt::CaseInsensitive), qPrintable(e.message()));
+            QVERIFY(e.isFromDriver());
         }
         QVERIFY(!ds->active());
     }
@@ -461,6 +536,7 @@ private slots:
             QFAIL("no error");
         } catch (const DbError& e) {
             QCOMPARE(e.message(), QString("Campo no encontrado: NADA"));
+            QVERIFY(!e.isFromDriver()); // a sentence of its own, fit to be shown as it is
         }
         QVERIFY_THROWS_EXCEPTION(DbError, ds->paramByName("X"));
         ds->close();

@@ -164,6 +164,26 @@ private slots:
         QCOMPARE(model.rowCount(), 3);
     }
 
+    // The database refusing a row says what failed; the engine's words go behind the details.
+    void aRowTheDatabaseRefusesIsToldWithTheDriversWordsInTheDetails()
+    {
+        auto ds = copias();
+        ds->open();
+        DatasetModel model(ds.get());
+        model.setColumns(columnas());
+        QVERIFY(model.setData(model.index(1, 0), "1")); // the key of the first row
+        Messages::Script boxes;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^No se pudo guardar el renglón.*PRIMARY"));
+        QVERIFY(!model.moveToRow(2));
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.last().kind, Messages::Kind::Error);
+        QCOMPARE(boxes.last().text,
+                 QString("No se pudo guardar el renglón en la base de datos; no se guardó ningún cambio."));
+        QVERIFY2(boxes.last().details.contains("PRIMARY"), qPrintable(boxes.last().details));
+        QVERIFY(ds->updatesPending()); // kept, to be corrected or given up
+        QCOMPARE(stored(), (QStringList{"1|ORIGINAL|AD - ADMISION", "2|COPIA|", "3|ARCHIVO|"}));
+    }
+
     void badInputIsRefusedWithAMessage()
     {
         auto ds = copias();

@@ -43,6 +43,42 @@ private slots:
         QCOMPARE(script.unanswered(), 0);
     }
 
+    // What failed below reaches the user as a sentence; the driver's words go to the log
+    // and behind the details, never into the text.
+    void aFailureKeepsTheDriversWordsOutOfItsText_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("details");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("driver text") << QString() << "Dynamic SQL Error -204 Table unknown KDFALTA"
+                                     << R"(^No se pudo leer la lista de servicios\. \[Dynamic SQL Error.*KDFALTA\]$)";
+        QTest::newRow("own caption") << "KADMO"
+                                     << "I/O error during \"open\" operation"
+                                     << R"(^No se pudo leer la lista de servicios\. \[I/O error.*\]$)";
+        QTest::newRow("no details") << QString() << QString() << R"(^No se pudo leer la lista de servicios\.$)";
+    }
+    void aFailureKeepsTheDriversWordsOutOfItsText()
+    {
+        QFETCH(QString, caption);
+        QFETCH(QString, details);
+        QFETCH(QString, logged);
+        const QString text = QStringLiteral("No se pudo leer la lista de servicios.");
+        Messages::Script script;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(logged));
+        if (caption.isEmpty())
+            Messages::failure(text, details);
+        else
+            Messages::failure(text, details, caption);
+        QCOMPARE(script.count(), 1);
+        const Messages::Shown& shown = script.last();
+        QCOMPARE(shown.kind, Messages::Kind::Error);
+        QCOMPARE(shown.caption, caption.isEmpty() ? QString("Error") : caption);
+        QCOMPARE(shown.text, text);
+        QCOMPARE(shown.details, details);
+        if (!details.isEmpty())
+            QVERIFY(!shown.text.contains(details));
+    }
+
     void questionsTakeTheScriptedAnswersInOrder()
     {
         Messages::Script script{true, false};
