@@ -10,6 +10,7 @@
 #include "platform/app/clock.h"
 #include "platform/currency.h"
 #include "platform/paths.h"
+#include "platform/report/report.h"
 #include "platform/report/reporterror.h"
 #include "platform/report/reportprovider.h"
 #include "platform/ui/messages.h"
@@ -189,20 +190,24 @@ ReportProvider* openWindowReport(QMdiArea* area)
 }
 
 // Runs inside a menu command, where nothing may be thrown: the user reads the failure.
-void runReport(ReportProvider* provider, bool preview)
+// True when the preview was shown or a printer chosen.
+bool runReport(ReportProvider* provider, bool preview)
 {
     if (!provider)
-        return;
+        return false;
+    const QString queFallo = preview ? QStringLiteral("No se pudo mostrar la presentación preliminar del reporte.")
+                                     : QStringLiteral("No se pudo configurar la impresora del reporte.");
     try {
-        if (preview)
-            provider->previewReport();
-        else
-            provider->printerSetup();
+        if (!preview)
+            return provider->printerSetup();
+        provider->previewReport();
+        return true;
     } catch (const ReportError& e) {
-        Messages::error(e.message());
+        Messages::failure(queFallo, e.message());
     } catch (const std::exception& e) {
-        Messages::error(QString::fromUtf8(e.what()));
+        Messages::failure(queFallo, QString::fromUtf8(e.what()));
     }
+    return false;
 }
 } // namespace
 
@@ -881,18 +886,19 @@ TFRM000::AbridorAyuda& abridorAyuda()
     return a;
 }
 
-// Runs a command, where nothing may be thrown: the user reads what failed.
+// Runs a command, where nothing may be thrown: the user reads `queFallo`, the log and
+// the box's details what the layer below said.
 template <class F>
-void sinExcepciones(F&& f)
+void sinExcepciones(const QString& queFallo, F&& f)
 {
     try {
         f();
     } catch (const DbError& e) {
-        Messages::error(e.message());
+        Messages::failure(queFallo, e.message());
     } catch (const ReportError& e) {
-        Messages::error(e.message());
+        Messages::failure(queFallo, e.message());
     } catch (const std::exception& e) {
-        Messages::error(QString::fromUtf8(e.what()));
+        Messages::failure(queFallo, QString::fromUtf8(e.what()));
     }
 }
 
@@ -983,7 +989,9 @@ void TFRM000::CentrarVentana(int w, int h)
 QWidget* TFRM000::AbrirVentana(const QString& clase, const QString& funcion)
 {
     QWidget* w = nullptr;
-    sinExcepciones([&] { w = ventanas::abrir(*this, clase, funcion); });
+    const QString queFallo = funcion.isEmpty() ? QStringLiteral("No se pudo abrir la ventana.")
+                                               : QStringLiteral("No se pudo abrir la ventana «%1».").arg(funcion);
+    sinExcepciones(queFallo, [&] { w = ventanas::abrir(*this, clase, funcion); });
     return w;
 }
 
@@ -1041,11 +1049,8 @@ bool TFRM000::ActualizarHoy()
         return false;
     StoredProc* caja = DMOdonto->est_caja;
     bool leido = false;
-    sinExcepciones([&] {
-        caja->close();
-        caja->paramByName(QStringLiteral("P_CAJA")).setValue(Login.Caja);
-        caja->paramByName(QStringLiteral("P_FECHA")).setValue(Clock::today());
-        caja->open();
+    sinExcepciones(QStringLiteral("No se pudieron leer las cifras de caja del día de la base de datos."), [&] {
+        caja->reopen({{QStringLiteral("P_CAJA"), Login.Caja}, {QStringLiteral("P_FECHA"), Clock::today()}});
         auto valor = [caja](const char* campo) {
             const Field* f = caja->isEmpty() ? nullptr : caja->findField(QString::fromLatin1(campo));
             return f ? f->value() : QVariant();
@@ -1072,7 +1077,8 @@ void TFRM000::filtrarAdmisiones(int filtro)
     item(QString::fromLatin1(items[filtro - 1]))->setChecked(true);
     FiltroAdm = qint16(filtro);
     if (auto* lista = dynamic_cast<ListaDeAdmisiones*>(FRM301))
-        sinExcepciones([lista] { lista->CargarAdmision(); });
+        sinExcepciones(QStringLiteral("No se pudo leer la lista de admisiones de la base de datos."),
+                       [lista] { lista->CargarAdmision(); });
 }
 
 void TFRM000::D1aClick() { filtrarAdmisiones(1); }
@@ -1093,7 +1099,8 @@ void TFRM000::A1Click()
         alguna = true;
         // Report data that could not be read shows its error and no preview.
         bool mostrar = false;
-        sinExcepciones([&] { mostrar = !v.antes || v.antes(*this); });
+        sinExcepciones(QStringLiteral("No se pudieron leer los datos del reporte de la base de datos."),
+                       [&] { mostrar = !v.antes || v.antes(*this); });
         if (mostrar)
             runReport(dynamic_cast<ReportProvider*>(w), true);
     }
@@ -1104,17 +1111,19 @@ void TFRM000::A1Click()
 
 void TFRM000::A2Click()
 {
-    // The cash cut's report when it is open; otherwise the file loans' report, whose
-    // printer the cash-cut reports then use.
-    if (QWidget* corte = ventanas::abierta(QStringLiteral("TFRM405"))) {
-        runReport(dynamic_cast<ReportProvider*>(corte), false);
+    // The cash cut's report when it is open; otherwise the file loans' report. The printer
+    // chosen is the one the cash-cut reports then use.
+    ReportProvider* informe = nullptr;
+    if (QWidget* corte = ventanas::abierta(QStringLiteral("TFRM405")))
+        informe = dynamic_cast<ReportProvider*>(corte);
+    else if (auto* prestamos = dynamic_cast<ReportProvider*>(objetoDeLaCorrida(this, QStringLiteral("FRM503"))))
+        informe = prestamos;
+    else
+        informe = openWindowReport(MDIArea);
+    if (!runReport(informe, false))
         return;
-    }
-    if (auto* prestamos = dynamic_cast<ReportProvider*>(objetoDeLaCorrida(this, QStringLiteral("FRM503")))) {
-        runReport(prestamos, false);
-        return;
-    }
-    runReport(openWindowReport(MDIArea), false);
+    if (const ReportPrinterSettings* elegida = informe->printerSettings())
+        Login.Printer = LoginContext::indiceDeImpresora(elegida->printerName);
 }
 
 // ---- the whole-run dialogs

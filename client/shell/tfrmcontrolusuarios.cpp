@@ -1027,3 +1027,8 @@ kadmo::Report& TFRMControlUsuarios::QuickRep1()
 void TFRMControlUsuarios::previewReport() { QuickRep1().preview(); }
 
 bool TFRMControlUsuarios::printerSetup() { return QuickRep1().printerSetup(this); }
+
+const kadmo::ReportPrinterSettings* TFRMControlUsuarios::printerSettings() const
+{
+    return m_reporte ? &m_reporte->printerSettings() : nullptr;
+}
