@@ -42,6 +42,8 @@ const QString TFRMAcceso::NoAutorizado = QStringLiteral("Usted no esta autorizad
 const QString TFRMAcceso::SinUsuarioFinanzas = QStringLiteral(
     "La clave del usuario no se encuentra registrada para finanzas, presione cualquier tecla para continuar.");
 const QString TFRMAcceso::PreguntaSalir = QStringLiteral("Desea Salir del Sistema?");
+const QString TFRMAcceso::IngresoFallido
+    = QStringLiteral("No se pudo ingresar al sistema: falló la lectura de la base de datos. Vuelva a intentarlo.");
 
 namespace {
 
@@ -260,10 +262,10 @@ void TFRMAcceso::BitBtn1Click()
     try {
         m_ingresoCorrecto = login();
     } catch (const std::exception& e) {
-        // A database failure stops the login with what the platform says; the previous
-        // login stays in force.
+        // A database failure stops the login. One before the login context is filled leaves
+        // the previous login in force.
         BanUp = false;
-        Messages::error(QString::fromUtf8(e.what()));
+        Messages::failure(IngresoFallido, QString::fromUtf8(e.what()));
         fallo();
     }
 }
@@ -273,8 +275,7 @@ kadmo::Currency TFRMAcceso::tipoDeCambio(double valor) { return kadmo::Currency:
 std::optional<kadmo::Currency> TFRMAcceso::leerTipoDeCambio(const QString& engine)
 {
     kadmo::Dataset* d = engine == QLatin1String("Firebird") ? DMOdonto->TipoCambio1 : DMOdonto->Control;
-    d->close();
-    d->open();
+    d->reopen();
     d->first();
     const double valor = d->isEmpty() ? 0.0 : d->fieldByName(QStringLiteral("TIPO_CAM")).asFloat();
     if (!std::isfinite(valor) || !kadmo::Currency::tryFromDouble(valor))
@@ -322,9 +323,7 @@ bool TFRMAcceso::login()
 
     // 3. The user's row by name; the password is checked against its hash here.
     kadmo::Dataset& cu = *DMOdonto->ControlUsuarios1;
-    cu.close();
-    cu.paramByName(QStringLiteral("usr")).setAsString(Edit1->text());
-    cu.open();
+    cu.reopen({{QStringLiteral("usr"), Edit1->text()}});
     const QString hash = cu.isEmpty() ? QString() : cu.fieldByName(QStringLiteral("PASS")).asString();
 
     // 4. Wrong user or password: two more tries, then the client ends.
@@ -346,9 +345,7 @@ bool TFRMAcceso::login()
     // 5. A cashier must be a finance user, known there by name in capitals.
     if (acceso == QLatin1String("CA")) {
         kadmo::Dataset& fin = *DMFinanzas->UsuarioID;
-        fin.close();
-        fin.paramByName(QStringLiteral("usuario")).setAsString(Edit1->text().toUpper());
-        fin.open();
+        fin.reopen({{QStringLiteral("usuario"), Edit1->text().toUpper()}});
         if (fin.isEmpty()) {
             fallo();
             Messages::warning(SinUsuarioFinanzas);
@@ -400,9 +397,7 @@ bool TFRMAcceso::login()
     const kadmo::FixedText<3> cd(datos.origen);
     const kadmo::FixedText<2> cent(datos.centro);
     kadmo::Dataset& centros = *DMOdonto->CtroAtencion1;
-    centros.close();
-    centros.paramByName(QStringLiteral("cd")).setAsString(cd.text());
-    centros.open();
+    centros.reopen({{QStringLiteral("cd"), cd.text()}});
     if (!centros.locate(QStringLiteral("CENTRO"), cent.text().trimmed()))
         centros.first();
     if (!centros.isEmpty()) {
@@ -428,9 +423,7 @@ bool TFRMAcceso::login()
 
     // 8. The user's care-centre row, for reports.
     kadmo::Dataset& centro4 = *DMOdonto->CtroAtencion4;
-    centro4.close();
-    centro4.paramByName(QStringLiteral("centro")).setAsString(datos.centro);
-    centro4.open();
+    centro4.reopen({{QStringLiteral("centro"), datos.centro}});
 
     // 9.
     EnableButtons();
@@ -464,8 +457,7 @@ bool TFRMAcceso::login()
     // 16. An empty Firebird installation starts with the catalog wizard.
     if (!m_enCreacion && FRM000->SQL == "Firebird") {
         kadmo::Dataset& todos = *DMOdonto->CtroAtencionF;
-        todos.close();
-        todos.open();
+        todos.reopen();
         if (todos.isEmpty() && hooks.inicioFirebird)
             hooks.inicioFirebird();
     }
@@ -533,7 +525,8 @@ void TFRMAcceso::CheckBox1Click()
         if (FRM000)
             FRM000->Ini();
     } catch (const std::exception& e) {
-        Messages::error(QString::fromUtf8(e.what()));
+        Messages::failure(QStringLiteral("No se pudo guardar el usuario en la configuración de este equipo."),
+                          QString::fromUtf8(e.what()));
     }
     Edit1->setFocus();
 }

@@ -36,6 +36,7 @@ public:
     static const QString NoAutorizado;
     static const QString SinUsuarioFinanzas;
     static const QString PreguntaSalir;
+    static const QString IngresoFallido; // a database failure stopped the login
 
     // Takes the main window and the data modules from their globals (FRM000, DMOdonto,
     // DMFinanzas, FRMControlPanel); on a consultation workstation it logs the configured
