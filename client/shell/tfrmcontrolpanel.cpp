@@ -210,7 +210,8 @@ void TFRMControlPanel::openControlExpediente()
         if (!ds->isEmpty())
             EditUniversal->setText(ds->fieldByName(QStringLiteral("NUM_EXPEDIENTE")).asString());
     } catch (const DbError& e) {
-        Messages::error(e.message());
+        Messages::failure(QStringLiteral("No se pudo leer el contador universal de expedientes de la base de datos."),
+                          e.message());
     }
 }
 
@@ -1082,8 +1083,9 @@ void TFRMControlPanel::BitBtn1Click()
         for (const auto& [b, v] : writes)
             ini.writeString(b->section, b->key, v);
     } catch (const std::exception& e) {
-        Messages::error(
-            QStringLiteral("No se pudo guardar la configuración: %1").arg(QString::fromLocal8Bit(e.what())));
+        Messages::failure(QStringLiteral("No se pudo guardar la configuración en el archivo de este equipo; revise "
+                                         "el archivo y vuelva a aplicar los cambios."),
+                          QString::fromLocal8Bit(e.what()));
         return;
     }
     // 2. The main window's own copies of file values.
