@@ -1,5 +1,6 @@
 #include "client/shell/localrows.h"
 
+#include "client/shell/operacionfallida.h"
 #include "platform/app/appcontrol.h"
 #include "platform/data/connection.h"
 #include "platform/data/dataset.h"
@@ -40,12 +41,24 @@ int idx(LocalRowsEditor::Table t) { return int(t); }
 
 // A failure while the program is being ended at start-up has already been told (the
 // connection error); anything else is shown.
-void report(const DbError& e)
+void report(const QString& queFallo, const DbError& e)
 {
     if (kadmo::AppControl::terminated())
-        qWarning("%s", qPrintable(e.message()));
+        qWarning("%s [%s]", qPrintable(queFallo), qPrintable(e.message()));
     else
-        Messages::error(e.message());
+        Messages::failure(queFallo, e.message());
+}
+
+QString lecturaFallida(LocalRowsEditor::Table t)
+{
+    switch (t) {
+    case LocalRowsEditor::Table::Firebird:
+        return QStringLiteral("No se pudieron leer las conexiones Firebird de la base de datos local.");
+    case LocalRowsEditor::Table::Informix:
+        return QStringLiteral("No se pudieron leer las conexiones Informix de la base de datos local.");
+    default:
+        return QStringLiteral("No se pudieron leer las copias de recibo de la base de datos local.");
+    }
 }
 
 QStringList editableInEditMode(LocalRowsEditor::Table t, LocalRowsEditor::Host host)
@@ -317,10 +330,9 @@ void LocalRowsEditor::reopen(Table table)
     if (m_editing == table)
         noEditar(table);
     try {
-        ds->close();
-        ds->open();
+        ds->reopen();
     } catch (const DbError& e) {
-        report(e);
+        report(lecturaFallida(table), e);
     }
 }
 
@@ -417,7 +429,7 @@ void LocalRowsEditor::Pop1Click()
         ds->fieldByName(numberField(t)).setAsInteger(number);
         model(t)->currentRowValuesChanged();
     } catch (const DbError& e) {
-        report(e);
+        report(QStringLiteral("No se pudo agregar el registro."), e);
         return;
     }
     editar(t);
@@ -435,7 +447,7 @@ void LocalRowsEditor::Pop4Click()
     try {
         ds->edit();
     } catch (const DbError& e) {
-        report(e);
+        report(QStringLiteral("No se pudo editar el registro."), e);
         noEditar(t);
     }
 }
@@ -476,12 +488,13 @@ void LocalRowsEditor::Pop5Click()
         ds->post();
         ds->applyUpdates();
     } catch (const DbError& e) {
-        Messages::error(e.message());
+        kadmo::shell::fallaAlGuardar(QStringLiteral("No se pudo grabar el registro"), e.message());
         // The row stays as it was typed, still to be saved or cancelled.
         try {
             if (ds->state() == DatasetState::Browse && ds->updatesPending())
                 ds->edit();
-        } catch (const DbError&) {
+        } catch (const DbError& again) {
+            qWarning("El registro no volvió a edición: %s", qPrintable(again.message()));
         }
         return;
     }
@@ -509,7 +522,7 @@ void LocalRowsEditor::Pop2Click()
         ds->remove();
         ds->applyUpdates();
     } catch (const DbError& e) {
-        Messages::error(e.message());
+        kadmo::shell::fallaAlGuardar(QStringLiteral("No se pudo borrar el registro"), e.message());
         ds->cancelUpdates();
         return;
     }
@@ -541,7 +554,7 @@ void LocalRowsEditor::navigate(void (Dataset::*move)())
         try {
             (ds->*move)();
         } catch (const DbError& e) {
-            report(e);
+            report(QStringLiteral("No se pudo pasar al registro pedido."), e);
         }
     }
     BarPopupMenu1();
@@ -607,13 +620,14 @@ void LocalRowsEditor::moveReceipt(int direction)
             c->commit();
         done = true;
     } catch (const DbError& e) {
+        QString detalle = e.message();
         try {
             ds->cancel();
-            if (own && c->inTransaction())
-                c->rollback();
-        } catch (const DbError&) {
+        } catch (const DbError& cancel) {
+            qWarning("No se canceló la edición del recibo: %s", qPrintable(cancel.message()));
         }
-        Messages::error(e.message());
+        const bool deshecho = !own || kadmo::shell::deshacer(c, detalle);
+        kadmo::shell::fallaAlGuardar(QStringLiteral("No se pudo mover la copia de recibo"), detalle, deshecho);
     }
     g->setUpdatesEnabled(true);
     if (!done)
@@ -645,7 +659,7 @@ bool LocalRowsEditor::enterOnCell(Table table, int column)
                 return false;
             }
         } catch (const DbError& e) {
-            Messages::error(e.message());
+            Messages::failure(QStringLiteral("No se pudo comprobar si el número ya está registrado."), e.message());
             return false;
         }
         Pop5->setEnabled(true);

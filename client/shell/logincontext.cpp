@@ -1,5 +1,7 @@
 #include "client/shell/logincontext.h"
 
+#include <QPrinterInfo>
+
 void LoginContext::CargarTurno()
 {
     if (Turno == "CO")
@@ -61,4 +63,11 @@ bool LoginContext::llenar(const DatosDeLogin& datos, QString* error)
     Prog = rellenarProg(datos.prog);
     Centro = datos.descrCentro;
     return true;
+}
+
+qint32 LoginContext::indiceDeImpresora(const QString& nombre)
+{
+    if (nombre.isEmpty())
+        return -1;
+    return qint32(QPrinterInfo::availablePrinterNames().indexOf(nombre));
 }

@@ -72,4 +72,7 @@ struct LoginContext {
     static QString rellenarProg(const QString& prog);
     // The decimal text of MPO, empty for no value.
     static QString textoMpio(const QVariant& mpo);
+    // What Printer holds for a printer: its place among the system's printers; -1 for the
+    // system's default printer (no name) and for a printer that is not installed.
+    static qint32 indiceDeImpresora(const QString& nombre);
 };

@@ -10,6 +10,7 @@
 #include "platform/app/clock.h"
 #include "platform/currency.h"
 #include "platform/paths.h"
+#include "platform/report/report.h"
 #include "platform/report/reporterror.h"
 #include "platform/report/reportprovider.h"
 #include "platform/ui/messages.h"
@@ -189,20 +190,24 @@ ReportProvider* openWindowReport(QMdiArea* area)
 }
 
 // Runs inside a menu command, where nothing may be thrown: the user reads the failure.
-void runReport(ReportProvider* provider, bool preview)
+// True when the preview was shown or a printer chosen.
+bool runReport(ReportProvider* provider, bool preview)
 {
     if (!provider)
-        return;
+        return false;
+    const QString queFallo = preview ? QStringLiteral("No se pudo mostrar la presentación preliminar del reporte.")
+                                     : QStringLiteral("No se pudo configurar la impresora del reporte.");
     try {
-        if (preview)
-            provider->previewReport();
-        else
-            provider->printerSetup();
+        if (!preview)
+            return provider->printerSetup();
+        provider->previewReport();
+        return true;
     } catch (const ReportError& e) {
-        Messages::error(e.message());
+        Messages::failure(queFallo, e.message());
     } catch (const std::exception& e) {
-        Messages::error(QString::fromUtf8(e.what()));
+        Messages::failure(queFallo, QString::fromUtf8(e.what()));
     }
+    return false;
 }
 } // namespace
 
@@ -397,173 +402,242 @@ void TFRM000::buildStatusBar()
     ProgressBar1->raise();
 }
 
-void TFRM000::buildMenus()
-{
-    QMenuBar* bar = menuBar();
-    auto top = [&](const QString& caption) {
-        QMenu* m = bar->addMenu(caption);
-        Menus.insert(caption, m);
+namespace {
+
+// Puts the menus on the main window's bar and every item into its tables of items and
+// menus. Items start disabled: the rights enable them.
+class ArmadoDeMenus {
+public:
+    ArmadoDeMenus(QMenuBar* bar, QMap<QString, QAction*>& items, QMap<QString, QMenu*>& menus)
+        : m_bar(bar), m_items(items), m_menus(menus)
+    {}
+
+    QMenu* top(const QString& caption)
+    {
+        QMenu* m = m_bar->addMenu(caption);
+        m_menus.insert(caption, m);
         return m;
-    };
-    auto sub = [&](QMenu* parentMenu, const QString& path, const QString& caption, const QString& itemName = {}) {
+    }
+    QMenu* sub(QMenu* parentMenu, const QString& path, const QString& caption, const QString& itemName = {})
+    {
         QMenu* m = parentMenu->addMenu(caption);
-        Menus.insert(path, m);
+        m_menus.insert(path, m);
         if (!itemName.isEmpty()) {
             m->menuAction()->setObjectName(itemName);
-            Items.insert(itemName, m->menuAction());
+            m_items.insert(itemName, m->menuAction());
         }
         return m;
-    };
-    auto add = [&](QMenu* m, const char* name, const char* caption, const char* key = "") {
+    }
+    QAction* add(QMenu* m, const char* name, const char* caption, const char* key = "")
+    {
         QAction* a = m->addAction(QString::fromUtf8(caption));
         a->setObjectName(QString::fromLatin1(name));
         if (*key)
             a->setShortcut(QKeySequence(QString::fromLatin1(key)));
         a->setEnabled(false);
-        Items.insert(QString::fromLatin1(name), a);
+        m_items.insert(QString::fromLatin1(name), a);
         return a;
-    };
+    }
     // Items that exist for the rights and the reset list but are never shown.
-    auto hidden = [&](QMenu* m, const QString& name) {
+    void hidden(QMenu* m, const QString& name)
+    {
         QAction* a = m->addAction(name);
         a->setObjectName(name);
         a->setEnabled(false);
         a->setVisible(false);
-        Items.insert(name, a);
-    };
+        m_items.insert(name, a);
+    }
 
-    QMenu* m = top(QStringLiteral("Archivo"));
-    QAction* a1 = add(m, "A1", "Presentación preliminar", "Ctrl+F10");
-    QAction* a2 = add(m, "A2", "Config. Impresora");
+private:
+    QMenuBar* m_bar;
+    QMap<QString, QAction*>& m_items;
+    QMap<QString, QMenu*>& m_menus;
+};
+
+// The last item closes the main window.
+void menuArchivo(ArmadoDeMenus& b, QMainWindow* ventana)
+{
+    QMenu* m = b.top(QStringLiteral("Archivo"));
+    QAction* a1 = b.add(m, "A1", "Presentación preliminar", "Ctrl+F10");
+    QAction* a2 = b.add(m, "A2", "Config. Impresora");
     // Neither is decided by the rights: they work whenever a work window offers a report.
     a1->setEnabled(true);
     a2->setEnabled(true);
-    add(m, "A3", "Panel de Control", "F9");
+    b.add(m, "A3", "Panel de Control", "F9");
     m->addSeparator();
-    QAction* salir = add(m, "A4", "Salir                                        Alt+F4");
+    QAction* salir = b.add(m, "A4", "Salir                                        Alt+F4");
     salir->setEnabled(true);
-    connect(salir, &QAction::triggered, this, &QWidget::close);
+    QObject::connect(salir, &QAction::triggered, ventana, &QWidget::close);
+}
 
-    m = top(QStringLiteral("Mantenimiento"));
-    add(m, "B1", "Centros de atención", "Ctrl+A");
-    add(m, "B2", "Áreas de venta", "Ctrl+B");
-    add(m, "B3", "Centros Atención / Area Ventas");
+void menuMantenimiento(ArmadoDeMenus& b)
+{
+    QMenu* m = b.top(QStringLiteral("Mantenimiento"));
+    b.add(m, "B1", "Centros de atención", "Ctrl+A");
+    b.add(m, "B2", "Áreas de venta", "Ctrl+B");
+    b.add(m, "B3", "Centros Atención / Area Ventas");
     m->addSeparator();
-    add(m, "B4", "Clasificación de Pacientes", "Ctrl+D");
-    add(m, "B5", "Clasificación de Servicios Prestados");
-    QAction* b6 = add(m, "B6", "Clinicas por Areas de Ventas", "Ctrl+E");
+    b.add(m, "B4", "Clasificación de Pacientes", "Ctrl+D");
+    b.add(m, "B5", "Clasificación de Servicios Prestados");
+    QAction* b6 = b.add(m, "B6", "Clinicas por Areas de Ventas", "Ctrl+E");
     m->addSeparator();
-    add(m, "B7", "Forma de Pago");
-    add(m, "B8", "Métodos de Pago");
-    QMenu* finanzas = sub(m, QStringLiteral("Mantenimiento/Finanzas"), QStringLiteral("Finanzas"));
-    add(finanzas, "B11", "Bancos");
-    add(finanzas, "B12", "Tipo Cambio");
+    b.add(m, "B7", "Forma de Pago");
+    b.add(m, "B8", "Métodos de Pago");
+    QMenu* finanzas = b.sub(m, QStringLiteral("Mantenimiento/Finanzas"), QStringLiteral("Finanzas"));
+    b.add(finanzas, "B11", "Bancos");
+    b.add(finanzas, "B12", "Tipo Cambio");
     m->addSeparator();
-    QAction* b9 = add(m, "B9", "Lista de Precios", "Ctrl+F");
-    QAction* b10 = add(m, "B10", "Laboratorios Externos", "Ctrl+G");
-    hidden(m, QStringLiteral("B11a"));
-    hidden(m, QStringLiteral("B12a"));
+    QAction* b9 = b.add(m, "B9", "Lista de Precios", "Ctrl+F");
+    QAction* b10 = b.add(m, "B10", "Laboratorios Externos", "Ctrl+G");
+    b.hidden(m, QStringLiteral("B11a"));
+    b.hidden(m, QStringLiteral("B12a"));
     for (int i = 13; i <= 19; ++i)
-        hidden(m, QStringLiteral("B%1").arg(i));
+        b.hidden(m, QStringLiteral("B%1").arg(i));
     // Ctrl+E, Ctrl+F and Ctrl+G are each shown on two items; the key runs the daily task
     // (admission, students list, payments), the catalogue item only shows it.
     for (QAction* a : {b6, b9, b10})
         a->setShortcutContext(Qt::WidgetShortcut);
+}
 
-    m = top(QStringLiteral("Recepción"));
-    add(m, "C1", "Registro de Citas");
-    add(m, "C2", "Calendario de Citas");
+void menuRecepcion(ArmadoDeMenus& b)
+{
+    QMenu* m = b.top(QStringLiteral("Recepción"));
+    b.add(m, "C1", "Registro de Citas");
+    b.add(m, "C2", "Calendario de Citas");
     m->addSeparator();
-    add(m, "C3", "Registro de Clínicas");
+    b.add(m, "C3", "Registro de Clínicas");
+}
 
-    m = top(QStringLiteral("Admisión"));
-    add(m, "D1", "Registro de Admisión", "Ctrl+E");
+void menuAdmision(ArmadoDeMenus& b)
+{
+    QMenu* m = b.top(QStringLiteral("Admisión"));
+    b.add(m, "D1", "Registro de Admisión", "Ctrl+E");
     m->addSeparator();
-    add(m, "D1a", "Admisiones de Hoy");
-    add(m, "D1b", "Admisiones Autorizadas");
-    add(m, "D1c", "Admisiones Ultimo Mes");
+    b.add(m, "D1a", "Admisiones de Hoy");
+    b.add(m, "D1b", "Admisiones Autorizadas");
+    b.add(m, "D1c", "Admisiones Ultimo Mes");
     m->addSeparator();
-    add(m, "D2", "Alumnos para Atención", "Ctrl+F");
+    b.add(m, "D2", "Alumnos para Atención", "Ctrl+F");
+}
 
-    m = top(QStringLiteral("Caja"));
-    add(m, "E1", "Registro de Pagos", "Ctrl+G");
-    add(m, "E2", "Datos Paciente", "Ctrl+H");
-    add(m, "E3", "Registrar Pacientes", "Ctrl+I");
-    add(m, "E4", "Cancelación Pagos");
-    QMenu* facturas = sub(m, QStringLiteral("Caja/Facturas"), QStringLiteral("Facturas"));
-    add(facturas, "E5a", "Generar Factura Global");
-    add(facturas, "E5b", "Reposición de Factura");
-    add(facturas, "E5c", "Reenviar Facturas");
+void menuCaja(ArmadoDeMenus& b)
+{
+    QMenu* m = b.top(QStringLiteral("Caja"));
+    b.add(m, "E1", "Registro de Pagos", "Ctrl+G");
+    b.add(m, "E2", "Datos Paciente", "Ctrl+H");
+    b.add(m, "E3", "Registrar Pacientes", "Ctrl+I");
+    b.add(m, "E4", "Cancelación Pagos");
+    QMenu* facturas = b.sub(m, QStringLiteral("Caja/Facturas"), QStringLiteral("Facturas"));
+    b.add(facturas, "E5a", "Generar Factura Global");
+    b.add(facturas, "E5b", "Reposición de Factura");
+    b.add(facturas, "E5c", "Reenviar Facturas");
     facturas->addSeparator();
-    add(facturas, "E5d", "Relación de Facturas");
+    b.add(facturas, "E5d", "Relación de Facturas");
     m->addSeparator();
-    add(m, "E6", "Corte de Caja");
-    add(m, "E7", "Registrar Abono a Cuenta", "Ctrl+J");
-    add(m, "E8", "Generar Etiquetas");
-    add(m, "E9", "Estado de Cuenta", "Ctrl+K");
+    b.add(m, "E6", "Corte de Caja");
+    b.add(m, "E7", "Registrar Abono a Cuenta", "Ctrl+J");
+    b.add(m, "E8", "Generar Etiquetas");
+    b.add(m, "E9", "Estado de Cuenta", "Ctrl+K");
+}
 
-    m = top(QStringLiteral("Control de Expedientes"));
-    add(m, "F1", "Consultar Expediente", "Ctrl+L");
-    add(m, "F2", "Prestamo de Expedientes", "Ctrl+M");
+void menuExpedientes(ArmadoDeMenus& b)
+{
+    QMenu* m = b.top(QStringLiteral("Control de Expedientes"));
+    b.add(m, "F1", "Consultar Expediente", "Ctrl+L");
+    b.add(m, "F2", "Prestamo de Expedientes", "Ctrl+M");
     m->addSeparator();
-    add(m, "F3", "Registrar Historia Clínica");
-    add(m, "F4", "Consentimiento Válidamente Informado");
-    add(m, "F5", "Revision y Autorizacion de Tratamientos");
-    add(m, "F6", "Control de Placa");
+    b.add(m, "F3", "Registrar Historia Clínica");
+    b.add(m, "F4", "Consentimiento Válidamente Informado");
+    b.add(m, "F5", "Revision y Autorizacion de Tratamientos");
+    b.add(m, "F6", "Control de Placa");
     m->addSeparator();
-    QMenu* f7 = sub(m, QStringLiteral("Control de Expedientes/F7"),
-                    QStringLiteral("Control de expedientes clínicos de licenciatura"), QStringLiteral("F7"));
+    QMenu* f7 = b.sub(m, QStringLiteral("Control de Expedientes/F7"),
+                      QStringLiteral("Control de expedientes clínicos de licenciatura"), QStringLiteral("F7"));
     for (int i = 1; i <= 8; ++i)
         f7->addAction(QStringLiteral("(sin función)"))->setEnabled(false);
-    QMenu* f8 = sub(m, QStringLiteral("Control de Expedientes/F8"),
-                    QStringLiteral("Control de expedientes clinicos de especialidades"), QStringLiteral("F8"));
+    QMenu* f8 = b.sub(m, QStringLiteral("Control de Expedientes/F8"),
+                      QStringLiteral("Control de expedientes clinicos de especialidades"), QStringLiteral("F8"));
     for (int i = 1; i <= 3; ++i)
         f8->addAction(QStringLiteral("(sin función)"))->setEnabled(false);
     f7->menuAction()->setEnabled(false);
     f8->menuAction()->setEnabled(false);
     m->addSeparator();
-    add(m, "F9", "Solicitud de Trabajo a Laboratorio Externo");
-    add(m, "F10", "Solicitud de Trabajo al Laboratorio Interno");
+    b.add(m, "F9", "Solicitud de Trabajo a Laboratorio Externo");
+    b.add(m, "F10", "Solicitud de Trabajo al Laboratorio Interno");
+}
 
-    m = top(QStringLiteral("Almacén"));
+void menuAlmacen(ArmadoDeMenus& b)
+{
+    QMenu* m = b.top(QStringLiteral("Almacén"));
     for (int i = 1; i <= 9; ++i)
-        hidden(m, QStringLiteral("G%1").arg(i));
+        b.hidden(m, QStringLiteral("G%1").arg(i));
     m->menuAction()->setVisible(false);
+}
 
-    m = top(QStringLiteral("Reportes"));
-    QMenu* rAdm = sub(m, QStringLiteral("Reportes/Admisiones"), QStringLiteral("Admisiones"));
-    add(rAdm, "H1a", "Estadisticas");
-    add(rAdm, "H1b", "Reporte de Admisiones");
-    QMenu* rCaja = sub(m, QStringLiteral("Reportes/Caja"), QStringLiteral("Caja"));
-    add(rCaja, "H2a", "Igresos por Area de Servicio");
-    add(rCaja, "H2b", "Movimientos por Alumno");
+void menuReportes(ArmadoDeMenus& b)
+{
+    QMenu* m = b.top(QStringLiteral("Reportes"));
+    QMenu* rAdm = b.sub(m, QStringLiteral("Reportes/Admisiones"), QStringLiteral("Admisiones"));
+    b.add(rAdm, "H1a", "Estadisticas");
+    b.add(rAdm, "H1b", "Reporte de Admisiones");
+    QMenu* rCaja = b.sub(m, QStringLiteral("Reportes/Caja"), QStringLiteral("Caja"));
+    b.add(rCaja, "H2a", "Igresos por Area de Servicio");
+    b.add(rCaja, "H2b", "Movimientos por Alumno");
     rCaja->addSeparator();
-    add(rCaja, "H2c", "Recibos Cancelados");
-    add(rCaja, "H2d", "Saldos Laboratorios Ext.");
-    add(rCaja, "H2e", "Saldo Expedientes");
-    sub(m, QStringLiteral("Reportes/Almacén"), QStringLiteral("Almacén"))->menuAction()->setVisible(false);
-    sub(m, QStringLiteral("Reportes/Expedientes"), QStringLiteral("Expedientes"))->menuAction()->setVisible(false);
+    b.add(rCaja, "H2c", "Recibos Cancelados");
+    b.add(rCaja, "H2d", "Saldos Laboratorios Ext.");
+    b.add(rCaja, "H2e", "Saldo Expedientes");
+    b.sub(m, QStringLiteral("Reportes/Almacén"), QStringLiteral("Almacén"))->menuAction()->setVisible(false);
+    b.sub(m, QStringLiteral("Reportes/Expedientes"), QStringLiteral("Expedientes"))->menuAction()->setVisible(false);
+}
 
-    m = top(QStringLiteral("Administración"));
-    add(m, "I1", "Control de Usuarios");
-    add(m, "I2", "Datos Caja");
+void menuAdministracion(ArmadoDeMenus& b)
+{
+    QMenu* m = b.top(QStringLiteral("Administración"));
+    b.add(m, "I1", "Control de Usuarios");
+    b.add(m, "I2", "Datos Caja");
     for (int i = 3; i <= 10; ++i)
-        hidden(m, QStringLiteral("I%1").arg(i));
+        b.hidden(m, QStringLiteral("I%1").arg(i));
+}
 
-    m = top(QStringLiteral("Funciones Especiales"));
-    add(m, "J1", "Acceso a Usuario", "F11");
+void menuFuncionesEspeciales(ArmadoDeMenus& b)
+{
+    QMenu* m = b.top(QStringLiteral("Funciones Especiales"));
+    b.add(m, "J1", "Acceso a Usuario", "F11");
     m->addSeparator();
-    QMenu* j2 = sub(m, QStringLiteral("Funciones Especiales/J2"), QStringLiteral("Herramientas"), QStringLiteral("J2"));
-    add(j2, "J2a", "Recibos Incompletos");
+    QMenu* j2
+        = b.sub(m, QStringLiteral("Funciones Especiales/J2"), QStringLiteral("Herramientas"), QStringLiteral("J2"));
+    b.add(j2, "J2a", "Recibos Incompletos");
     j2->menuAction()->setEnabled(false);
     m->addSeparator();
-    add(m, "J3", "R.F.C. Clientes");
+    b.add(m, "J3", "R.F.C. Clientes");
+}
 
-    m = top(QStringLiteral("Ayuda"));
-    add(m, "K1", "Ayuda", "F1");
-    add(m, "K2", "Actualizar Sistema");
+void menuAyuda(ArmadoDeMenus& b)
+{
+    QMenu* m = b.top(QStringLiteral("Ayuda"));
+    b.add(m, "K1", "Ayuda", "F1");
+    b.add(m, "K2", "Actualizar Sistema");
     m->addSeparator();
-    add(m, "K3", "Acerca de...", "F12");
+    b.add(m, "K3", "Acerca de...", "F12");
+}
+
+} // namespace
+
+void TFRM000::buildMenus()
+{
+    ArmadoDeMenus b(menuBar(), Items, Menus);
+    menuArchivo(b, this);
+    menuMantenimiento(b);
+    menuRecepcion(b);
+    menuAdmision(b);
+    menuCaja(b);
+    menuExpedientes(b);
+    menuAlmacen(b);
+    menuReportes(b);
+    menuAdministracion(b);
+    menuFuncionesEspeciales(b);
+    menuAyuda(b);
 
     // Belongs to no menu here: the patient look-up shows it in a popup menu.
     auto* cancelar = new QAction(QStringLiteral("Cancelar Exp. Sistema Anterior"), this);
@@ -881,18 +955,19 @@ TFRM000::AbridorAyuda& abridorAyuda()
     return a;
 }
 
-// Runs a command, where nothing may be thrown: the user reads what failed.
+// Runs a command, where nothing may be thrown: the user reads `queFallo`, the log and
+// the box's details what the layer below said.
 template <class F>
-void sinExcepciones(F&& f)
+void sinExcepciones(const QString& queFallo, F&& f)
 {
     try {
         f();
     } catch (const DbError& e) {
-        Messages::error(e.message());
+        Messages::failure(queFallo, e.message());
     } catch (const ReportError& e) {
-        Messages::error(e.message());
+        Messages::failure(queFallo, e.message());
     } catch (const std::exception& e) {
-        Messages::error(QString::fromUtf8(e.what()));
+        Messages::failure(queFallo, QString::fromUtf8(e.what()));
     }
 }
 
@@ -983,7 +1058,9 @@ void TFRM000::CentrarVentana(int w, int h)
 QWidget* TFRM000::AbrirVentana(const QString& clase, const QString& funcion)
 {
     QWidget* w = nullptr;
-    sinExcepciones([&] { w = ventanas::abrir(*this, clase, funcion); });
+    const QString queFallo = funcion.isEmpty() ? QStringLiteral("No se pudo abrir la ventana.")
+                                               : QStringLiteral("No se pudo abrir la ventana «%1».").arg(funcion);
+    sinExcepciones(queFallo, [&] { w = ventanas::abrir(*this, clase, funcion); });
     return w;
 }
 
@@ -1041,11 +1118,8 @@ bool TFRM000::ActualizarHoy()
         return false;
     StoredProc* caja = DMOdonto->est_caja;
     bool leido = false;
-    sinExcepciones([&] {
-        caja->close();
-        caja->paramByName(QStringLiteral("P_CAJA")).setValue(Login.Caja);
-        caja->paramByName(QStringLiteral("P_FECHA")).setValue(Clock::today());
-        caja->open();
+    sinExcepciones(QStringLiteral("No se pudieron leer las cifras de caja del día de la base de datos."), [&] {
+        caja->reopen({{QStringLiteral("P_CAJA"), Login.Caja}, {QStringLiteral("P_FECHA"), Clock::today()}});
         auto valor = [caja](const char* campo) {
             const Field* f = caja->isEmpty() ? nullptr : caja->findField(QString::fromLatin1(campo));
             return f ? f->value() : QVariant();
@@ -1072,7 +1146,8 @@ void TFRM000::filtrarAdmisiones(int filtro)
     item(QString::fromLatin1(items[filtro - 1]))->setChecked(true);
     FiltroAdm = qint16(filtro);
     if (auto* lista = dynamic_cast<ListaDeAdmisiones*>(FRM301))
-        sinExcepciones([lista] { lista->CargarAdmision(); });
+        sinExcepciones(QStringLiteral("No se pudo leer la lista de admisiones de la base de datos."),
+                       [lista] { lista->CargarAdmision(); });
 }
 
 void TFRM000::D1aClick() { filtrarAdmisiones(1); }
@@ -1093,7 +1168,8 @@ void TFRM000::A1Click()
         alguna = true;
         // Report data that could not be read shows its error and no preview.
         bool mostrar = false;
-        sinExcepciones([&] { mostrar = !v.antes || v.antes(*this); });
+        sinExcepciones(QStringLiteral("No se pudieron leer los datos del reporte de la base de datos."),
+                       [&] { mostrar = !v.antes || v.antes(*this); });
         if (mostrar)
             runReport(dynamic_cast<ReportProvider*>(w), true);
     }
@@ -1104,17 +1180,19 @@ void TFRM000::A1Click()
 
 void TFRM000::A2Click()
 {
-    // The cash cut's report when it is open; otherwise the file loans' report, whose
-    // printer the cash-cut reports then use.
-    if (QWidget* corte = ventanas::abierta(QStringLiteral("TFRM405"))) {
-        runReport(dynamic_cast<ReportProvider*>(corte), false);
+    // The cash cut's report when it is open; otherwise the file loans' report. The printer
+    // chosen is the one the cash-cut reports then use.
+    ReportProvider* informe = nullptr;
+    if (QWidget* corte = ventanas::abierta(QStringLiteral("TFRM405")))
+        informe = dynamic_cast<ReportProvider*>(corte);
+    else if (auto* prestamos = dynamic_cast<ReportProvider*>(objetoDeLaCorrida(this, QStringLiteral("FRM503"))))
+        informe = prestamos;
+    else
+        informe = openWindowReport(MDIArea);
+    if (!runReport(informe, false))
         return;
-    }
-    if (auto* prestamos = dynamic_cast<ReportProvider*>(objetoDeLaCorrida(this, QStringLiteral("FRM503")))) {
-        runReport(prestamos, false);
-        return;
-    }
-    runReport(openWindowReport(MDIArea), false);
+    if (const ReportPrinterSettings* elegida = informe->printerSettings())
+        Login.Printer = LoginContext::indiceDeImpresora(elegida->printerName);
 }
 
 // ---- the whole-run dialogs

@@ -42,6 +42,8 @@ const QString TFRMAcceso::NoAutorizado = QStringLiteral("Usted no esta autorizad
 const QString TFRMAcceso::SinUsuarioFinanzas = QStringLiteral(
     "La clave del usuario no se encuentra registrada para finanzas, presione cualquier tecla para continuar.");
 const QString TFRMAcceso::PreguntaSalir = QStringLiteral("Desea Salir del Sistema?");
+const QString TFRMAcceso::IngresoFallido
+    = QStringLiteral("No se pudo ingresar al sistema: falló la lectura de la base de datos. Vuelva a intentarlo.");
 
 namespace {
 
@@ -260,10 +262,10 @@ void TFRMAcceso::BitBtn1Click()
     try {
         m_ingresoCorrecto = login();
     } catch (const std::exception& e) {
-        // A database failure stops the login with what the platform says; the previous
-        // login stays in force.
+        // A database failure stops the login. One before the login context is filled leaves
+        // the previous login in force.
         BanUp = false;
-        Messages::error(QString::fromUtf8(e.what()));
+        Messages::failure(IngresoFallido, QString::fromUtf8(e.what()));
         fallo();
     }
 }
@@ -273,8 +275,7 @@ kadmo::Currency TFRMAcceso::tipoDeCambio(double valor) { return kadmo::Currency:
 std::optional<kadmo::Currency> TFRMAcceso::leerTipoDeCambio(const QString& engine)
 {
     kadmo::Dataset* d = engine == QLatin1String("Firebird") ? DMOdonto->TipoCambio1 : DMOdonto->Control;
-    d->close();
-    d->open();
+    d->reopen();
     d->first();
     const double valor = d->isEmpty() ? 0.0 : d->fieldByName(QStringLiteral("TIPO_CAM")).asFloat();
     if (!std::isfinite(valor) || !kadmo::Currency::tryFromDouble(valor))
@@ -310,7 +311,40 @@ bool TFRMAcceso::login()
         ~Fin() { banUp = false; }
     } fin{BanUp};
     Pass = Edit2->text();
+    tomarCredencialesDeConsulta();
 
+    QString hash;
+    if (!contrasenaCorrecta(hash) || !usuarioDeFinanzas())
+        return false;
+    // The values of the login are all read before any of them is applied, so a refused
+    // login leaves the previous one whole.
+    const std::optional<DatosDeLogin> datos = datosDelLogin(*DMOdonto->ControlUsuarios1);
+    if (!datos || !aplicar(*datos, hash))
+        return false;
+    if (!tareasDelNivel())
+        return true;
+
+    // 15.
+    BanUp = false;
+
+    // 16. An empty Firebird installation starts with the catalog wizard.
+    const kadmo::shell::LoginHooks& hooks = kadmo::shell::loginHooks();
+    if (!m_enCreacion && FRM000->SQL == "Firebird") {
+        kadmo::Dataset& todos = *DMOdonto->CtroAtencionF;
+        todos.reopen();
+        if (todos.isEmpty() && hooks.inicioFirebird)
+            hooks.inicioFirebird();
+    }
+
+    // 17.
+    FRM000->setImage1Fill(true);
+    FRM000->setEnabled(true);
+    accept();
+    return true;
+}
+
+void TFRMAcceso::tomarCredencialesDeConsulta()
+{
     // 2. A consultation workstation's first login takes its configured user.
     const QString user1 = leer(kUsuario, QStringLiteral("user1"));
     const QString pass = leer(kUsuario, QStringLiteral("pass"));
@@ -319,53 +353,55 @@ bool TFRMAcceso::login()
         Edit1->setText(user1);
         Pass = pass;
     }
+}
 
+bool TFRMAcceso::contrasenaCorrecta(QString& hash)
+{
     // 3. The user's row by name; the password is checked against its hash here.
     kadmo::Dataset& cu = *DMOdonto->ControlUsuarios1;
-    cu.close();
-    cu.paramByName(QStringLiteral("usr")).setAsString(Edit1->text());
-    cu.open();
-    const QString hash = cu.isEmpty() ? QString() : cu.fieldByName(QStringLiteral("PASS")).asString();
+    cu.reopen({{QStringLiteral("usr"), Edit1->text()}});
+    hash = cu.isEmpty() ? QString() : cu.fieldByName(QStringLiteral("PASS")).asString();
+    if (!hash.isEmpty() && kadmo::verifyPassword(hash, Pass))
+        return true;
 
     // 4. Wrong user or password: two more tries, then the client ends.
-    if (hash.isEmpty() || !kadmo::verifyPassword(hash, Pass)) {
-        fallo();
-        Messages::warning(ContrasenaIncorrecta);
-        ++I;
-        if (I < 3) {
-            Edit2->clear();
-            Edit2->setFocus();
-            return false;
-        }
-        Messages::error(NoAutorizado);
-        kadmo::AppControl::terminate();
+    fallo();
+    Messages::warning(ContrasenaIncorrecta);
+    ++I;
+    if (I < 3) {
+        Edit2->clear();
+        Edit2->setFocus();
         return false;
     }
+    Messages::error(NoAutorizado);
+    kadmo::AppControl::terminate();
+    return false;
+}
 
-    const QString acceso = textoDe(cu, "ACCESO");
+bool TFRMAcceso::usuarioDeFinanzas()
+{
     // 5. A cashier must be a finance user, known there by name in capitals.
-    if (acceso == QLatin1String("CA")) {
-        kadmo::Dataset& fin = *DMFinanzas->UsuarioID;
-        fin.close();
-        fin.paramByName(QStringLiteral("usuario")).setAsString(Edit1->text().toUpper());
-        fin.open();
-        if (fin.isEmpty()) {
-            fallo();
-            Messages::warning(SinUsuarioFinanzas);
-            Edit1->clear();
-            Edit2->clear();
-            Edit1->setFocus();
-            return false;
-        }
-    }
+    if (textoDe(*DMOdonto->ControlUsuarios1, "ACCESO") != QLatin1String("CA"))
+        return true;
+    kadmo::Dataset& fin = *DMFinanzas->UsuarioID;
+    fin.reopen({{QStringLiteral("usuario"), Edit1->text().toUpper()}});
+    if (!fin.isEmpty())
+        return true;
+    fallo();
+    Messages::warning(SinUsuarioFinanzas);
+    Edit1->clear();
+    Edit2->clear();
+    Edit1->setFocus();
+    return false;
+}
 
-    // The values of the login are all read before any of them is applied, so a refused
-    // login leaves the previous one whole.
+std::optional<DatosDeLogin> TFRMAcceso::datosDelLogin(kadmo::Dataset& cu)
+{
     DatosDeLogin datos;
     datos.usuario = Edit1->text();
     datos.nombre = textoDe(cu, "NOMBRE");
     datos.nombreCorto = textoDe(cu, "NOMBRECORTO");
-    datos.acceso = acceso;
+    datos.acceso = textoDe(cu, "ACCESO");
     datos.centro = textoDe(cu, "CENTRO");
     datos.turno = textoDe(cu, "TURNO");
     datos.numCaja = textoDe(cu, "NUM_CAJA");
@@ -373,15 +409,15 @@ bool TFRMAcceso::login()
     if (kadmo::Field* mpo = cu.findField(QStringLiteral("MPO")))
         datos.mpo = mpo->value();
 
-    QString error;
     if (!LoginContext::cajaDe(datos.numCaja)) {
+        QString error;
         LoginContext prueba;
         prueba.llenar(datos, &error);
         fallo();
         Messages::error(error);
         Edit2->clear();
         Edit1->setFocus();
-        return false;
+        return std::nullopt;
     }
 
     // 10. The exchange rate of the engine in use.
@@ -391,7 +427,7 @@ bool TFRMAcceso::login()
         Messages::error(QStringLiteral("El tipo de cambio registrado no es un importe válido; corríjalo en el "
                                        "catálogo de tipos de cambio."));
         Edit2->clear();
-        return false;
+        return std::nullopt;
     }
     datos.tipoCambio = *tc;
 
@@ -400,18 +436,21 @@ bool TFRMAcceso::login()
     const kadmo::FixedText<3> cd(datos.origen);
     const kadmo::FixedText<2> cent(datos.centro);
     kadmo::Dataset& centros = *DMOdonto->CtroAtencion1;
-    centros.close();
-    centros.paramByName(QStringLiteral("cd")).setAsString(cd.text());
-    centros.open();
+    centros.reopen({{QStringLiteral("cd"), cd.text()}});
     if (!centros.locate(QStringLiteral("CENTRO"), cent.text().trimmed()))
         centros.first();
     if (!centros.isEmpty()) {
         datos.prog = textoDe(centros, "PROG");
         datos.descrCentro = textoDe(centros, "DESCR");
     }
+    return datos;
+}
 
+bool TFRMAcceso::aplicar(const DatosDeLogin& datos, const QString& hash)
+{
     // 6. The login context.
     LoginContext& ctx = FRM000->Login;
+    QString error;
     if (!ctx.llenar(datos, &error)) {
         fallo();
         Messages::error(error);
@@ -427,10 +466,7 @@ bool TFRMAcceso::login()
     FRM000->StatusBar1->setPanelText(5, QStringLiteral("   Ciudad: ") + FRM000->Ciudad.text());
 
     // 8. The user's care-centre row, for reports.
-    kadmo::Dataset& centro4 = *DMOdonto->CtroAtencion4;
-    centro4.close();
-    centro4.paramByName(QStringLiteral("centro")).setAsString(datos.centro);
-    centro4.open();
+    DMOdonto->CtroAtencion4->reopen({{QStringLiteral("centro"), datos.centro}});
 
     // 9.
     EnableButtons();
@@ -443,9 +479,14 @@ bool TFRMAcceso::login()
         if (FRM000->Label3)
             FRM000->Label3->setText(QLocale().toString(kadmo::Clock::today(), QLocale::ShortFormat));
     }
+    return true;
+}
 
-    // 12. The day's cash figures.
+bool TFRMAcceso::tareasDelNivel()
+{
+    const LoginContext& ctx = FRM000->Login;
     const kadmo::shell::LoginHooks& hooks = kadmo::shell::loginHooks();
+    // 12. The day's cash figures.
     if (ctx.Acceso == "CA" && liveSettings().flag(kEquipo, QStringLiteral("estadisticas")) && hooks.refrescoDiarioCaja)
         hooks.refrescoDiarioCaja();
 
@@ -455,25 +496,8 @@ bool TFRMAcceso::login()
         if (hooks.verificarVersion)
             hooks.verificarVersion();
         if (kadmo::AppControl::terminated())
-            return true;
+            return false;
     }
-
-    // 15.
-    BanUp = false;
-
-    // 16. An empty Firebird installation starts with the catalog wizard.
-    if (!m_enCreacion && FRM000->SQL == "Firebird") {
-        kadmo::Dataset& todos = *DMOdonto->CtroAtencionF;
-        todos.close();
-        todos.open();
-        if (todos.isEmpty() && hooks.inicioFirebird)
-            hooks.inicioFirebird();
-    }
-
-    // 17.
-    FRM000->setImage1Fill(true);
-    FRM000->setEnabled(true);
-    accept();
     return true;
 }
 
@@ -533,7 +557,8 @@ void TFRMAcceso::CheckBox1Click()
         if (FRM000)
             FRM000->Ini();
     } catch (const std::exception& e) {
-        Messages::error(QString::fromUtf8(e.what()));
+        Messages::failure(QStringLiteral("No se pudo guardar el usuario en la configuración de este equipo."),
+                          QString::fromUtf8(e.what()));
     }
     Edit1->setFocus();
 }

@@ -13,6 +13,7 @@ class QLineEdit;
 class QPushButton;
 class TFRM000;
 class TFRMAcceso;
+struct DatosDeLogin;
 
 namespace kadmo {
 class Dataset;
@@ -36,6 +37,7 @@ public:
     static const QString NoAutorizado;
     static const QString SinUsuarioFinanzas;
     static const QString PreguntaSalir;
+    static const QString IngresoFallido; // a database failure stopped the login
 
     // Takes the main window and the data modules from their globals (FRM000, DMOdonto,
     // DMFinanzas, FRMControlPanel); on a consultation workstation it logs the configured
@@ -106,6 +108,14 @@ protected:
 private:
     void buildLayout();
     bool login();
+    // The steps of the login, in its order; each false stops it, its message shown.
+    void tomarCredencialesDeConsulta();
+    bool contrasenaCorrecta(QString& hash);
+    bool usuarioDeFinanzas();
+    std::optional<DatosDeLogin> datosDelLogin(kadmo::Dataset& cu);
+    bool aplicar(const DatosDeLogin& datos, const QString& hash);
+    // Steps 12 and 14; false when the version check ended the client.
+    bool tareasDelNivel();
     void fallo();
     QString leer(const QString& section, const QString& key) const;
 

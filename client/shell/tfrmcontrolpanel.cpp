@@ -210,7 +210,8 @@ void TFRMControlPanel::openControlExpediente()
         if (!ds->isEmpty())
             EditUniversal->setText(ds->fieldByName(QStringLiteral("NUM_EXPEDIENTE")).asString());
     } catch (const DbError& e) {
-        Messages::error(e.message());
+        Messages::failure(QStringLiteral("No se pudo leer el contador universal de expedientes de la base de datos."),
+                          e.message());
     }
 }
 
@@ -734,46 +735,82 @@ void TFRMControlPanel::pageChanged()
 
 // ---------------------------------------------------------------- settings
 
+namespace {
+
+// A key the panel writes but loads through another key.
+void sinLectura(const QString&) {}
+
+// The `which` part (0 hours, 1 minutes, 2 seconds) of a time editor, as the file keeps it.
+std::optional<QString> parteDeHora(QTimeEdit* edit, bool twelve, int which)
+{
+    const QString shown = twelve ? st::time12Text(edit->time()) : st::time24Text(edit->time());
+    const std::optional<st::Hms> hms = st::hmsFromEditorText(shown);
+    if (!hms)
+        return QStringLiteral("0");
+    return QString::number(which == 0 ? hms->h : which == 1 ? hms->m : hms->s);
+}
+
+} // namespace
+
+void TFRMControlPanel::bindText(const QString& s, const char* k, QLineEdit* edit, std::function<void()> after)
+{
+    m_bindings.append({s, QLatin1String(k),
+                       [edit, after](const QString& v) {
+                           edit->setText(v);
+                           if (after)
+                               after();
+                       },
+                       [edit]() -> std::optional<QString> { return edit->text(); }});
+}
+
+void TFRMControlPanel::bindFlag(const QString& s, const char* k, QCheckBox* box, std::function<void()> after)
+{
+    m_bindings.append({s, QLatin1String(k),
+                       [box, after](const QString& v) {
+                           box->setChecked(st::flagOn(v));
+                           if (after)
+                               after();
+                       },
+                       [box]() -> std::optional<QString> { return st::flagText(box->isChecked()); }});
+}
+
+void TFRMControlPanel::bindNumber(const QString& s, const char* k, QSpinBox* spin)
+{
+    m_bindings.append({s, QLatin1String(k), [spin](const QString& v) { spin->setValue(st::toNumber(v).value_or(0)); },
+                       [spin]() -> std::optional<QString> { return QString::number(spin->value()); }});
+}
+
+void TFRMControlPanel::bindDate(const QString& s, const char* k, OptionalDateEdit* edit)
+{
+    m_bindings.append({s, QLatin1String(k),
+                       [edit](const QString& v) {
+                           if (!v.trimmed().isEmpty())
+                               edit->setValue(st::toDate(v));
+                       },
+                       [edit]() -> std::optional<QString> { return st::dateText(edit->value()); }});
+}
+
 void TFRMControlPanel::bind()
 {
-    auto text = [this](const QString& s, const char* k, QLineEdit* edit, std::function<void()> after = {}) {
-        m_bindings.append({s, QLatin1String(k),
-                           [edit, after](const QString& v) {
-                               edit->setText(v);
-                               if (after)
-                                   after();
-                           },
-                           [edit]() -> std::optional<QString> { return edit->text(); }});
-    };
-    auto flag = [this](const QString& s, const char* k, QCheckBox* box, std::function<void()> after = {}) {
-        m_bindings.append({s, QLatin1String(k),
-                           [box, after](const QString& v) {
-                               box->setChecked(st::flagOn(v));
-                               if (after)
-                                   after();
-                           },
-                           [box]() -> std::optional<QString> { return st::flagText(box->isChecked()); }});
-    };
-    auto number = [this](const QString& s, const char* k, QSpinBox* spin) {
-        m_bindings.append({s, QLatin1String(k),
-                           [spin](const QString& v) { spin->setValue(st::toNumber(v).value_or(0)); },
-                           [spin]() -> std::optional<QString> { return QString::number(spin->value()); }});
-    };
-    auto date = [this](const QString& s, const char* k, OptionalDateEdit* edit) {
-        m_bindings.append({s, QLatin1String(k),
-                           [edit](const QString& v) {
-                               if (!v.trimmed().isEmpty())
-                                   edit->setValue(st::toDate(v));
-                           },
-                           [edit]() -> std::optional<QString> { return st::dateText(edit->value()); }});
-    };
-    auto nothing = [](const QString&) {};
+    // The order of the load, which is also the order of the writes.
+    bindCliente();
+    bindUsuario(); // and the help file
+    bindSistema();
+    bindBusquedaDeAdmisiones();
+    bindEquipo();
+    bindAdmisiones();
+    bindExpedientes();
+    bindImpresiones();
+    bindContabilidad();
+    bindSql();
+}
 
-    // Cliente
-    text(kCliente, "nombre", Edit1, [this] { updateTitle(); });
-    text(kCliente, "iniciales", Edit1a, [this] { updateTitle(); });
-    text(kCliente, "facultad", Edit2);
-    text(kCliente, "clinica", Edit3);
+void TFRMControlPanel::bindCliente()
+{
+    bindText(kCliente, "nombre", Edit1, [this] { updateTitle(); });
+    bindText(kCliente, "iniciales", Edit1a, [this] { updateTitle(); });
+    bindText(kCliente, "facultad", Edit2);
+    bindText(kCliente, "clinica", Edit3);
     m_bindings.append({kCliente, QStringLiteral("img_empresa"), [this](const QString& v) { setLogo(1, v); },
                        [this]() -> std::optional<QString> { return m_imgEmpresa; }});
     m_bindings.append({kCliente, QStringLiteral("img_empresa1"), [this](const QString& v) { setLogo(2, v); },
@@ -784,29 +821,32 @@ void TFRMControlPanel::bind()
                            const QString code = st::sectorCode(ComboBox2a->currentIndex());
                            return code.isEmpty() ? std::nullopt : std::optional<QString>(code);
                        }});
-    text(kCliente, "rfc", Edit6);
-    text(kCliente, "direccion", Edit7);
-    text(kCliente, "colonia", Edit8);
-    text(kCliente, "ciudad", Edit9);
+    bindText(kCliente, "rfc", Edit6);
+    bindText(kCliente, "direccion", Edit7);
+    bindText(kCliente, "colonia", Edit8);
+    bindText(kCliente, "ciudad", Edit9);
     m_bindings.append(
         {kCliente, QStringLiteral("estado"),
          [this](const QString& v) { ComboBox4->setCurrentIndex(inRange(st::toNumber(v), ComboBox4->count())); },
          [this]() -> std::optional<QString> { return QString::number(ComboBox4->currentIndex()); }});
-    text(kCliente, "pais", Edit10);
-    text(kCliente, "cp", Edit11);
-    text(kCliente, "tel", Edit12);
-    text(kCliente, "correoe", Edit13);
-    text(kCliente, "fondo", Edit14);
-    text(kCliente, "ftefin", Edit15);
+    bindText(kCliente, "pais", Edit10);
+    bindText(kCliente, "cp", Edit11);
+    bindText(kCliente, "tel", Edit12);
+    bindText(kCliente, "correoe", Edit13);
+    bindText(kCliente, "fondo", Edit14);
+    bindText(kCliente, "ftefin", Edit15);
     m_bindings.append({kCliente, QStringLiteral("maysucula"),
                        [this](const QString& v) {
                            Mayuscula = st::flagOn(v) ? "S" : "N";
                            showMayuscula();
                        },
                        [this]() -> std::optional<QString> { return st::flagText(Mayuscula == "S"); }});
-    // Usuario
-    text(kUsuario, "user", Edit4);
-    text(kUsuario, "ciudad", Edit5);
+}
+
+void TFRMControlPanel::bindUsuario()
+{
+    bindText(kUsuario, "user", Edit4);
+    bindText(kUsuario, "ciudad", Edit5);
     m_bindings.append({kUsuario, QStringLiteral("estado"),
                        [this](const QString& v) {
                            // Read with "0" for a missing key: no state.
@@ -814,10 +854,13 @@ void TFRMControlPanel::bind()
                            ComboBox2->setCurrentIndex(inRange(stored - 1, ComboBox2->count()));
                        },
                        [this]() -> std::optional<QString> { return QString::number(ComboBox2->currentIndex() + 1); }});
-    flag(kUsuario, "cambiar_pass", CheckBox14);
-    // Ayuda
-    text(kAyuda, "chm", Edit5a);
-    // Sistema and the style library written with it
+    bindFlag(kUsuario, "cambiar_pass", CheckBox14);
+    bindText(kAyuda, "chm", Edit5a);
+}
+
+void TFRMControlPanel::bindSistema()
+{
+    // The style library is written with the style.
     m_bindings.append({kSistema, QStringLiteral("skinname"),
                        [this](const QString& v) {
                            const int item = st::styleItem(v);
@@ -828,58 +871,63 @@ void TFRMControlPanel::bind()
                            const QString name = st::styleName(ComboBox0->currentIndex());
                            return name.isEmpty() ? std::nullopt : std::optional<QString>(name);
                        }});
-    m_bindings.append({kAmbiente, QStringLiteral("skin"), nothing, [this]() -> std::optional<QString> {
+    m_bindings.append({kAmbiente, QStringLiteral("skin"), sinLectura, [this]() -> std::optional<QString> {
                            const QString skin = st::styleSkin(ComboBox0->currentIndex());
                            return skin.isEmpty() ? std::nullopt : std::optional<QString>(skin);
                        }});
-    // Admisiones: the search date and days
-    date(kAdmisiones, "fbusqueda", DateEdit1);
-    number(kAdmisiones, "dias", SpinEdit1);
-    // Equipo
-    flag(kEquipo, "apagar", CheckBox3);
+}
+
+void TFRMControlPanel::bindBusquedaDeAdmisiones()
+{
+    bindDate(kAdmisiones, "fbusqueda", DateEdit1);
+    bindNumber(kAdmisiones, "dias", SpinEdit1);
+}
+
+void TFRMControlPanel::bindEquipo()
+{
+    bindFlag(kEquipo, "apagar", CheckBox3);
     m_bindings.append({kEquipo, QStringLiteral("hora"),
                        [this](const QString& v) {
                            const QTime t = st::toTime(v);
                            TimeEdit1->setTime(t.isValid() ? t : QTime(0, 0));
                        },
                        [this]() -> std::optional<QString> { return st::time12Text(TimeEdit1->time()); }});
-    auto part = [](QTimeEdit* edit, bool twelve, int which) -> std::optional<QString> {
-        const QString shown = twelve ? st::time12Text(edit->time()) : st::time24Text(edit->time());
-        const std::optional<st::Hms> hms = st::hmsFromEditorText(shown);
-        if (!hms)
-            return QStringLiteral("0");
-        return QString::number(which == 0 ? hms->h : which == 1 ? hms->m : hms->s);
-    };
-    m_bindings.append({kEquipo, QStringLiteral("h"), nothing, [this, part] { return part(TimeEdit1, true, 0); }});
-    m_bindings.append({kEquipo, QStringLiteral("m"), nothing, [this, part] { return part(TimeEdit1, true, 1); }});
-    m_bindings.append({kEquipo, QStringLiteral("s"), nothing, [this, part] { return part(TimeEdit1, true, 2); }});
-    flag(kEquipo, "actualiza", CheckBox17);
-    flag(kEquipo, "estadisticas", CheckBox20);
-    // Admisiones: flags and consent
-    flag(kAdmisiones, "canalizado", CheckBox4);
+    m_bindings.append({kEquipo, QStringLiteral("h"), sinLectura, [this] { return parteDeHora(TimeEdit1, true, 0); }});
+    m_bindings.append({kEquipo, QStringLiteral("m"), sinLectura, [this] { return parteDeHora(TimeEdit1, true, 1); }});
+    m_bindings.append({kEquipo, QStringLiteral("s"), sinLectura, [this] { return parteDeHora(TimeEdit1, true, 2); }});
+    bindFlag(kEquipo, "actualiza", CheckBox17);
+    bindFlag(kEquipo, "estadisticas", CheckBox20);
+}
+
+void TFRMControlPanel::bindAdmisiones()
+{
+    bindFlag(kAdmisiones, "canalizado", CheckBox4);
     m_bindings.append({kAdmisiones, QStringLiteral("consentimiento"),
                        [this](const QString& v) {
                            if (!v.trimmed().isEmpty())
                                ComboBox1->setCurrentIndex(inRange(st::toNumber(v), ComboBox1->count()));
                        },
                        [this]() -> std::optional<QString> { return QString::number(ComboBox1->currentIndex()); }});
-    flag(kAdmisiones, "buscarxcd", CheckBox4a);
-    flag(kAdmisiones, "saltar_adm", CheckBox4b);
-    flag(kAdmisiones, "hoy", CheckBox5);
-    flag(kAdmisiones, "exp", CheckBox6);
-    flag(kAdmisiones, "aut", CheckBox7);
-    // Expedientes
-    flag(kExpedientes, "controlexp", CheckBox0);
-    date(kExpedientes, "fbusqueda", DateEdit2);
-    flag(kExpedientes, "guardar", CheckBox8);
-    flag(kExpedientes, "saldo", CheckBox8a);
-    flag(kExpedientes, "verexp", CheckBox8b);
-    flag(kExpedientes, "validaedad", CheckBox8c);
-    flag(kExpedientes, "prestamo", CheckBox9);
-    flag(kExpedientes, "sysanterior", CheckBox19);
-    number(kExpedientes, "expedientes", SpinEdit2);
-    flag(kExpedientes, "actualizar", CheckBox10);
-    m_bindings.append({kExpedientes, QStringLiteral("hora"), nothing,
+    bindFlag(kAdmisiones, "buscarxcd", CheckBox4a);
+    bindFlag(kAdmisiones, "saltar_adm", CheckBox4b);
+    bindFlag(kAdmisiones, "hoy", CheckBox5);
+    bindFlag(kAdmisiones, "exp", CheckBox6);
+    bindFlag(kAdmisiones, "aut", CheckBox7);
+}
+
+void TFRMControlPanel::bindExpedientes()
+{
+    bindFlag(kExpedientes, "controlexp", CheckBox0);
+    bindDate(kExpedientes, "fbusqueda", DateEdit2);
+    bindFlag(kExpedientes, "guardar", CheckBox8);
+    bindFlag(kExpedientes, "saldo", CheckBox8a);
+    bindFlag(kExpedientes, "verexp", CheckBox8b);
+    bindFlag(kExpedientes, "validaedad", CheckBox8c);
+    bindFlag(kExpedientes, "prestamo", CheckBox9);
+    bindFlag(kExpedientes, "sysanterior", CheckBox19);
+    bindNumber(kExpedientes, "expedientes", SpinEdit2);
+    bindFlag(kExpedientes, "actualizar", CheckBox10);
+    m_bindings.append({kExpedientes, QStringLiteral("hora"), sinLectura,
                        [this]() -> std::optional<QString> { return st::time24Text(TimeEdit2->time()); }});
     // The interval comes from h, m and s, one part each.
     auto setPart = [this](int which) {
@@ -892,21 +940,31 @@ void TFRMControlPanel::bind()
         };
     };
     m_bindings.append(
-        {kExpedientes, QStringLiteral("h"), setPart(0), [this, part] { return part(TimeEdit2, false, 0); }});
+        {kExpedientes, QStringLiteral("h"), setPart(0), [this] { return parteDeHora(TimeEdit2, false, 0); }});
     m_bindings.append(
-        {kExpedientes, QStringLiteral("m"), setPart(1), [this, part] { return part(TimeEdit2, false, 1); }});
+        {kExpedientes, QStringLiteral("m"), setPart(1), [this] { return parteDeHora(TimeEdit2, false, 1); }});
     m_bindings.append(
-        {kExpedientes, QStringLiteral("s"), setPart(2), [this, part] { return part(TimeEdit2, false, 2); }});
-    // Impresiones
-    number(kImpresiones, "duplicado", SpinEdit4);
-    flag(kImpresiones, "des_duplicado", CheckBox11, [this] { syncDuplicado(); });
-    flag(kImpresiones, "preliminar", CheckBox12);
-    flag(kImpresiones, "preliminar_hojas", CheckBox13);
-    // Contabilidad
-    flag(kContabilidad, "gubernamental", CheckBox15, [this] { BitBtn9->setVisible(CheckBox15->isChecked()); });
-    flag(kContabilidad, "polizas", CheckBox16);
-    flag(kContabilidad, "cortebanca", CheckBox18);
-    // SQL: shown, never written
+        {kExpedientes, QStringLiteral("s"), setPart(2), [this] { return parteDeHora(TimeEdit2, false, 2); }});
+}
+
+void TFRMControlPanel::bindImpresiones()
+{
+    bindNumber(kImpresiones, "duplicado", SpinEdit4);
+    bindFlag(kImpresiones, "des_duplicado", CheckBox11, [this] { syncDuplicado(); });
+    bindFlag(kImpresiones, "preliminar", CheckBox12);
+    bindFlag(kImpresiones, "preliminar_hojas", CheckBox13);
+}
+
+void TFRMControlPanel::bindContabilidad()
+{
+    bindFlag(kContabilidad, "gubernamental", CheckBox15, [this] { BitBtn9->setVisible(CheckBox15->isChecked()); });
+    bindFlag(kContabilidad, "polizas", CheckBox16);
+    bindFlag(kContabilidad, "cortebanca", CheckBox18);
+}
+
+void TFRMControlPanel::bindSql()
+{
+    // Shown, never written.
     m_bindings.append({kSql, QStringLiteral("cliente"),
                        [this](const QString& v) {
                            if (v == QLatin1String("Firebird"))
@@ -1082,8 +1140,9 @@ void TFRMControlPanel::BitBtn1Click()
         for (const auto& [b, v] : writes)
             ini.writeString(b->section, b->key, v);
     } catch (const std::exception& e) {
-        Messages::error(
-            QStringLiteral("No se pudo guardar la configuración: %1").arg(QString::fromLocal8Bit(e.what())));
+        Messages::failure(QStringLiteral("No se pudo guardar la configuración en el archivo de este equipo; revise "
+                                         "el archivo y vuelva a aplicar los cambios."),
+                          QString::fromLocal8Bit(e.what()));
         return;
     }
     // 2. The main window's own copies of file values.

@@ -214,7 +214,22 @@ private:
     QWidget* buildOpciones();
     QWidget* buildImpresiones();
     QWidget* buildConfiguraciones();
+    // The keys the panel loads and writes, in the order of both.
     void bind();
+    void bindCliente();
+    void bindUsuario();
+    void bindSistema();
+    void bindBusquedaDeAdmisiones();
+    void bindEquipo();
+    void bindAdmisiones();
+    void bindExpedientes();
+    void bindImpresiones();
+    void bindContabilidad();
+    void bindSql();
+    void bindText(const QString& s, const char* k, QLineEdit* edit, std::function<void()> after = {});
+    void bindFlag(const QString& s, const char* k, QCheckBox* box, std::function<void()> after = {});
+    void bindNumber(const QString& s, const char* k, QSpinBox* spin);
+    void bindDate(const QString& s, const char* k, OptionalDateEdit* edit);
     void loadSettings();
     const Binding* binding(const QString& section, const QString& key) const;
     void setLogo(int which, const QString& path);

@@ -4,6 +4,7 @@
 #include "client/data/tdmodonto.h"
 #include "client/shell/globales.h"
 #include "client/shell/livesettings.h"
+#include "client/shell/operacionfallida.h"
 #include "client/shell/tfrm000.h"
 #include "platform/data/connection.h"
 #include "platform/data/dataset.h"
@@ -271,6 +272,9 @@ using usuarios::editando;
 
 namespace {
 
+const QString kListaIlegible = QStringLiteral("No se pudo leer la lista de usuarios de la base de datos.");
+const QString kNoGuardado = QStringLiteral("No se pudo guardar el usuario");
+
 kadmo::DatasetModel::Column columnaDeGrid(const char* field, const char* title, int width, bool masked = false,
                                           const QStringList& pickList = {})
 {
@@ -508,7 +512,7 @@ void TFRMControlUsuarios::FormCreate()
     try {
         Refrescar();
     } catch (const DbError& e) {
-        Messages::error(e.message());
+        Messages::failure(kListaIlegible, e.message());
         NoEditar();
     }
 }
@@ -546,18 +550,10 @@ void TFRMControlUsuarios::Refrescar()
     m_cargando = true;
     const QString cd = cdDeLaSesion();
     try {
-        if (DMIngresosCaja) {
-            DMIngresosCaja->DatosCaja2->close();
-            DMIngresosCaja->DatosCaja2->open();
-        }
-        Dataset* ctros = DMOdonto->CtroAtencion1;
-        ctros->close();
-        ctros->paramByName(QStringLiteral("cd")).setAsString(cd);
-        ctros->open();
-        Dataset* cu = DMOdonto->ControlUsuarios;
-        cu->close();
-        cu->paramByName(QStringLiteral("origen")).setAsString(cd);
-        cu->open();
+        if (DMIngresosCaja)
+            DMIngresosCaja->DatosCaja2->reopen();
+        DMOdonto->CtroAtencion1->reopen({{QStringLiteral("cd"), cd}});
+        DMOdonto->ControlUsuarios->reopen({{QStringLiteral("origen"), cd}});
         abrirDerechos();
     } catch (...) {
         m_cargando = false;
@@ -572,10 +568,8 @@ void TFRMControlUsuarios::abrirDerechos()
 {
     Dataset* cu = DMOdonto->ControlUsuarios;
     Dataset* um = DMOdonto->Usuarios_Mant;
-    um->close();
-    um->paramByName(QStringLiteral("usuario"))
-        .setValue(cu->active() && !cu->isEmpty() ? cu->fieldByName(QStringLiteral("USUARIO")).value() : QVariant());
-    um->open();
+    um->reopen({{QStringLiteral("usuario"),
+                 cu->active() && !cu->isEmpty() ? cu->fieldByName(QStringLiteral("USUARIO")).value() : QVariant()}});
 }
 
 void TFRMControlUsuarios::mostrarDerechos()
@@ -605,7 +599,7 @@ void TFRMControlUsuarios::casillaCambiada(const QString& columna, bool marcada)
             um->edit();
         um->fieldByName(columna).setAsString(marcada ? QStringLiteral("S") : QStringLiteral("N"));
     } catch (const DbError& e) {
-        Messages::error(e.message());
+        Messages::failure(QStringLiteral("No se pudo marcar el derecho del usuario."), e.message());
     }
 }
 
@@ -659,7 +653,8 @@ void TFRMControlUsuarios::DBGrid1CellClick()
     try {
         abrirDerechos();
     } catch (const DbError& e) {
-        Messages::error(e.message());
+        Messages::failure(QStringLiteral("No se pudieron leer los derechos del usuario de la base de datos."),
+                          e.message());
     }
 }
 
@@ -684,7 +679,7 @@ void TFRMControlUsuarios::DBGrid1DblClick()
             um->edit();
         }
     } catch (const DbError& e) {
-        Messages::error(e.message());
+        Messages::failure(QStringLiteral("No se pudo editar el usuario."), e.message());
         BitBtn4Click();
         return;
     }
@@ -703,7 +698,7 @@ void TFRMControlUsuarios::BitBtn1Click()
         cu->append();
         cu->fieldByName(QStringLiteral("ORIGEN")).setAsString(cdDeLaSesion());
     } catch (const DbError& e) {
-        Messages::error(e.message());
+        Messages::failure(QStringLiteral("No se pudo agregar un usuario nuevo."), e.message());
         BitBtn4Click();
         return;
     }
@@ -751,9 +746,7 @@ bool TFRMControlUsuarios::AceptarUsuario()
         }
         campo.setAsString(nombre);
         // The new user's rights row: none exists under this name.
-        um->close();
-        um->paramByName(QStringLiteral("usuario")).setAsString(nombre);
-        um->open();
+        um->reopen({{QStringLiteral("usuario"), nombre}});
         if (um->isEmpty())
             um->append();
         else
@@ -761,7 +754,8 @@ bool TFRMControlUsuarios::AceptarUsuario()
         usuarios::llenarDerechosNuevos(*um, nombre);
         mostrarDerechos();
     } catch (const DbError& e) {
-        Messages::error(e.message());
+        Messages::failure(QStringLiteral("No se pudo comprobar el nombre del usuario en la base de datos."),
+                          e.message());
         return false;
     }
     // Once accepted the name stays as probed: it is the key of both rows.
@@ -821,7 +815,7 @@ void TFRMControlUsuarios::BitBtn3Click()
         for (const char* c : {"ORIGEN", "CENTRO", "ACCESO"})
             um->fieldByName(QString::fromLatin1(c)).setValue(cu->fieldByName(QString::fromLatin1(c)).value());
     } catch (const DbError& e) {
-        Messages::error(e.message());
+        kadmo::shell::fallaAlGuardar(kNoGuardado, e.message());
         return;
     }
     if (!grabarEnTransaccion())
@@ -831,7 +825,9 @@ void TFRMControlUsuarios::BitBtn3Click()
         DMOdonto->ControlUsuarios->locate(QStringLiteral("USUARIO"), Usuario.text());
         abrirDerechos();
     } catch (const DbError& e) {
-        Messages::error(e.message());
+        Messages::failure(
+            QStringLiteral("El usuario quedó guardado, pero no se pudo leer de nuevo la lista de usuarios."),
+            e.message());
     }
     DBGrid1->setFocus();
 }
@@ -853,6 +849,7 @@ bool TFRMControlUsuarios::grabarEnTransaccion()
     um->setMasterSource(nullptr, {});
     kadmo::Connection* c = cu->connection();
     QString falla;
+    bool deshecho = true;
     try {
         c->startTransaction();
         cu->post();
@@ -862,17 +859,12 @@ bool TFRMControlUsuarios::grabarEnTransaccion()
         c->commit();
     } catch (const DbError& e) {
         falla = e.message();
-        if (c->inTransaction()) {
-            try {
-                c->rollback();
-            } catch (const DbError&) {
-            }
-        }
+        deshecho = kadmo::shell::deshacer(c, falla);
     }
     um->setMasterSource(maestro, {QStringLiteral("USUARIO")});
     if (falla.isEmpty())
         return true;
-    Messages::error(falla);
+    kadmo::shell::fallaAlGuardar(kNoGuardado, falla, deshecho);
     recuperarEdicion(usuario, usuarioNuevo, llave, derechos, derechosNuevos);
     return false;
 }
@@ -888,8 +880,7 @@ void TFRMControlUsuarios::recuperarEdicion(const QVariantMap& usuario, bool usua
         cu->cancelUpdates();
         um->cancelUpdates();
         m_cargando = true;
-        cu->close();
-        cu->open();
+        cu->reopen();
         if (!usuarioNuevo)
             cu->locate(QStringLiteral("USUARIO"), llave);
         if (usuarioNuevo)
@@ -897,9 +888,7 @@ void TFRMControlUsuarios::recuperarEdicion(const QVariantMap& usuario, bool usua
         else
             cu->edit();
         usuarios::ponerValores(*cu, usuario);
-        um->close();
-        um->paramByName(QStringLiteral("usuario")).setValue(usuario.value(QStringLiteral("USUARIO")));
-        um->open();
+        um->reopen({{QStringLiteral("usuario"), usuario.value(QStringLiteral("USUARIO"))}});
         if (derechosNuevos || um->isEmpty())
             um->append();
         else
@@ -910,10 +899,12 @@ void TFRMControlUsuarios::recuperarEdicion(const QVariantMap& usuario, bool usua
         Modelo->currentRowValuesChanged();
     } catch (const DbError& e) {
         m_cargando = false;
-        Messages::error(e.message());
+        Messages::failure(QStringLiteral("No se pudo volver a lo capturado del usuario; captúrelo de nuevo."),
+                          e.message());
         try {
             Refrescar();
-        } catch (const DbError&) {
+        } catch (const DbError& again) {
+            qWarning("%s [%s]", qPrintable(kListaIlegible), qPrintable(again.message()));
             NoEditar();
         }
         return;
@@ -937,7 +928,7 @@ void TFRMControlUsuarios::BitBtn4Click()
     try {
         Refrescar();
     } catch (const DbError& e) {
-        Messages::error(e.message());
+        Messages::failure(kListaIlegible, e.message());
     }
 }
 
@@ -964,13 +955,9 @@ void TFRMControlUsuarios::BitBtn2Click()
         cu->applyUpdates();
         c->commit();
     } catch (const DbError& e) {
-        if (c->inTransaction()) {
-            try {
-                c->rollback();
-            } catch (const DbError&) {
-            }
-        }
-        Messages::error(e.message());
+        QString falla = e.message();
+        const bool deshecho = kadmo::shell::deshacer(c, falla);
+        kadmo::shell::fallaAlGuardar(QStringLiteral("No se pudo borrar el usuario"), falla, deshecho);
     }
     NoEditar();
     FormCreate();
@@ -1040,3 +1027,8 @@ kadmo::Report& TFRMControlUsuarios::QuickRep1()
 void TFRMControlUsuarios::previewReport() { QuickRep1().preview(); }
 
 bool TFRMControlUsuarios::printerSetup() { return QuickRep1().printerSetup(this); }
+
+const kadmo::ReportPrinterSettings* TFRMControlUsuarios::printerSettings() const
+{
+    return m_reporte ? &m_reporte->printerSettings() : nullptr;
+}

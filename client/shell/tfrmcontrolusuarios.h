@@ -149,6 +149,7 @@ public:
     kadmo::Report& QuickRep1();
     void previewReport() override;
     bool printerSetup() override;
+    const kadmo::ReportPrinterSettings* printerSettings() const override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

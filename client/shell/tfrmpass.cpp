@@ -2,6 +2,7 @@
 
 #include "client/data/tdmingresoscaja.h"
 #include "client/data/tdmodonto.h"
+#include "client/shell/operacionfallida.h"
 #include "client/shell/tfrm000.h"
 #include "platform/data/connection.h"
 #include "platform/data/dataset.h"
@@ -33,12 +34,18 @@ const QString Confirmar = QStringLiteral("¿Desea continuar con la actualizació
 const QString Registrada
     = QStringLiteral("La nueva contraseña ha sido registrada correctamente, presione cualquier tecla para continuar.");
 
-void deshacer(kadmo::Connection* c)
+QString textoDeLaFalla(kadmo::shell::FallaDeContrasena::Estado estado)
 {
-    try {
-        c->rollback();
-    } catch (const kadmo::DbError&) {
-        // The connection already lost the transaction; nothing more to undo.
+    using Estado = kadmo::shell::FallaDeContrasena::Estado;
+    switch (estado) {
+    case Estado::UnaCopia:
+        return QStringLiteral("No se pudo registrar la nueva contraseña: quedó cambiada en una sola de sus dos "
+                              "copias; avise al administrador del sistema.");
+    case Estado::SinDeshacer:
+        return QStringLiteral("No se pudo registrar la nueva contraseña y no se pudo deshacer la operación; avise al "
+                              "administrador del sistema.");
+    default:
+        return QStringLiteral("No se pudo registrar la nueva contraseña; la contraseña no ha cambiado.");
     }
 }
 
@@ -59,13 +66,22 @@ namespace kadmo::shell {
 void registrarPassword(kadmo::Dataset* clinica, kadmo::Dataset* motor, const QString& usuario, const QString& hash,
                        const QString& hashAnterior)
 {
+    using Estado = FallaDeContrasena::Estado;
     if (!clinica || !motor || !clinica->connection() || !motor->connection())
-        throw DbError(QStringLiteral("No están disponibles los datos de los usuarios."));
+        throw FallaDeContrasena(Estado::SinCambio, QStringLiteral("No están disponibles los datos de los usuarios."));
     Connection* fb = clinica->connection();
     Connection* otra = motor->connection();
     const bool una = fb == otra;
 
-    fb->startTransaction();
+    try {
+        fb->startTransaction();
+    } catch (const DbError& e) {
+        throw FallaDeContrasena(Estado::SinCambio, e.message());
+    }
+    auto deshacerAmbas = [&](QString& detalle) {
+        const bool otraDeshecha = una || deshacer(otra, detalle);
+        return deshacer(fb, detalle) && otraDeshecha;
+    };
     try {
         if (!una)
             otra->startTransaction();
@@ -75,25 +91,27 @@ void registrarPassword(kadmo::Dataset* clinica, kadmo::Dataset* motor, const QSt
         // side can still be put back below.
         if (!una)
             otra->commit();
+    } catch (const DbError& e) {
+        QString detalle = e.message();
+        const bool deshecho = deshacerAmbas(detalle);
+        throw FallaDeContrasena(deshecho ? Estado::SinCambio : Estado::SinDeshacer, detalle);
     } catch (...) {
-        if (!una)
-            deshacer(otra);
-        deshacer(fb);
+        QString detalle;
+        deshacerAmbas(detalle);
         throw;
     }
     try {
         fb->commit();
     } catch (const DbError& e) {
+        // A failed commit has already undone the Firebird side.
         if (una)
-            throw;
+            throw FallaDeContrasena(Estado::SinCambio, e.message());
         try {
             escribir(motor, usuario, hashAnterior);
-        } catch (const DbError&) {
-            throw DbError(e.message()
-                          + QStringLiteral("\nLa contraseña quedó cambiada en una sola de sus dos copias; "
-                                           "avise al administrador del sistema."));
+        } catch (const DbError& vuelta) {
+            throw FallaDeContrasena(Estado::UnaCopia, e.message() + QLatin1Char('\n') + vuelta.message());
         }
-        throw;
+        throw FallaDeContrasena(Estado::SinCambio, e.message());
     }
 }
 
@@ -269,9 +287,8 @@ void TFRMPass::BitBtn1Click()
     try {
         kadmo::shell::registrarPassword(DMIngresosCaja ? DMIngresosCaja->CambiaPass : nullptr,
                                         DMOdonto ? DMOdonto->CambiaPass : nullptr, m_usuario, hash, m_hash);
-    } catch (const kadmo::DbError& e) {
-        Messages::error(QStringLiteral("No se pudo registrar la nueva contraseña; la contraseña no ha cambiado.\n")
-                        + e.message());
+    } catch (const kadmo::shell::FallaDeContrasena& e) {
+        Messages::failure(textoDeLaFalla(e.estado), e.message());
         return;
     }
     m_hash = hash;

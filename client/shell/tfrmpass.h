@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/data/dberror.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -15,13 +17,25 @@ class Dataset;
 
 namespace kadmo::shell {
 
+// Why a new password was not registered (the driver's words) and what it left behind.
+class FallaDeContrasena : public kadmo::DbError {
+public:
+    enum class Estado {
+        SinCambio,  // both copies keep the old password
+        UnaCopia,   // only the chosen engine's copy holds the new one
+        SinDeshacer // a write may stand: the undo failed too
+    };
+    FallaDeContrasena(Estado estado, const QString& detalle) : DbError(detalle), estado(estado) {}
+    Estado estado;
+};
+
 // Writes `hash` as the password of `usuario` into both copies of the user's row: through
 // `clinica` (always on the Firebird clinic connection) and through `motor` (the clinic
 // connection of the chosen engine). Both or neither: when the two are one connection the
 // writes share one transaction; otherwise each side runs in its own transaction and both
 // commit only after both writes touched the user's row, and should the last commit fail
-// the other side gets `hashAnterior` back. Throws kadmo::DbError, in Spanish, when the
-// password did not change.
+// the other side gets `hashAnterior` back. Throws FallaDeContrasena when the password
+// was not registered.
 void registrarPassword(kadmo::Dataset* clinica, kadmo::Dataset* motor, const QString& usuario, const QString& hash,
                        const QString& hashAnterior);
 

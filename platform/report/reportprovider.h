@@ -2,6 +2,8 @@
 
 namespace kadmo {
 
+struct ReportPrinterSettings;
+
 // A work window that offers a report to the main window's "Presentación preliminar" and
 // "Config. Impresora" commands. Either call may throw (ReportError, the data layer's
 // error); the main window shows the message.
@@ -12,6 +14,9 @@ public:
     virtual void previewReport() = 0;
     // Lets the user choose the printer of the window's report; true when one was chosen.
     virtual bool printerSetup() = 0;
+    // What the printer set-up left in the report's settings; nothing when the window does
+    // not tell.
+    virtual const ReportPrinterSettings* printerSettings() const { return nullptr; }
 };
 
 } // namespace kadmo

@@ -176,6 +176,13 @@ private slots:
         agregar({"alumno", "AL", "0", {"D1", "F1"}}, ++id);
         // A user whose rights row names another level than its login.
         agregar({"mixto", "MA", "0", {"D1", "E1", "B1"}, {}, "AM"}, ++id);
+        // The users table becomes unreadable while LEER_CONTROLUSUARIOS is in the fault
+        // table: every row read then fails to convert a column.
+        const QString clinic = Installation::clinicDatabase();
+        m_inst->failProcedure(clinic, QStringLiteral("NINGUNA"));
+        TestInstallation::exec(clinic, "alter table controlusuarios add prueba_lectura computed by (case when exists "
+                                       "(select 1 from kadmo_fallas where procedimiento = 'LEER_CONTROLUSUARIOS') "
+                                       "then cast('ilegible' as integer) else 0 end)");
 
         Messages::Script boxes;
         Arranque::crear();
@@ -407,6 +414,36 @@ private slots:
         // The row stays current; nothing shows the password.
         QCOMPARE(DMOdonto->ControlUsuarios1->fieldByName("USUARIO").asString(), QString("caja2"));
         QVERIFY(d.Edit2->echoMode() == QLineEdit::Password);
+    }
+
+    void aUsersTableThatCannotBeReadStopsTheLoginInSpanish()
+    {
+        TFRMAcceso ok(FRM000);
+        QVERIFY(entrar(ok, QStringLiteral("admin"), m_adminPass));
+        TestInstallation::exec(Installation::clinicDatabase(),
+                               "insert into kadmo_fallas (procedimiento) values ('LEER_CONTROLUSUARIOS')");
+        TFRMAcceso d(FRM000);
+        d.show();
+        Messages::Script boxes;
+        const bool entro = d.Ingresar(QStringLiteral("caja2"), kClave);
+        TestInstallation::exec(Installation::clinicDatabase(),
+                               "delete from kadmo_fallas where procedimiento = 'LEER_CONTROLUSUARIOS'");
+        QVERIFY(!entro);
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.last().kind, Messages::Kind::Error);
+        QCOMPARE(boxes.last().text,
+                 QString("No se pudo ingresar al sistema: falló la lectura de la base de datos. Vuelva a intentarlo."));
+        QVERIFY(!boxes.last().details.isEmpty());
+        QVERIFY(!boxes.last().text.contains(boxes.last().details));
+        // Nothing of the refused login was applied; the dialog stays for another try.
+        QCOMPARE(FRM000->Login.Usuario.text(), QString("admin"));
+        QCOMPARE(FRM000->Login.Acceso.text(), QString("AM"));
+        QCOMPARE(FRM000->StatusBar1->panelText(0), QStringLiteral("   Usuario: ") + FRM000->Login.NombreCorto.text());
+        QVERIFY(!d.BanUp);
+        QVERIFY(d.isVisible());
+        QCOMPARE(d.I, 0);
+        QVERIFY(d.Ingresar(QStringLiteral("caja2"), kClave));
+        QCOMPARE(FRM000->Login.Usuario.text(), QString("caja2"));
     }
 
     void theThirdWrongPasswordEndsTheClient()

@@ -10,6 +10,7 @@
 #include "platform/app/appcontrol.h"
 #include "platform/app/clock.h"
 #include "platform/data/dataset.h"
+#include "platform/report/report.h"
 #include "platform/report/reportprovider.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/modal.h"
@@ -19,6 +20,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMdiArea>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -31,8 +33,24 @@ namespace {
 
 const QDate kHoy(2025, 3, 4);
 
+// A report's printer set-up as the user answers it: the printer named in `eleccion`
+// (empty: the system's default), or the dialog left when `acepta` is false.
+struct Impresora {
+    bool acepta = true;
+    QString eleccion;
+    ReportPrinterSettings ajustes;
+    int setups = 0;
+    bool elegir()
+    {
+        ++setups;
+        if (acepta)
+            ajustes.printerName = eleccion;
+        return acepta;
+    }
+};
+
 // A work window with a report, counting what the main window asked of it.
-class ConReporte : public QWidget, public ReportProvider {
+class ConReporte : public QWidget, public ReportProvider, public Impresora {
 public:
     explicit ConReporte(const QString& name)
     {
@@ -40,26 +58,18 @@ public:
         resize(300, 200);
     }
     void previewReport() override { ++previews; }
-    bool printerSetup() override
-    {
-        ++setups;
-        return true;
-    }
+    bool printerSetup() override { return elegir(); }
+    const ReportPrinterSettings* printerSettings() const override { return &ajustes; }
     int previews = 0;
-    int setups = 0;
 };
 
 // The file-loan dialog, which lives for the whole run, with its report.
-class Prestamos : public QDialog, public ReportProvider {
+class Prestamos : public QDialog, public ReportProvider, public Impresora {
 public:
     explicit Prestamos(QWidget* parent) : QDialog(parent) { setObjectName(QStringLiteral("FRM503")); }
     void previewReport() override {}
-    bool printerSetup() override
-    {
-        ++setups;
-        return true;
-    }
-    int setups = 0;
+    bool printerSetup() override { return elegir(); }
+    const ReportPrinterSettings* printerSettings() const override { return &ajustes; }
 };
 
 } // namespace
@@ -342,6 +352,42 @@ private slots:
         QVERIFY(w.CerrarVentana());
         w.item("A2")->trigger();
         QCOMPARE(prestamos->setups, 2);
+    }
+
+    void theChosenPrinterIsKeptForTheCashCutReports_data()
+    {
+        QTest::addColumn<bool>("conCorte");
+        QTest::newRow("through the file loans' report") << false;
+        QTest::newRow("through the cash cut's report") << true;
+    }
+    void theChosenPrinterIsKeptForTheCashCutReports()
+    {
+        QFETCH(bool, conCorte);
+        ConReporte* corte = nullptr;
+        registrarConReporte("TFRM405", corte);
+        TFRM000 w;
+        auto* prestamos = new Prestamos(&w);
+        if (conCorte)
+            QVERIFY(w.AbrirVentana("TFRM405", "Corte de Caja"));
+        Impresora& informe = conCorte ? static_cast<Impresora&>(*corte) : *prestamos;
+
+        // The system's default printer is index -1.
+        w.Login.Printer = 5;
+        w.item("A2")->trigger();
+        QCOMPARE(informe.setups, 1);
+        QCOMPARE(w.Login.Printer, -1);
+        // An installed printer is its place among the system's printers.
+        const QStringList instaladas = QPrinterInfo::availablePrinterNames();
+        if (!instaladas.isEmpty()) {
+            informe.eleccion = instaladas.last();
+            w.item("A2")->trigger();
+            QCOMPARE(w.Login.Printer, qint32(instaladas.size() - 1));
+        }
+        // Leaving the set-up without choosing keeps the printer there was.
+        w.Login.Printer = 5;
+        informe.acepta = false;
+        w.item("A2")->trigger();
+        QCOMPARE(w.Login.Printer, 5);
     }
 };
 

@@ -384,7 +384,9 @@ private slots:
         p->BitBtn1Click();
         QCOMPARE(boxes.count(), 1);
         QCOMPARE(boxes.last().kind, Messages::Kind::Error);
-        QVERIFY(boxes.last().text.startsWith("No se pudo guardar la configuración: "));
+        QCOMPARE(boxes.last().text, QString("No se pudo guardar la configuración en el archivo de este equipo; "
+                                            "revise el archivo y vuelva a aplicar los cambios."));
+        QVERIFY(!boxes.last().details.isEmpty());
         QVERIFY(p->result() != QDialog::Accepted);
         QVERIFY(QDir().rmdir(file));
     }

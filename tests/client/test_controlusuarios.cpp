@@ -365,7 +365,8 @@ private slots:
             w->BitBtn3Click();
             QCOMPARE(script.count(), 2);
             QCOMPARE(script.last().kind, Messages::Kind::Error);
-            QVERIFY2(script.last().text.contains("Falla de prueba"), qPrintable(script.last().text));
+            QCOMPARE(script.last().text, QString("No se pudo guardar el usuario; no se guardó ningún cambio."));
+            QVERIFY2(script.last().details.contains("Falla de prueba"), qPrintable(script.last().details));
         }
         sql("delete from kadmo_fallas where procedimiento = ?", {failing});
         QVERIFY(fila("controlusuarios", nombre).isEmpty());
@@ -384,6 +385,33 @@ private slots:
         QVERIFY(!w->Ban);
         QVERIFY(kadmo::verifyPassword(fila("controlusuarios", nombre).value("PASS").toString(), "clave"));
         QCOMPARE(fila("usuarios_m", nombre).value("E6").toString(), QString("S"));
+    }
+
+    void aSaveWhoseUndoFailsTooAsksToCheckTheData()
+    {
+        nuevoUsuario("falla3", "clave", {"E6"});
+        sql("insert into kadmo_fallas (procedimiento) values ('PRUEBA_USUARIOS_M')");
+        // The transaction is lost under the window once the user row is written, as when
+        // the attachment breaks: the failing rights row cannot be rolled back any more.
+        kadmo::Connection* c = DMOdonto->ControlUsuarios->connection();
+        const QMetaObject::Connection perdida = QObject::connect(DMOdonto->Usuarios_Mant, &kadmo::Dataset::beforePost,
+                                                                 w, [c] { c->database().rollback(); });
+        {
+            Messages::Script script{true};
+            w->BitBtn3Click();
+            QCOMPARE(script.count(), 2);
+            QCOMPARE(script.last().kind, Messages::Kind::Error);
+            QCOMPARE(script.last().text,
+                     QString("No se pudo guardar el usuario y no se pudo deshacer la operación; revise los datos."));
+            QVERIFY2(script.last().details.contains("Falla de prueba"), qPrintable(script.last().details));
+        }
+        QObject::disconnect(perdida);
+        sql("delete from kadmo_fallas where procedimiento = 'PRUEBA_USUARIOS_M'");
+        QVERIFY(!c->inTransaction());
+        QVERIFY(fila("controlusuarios", "falla3").isEmpty());
+        QVERIFY(fila("usuarios_m", "falla3").isEmpty());
+        QVERIFY(w->Ban);
+        w->BitBtn4Click();
     }
 
     void deleteRemovesBothRows()

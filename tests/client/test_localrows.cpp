@@ -498,8 +498,40 @@ private slots:
         ed.Pop10Click();
         QCOMPARE(boxes.count(), 1);
         QCOMPARE(boxes.last().kind, Messages::Kind::Error);
+        QCOMPARE(boxes.last().text, QString("No se pudo mover la copia de recibo; no se guardó ningún cambio."));
+        QVERIFY2(boxes.last().details.contains("falla de prueba"), qPrintable(boxes.last().details));
         QCOMPARE(e.recibos(), (QStringList{"1|COPIA 1", "2|COPIA 2", "3|COPIA 3"}));
         QCOMPARE(e.current(Table::Recibos), 3);
+        QVERIFY(!ed.Ban);
+        QVERIFY(!e.local.inTransaction());
+    }
+
+    void aMoveWhoseUndoFailsTooAsksToCheckTheData()
+    {
+        Editor e;
+        e.setRecibos({1, 2, 3});
+        e.sql("create exception kadmo_falla 'falla de prueba'");
+        e.sql("create trigger recibos_falla for recibos before update as begin "
+              "if (old.recibo = 2 and new.recibo = 3) then exception kadmo_falla; end");
+        LocalRowsEditor& ed = *e.editor;
+        ed.setShownTable(Table::Recibos);
+        ed.Pop9Click();
+        // The transaction is lost under the editor before its second step, as when the
+        // attachment breaks: the failing step cannot be rolled back any more.
+        int posts = 0;
+        QObject::connect(e.ds(Table::Recibos), &kadmo::Dataset::beforePost, &e.host, [&] {
+            if (++posts == 2)
+                e.local.database().rollback();
+        });
+        Messages::Script boxes;
+        ed.Pop10Click();
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.last().kind, Messages::Kind::Error);
+        QCOMPARE(boxes.last().text,
+                 QString("No se pudo mover la copia de recibo y no se pudo deshacer la operación; revise los datos."));
+        QVERIFY2(boxes.last().details.contains("falla de prueba"), qPrintable(boxes.last().details));
+        QVERIFY(!boxes.last().text.contains("falla de prueba"));
+        QCOMPARE(e.recibos(), (QStringList{"1|COPIA 1", "2|COPIA 2", "3|COPIA 3"}));
         QVERIFY(!ed.Ban);
         QVERIFY(!e.local.inTransaction());
     }
@@ -519,6 +551,9 @@ private slots:
         ed.Pop5Click();
         QCOMPARE(boxes.count(), 2);
         QCOMPARE(boxes.last().kind, Messages::Kind::Error);
+        QCOMPARE(boxes.last().text, QString("No se pudo grabar el registro; no se guardó ningún cambio."));
+        QVERIFY2(boxes.last().details.contains("falla de prueba"), qPrintable(boxes.last().details));
+        QCOMPARE(e.recibos(), QStringList{"1|COPIA 1"});
         QVERIFY(ed.Ban);
         QVERIFY(e.ds(Table::Recibos)->state() != DatasetState::Browse);
         // Corrected and saved again.

@@ -455,8 +455,8 @@ private slots:
         QTest::mouseClick(c.dlg->BitBtn1, Qt::LeftButton);
         QCOMPARE(boxes.count(), 2);
         QCOMPARE(boxes.last().kind, Messages::Kind::Error);
-        QVERIFY2(boxes.last().text.startsWith(NoRegistrada), qPrintable(boxes.last().text));
-        QVERIFY2(boxes.last().text.contains(motivo), qPrintable(boxes.last().text));
+        QCOMPARE(boxes.last().text, NoRegistrada);
+        QVERIFY2(boxes.last().details.contains(motivo), qPrintable(boxes.last().details));
         QVERIFY(!boxes.texts().contains(Registrada));
         QVERIFY(c.clinicaTiene(pass, quien));
         if (dosCopias && falla != "missing")

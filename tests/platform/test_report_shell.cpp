@@ -122,7 +122,8 @@ private slots:
         w.item("A1")->trigger();
         QCOMPARE(boxes.count(), 1);
         QCOMPARE(boxes.last().kind, Messages::Kind::Error);
-        QCOMPARE(boxes.last().text, work->failure);
+        QCOMPARE(boxes.last().text, QString("No se pudo mostrar la presentación preliminar del reporte."));
+        QCOMPARE(boxes.last().details, work->failure);
     }
 
     void windowsWithoutReportAndNoWindowDoNothing()
