@@ -673,12 +673,12 @@ void TFRM401_3::FormActivate()
     try {
         abrir();
         m_anticipoVigente = CEdit0->value();
-    } catch (const std::exception&) {
-        // What the driver said stays out of the cashier's way; the message tells what
-        // matters: this payment cannot be taken.
+    } catch (const std::exception& e) {
+        // What the driver said stays out of the cashier's way, behind the details; the
+        // message tells what matters: this payment cannot be taken.
         m_falloApertura = true;
         BitBtn1->setEnabled(false);
-        Messages::error(kFalloApertura);
+        Messages::failure(kFalloApertura, QString::fromUtf8(e.what()));
     }
 }
 
@@ -827,9 +827,9 @@ void TFRM401_3::Totales()
         calcular();
     } catch (const std::range_error& e) {
         Messages::warning(QString::fromStdString(e.what()));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         BitBtn1->setEnabled(false);
-        Messages::error(kFalloCalculo);
+        Messages::failure(kFalloCalculo, QString::fromUtf8(e.what()));
     }
 }
 
@@ -1051,13 +1051,13 @@ bool TFRM401_3::PorcAnticipo()
     try {
         repartir();
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         if (DMLocal && DMLocal->FBDetalleVtas) {
             kadmo::Dataset* t = DMLocal->FBDetalleVtas;
             if (t->state() == kadmo::DatasetState::Edit || t->state() == kadmo::DatasetState::Insert)
                 t->cancel();
         }
-        Messages::error(kFalloReparto);
+        Messages::failure(kFalloReparto, QString::fromUtf8(e.what()));
         return false;
     }
 }
