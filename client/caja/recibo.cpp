@@ -136,10 +136,7 @@ void LeerNotaRecibo(DatosRecibo& datos)
     if (!DMIngresosCaja)
         throw kadmo::ReportError(QStringLiteral("No se pudo leer la nota del recibo."));
     kadmo::Dataset* t = DMIngresosCaja->Ticket;
-    t->close();
-    t->paramByName(QStringLiteral("CAJA")).setValue(datos.caja);
-    t->paramByName(QStringLiteral("NOTA")).setValue(datos.nota);
-    t->open();
+    t->reopen({{"CAJA", datos.caja}, {"NOTA", datos.nota}});
     if (t->isEmpty())
         return;
     datos.fechaHora = t->fieldByName(QStringLiteral("FECHA_HORA")).asDateTime();
