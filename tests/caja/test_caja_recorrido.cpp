@@ -242,6 +242,47 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(kadmo::DbError, caja::reciboDeLaNota(*w, sinTipo));
     }
 
+    // "Consultar" when the box's notes or the chosen note cannot be read: a Spanish
+    // sentence, the engine's words behind the details, the window left as it was.
+    void consultaIlegible_data()
+    {
+        QTest::addColumn<bool>("lista");
+        QTest::addColumn<QString>("mensaje");
+        QTest::newRow("las notas de la caja")
+            << true << QStringLiteral("No se pudo leer la lista de notas de la caja de la base de datos.");
+        QTest::newRow("la nota elegida") << false << QStringLiteral("No se pudo leer la nota de la base de datos.");
+    }
+    void consultaIlegible()
+    {
+        QFETCH(bool, lista);
+        QFETCH(QString, mensaje);
+        auto w = std::make_unique<TFRM401>();
+        caja::conectar(*w);
+        Messages::Script mensajes;
+        // A statement the engine refuses, with the dataset's own parameters.
+        if (lista) {
+            DMIngresosCaja->CargaRegistrovtas->close();
+            DMIngresosCaja->CargaRegistrovtas->setSql(
+                QStringLiteral("select sin_columna from registrovtas where num_caja = :caja and fecha >= :fecha"));
+        } else {
+            DMIngresosCaja->RegistroVtas->close();
+            DMIngresosCaja->RegistroVtas->setSql(QStringLiteral(
+                "select sin_columna from registrovtas where num_caja = :num_caja and nota_vta = :nota_vta"));
+        }
+        w->RadioGroup1->setItemIndex(1);
+        w->RadioGroup1Click();
+        if (!lista) {
+            QCOMPARE(mensajes.count(), 0);
+            w->Edit1->setText(QStringLiteral("1"));
+            caja::mostrarNota(*w, 1);
+        }
+        QCOMPARE(mensajes.count(), 1);
+        QCOMPARE(mensajes.last().kind, Messages::Kind::Error);
+        QCOMPARE(mensajes.last().text, mensaje);
+        QVERIFY(!mensajes.last().details.isEmpty());
+        QVERIFY(!caja::notaMostrada(*w));
+    }
+
     // A failure inside the transaction: nothing of the note stays, the window shows the same
     // note number again, nothing is printed.
     void fallaEnLaLineaNoDejaNada()
