@@ -32,11 +32,6 @@ int entero(Dataset* ds, const char* campo) { return ds->fieldByName(QLatin1Strin
 
 Currency dinero(Dataset* ds, const char* campo) { return ds->fieldByName(QLatin1String(campo)).asCurrency(); }
 
-void param(Dataset* ds, const char* nombre, const QVariant& valor)
-{
-    ds->paramByName(QLatin1String(nombre)).setValue(valor);
-}
-
 bool esUno(const QString& codigo, std::initializer_list<const char*> codigos)
 {
     for (const char* c : codigos)
@@ -76,8 +71,7 @@ ExpedienteLeido Expedientes1(NotaConsultada& n, const QString& expediente)
     Dataset* expe = DMOdonto->Expe;
     expe->close();
     expe->setSql(sqlExpediente(firebird()));
-    param(expe, "EXPEDIENTE", expediente);
-    param(expe, "CD", QString(lg.Cd));
+    expe->setParams({{"EXPEDIENTE", expediente}, {"CD", QString(lg.Cd)}});
     expe->open();
     Dataset* b = DMOdonto->Expedientes1b;
     b->close();
@@ -92,23 +86,17 @@ ExpedienteLeido Expedientes1(NotaConsultada& n, const QString& expediente)
         n.origen = texto(expe, "DESCR");
     }
 
-    param(b, "EXPE", numero);
-    param(b, "CENTRO", centro);
+    b->setParams({{"EXPE", numero}, {"CENTRO", centro}});
     b->open();
 
-    Dataset* p1 = DMIngresosCaja->Prestaciones1;
-    p1->close();
-    param(p1, "PRESTACION", entero(expe, "PRESTACION"));
-    p1->open();
+    DMIngresosCaja->Prestaciones1->reopen({{"PRESTACION", entero(expe, "PRESTACION")}});
     r.claseLeida = true;
 
     if (b->isEmpty())
         return r;
     n.expediente = numero;
     Dataset* dg = DMOdonto->DatosGenerales1;
-    dg->close();
-    param(dg, "FOLIO", entero(b, "FOLIO"));
-    dg->open();
+    dg->reopen({{"FOLIO", entero(b, "FOLIO")}});
     if (!dg->isEmpty()) {
         n.folAdm = entero(dg, "FOLIO");
         n.paterno = texto(dg, "PATERNO");
@@ -152,11 +140,8 @@ void EsAnticipo(const NotaConsultada& n, LineaConsultada& l, const QString& desc
 QList<FilaNotaCaja> abrirNotasCaja(int caja, const QDate& desde)
 {
     Dataset* ds = DMIngresosCaja->CargaRegistrovtas;
-    ds->close();
-    param(ds, "CAJA", caja);
     // An empty first date is the earliest date the settings file can hold.
-    param(ds, "FECHA", desde.isValid() ? desde : QDate(1899, 12, 30));
-    ds->open();
+    ds->reopen({{"CAJA", caja}, {"FECHA", desde.isValid() ? desde : QDate(1899, 12, 30)}});
     QList<FilaNotaCaja> filas;
     filas.reserve(ds->recordCount());
     for (ds->first(); !ds->eof(); ds->next())
@@ -187,25 +172,16 @@ QString textoServicio(int item)
     return item >= 0 && item < todos.size() ? todos.at(item) : QString();
 }
 
-NotaConsultada consultarNota(int caja, int nota)
-{
-    NotaConsultada n;
-    n.caja = caja;
-    n.nota = nota;
-    n.recibo = QString::number(caja) + QLatin1Char('-') + QString::number(nota);
-    const LoginContext& lg = login();
-    const QString cent = QString(lg.Cent);
-    const QString cd = QString(lg.Cd);
+namespace {
 
-    // ---- the note
+// The note's own row; false when the box has no such note.
+bool leerRegistro(NotaConsultada& n, double& tipoCambio)
+{
     Dataset* reg = DMIngresosCaja->RegistroVtas;
-    reg->close();
-    param(reg, "NUM_CAJA", caja);
-    param(reg, "NOTA_VTA", nota);
-    reg->open();
+    reg->reopen({{"NUM_CAJA", n.caja}, {"NOTA_VTA", n.nota}});
     if (reg->isEmpty()) {
         n.error = QStringLiteral("La nota de pago ") + n.recibo + QStringLiteral(" no se encuentra registrada.");
-        return n;
+        return false;
     }
     n.encontrada = true;
     n.status = texto(reg, "STATUS");
@@ -220,36 +196,31 @@ NotaConsultada consultarNota(int caja, int nota)
     n.noPoliza = QString::number(n.campusId) + QLatin1Char('-') + QString::number(n.sistemaId) + QLatin1Char('-')
                  + QString::number(n.polizaId);
     n.tipoServNota = texto(reg, "TIPO_SERV");
-    const double tipoCambio = reg->fieldByName(QStringLiteral("TIPOCAMBIO")).asFloat();
+    tipoCambio = reg->fieldByName(QStringLiteral("TIPOCAMBIO")).asFloat();
 
     // The dialog and the receipt read the note's row of the list.
     Dataset* lista = DMIngresosCaja->CargaRegistrovtas;
     if (lista->active())
-        lista->locate({QStringLiteral("NUM_CAJA"), QStringLiteral("NOTA_VTA")}, {caja, nota});
+        lista->locate({QStringLiteral("NUM_CAJA"), QStringLiteral("NOTA_VTA")}, {n.caja, n.nota});
+    return true;
+}
 
-    // ---- service type and the centre's sales areas for it
+// The service type, the patient row and the stored lines, and the centre's sales area
+// of the lines.
+void leerServicio(NotaConsultada& n, const QString& cent)
+{
     n.ts = n.tipoServNota.left(3);
     n.itemServicio = itemServicioConsultado(n.ts, liveSettings().sector());
     const QString item = textoServicio(n.itemServicio);
     n.dirigidoa = item.left(2);
     n.tipoServ = item.mid(5);
     kadmo::StoredProc* areas = DMOdonto->serviciosxctros;
-    areas->close();
-    param(areas, "P_CENTRO", cent);
-    param(areas, "P_DIRIGIDO", n.dirigidoa);
-    areas->open();
+    areas->reopen({{"P_CENTRO", cent}, {"P_DIRIGIDO", n.dirigidoa}});
 
-    // ---- patient row and stored lines
     Dataset* fila = DMIngresosCaja->PagosOdontologia1;
-    fila->close();
-    param(fila, "CAJA", caja);
-    param(fila, "NOTA", nota);
-    fila->open();
+    fila->reopen({{"CAJA", n.caja}, {"NOTA", n.nota}});
     Dataset* det = DMIngresosCaja->Detallevtas1;
-    det->close();
-    param(det, "CAJA", caja);
-    param(det, "NOTA", nota);
-    det->open();
+    det->reopen({{"CAJA", n.caja}, {"NOTA", n.nota}});
     n.prestacion = entero(fila, "PRESTACION");
     n.area = texto(fila, "AREA");
     if (!det->isEmpty()) {
@@ -261,13 +232,12 @@ NotaConsultada consultarNota(int caja, int nota)
         n.areaVenta = texto(areas, "DESCR");
         n.areaConAnticipo = texto(areas, "ANTICIPO") == QLatin1String("S");
     }
+}
 
-    // ---- place of care
+void leerLugar(NotaConsultada& n, const QString& cent)
+{
     Dataset* lugares = DMOdonto->AreaAtencion;
-    lugares->close();
-    param(lugares, "CENTRO", cent);
-    param(lugares, "TIPO", n.tipoProd);
-    lugares->open();
+    lugares->reopen({{"CENTRO", cent}, {"TIPO", n.tipoProd}});
     if (!n.area.isEmpty()) {
         n.lugarVisible = true;
         if (lugares->locate(QStringLiteral("AREA"), n.area))
@@ -275,14 +245,16 @@ NotaConsultada consultarNota(int caja, int nota)
     } else {
         lugares->close();
     }
+}
 
-    // ---- payer
+// Who paid: the admission, the file or the names of the patient row, and the student and
+// employee of that row.
+ExpedienteLeido leerPagador(NotaConsultada& n)
+{
+    Dataset* fila = DMIngresosCaja->PagosOdontologia1;
     // The note's admission is read for every note, so the receipt never finds another's.
     Dataset* adm = DMOdonto->DatosGenerales1a;
-    adm->close();
-    param(adm, "CAJA", caja);
-    param(adm, "NOTA", nota);
-    adm->open();
+    adm->reopen({{"CAJA", n.caja}, {"NOTA", n.nota}});
     ExpedienteLeido leido;
     const QString& d = n.dirigidoa;
     if (d == QLatin1String("AD")) {
@@ -310,25 +282,22 @@ NotaConsultada consultarNota(int caja, int nota)
             n.filaEmpleadoAlFrente = esUno(d, {"UE", "VA"});
         }
     }
+    return leido;
+}
 
-    // ---- the note's advance and account statement: read for this receipt every time,
-    // so no reader is left with the rows of a note consulted before.
+// The note's advance and account statement: read for this receipt every time, so no
+// reader is left with the rows of a note consulted before.
+void leerAnticipo(NotaConsultada& n, const QString& cd)
+{
     Dataset* ant = DMOdonto->Anticipos1;
-    ant->close();
-    param(ant, "RECIBO", n.recibo);
-    ant->open();
+    ant->reopen({{"RECIBO", n.recibo}});
     n.abrioAnticipo = !ant->isEmpty();
     if (n.abrioAnticipo) {
         n.anticipoImporteTot = dinero(ant, "IMPORTE_TOT");
         n.anticipoPagoInicial = dinero(ant, "PAGO_INICIAL");
     }
-    for (kadmo::StoredProc* edo : {DMOdonto->edoctasaldoant, DMOdonto->edoctasaldoant1}) {
-        edo->close();
-        param(edo, "P_EXPEDIENTE", n.expediente);
-        param(edo, "P_CAMPUS", cd);
-        param(edo, "P_RECIBOPAGO", n.recibo);
-        edo->open();
-    }
+    for (kadmo::StoredProc* edo : {DMOdonto->edoctasaldoant, DMOdonto->edoctasaldoant1})
+        edo->reopen({{"P_EXPEDIENTE", n.expediente}, {"P_CAMPUS", cd}, {"P_RECIBOPAGO", n.recibo}});
     if (!DMOdonto->edoctasaldoant->isEmpty()) {
         n.edoctaImporte = dinero(DMOdonto->edoctasaldoant, "IMPORTE");
         n.edoctaSaldo = dinero(DMOdonto->edoctasaldoant, "SALDO");
@@ -337,13 +306,13 @@ NotaConsultada consultarNota(int caja, int nota)
         n.abonoImporte = dinero(DMOdonto->edoctasaldoant1, "IMPORTE");
         n.abonoSaldo = dinero(DMOdonto->edoctasaldoant1, "SALDO");
     }
+}
 
-    // ---- payment amounts for the dialog
+// The payment amounts, as the payment-form dialog shows them.
+void leerFormaPago(NotaConsultada& n, double tipoCambio)
+{
     Dataset* fp = DMIngresosCaja->FormaPago1;
-    fp->close();
-    param(fp, "CAJA", caja);
-    param(fp, "NOTA", nota);
-    fp->open();
+    fp->reopen({{"CAJA", n.caja}, {"NOTA", n.nota}});
     ValoresFormaPago& v = n.formaPago;
     v.tipoCambio = n.tipoCambio;
     if (!fp->isEmpty()) {
@@ -364,8 +333,11 @@ NotaConsultada consultarNota(int caja, int nota)
     } else {
         v.saldo = Currency();
     }
+}
 
-    // ---- benefit class and employee line
+// The benefit class and the employee line.
+void leerPrestacion(NotaConsultada& n, const ExpedienteLeido& leido)
+{
     Dataset* clases = DMIngresosCaja->Prestaciones;
     clases->close();
     clases->open();
@@ -374,17 +346,13 @@ NotaConsultada consultarNota(int caja, int nota)
     if (!leido.claseLeida) {
         // The receipt's employee block reads the class of the note, not of a file
         // looked at before.
-        Dataset* p1 = DMIngresosCaja->Prestaciones1;
-        p1->close();
-        param(p1, "PRESTACION", n.prestacion);
-        p1->open();
+        DMIngresosCaja->Prestaciones1->reopen({{"PRESTACION", n.prestacion}});
     }
     if (n.prestacion > 1) {
-        const int numEmpl = esUno(d, {"UE", "VA"}) ? entero(fila, "NUM_EMPL") : leido.numEmpl;
+        const int numEmpl
+            = esUno(n.dirigidoa, {"UE", "VA"}) ? entero(DMIngresosCaja->PagosOdontologia1, "NUM_EMPL") : leido.numEmpl;
         kadmo::StoredProc* emp = DMIngresosCaja->consulta_empleado_p;
-        emp->close();
-        param(emp, "P_NUMEMPL", numEmpl);
-        emp->open();
+        emp->reopen({{"P_NUMEMPL", numEmpl}});
         n.Empleado = numEmpl;
         if (numEmpl > 0) {
             if (!emp->isEmpty()) {
@@ -395,14 +363,15 @@ NotaConsultada consultarNota(int caja, int nota)
             n.lineaEmpleadoVisible = true;
         }
     }
+}
 
-    // ---- price list of the sales area (the grid's "Clave")
-    Dataset* precios = DMIngresosCaja->ListaPrecios;
-    precios->close();
-    param(precios, "TIPO_PROD", n.tipoProd);
-    precios->open();
+// The stored lines, each with its price-list entry, and the advance they carry.
+void leerLineas(NotaConsultada& n)
+{
+    // The price list of the sales area (the grid's "Clave").
+    DMIngresosCaja->ListaPrecios->reopen({{"TIPO_PROD", n.tipoProd}});
 
-    // ---- lines
+    Dataset* det = DMIngresosCaja->Detallevtas1;
     Dataset* q = DMIngresosCaja->Qry000;
     q->close();
     q->setSql(QStringLiteral("select * from listaprecios where tipo_prod=:tipo_prod and codigo=:codigo"));
@@ -410,8 +379,8 @@ NotaConsultada consultarNota(int caja, int nota)
     n.lineaAnticipoVisible = anticipoEnLineas && !det->isEmpty();
     if (n.lineaAnticipoVisible) {
         n.pagoAnticipo = n.edoctaImporte - n.edoctaSaldo;
-        v.anticipo = n.pagoAnticipo;
-        v.saldo = n.pagoAnticipo;
+        n.formaPago.anticipo = n.pagoAnticipo;
+        n.formaPago.saldo = n.pagoAnticipo;
     }
     for (det->first(); !det->eof(); det->next()) {
         LineaConsultada l;
@@ -423,10 +392,7 @@ NotaConsultada consultarNota(int caja, int nota)
         const kadmo::Field& prog = det->fieldByName(QStringLiteral("PROG"));
         l.prog = prog.isNull() ? QString() : QString::number(prog.asInteger());
         l.descAdic = texto(det, "DES_ADIC");
-        q->close();
-        param(q, "TIPO_PROD", entero(det, "TIPO_PROD"));
-        param(q, "CODIGO", l.codigo);
-        q->open();
+        q->reopen({{"TIPO_PROD", entero(det, "TIPO_PROD")}, {"CODIGO", l.codigo}});
         QString descr;
         l.enListaPrecios = !q->isEmpty();
         if (l.enListaPrecios) {
@@ -440,8 +406,11 @@ NotaConsultada consultarNota(int caja, int nota)
     }
     q->close();
     det->first();
+}
 
-    // ---- discount and totals
+// The discount and the window's totals.
+void totales(NotaConsultada& n)
+{
     if (n.Descuento < 1) {
         n.Label15 = QStringLiteral("Prestación");
         n.prestacionVentana = Currency();
@@ -451,6 +420,30 @@ NotaConsultada consultarNota(int caja, int nota)
         n.prestacionVentana = (n.lineaAnticipoVisible ? n.pagoAnticipo : n.subtotalLineas).percentOf(n.Descuento);
         n.importeTotalVentana = n.lineaAnticipoVisible ? n.pagoAnticipo : n.subtotalLineas - n.prestacionVentana;
     }
+}
+
+} // namespace
+
+NotaConsultada consultarNota(int caja, int nota)
+{
+    NotaConsultada n;
+    n.caja = caja;
+    n.nota = nota;
+    n.recibo = QString::number(caja) + QLatin1Char('-') + QString::number(nota);
+    const QString cent = QString(login().Cent);
+    const QString cd = QString(login().Cd);
+
+    double tipoCambio = 0;
+    if (!leerRegistro(n, tipoCambio))
+        return n;
+    leerServicio(n, cent);
+    leerLugar(n, cent);
+    const ExpedienteLeido leido = leerPagador(n);
+    leerAnticipo(n, cd);
+    leerFormaPago(n, tipoCambio);
+    leerPrestacion(n, leido);
+    leerLineas(n);
+    totales(n);
     return n;
 }
 

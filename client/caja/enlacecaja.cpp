@@ -82,19 +82,17 @@ QString descripcionPrestacion()
     return QString();
 }
 
-// The control row's exchange rate, as the registration records it.
+// The control row's exchange rate, as the registration records it. A failed read reaches
+// the caller: a receipt must not print a rate of 0 that nobody registered.
 Currency tipoCambioActual()
 {
     kadmo::Dataset* t = DMIngresosCaja ? DMIngresosCaja->TipoCambio : nullptr;
     if (!t)
         return Currency();
-    try {
-        if (!t->active())
-            t->open();
-        if (!t->isEmpty())
-            return t->fieldByName(QStringLiteral("TIPO_CAM")).asCurrency();
-    } catch (const kadmo::DbError&) {
-    }
+    if (!t->active())
+        t->open();
+    if (!t->isEmpty())
+        return t->fieldByName(QStringLiteral("TIPO_CAM")).asCurrency();
     return Currency();
 }
 
@@ -202,19 +200,34 @@ NotaPago notaDeLaVentana(TFRM401& w, const ValoresFormaPago& pago)
     return n;
 }
 
-DatosRecibo reciboDeLaNota(TFRM401& w, const NotaPago& n)
+VistaRecibo vistaDelRecibo(TFRM401& w)
+{
+    VistaRecibo v;
+    v.servicio = w.ComboBox1->currentText();
+    v.centro = w.Label3a->text();
+    v.clasificacion = w.descrArea();
+    v.lugarVisible = !w.Panel3->isHidden() && !w.areaAtencion().isEmpty();
+    v.lugarAtencion = w.descrAreaAtencion();
+    v.lineaEmpleado = !w.Panel7->isHidden();
+    v.empleado = w.Label18a->text();
+    v.dependencia = w.Label19a->text();
+    v.clasePrestacion = descripcionPrestacion();
+    return v;
+}
+
+DatosRecibo reciboDeLaNota(const NotaPago& n, const VistaRecibo& v)
 {
     DatosRecibo d;
     d.consultando = false;
     d.caja = login().Caja;
     d.nota = n.Nota;
-    d.tipoCambio = n.tipoCambio.value_or(tipoCambioActual());
-    d.servicio = w.ComboBox1->currentText();
-    d.centro = w.Label3a->text();
-    d.clasificacion = w.descrArea();
+    d.tipoCambio = n.tipoCambio ? *n.tipoCambio : tipoCambioActual();
+    d.servicio = v.servicio;
+    d.centro = v.centro;
+    d.clasificacion = v.clasificacion;
     d.areaAnticipo = n.anticipoArea == QLatin1String("S");
-    d.lugarVisible = !w.Panel3->isHidden() && !w.areaAtencion().isEmpty();
-    d.lugarAtencion = w.descrAreaAtencion();
+    d.lugarVisible = v.lugarVisible;
+    d.lugarAtencion = v.lugarAtencion;
     d.expediente = n.expediente;
     d.folAdm = n.FolAdm;
     d.folioAdmision = (n.Dirigidoa == QLatin1String("AD") && DMOdonto) ? DMOdonto->FolAdm : 0;
@@ -225,10 +238,10 @@ DatosRecibo reciboDeLaNota(TFRM401& w, const NotaPago& n)
     d.alumno = n.alumno;
     d.numEmpleado = n.numEmpleado;
     d.nombreEmpleado = n.nombreEmpleado;
-    d.lineaEmpleado = !w.Panel7->isHidden();
-    d.empleado = w.Label18a->text();
-    d.dependencia = w.Label19a->text();
-    d.clasePrestacion = descripcionPrestacion();
+    d.lineaEmpleado = v.lineaEmpleado;
+    d.empleado = v.empleado;
+    d.dependencia = v.dependencia;
+    d.clasePrestacion = v.clasePrestacion;
     d.descuento = n.Descuento;
     d.subtotalLineas = n.subtotal();
     d.prestacion = n.prestacionVentana;
@@ -238,6 +251,8 @@ DatosRecibo reciboDeLaNota(TFRM401& w, const NotaPago& n)
     d.cajero = login().NombreCorto;
     return d;
 }
+
+DatosRecibo reciboDeLaNota(TFRM401& w, const NotaPago& n) { return reciboDeLaNota(n, vistaDelRecibo(w)); }
 
 ResultadoRegistro registrarPago(TFRM401& w)
 {
@@ -290,7 +305,8 @@ void entrarConsulta(TFRM401& w)
     try {
         abrirNotasCaja();
     } catch (const kadmo::DbError& e) {
-        Messages::error(e.message());
+        Messages::failure(QStringLiteral("No se pudo leer la lista de notas de la caja de la base de datos."),
+                          e.message());
         return;
     }
     w.mostrarNotas(DMIngresosCaja->CargaRegistrovtas);
@@ -391,7 +407,7 @@ void mostrarNota(TFRM401& w, int numero)
     try {
         n = consultarNota(login().Caja, numero);
     } catch (const kadmo::DbError& e) {
-        Messages::error(e.message());
+        Messages::failure(QStringLiteral("No se pudo leer la nota de la base de datos."), e.message());
         return;
     }
     if (!n.encontrada) {
@@ -401,7 +417,10 @@ void mostrarNota(TFRM401& w, int numero)
     try {
         aplicarNota(w, n);
     } catch (const kadmo::DbError& e) {
-        Messages::error(e.message());
+        Messages::failure(QStringLiteral("No se pudo mostrar la nota %1; no se leyeron todos sus datos de la base de "
+                                         "datos.")
+                              .arg(n.nota),
+                          e.message());
         return;
     }
     mostradas().insert(&w, n);
@@ -447,19 +466,8 @@ void verFormaPago(TFRM401& w)
     FRM401_3->EnableControls();
 }
 
-void reimprimir(TFRM401& w)
+DatosRecibo reciboDeLaConsulta(TFRM401& w, const NotaConsultada& nota)
 {
-    const NotaConsultada* n = notaMostrada(w);
-    if (!n || n->cancelada) {
-        w.BitBtn1->setEnabled(false);
-        return;
-    }
-    const NotaConsultada nota = *n;
-    w.BitBtn1->setEnabled(false);
-    w.Nota = w.Edit1->text().trimmed().toInt();
-    if (w.Edit6->text().trimmed().isEmpty())
-        w.Edit6->setText(QStringLiteral("0"));
-
     ValoresFormaPago pago = nota.formaPago;
     if (FRM401_3) {
         w.Ban_FP = true;
@@ -505,10 +513,27 @@ void reimprimir(TFRM401& w)
     d.abonoImporte = nota.abonoImporte;
     d.abonoSaldo = nota.abonoSaldo;
     d.cajero = login().NombreCorto;
+    return d;
+}
+
+void reimprimir(TFRM401& w)
+{
+    const NotaConsultada* n = notaMostrada(w);
+    if (!n || n->cancelada) {
+        w.BitBtn1->setEnabled(false);
+        return;
+    }
+    const NotaConsultada nota = *n;
+    w.BitBtn1->setEnabled(false);
+    w.Nota = w.Edit1->text().trimmed().toInt();
+    if (w.Edit6->text().trimmed().isEmpty())
+        w.Edit6->setText(QStringLiteral("0"));
+
     try {
-        imprimirRecibo(d);
+        imprimirRecibo(reciboDeLaConsulta(w, nota));
     } catch (const std::exception& e) {
-        Messages::warning(QStringLiteral("No se pudo imprimir el recibo: %1").arg(QString::fromUtf8(e.what())));
+        Messages::failure(QStringLiteral("No se pudo imprimir el recibo de la nota %1.").arg(nota.nota),
+                          QString::fromUtf8(e.what()));
     }
     mostradas().remove(&w);
     reiniciarVentana(w);

@@ -23,7 +23,22 @@ SalidaRecibos salidaRecibos();
 
 // The note as the window and the payment-form dialog hold it now, for the registration.
 NotaPago notaDeLaVentana(TFRM401& ventana, const ValoresFormaPago& pago);
+// What the receipt prints besides the note itself: what the window shows of it.
+struct VistaRecibo {
+    QString servicio;      // ComboBox1
+    QString centro;        // Label3a
+    QString clasificacion; // the sales area
+    bool lugarVisible = false;
+    QString lugarAtencion; // the place of care
+    bool lineaEmpleado = false;
+    QString empleado;        // Label18a
+    QString dependencia;     // Label19a
+    QString clasePrestacion; // the benefit class loaded last
+};
+VistaRecibo vistaDelRecibo(TFRM401& ventana);
 // What the receipt of that note prints (its own registrovtas row is read when it prints).
+// Without the note's rate the control row's is read; a failed read throws kadmo::DbError.
+DatosRecibo reciboDeLaNota(const NotaPago& nota, const VistaRecibo& vista);
 DatosRecibo reciboDeLaNota(TFRM401& ventana, const NotaPago& nota);
 
 // The registering path of "&Registrar Información": the payment-form dialog (or the 100 %
@@ -37,6 +52,9 @@ void mostrarNota(TFRM401& ventana, int nota);
 const NotaConsultada* notaMostrada(const TFRM401& ventana);
 // "&Forma de Pago": the payment-form dialog read-only.
 void verFormaPago(TFRM401& ventana);
+// What the duplicate of the note the window shows prints: the note as consulted, its
+// payment as the payment-form dialog's opening reads it for that note.
+DatosRecibo reciboDeLaConsulta(TFRM401& ventana, const NotaConsultada& nota);
 // "&Imprimir Recibo" in consult mode: the duplicates, then the window back to registering.
 void reimprimir(TFRM401& ventana);
 

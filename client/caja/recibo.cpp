@@ -136,10 +136,7 @@ void LeerNotaRecibo(DatosRecibo& datos)
     if (!DMIngresosCaja)
         throw kadmo::ReportError(QStringLiteral("No se pudo leer la nota del recibo."));
     kadmo::Dataset* t = DMIngresosCaja->Ticket;
-    t->close();
-    t->paramByName(QStringLiteral("CAJA")).setValue(datos.caja);
-    t->paramByName(QStringLiteral("NOTA")).setValue(datos.nota);
-    t->open();
+    t->reopen({{"CAJA", datos.caja}, {"NOTA", datos.nota}});
     if (t->isEmpty())
         return;
     datos.fechaHora = t->fieldByName(QStringLiteral("FECHA_HORA")).asDateTime();
@@ -409,18 +406,14 @@ void llenarTotales(ReciboPago& recibo, const DatosRecibo& d)
 
 } // namespace
 
-void Ticket(ReciboPago& recibo, const DatosRecibo& d)
+namespace {
+
+void ponerTexto(ReciboPago& recibo, const QString& name, const QString& texto) { recibo.label(name)->setText(texto); }
+
+// The institution's header, from the receipt settings.
+void ponerEncabezado(ReciboPago& recibo, const AjustesRecibo& a)
 {
-    const AjustesRecibo a = d.ajustes ? *d.ajustes : AjustesRecibo::actuales();
-    const ValoresFormaPago& fp = d.formaPago;
-    auto poner = [&recibo](const QString& name, const QString& texto) { recibo.label(name)->setText(texto); };
-    recibo.setNomenclatura(a.gubernamental);
-
-    // 1. Totals values start at zero.
-    for (int i = 18; i <= 24; ++i)
-        poner(QStringLiteral("QRL%1a").arg(i), QStringLiteral("$0.00"));
-
-    // 2. Header.
+    auto poner = [&recibo](const QString& name, const QString& texto) { ponerTexto(recibo, name, texto); };
     QString nombre = a.nombre, facultad = a.facultad, rfc = QStringLiteral("R.F.C. ") + a.rfc, direccion = a.direccion;
     if (a.mayuscula) {
         for (QString* s : {&nombre, &facultad, &rfc, &direccion})
@@ -438,6 +431,108 @@ void Ticket(ReciboPago& recibo, const DatosRecibo& d)
     poner("QRL5", (QStringLiteral("Tel. ") + a.tel).toUpper());
     poner("QRL14", QString());
     recibo.memo()->clear();
+}
+
+// Who pays: the file, the student, the employee or the names. True when the line names a
+// student or an employee.
+bool ponerPagador(ReciboPago& recibo, const DatosRecibo& d)
+{
+    auto poner = [&recibo](const QString& name, const QString& texto) { ponerTexto(recibo, name, texto); };
+    const QString dirigidoa = d.dirigidoa();
+    const bool conExpediente = !d.expediente.trimmed().isEmpty();
+    bool alumnoOEmpleado = false;
+    if (conExpediente) {
+        poner("QRL16", QStringLiteral("EXPEDIENTE: ") + d.expediente.trimmed());
+        poner("QRL16a", d.folAdm > 0 ? QStringLiteral("ADMISION: %1").arg(d.folAdm) : QString());
+        poner("QRL17", nombres(d));
+    } else if (d.conAlumno()) {
+        poner("QRL16a", QString());
+        poner("QRL16", QStringLiteral("MATRICULA: ") + d.matricula.trimmed());
+        poner("QRL17", d.alumno.trimmed());
+        alumnoOEmpleado = true;
+    } else if (!QStringList{"AD", "CD", "OT", "PG", "VA"}.contains(dirigidoa)) {
+        poner("QRL16", QString());
+        poner("QRL16a", QString());
+        poner("QRL17", QString());
+    } else if (!d.numEmpleado.trimmed().isEmpty()) {
+        poner("QRL16a", QString());
+        poner("QRL16", QStringLiteral("EMPLEADO: ") + d.numEmpleado.trimmed());
+        poner("QRL17", d.nombreEmpleado.trimmed());
+        alumnoOEmpleado = true;
+    } else {
+        poner("QRL16", QStringLiteral("NOMBRE: "));
+        poner("QRL16a",
+              dirigidoa == QLatin1String("AD") ? QStringLiteral("ADMISION: %1").arg(d.folioAdmision) : QString());
+        poner("QRL17", nombres(d));
+    }
+
+    return alumnoOEmpleado;
+}
+
+// The employee block under the payer, with the benefit class.
+void ponerBloqueEmpleado(ReciboPago& recibo, const DatosRecibo& d)
+{
+    const bool conExpediente = !d.expediente.trimmed().isEmpty();
+    ReportBand* encabezado = recibo.banda(QStringLiteral("ColumnHeaderBand1"));
+    kadmo::ReportMemo* memo = recibo.memo();
+    if (d.lineaEmpleado) {
+        memo->setLines({QStringLiteral("Empleado:"), d.empleado, QStringLiteral("Dependencia:"), d.dependencia,
+                        QStringLiteral("***") + d.clasePrestacion + QStringLiteral("***")});
+        const double alto = memo->lines().size() * kLinea;
+        memo->setGeometry(QRectF(kIzquierda, conExpediente || d.conAlumno() ? kEncabezado : 34, kAncho, alto));
+        encabezado->setHeight(kEncabezado + alto);
+    } else {
+        memo->setGeometry(QRectF(kIzquierda, kEncabezado, kAncho, 0));
+        encabezado->setHeight(kEncabezado);
+    }
+}
+
+// The tax, the money received, the amount in words, the rate, the cheque and the cashier.
+void ponerPago(ReciboPago& recibo, const DatosRecibo& d)
+{
+    const ValoresFormaPago& fp = d.formaPago;
+    auto poner = [&recibo](const QString& name, const QString& texto) { ponerTexto(recibo, name, texto); };
+    poner("QRL26", QStringLiteral("IVA EXENTO"));
+    poner("QRL26a", QStringLiteral("$0.00"));
+    poner("QRL27a", dinero(fp.tarjeta + fp.dolaresEnPesos + fp.pesos + fp.cheque));
+    poner("QRL28a", dinero(fp.pesos));
+    poner("QRL29a", dinero(fp.dolares));
+    poner("QRL30a", dinero(fp.tarjeta));
+    poner("QRL31a", dinero(fp.cheque));
+    poner("QRL32a", dinero(fp.cambio));
+
+    // 11. Amount in words.
+    poner("QRLetras1",
+          ImporteEnLetras(1, d.descuento != 0 ? fp.importePagar : fp.importeTotal) + QStringLiteral(" M.N. ***"));
+
+    // 12-14. Rate, cheque, cashier.
+    poner("QRL33", QStringLiteral("TIPO DE CAMBIO:  ") + d.tipoCambio.toString());
+    if (!fp.banco.isEmpty()) {
+        poner("QRL34", QStringLiteral("BANCO:  ") + fp.banco);
+        poner("QRL35", QStringLiteral("CUENTA: ") + fp.cuenta);
+        poner("QRL36", QStringLiteral("CHEQUE: ") + fp.numCheque);
+    } else {
+        poner("QRL34", QString());
+        poner("QRL35", QString());
+        poner("QRL36", QString());
+    }
+    poner("QRL37", QStringLiteral("LE ATENDIO: ") + d.cajero);
+}
+
+} // namespace
+
+void Ticket(ReciboPago& recibo, const DatosRecibo& d)
+{
+    const AjustesRecibo a = d.ajustes ? *d.ajustes : AjustesRecibo::actuales();
+    auto poner = [&recibo](const QString& name, const QString& texto) { ponerTexto(recibo, name, texto); };
+    recibo.setNomenclatura(a.gubernamental);
+
+    // 1. Totals values start at zero.
+    for (int i = 18; i <= 24; ++i)
+        poner(QStringLiteral("QRL%1a").arg(i), QStringLiteral("$0.00"));
+
+    // 2. Header.
+    ponerEncabezado(recibo, a);
 
     // 3-4. Title and accounting voucher, from the note's own row.
     const QString noPoliza = QStringLiteral("%1-%2-%3").arg(d.campusId).arg(d.sistemaId).arg(d.polizaId);
@@ -471,76 +566,16 @@ void Ticket(ReciboPago& recibo, const DatosRecibo& d)
 
     // 7. Who pays.
     const QString dirigidoa = d.dirigidoa();
-    const bool conExpediente = !d.expediente.trimmed().isEmpty();
-    bool alumnoOEmpleado = false;
-    if (conExpediente) {
-        poner("QRL16", QStringLiteral("EXPEDIENTE: ") + d.expediente.trimmed());
-        poner("QRL16a", d.folAdm > 0 ? QStringLiteral("ADMISION: %1").arg(d.folAdm) : QString());
-        poner("QRL17", nombres(d));
-    } else if (d.conAlumno()) {
-        poner("QRL16a", QString());
-        poner("QRL16", QStringLiteral("MATRICULA: ") + d.matricula.trimmed());
-        poner("QRL17", d.alumno.trimmed());
-        alumnoOEmpleado = true;
-    } else if (!QStringList{"AD", "CD", "OT", "PG", "VA"}.contains(dirigidoa)) {
-        poner("QRL16", QString());
-        poner("QRL16a", QString());
-        poner("QRL17", QString());
-    } else if (!d.numEmpleado.trimmed().isEmpty()) {
-        poner("QRL16a", QString());
-        poner("QRL16", QStringLiteral("EMPLEADO: ") + d.numEmpleado.trimmed());
-        poner("QRL17", d.nombreEmpleado.trimmed());
-        alumnoOEmpleado = true;
-    } else {
-        poner("QRL16", QStringLiteral("NOMBRE: "));
-        poner("QRL16a",
-              dirigidoa == QLatin1String("AD") ? QStringLiteral("ADMISION: %1").arg(d.folioAdmision) : QString());
-        poner("QRL17", nombres(d));
-    }
+    const bool alumnoOEmpleado = ponerPagador(recibo, d);
 
     // 8. Employee block.
-    ReportBand* encabezado = recibo.banda(QStringLiteral("ColumnHeaderBand1"));
-    kadmo::ReportMemo* memo = recibo.memo();
-    if (d.lineaEmpleado) {
-        memo->setLines({QStringLiteral("Empleado:"), d.empleado, QStringLiteral("Dependencia:"), d.dependencia,
-                        QStringLiteral("***") + d.clasePrestacion + QStringLiteral("***")});
-        const double alto = memo->lines().size() * kLinea;
-        memo->setGeometry(QRectF(kIzquierda, conExpediente || d.conAlumno() ? kEncabezado : 34, kAncho, alto));
-        encabezado->setHeight(kEncabezado + alto);
-    } else {
-        memo->setGeometry(QRectF(kIzquierda, kEncabezado, kAncho, 0));
-        encabezado->setHeight(kEncabezado);
-    }
+    ponerBloqueEmpleado(recibo, d);
 
     // 9. Totals block.
     llenarTotales(recibo, d);
 
-    // 10. Tax and money received.
-    poner("QRL26", QStringLiteral("IVA EXENTO"));
-    poner("QRL26a", QStringLiteral("$0.00"));
-    poner("QRL27a", dinero(fp.tarjeta + fp.dolaresEnPesos + fp.pesos + fp.cheque));
-    poner("QRL28a", dinero(fp.pesos));
-    poner("QRL29a", dinero(fp.dolares));
-    poner("QRL30a", dinero(fp.tarjeta));
-    poner("QRL31a", dinero(fp.cheque));
-    poner("QRL32a", dinero(fp.cambio));
-
-    // 11. Amount in words.
-    poner("QRLetras1",
-          ImporteEnLetras(1, d.descuento != 0 ? fp.importePagar : fp.importeTotal) + QStringLiteral(" M.N. ***"));
-
-    // 12-14. Rate, cheque, cashier.
-    poner("QRL33", QStringLiteral("TIPO DE CAMBIO:  ") + d.tipoCambio.toString());
-    if (!fp.banco.isEmpty()) {
-        poner("QRL34", QStringLiteral("BANCO:  ") + fp.banco);
-        poner("QRL35", QStringLiteral("CUENTA: ") + fp.cuenta);
-        poner("QRL36", QStringLiteral("CHEQUE: ") + fp.numCheque);
-    } else {
-        poner("QRL34", QString());
-        poner("QRL35", QString());
-        poner("QRL36", QString());
-    }
-    poner("QRL37", QStringLiteral("LE ATENDIO: ") + d.cajero);
+    // 10-14. Tax, money received, amount in words, rate, cheque, cashier.
+    ponerPago(recibo, d);
 
     // 15. The student a payment is made for, in a school.
     if (a.educativo && d.conAlumno() && !alumnoOEmpleado && dirigidoa != QLatin1String("AD")) {

@@ -379,23 +379,30 @@ ResultadoRegistro RegistroPago::Registrar()
     m_prestamoEscrito = false;
     m_prestamosAbiertos = false;
 
-    // What is read or asked before the transaction: nobody answers a question while it is open.
+    if (!leerAntes(r) || !escribir(r))
+        return r;
+    trasConfirmar(r);
+    return r;
+}
+
+// What is read or asked before the transaction: nobody answers a question while it is open.
+bool RegistroPago::leerAntes(ResultadoRegistro& r)
+{
     try {
         if (m_nota.tipoCambio) {
             m_tipoCambio = *m_nota.tipoCambio;
         } else {
             Dataset* tc = DMIngresosCaja->TipoCambio;
-            tc->close();
-            tc->open();
+            tc->reopen();
             m_tipoCambio = tc->isEmpty() ? Currency() : tc->fieldByName(QStringLiteral("TIPO_CAM")).asCurrency();
             tc->close();
+            // The receipt prints the rate the note is registered with; it is not read again
+            // after the commit, where a failed read could not undo anything.
+            m_nota.tipoCambio = m_tipoCambio;
         }
         if (prestamoAplica()) {
             Dataset* abiertos = DMOdonto->PrestamoExp1;
-            abiertos->close();
-            abiertos->paramByName(QStringLiteral("EXP")).setValue(m_nota.expediente.trimmed());
-            abiertos->paramByName(QStringLiteral("CENT")).setValue(QString(m_nota.login.Cent));
-            abiertos->open();
+            abiertos->reopen({{"EXP", m_nota.expediente.trimmed()}, {"CENT", QString(m_nota.login.Cent)}});
             const bool prestado = !abiertos->isEmpty();
             abiertos->close();
             if (!prestado) {
@@ -409,10 +416,15 @@ ResultadoRegistro RegistroPago::Registrar()
         r.detalle = causa;
         r.mensaje = kRegistroFallido;
         qWarning().noquote() << "Registro de la nota" << recibo(m_nota.login.Caja, m_nota.Nota) << ":" << causa;
-        Messages::warning(kRegistroFallido, kCaptionRegistro);
-        return r;
+        Messages::failure(kRegistroFallido, causa, kCaptionRegistro);
+        return false;
     }
+    return true;
+}
 
+// The writes, in one transaction per connection; false when they were rolled back.
+bool RegistroPago::escribir(ResultadoRegistro& r)
+{
     QList<kadmo::Connection*> abiertas;
     try {
         for (kadmo::Connection* c : conexionesDeLaNota()) {
@@ -448,10 +460,15 @@ ResultadoRegistro RegistroPago::Registrar()
             }
         }
         fallo(r, QString::fromUtf8(e.what()));
-        return r;
+        return false;
     }
+    return true;
+}
 
-    // Committed: the note stands whatever happens from here on.
+// After the commit: the receipt and what the cashier is told.
+void RegistroPago::trasConfirmar(ResultadoRegistro& r)
+{
+    // The note stands whatever happens from here on.
     if (m_prestamosAbiertos)
         DMOdonto->PrestamoExp->close();
     r.registrado = true;
@@ -472,10 +489,10 @@ ResultadoRegistro RegistroPago::Registrar()
 
     if (!errorImpresion.isEmpty()) {
         r.detalle = errorImpresion;
-        r.mensaje = QStringLiteral("La nota %1 quedó registrada, pero no se pudo imprimir el recibo: %2\n"
+        r.mensaje = QStringLiteral("La nota %1 quedó registrada, pero no se pudo imprimir el recibo.\n"
                                    "Puede reimprimirlo desde \"Consultar\".")
-                        .arg(recibo(m_nota.login.Caja, m_nota.Nota), errorImpresion);
-        Messages::warning(r.mensaje, kCaptionRegistro);
+                        .arg(recibo(m_nota.login.Caja, m_nota.Nota));
+        Messages::failure(r.mensaje, errorImpresion, kCaptionRegistro);
     }
     if (m_nota.Dirigidoa == QLatin1String("AE")) {
         if (m_acciones.avisoExpediente) {
@@ -493,7 +510,6 @@ ResultadoRegistro RegistroPago::Registrar()
     }
     if (m_nota.ajustes.estadisticas && m_acciones.actualizarCaja)
         m_acciones.actualizarCaja();
-    return r;
 }
 
 void RegistroPago::fallo(ResultadoRegistro& r, const QString& causa)
@@ -509,6 +525,7 @@ void RegistroPago::fallo(ResultadoRegistro& r, const QString& causa)
         DMOdonto->PrestamoExp->close();
 
     QString texto = kRegistroFallido;
+    QString detalles = causa;
     // The publication went to the finance database on its own: it is withdrawn, or the
     // cashier is told it stayed.
     if (m_publicada) {
@@ -522,12 +539,13 @@ void RegistroPago::fallo(ResultadoRegistro& r, const QString& causa)
             const QString porque = QString::fromUtf8(e.what());
             qWarning().noquote() << "Retirar de Finanzas la nota" << recibo(m_nota.login.Caja, m_nota.Nota) << ":"
                                  << porque;
-            texto += QStringLiteral("\nLa nota %1 quedó publicada en Finanzas y no se pudo retirar: %2")
-                         .arg(recibo(m_nota.login.Caja, m_nota.Nota), porque);
+            texto += QStringLiteral("\nLa nota %1 quedó publicada en Finanzas y no se pudo retirar.")
+                         .arg(recibo(m_nota.login.Caja, m_nota.Nota));
+            detalles += QLatin1Char('\n') + porque;
         }
     }
     r.mensaje = texto;
-    Messages::warning(texto, kCaptionRegistro);
+    Messages::failure(texto, detalles, kCaptionRegistro);
 }
 
 void RegistroPago::restaurarDescripcion()

@@ -123,7 +123,8 @@ struct NotaPago {
 
     std::vector<LineaNota> lineas;
     ValoresFormaPago formaPago;
-    // TIPO_CAM of DMIngresosCaja.TipoCambio; read at registration when not given.
+    // TIPO_CAM of DMIngresosCaja.TipoCambio; read at registration when not given, and kept
+    // here for the receipt.
     std::optional<kadmo::Currency> tipoCambio;
 
     bool Prestar = false; // the loan check asks to lend the file
@@ -217,6 +218,9 @@ public:
 private:
     bool validar(ResultadoRegistro& r);
     bool prestamoAplica() const;
+    bool leerAntes(ResultadoRegistro& r);
+    bool escribir(ResultadoRegistro& r);
+    void trasConfirmar(ResultadoRegistro& r);
     void Admision();
     void fallo(ResultadoRegistro& r, const QString& causa);
     void restaurarDescripcion();

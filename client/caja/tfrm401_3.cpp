@@ -65,6 +65,11 @@ QString negativo(const QString& nombre)
     return QStringLiteral("El importe de %1 no puede ser negativo, vuelva a intentar.").arg(nombre);
 }
 
+TFRM401_3::CurrencyEdit* nuevoImporte(QWidget* padre, const QString& nombre, bool conSigno = true)
+{
+    return new TFRM401_3::CurrencyEdit(nombre, conSigno, padre);
+}
+
 kadmo::Dataset* abierto(kadmo::Dataset* ds, const char* nombre)
 {
     if (!ds)
@@ -320,10 +325,26 @@ TFRM401_3::TFRM401_3(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowT
     raiz->setContentsMargins(6, 6, 6, 6);
     raiz->setSpacing(4);
 
-    auto importeEdit
-        = [this](const QString& nombre, bool conSigno = true) { return new CurrencyEdit(nombre, conSigno, this); };
+    crearFranjaAnticipo(raiz);
+    crearImportes(raiz);
+    crearTipoCambio(raiz);
+    crearTiposDePago(raiz);
+    crearCheque(raiz);
+    raiz->addStretch(1);
+    crearBotones(raiz);
+    conectarManejadores();
 
-    // Advance strip: the advance, and the benefit beside it or over it.
+    Panel2->hide();
+    Panel3->hide();
+    Panel4->hide();
+    Panel6->hide();
+    alinear(Alineacion::Derecha);
+    setFixedSize(440, AltoPago);
+}
+
+// Advance strip: the advance, and the benefit beside it or over it.
+void TFRM401_3::crearFranjaAnticipo(QVBoxLayout* raiz)
+{
     Panel3 = new QWidget(this);
     Panel3->setObjectName(QStringLiteral("Panel3"));
     auto* franja = new QHBoxLayout(Panel3);
@@ -334,7 +355,7 @@ TFRM401_3::TFRM401_3(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowT
     cantidad->setContentsMargins(0, 0, 0, 0);
     Label13 = new QLabel(QStringLiteral("Cantidad de Anticipo"), PanelCantidad);
     Label13->setObjectName(QStringLiteral("Label13"));
-    CEdit0 = importeEdit(QStringLiteral("CEdit0"), false);
+    CEdit0 = nuevoImporte(this, QStringLiteral("CEdit0"), false);
     CEdit0->setParent(PanelCantidad);
     cantidad->addWidget(Label13);
     cantidad->addWidget(CEdit0);
@@ -344,15 +365,18 @@ TFRM401_3::TFRM401_3(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowT
     prestacion->setContentsMargins(0, 0, 0, 0);
     Label14 = new QLabel(QStringLiteral("Prestación"), Panel6);
     Label14->setObjectName(QStringLiteral("Label14"));
-    CEdit11 = importeEdit(QStringLiteral("CEdit11"));
+    CEdit11 = nuevoImporte(this, QStringLiteral("CEdit11"));
     CEdit11->setParent(Panel6);
     prestacion->addWidget(Label14);
     prestacion->addWidget(CEdit11);
     franja->addWidget(PanelCantidad);
     franja->addWidget(Panel6);
     raiz->addWidget(Panel3);
+}
 
-    // The amounts.
+// The amounts.
+void TFRM401_3::crearImportes(QVBoxLayout* raiz)
+{
     GroupBox1 = new QGroupBox(this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     auto* rejilla = new QGridLayout(GroupBox1);
@@ -368,16 +392,16 @@ TFRM401_3::TFRM401_3(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowT
         ++fila;
         return l;
     };
-    CEdit1 = importeEdit(QStringLiteral("CEdit1"));
-    CEdit2 = importeEdit(QStringLiteral("CEdit2"));
-    CEdit3 = importeEdit(QStringLiteral("CEdit3"));
-    CEdit4 = importeEdit(QStringLiteral("CEdit4"));
-    CEdit5 = importeEdit(QStringLiteral("CEdit5"));
-    CEdit6 = importeEdit(QStringLiteral("CEdit6"));
-    CEdit7 = importeEdit(QStringLiteral("CEdit7"));
-    CEdit8 = importeEdit(QStringLiteral("CEdit8"));
-    CEdit9 = importeEdit(QStringLiteral("CEdit9"));
-    CEdit10 = importeEdit(QStringLiteral("CEdit10"));
+    CEdit1 = nuevoImporte(this, QStringLiteral("CEdit1"));
+    CEdit2 = nuevoImporte(this, QStringLiteral("CEdit2"));
+    CEdit3 = nuevoImporte(this, QStringLiteral("CEdit3"));
+    CEdit4 = nuevoImporte(this, QStringLiteral("CEdit4"));
+    CEdit5 = nuevoImporte(this, QStringLiteral("CEdit5"));
+    CEdit6 = nuevoImporte(this, QStringLiteral("CEdit6"));
+    CEdit7 = nuevoImporte(this, QStringLiteral("CEdit7"));
+    CEdit8 = nuevoImporte(this, QStringLiteral("CEdit8"));
+    CEdit9 = nuevoImporte(this, QStringLiteral("CEdit9"));
+    CEdit10 = nuevoImporte(this, QStringLiteral("CEdit10"));
     Label1 = renglon(QStringLiteral("Importe Total"), CEdit1);
     Label1->setObjectName(QStringLiteral("Label1"));
     renglon(QStringLiteral("Tarjeta Credito"), CEdit2);
@@ -395,8 +419,11 @@ TFRM401_3::TFRM401_3(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowT
     for (CurrencyEdit* e : {CEdit0, CEdit1, CEdit7, CEdit8, CEdit9, CEdit10, CEdit11})
         e->setEditable(false);
     CEdit5->setEnabled(false);
+}
 
-    // The rate line.
+// The rate line.
+void TFRM401_3::crearTipoCambio(QVBoxLayout* raiz)
+{
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     auto* tipo = new QHBoxLayout(Panel1);
@@ -408,8 +435,11 @@ TFRM401_3::TFRM401_3(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowT
     tipo->addWidget(etiquetaTipo);
     tipo->addWidget(Combobox5, 1);
     raiz->addWidget(Panel1);
+}
 
-    // Payment kind and card kind.
+// Payment kind and card kind.
+void TFRM401_3::crearTiposDePago(QVBoxLayout* raiz)
+{
     auto* tipos = new QHBoxLayout;
     RadioGroup1 = new RadioGroup(QStringLiteral("RadioGroup1"), QStringLiteral("Tipo de Pago"),
                                  {QStringLiteral("Efectivo"), QStringLiteral("Cheque M.N")}, this);
@@ -423,8 +453,11 @@ TFRM401_3::TFRM401_3(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowT
     tipos->addWidget(RadioGroup1, 1);
     tipos->addWidget(Panel4, 1);
     raiz->addLayout(tipos);
+}
 
-    // The cheque panel.
+// The cheque panel.
+void TFRM401_3::crearCheque(QVBoxLayout* raiz)
+{
     Panel2 = new QWidget(this);
     Panel2->setObjectName(QStringLiteral("Panel2"));
     auto* cheque = new QGridLayout(Panel2);
@@ -452,9 +485,11 @@ TFRM401_3::TFRM401_3(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowT
     Edit2 = texto(QStringLiteral("Edit2"), QStringLiteral("No. Cuenta"), 20, 1);
     Edit3 = texto(QStringLiteral("Edit3"), QStringLiteral("No. Cheque"), 8, 2);
     raiz->addWidget(Panel2);
-    raiz->addStretch(1);
+}
 
-    // Buttons.
+// Buttons.
+void TFRM401_3::crearBotones(QVBoxLayout* raiz)
+{
     auto* botones = new QHBoxLayout;
     Panel5a = new QWidget(this);
     Panel5a->setObjectName(QStringLiteral("Panel5a"));
@@ -485,8 +520,11 @@ TFRM401_3::TFRM401_3(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowT
         if (!cerrar.isNull())
             BitBtn2->setIcon(QIcon(cerrar));
     }
+}
 
-    // Handlers.
+// The handlers of the amounts, the payment kinds and the buttons.
+void TFRM401_3::conectarManejadores()
+{
     CEdit0->onKeyEnter = [this] { CEdit0KeyEnter(); };
     CEdit0->onExit = [this] { CEdit0Exit(); };
     CEdit2->onChange = [this] { CEdit2Change(); };
@@ -507,13 +545,6 @@ TFRM401_3::TFRM401_3(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowT
     RadioGroup2->onClick = [this] { RadioGroup2Click(); };
     connect(BitBtn1, &QPushButton::clicked, this, &TFRM401_3::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TFRM401_3::BitBtn2Click);
-
-    Panel2->hide();
-    Panel3->hide();
-    Panel4->hide();
-    Panel6->hide();
-    alinear(Alineacion::Derecha);
-    setFixedSize(440, AltoPago);
 }
 
 // ---- Who opened the dialog
@@ -673,22 +704,22 @@ void TFRM401_3::FormActivate()
     try {
         abrir();
         m_anticipoVigente = CEdit0->value();
-    } catch (const std::exception&) {
-        // What the driver said stays out of the cashier's way; the message tells what
-        // matters: this payment cannot be taken.
+    } catch (const std::exception& e) {
+        // What the driver said stays out of the cashier's way, behind the details; the
+        // message tells what matters: this payment cannot be taken.
         m_falloApertura = true;
         BitBtn1->setEnabled(false);
-        Messages::error(kFalloApertura);
+        Messages::failure(kFalloApertura, QString::fromUtf8(e.what()));
     }
 }
 
-void TFRM401_3::abrir()
+// The payment as the note or the control row give it: the amounts of a consulted note,
+// the rate, the labels.
+void TFRM401_3::leerPago()
 {
     kadmo::Dataset* tipoCambio = abierto(ingresos()->TipoCambio, "TipoCambio");
-    tipoCambio->close();
-    tipoCambio->open();
+    tipoCambio->reopen();
 
-    const bool cancelacion = m_origen->esCancelacion();
     const bool enConsulta = consulta();
     m_totalNota = m_origen->importeTotal();
 
@@ -715,104 +746,145 @@ void TFRM401_3::abrir()
 
     Label1->setText(QStringLiteral("Importe Total"));
     Label1->setStyleSheet(QString());
+}
+
+// What the opening of the dialog goes by.
+struct TFRM401_3::Apertura {
+    bool cancelacion = false;
+    bool enConsulta = false;
+    int descuento = 0;
+    Currency suma;         // the lines' sum
+    Currency totalVentana; // the window's "Importe Total"
+    bool puedeRegistrar = false;
+};
+
+void TFRM401_3::abrir()
+{
+    leerPago();
 
     // The sales area's advance flag; anything but "S" is an area without advances.
     kadmo::Dataset* areas = abierto(odonto()->serviciosxctros, "serviciosxctros");
     const bool conAnticipo
         = areas->active() && !areas->isEmpty()
           && areas->fieldByName(QStringLiteral("ANTICIPO")).asString().trimmed() == QLatin1String("S");
-    const int descuento = m_origen->descuento();
-    const Currency suma = m_origen->subtotalLineas();
-    const Currency totalVentana = m_origen->importeTotal();
-    const bool puedeRegistrar = registrando();
-    auto pesos = [this] {
-        CEdit4->selectAll();
-        activar(CEdit4);
-    };
-    auto pagoInicial = [] { return importe(abierto(odonto()->Anticipos1, "Anticipos1"), "PAGO_INICIAL"); };
+    Apertura c;
+    c.cancelacion = m_origen->esCancelacion();
+    c.enConsulta = consulta();
+    c.descuento = m_origen->descuento();
+    c.suma = m_origen->subtotalLineas();
+    c.totalVentana = m_origen->importeTotal();
+    c.puedeRegistrar = registrando();
 
-    setAlto(cancelacion ? AltoCancelacion : AltoPago);
+    setAlto(c.cancelacion ? AltoCancelacion : AltoPago);
 
-    if (descuento == 0) {
-        Panel3->hide();
-        Panel6->hide();
-        CEdit0->setEditable(false);
-        setAlto(cancelacion ? AltoCancelacion : AltoPago);
-        CEdit1->setValue(totalVentana);
-        CEdit1->setEditable(false);
-        CEdit7->setValue(CEdit2->value() + Dolares + CEdit4->value() + CEdit5->value());
-        CEdit8->setValue(CEdit1->value());
-        calcular();
+    if (c.descuento == 0)
+        abrirSinPrestacion(c);
+    if (conAnticipo && c.descuento == 0)
+        abrirConAnticipo(c);
+    if (!conAnticipo && c.descuento > 0)
+        abrirConPrestacion(c);
+    if (conAnticipo && c.descuento > 0)
+        abrirConAnticipoYPrestacion(c);
+}
+
+void TFRM401_3::irAPesos()
+{
+    CEdit4->selectAll();
+    activar(CEdit4);
+}
+
+Currency TFRM401_3::pagoInicial() { return importe(abierto(odonto()->Anticipos1, "Anticipos1"), "PAGO_INICIAL"); }
+
+// No benefit and no advance: the total is what is paid.
+void TFRM401_3::abrirSinPrestacion(const Apertura& c)
+{
+    Panel3->hide();
+    Panel6->hide();
+    CEdit0->setEditable(false);
+    setAlto(c.cancelacion ? AltoCancelacion : AltoPago);
+    CEdit1->setValue(c.totalVentana);
+    CEdit1->setEditable(false);
+    CEdit7->setValue(CEdit2->value() + Dolares + CEdit4->value() + CEdit5->value());
+    CEdit8->setValue(CEdit1->value());
+    calcular();
+}
+
+// An area that takes advances, without a benefit: the advance is asked for.
+void TFRM401_3::abrirConAnticipo(const Apertura& c)
+{
+    Panel3->show();
+    Panel6->hide();
+    ajustarFranja();
+    CEdit0->setEditable(true);
+    setAlto(AltoAnticipo);
+    CEdit1->setValue(c.totalVentana);
+    CEdit1->setEditable(false);
+    if (c.enConsulta) {
+        const Currency inicial = pagoInicial();
+        const Currency v = inicial != Currency() ? inicial : c.suma;
+        CEdit0->setValue(v);
+        CEdit8->setValue(v);
+    } else {
+        CEdit0->setValue(c.suma);
+        if (Messages::question(kPregunta))
+            activar(CEdit0);
+        else
+            irAPesos();
     }
-    if (conAnticipo && descuento == 0) {
-        Panel3->show();
-        Panel6->hide();
-        ajustarFranja();
-        CEdit0->setEditable(true);
-        setAlto(AltoAnticipo);
-        CEdit1->setValue(totalVentana);
-        CEdit1->setEditable(false);
-        if (enConsulta) {
-            const Currency inicial = pagoInicial();
-            const Currency v = inicial != Currency() ? inicial : suma;
-            CEdit0->setValue(v);
-            CEdit8->setValue(v);
-        } else {
-            CEdit0->setValue(suma);
-            if (Messages::question(kPregunta))
-                activar(CEdit0);
-            else
-                pesos();
-        }
-        calcular();
-    }
-    if (!conAnticipo && descuento > 0) {
-        Panel3->show();
-        Panel6->show();
-        alinear(Alineacion::Derecha);
-        setAlto(AltoPrestacion);
-        CEdit0->setValue(suma);
-        CEdit1->setValue(totalVentana);
-        CEdit11->setValue(m_origen->prestacion());
-        CEdit8->setValue(totalVentana);
-        calcular();
-        if (puedeRegistrar)
-            pesos();
-    }
-    if (conAnticipo && descuento > 0) {
-        Panel3->show();
-        Panel6->show();
-        alinear(Alineacion::Derecha);
-        setAlto(AltoAnticipo);
-        CEdit1->setValue(totalVentana);
-        CEdit1->setEditable(false);
-        CEdit11->setValue(m_origen->prestacion());
-        if (enConsulta) {
-            const Currency inicial = pagoInicial();
-            Currency v = suma;
-            if (inicial != Currency()) {
-                if (cancelacion) {
-                    v = inicial;
-                } else {
-                    kadmo::Dataset* edocta = abierto(odonto()->edoctasaldoant, "edoctasaldoant");
-                    v = importe(edocta, "IMPORTE") - importe(edocta, "SALDO");
-                }
-            }
-            CEdit0->setValue(v);
-            CEdit8->setValue(v);
-        } else {
-            CEdit8->setValue(CEdit1->value());
-        }
-        calcular();
-        if (puedeRegistrar) {
-            if (Messages::question(kPregunta)) {
-                alinear(Alineacion::Izquierda);
-                CEdit0->setEditable(true);
-                CEdit0->setValue(totalVentana);
-                activar(CEdit0);
+    calcular();
+}
+
+// A benefit, in an area without advances: the benefit beside the amounts.
+void TFRM401_3::abrirConPrestacion(const Apertura& c)
+{
+    Panel3->show();
+    Panel6->show();
+    alinear(Alineacion::Derecha);
+    setAlto(AltoPrestacion);
+    CEdit0->setValue(c.suma);
+    CEdit1->setValue(c.totalVentana);
+    CEdit11->setValue(m_origen->prestacion());
+    CEdit8->setValue(c.totalVentana);
+    calcular();
+    if (c.puedeRegistrar)
+        irAPesos();
+}
+
+// A benefit in an area that takes advances.
+void TFRM401_3::abrirConAnticipoYPrestacion(const Apertura& c)
+{
+    Panel3->show();
+    Panel6->show();
+    alinear(Alineacion::Derecha);
+    setAlto(AltoAnticipo);
+    CEdit1->setValue(c.totalVentana);
+    CEdit1->setEditable(false);
+    CEdit11->setValue(m_origen->prestacion());
+    if (c.enConsulta) {
+        const Currency inicial = pagoInicial();
+        Currency v = c.suma;
+        if (inicial != Currency()) {
+            if (c.cancelacion) {
+                v = inicial;
             } else {
-                pesos();
+                kadmo::Dataset* edocta = abierto(odonto()->edoctasaldoant, "edoctasaldoant");
+                v = importe(edocta, "IMPORTE") - importe(edocta, "SALDO");
             }
+        }
+        CEdit0->setValue(v);
+        CEdit8->setValue(v);
+    } else {
+        CEdit8->setValue(CEdit1->value());
+    }
+    calcular();
+    if (c.puedeRegistrar) {
+        if (Messages::question(kPregunta)) {
+            alinear(Alineacion::Izquierda);
+            CEdit0->setEditable(true);
+            CEdit0->setValue(c.totalVentana);
+            activar(CEdit0);
+        } else {
+            irAPesos();
         }
     }
 }
@@ -827,9 +899,9 @@ void TFRM401_3::Totales()
         calcular();
     } catch (const std::range_error& e) {
         Messages::warning(QString::fromStdString(e.what()));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         BitBtn1->setEnabled(false);
-        Messages::error(kFalloCalculo);
+        Messages::failure(kFalloCalculo, QString::fromUtf8(e.what()));
     }
 }
 
@@ -1051,13 +1123,13 @@ bool TFRM401_3::PorcAnticipo()
     try {
         repartir();
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         if (DMLocal && DMLocal->FBDetalleVtas) {
             kadmo::Dataset* t = DMLocal->FBDetalleVtas;
             if (t->state() == kadmo::DatasetState::Edit || t->state() == kadmo::DatasetState::Insert)
                 t->cancel();
         }
-        Messages::error(kFalloReparto);
+        Messages::failure(kFalloReparto, QString::fromUtf8(e.what()));
         return false;
     }
 }

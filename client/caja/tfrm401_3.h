@@ -12,6 +12,7 @@
 #include <functional>
 
 class QButtonGroup;
+class QVBoxLayout;
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -206,10 +207,25 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void crearFranjaAnticipo(QVBoxLayout* raiz);
+    void crearImportes(QVBoxLayout* raiz);
+    void crearTipoCambio(QVBoxLayout* raiz);
+    void crearTiposDePago(QVBoxLayout* raiz);
+    void crearCheque(QVBoxLayout* raiz);
+    void crearBotones(QVBoxLayout* raiz);
+    void conectarManejadores();
     bool registrando() const;
     bool consultaPago() const;
     bool consulta() const;
+    struct Apertura;
     void abrir();
+    void leerPago();
+    void abrirSinPrestacion(const Apertura& c);
+    void abrirConAnticipo(const Apertura& c);
+    void abrirConPrestacion(const Apertura& c);
+    void abrirConAnticipoYPrestacion(const Apertura& c);
+    void irAPesos();
+    kadmo::Currency pagoInicial();
     void calcular();
     void repartir();
     void activar(QWidget* control, bool diferido = false);

@@ -7,8 +7,10 @@
 
 #include "client/caja/enlacecaja.h"
 #include "client/caja/tfrm401_3.h"
+#include "client/data/tdmingresoscaja.h"
 #include "client/data/tdmlocal.h"
 #include "platform/data/connection.h"
+#include "platform/data/dberror.h"
 #include "platform/report/reportoutput.h"
 #include "platform/ui/modal.h"
 
@@ -185,6 +187,100 @@ private slots:
         QVERIFY(w->registrando());
         QCOMPARE(w->Nota, nota + 1);
         QCOMPARE(mensajes.unanswered(), 0);
+    }
+
+    // The exchange rate cannot be read: the receipt is never made with a rate of 0. Read
+    // for the receipt alone, the failure reaches the caller; read at registration, the note
+    // is not registered, the cashier reads why in Spanish and the engine's words are kept
+    // behind the box's details.
+    void tipoCambioIlegible()
+    {
+        auto w = std::make_unique<TFRM401>();
+        caja::conectar(*w);
+        const int nota = w->Nota;
+        Messages::Script mensajes;
+        prepararServicio(*w, QStringLiteral("PG"), 6);
+        w->Edit3->setText(QStringLiteral("LOPEZ"));
+        w->Edit4->setText(QStringLiteral("PEREZ"));
+        w->Edit5->setText(QStringLiteral("ANA"));
+        w->Edit5KeyEnter();
+        linea(*w, 6, 6001, 1, QStringLiteral("CEPILLO DENTAL"), 1, 35);
+
+        // The dialog read the rate when it opened; it fails from there on.
+        auto romperTipoCambio = [] {
+            kadmo::Dataset* t = DMIngresosCaja->TipoCambio;
+            t->close();
+            t->setSql(QStringLiteral("select tipo_cam, llave from control where llave = cast('x' as integer)"));
+        };
+        kadmo::Modal::Handler pagar = pagarConPesos(Currency(35));
+        {
+            kadmo::Modal::Script dialogo([&](QDialog* d) {
+                const int r = pagar(d);
+                romperTipoCambio();
+                return r;
+            });
+            w->BitBtn1Click();
+            QCOMPARE(dialogo.count(), 1);
+        }
+        QCOMPARE(mensajes.count(), 1);
+        QCOMPARE(
+            mensajes.last().text,
+            QStringLiteral("Ocurrió un error al tratar de registrar la información. Verifique Recibos Incompletos."));
+        QVERIFY(!mensajes.last().details.isEmpty());
+        QVERIFY(!mensajes.last().text.contains(mensajes.last().details));
+        QCOMPARE(
+            filas(Installation::clinicDatabase(),
+                  QStringLiteral("select count(*) from registrovtas where num_caja = 1 and nota_vta = %1").arg(nota)),
+            QStringList{QStringLiteral("0")});
+        QVERIFY(impresora.jobs().isEmpty());
+        QVERIFY(vista.jobs().isEmpty());
+        QCOMPARE(w->Nota, nota);
+
+        // A receipt asked for a note that carries no rate reads it, and does not make up a 0.
+        caja::NotaPago sinTipo = caja::notaDeLaVentana(*w, caja::formaPagoCienPorCiento(Currency(35)));
+        QVERIFY(!sinTipo.tipoCambio);
+        QVERIFY_THROWS_EXCEPTION(kadmo::DbError, caja::reciboDeLaNota(*w, sinTipo));
+    }
+
+    // "Consultar" when the box's notes or the chosen note cannot be read: a Spanish
+    // sentence, the engine's words behind the details, the window left as it was.
+    void consultaIlegible_data()
+    {
+        QTest::addColumn<bool>("lista");
+        QTest::addColumn<QString>("mensaje");
+        QTest::newRow("las notas de la caja")
+            << true << QStringLiteral("No se pudo leer la lista de notas de la caja de la base de datos.");
+        QTest::newRow("la nota elegida") << false << QStringLiteral("No se pudo leer la nota de la base de datos.");
+    }
+    void consultaIlegible()
+    {
+        QFETCH(bool, lista);
+        QFETCH(QString, mensaje);
+        auto w = std::make_unique<TFRM401>();
+        caja::conectar(*w);
+        Messages::Script mensajes;
+        // A statement the engine refuses, with the dataset's own parameters.
+        if (lista) {
+            DMIngresosCaja->CargaRegistrovtas->close();
+            DMIngresosCaja->CargaRegistrovtas->setSql(
+                QStringLiteral("select sin_columna from registrovtas where num_caja = :caja and fecha >= :fecha"));
+        } else {
+            DMIngresosCaja->RegistroVtas->close();
+            DMIngresosCaja->RegistroVtas->setSql(QStringLiteral(
+                "select sin_columna from registrovtas where num_caja = :num_caja and nota_vta = :nota_vta"));
+        }
+        w->RadioGroup1->setItemIndex(1);
+        w->RadioGroup1Click();
+        if (!lista) {
+            QCOMPARE(mensajes.count(), 0);
+            w->Edit1->setText(QStringLiteral("1"));
+            caja::mostrarNota(*w, 1);
+        }
+        QCOMPARE(mensajes.count(), 1);
+        QCOMPARE(mensajes.last().kind, Messages::Kind::Error);
+        QCOMPARE(mensajes.last().text, mensaje);
+        QVERIFY(!mensajes.last().details.isEmpty());
+        QVERIFY(!caja::notaMostrada(*w));
     }
 
     // A failure inside the transaction: nothing of the note stays, the window shows the same

@@ -8,8 +8,10 @@
 
 #include "client/caja/consultanota.h"
 #include "client/caja/contexto.h"
+#include "client/caja/enlacecaja.h"
 #include "client/caja/recibo.h"
 #include "client/caja/registropago.h"
+#include "client/caja/tfrm401.h"
 #include "client/caja/tfrm401_3.h"
 #include "client/install/installation.h"
 #include "platform/data/dataset.h"
@@ -104,35 +106,6 @@ struct Ventana {
     QString lugar;                 // the place of care, when shown
     QString empleado, dependencia; // the employee line, when shown
     QString clase = QStringLiteral("PUBLICO EN GENERAL");
-};
-
-// The payment-form dialog's view of a consulted note, as the window in "Consultar" gives it.
-class OrigenConsultada : public OrigenFormaPago {
-public:
-    explicit OrigenConsultada(const NotaConsultada& n)
-        : m_n(n), m_prestacion(n.prestacionVentana), m_total(n.importeTotalVentana), m_anticipo(n.lineaAnticipoVisible)
-    {}
-    bool esCancelacion() const override { return false; }
-    bool consultando() const override { return true; }
-    bool banFP() const override { return true; }
-    int descuento() const override { return m_n.Descuento; }
-    QString etiquetaPrestacion() const override { return m_n.Label15; }
-    Currency prestacion() const override { return m_prestacion; }
-    Currency importeTotal() const override { return m_total; }
-    void setPrestacion(Currency v) override { m_prestacion = v; }
-    void setImporteTotal(Currency v) override { m_total = v; }
-    Currency subtotalLineas() const override { return m_n.subtotalLineas; }
-    QString ts() const override { return m_n.ts; }
-    bool lineaAnticipoVisible() const override { return m_anticipo; }
-    void mostrarAnticipo(Currency) override { m_anticipo = true; }
-    void ocultarAnticipo() override { m_anticipo = false; }
-    void NoEditar() override {}
-    void habilitarRegistrar() override {}
-
-private:
-    const NotaConsultada& m_n;
-    Currency m_prestacion, m_total;
-    bool m_anticipo;
 };
 
 const QStringList kDetalle = {QStringLiteral("NOMENCLATURA"), QStringLiteral("CANT"), QStringLiteral("DESCRIPCION"),
@@ -327,83 +300,21 @@ class TestConsultaRegistradas : public QObject {
         return n;
     }
 
-    // The registration's receipt, filled as the payment window fills it after the commit.
-    static DatosRecibo reciboDeRegistro(const NotaPago& n, const Ventana& v)
+    // What the payment window shows of the note at "&Registrar Información", which its
+    // receipt prints besides the note itself.
+    static VistaRecibo vistaDeRegistro(const NotaPago& n, const Ventana& v)
     {
-        DatosRecibo d;
-        d.consultando = false;
-        d.caja = caja::login().Caja;
-        d.nota = n.Nota;
-        d.tipoCambio = n.tipoCambio.value_or(Currency());
-        d.servicio = n.Dirigidoa + QStringLiteral(" - ") + n.TipoServ;
-        d.centro = QString(caja::login().Centro);
-        d.clasificacion = v.clasificacion;
-        d.areaAnticipo = n.anticipoArea == QLatin1String("S");
-        d.lugarVisible = !n.area.isEmpty();
-        d.lugarAtencion = v.lugar;
-        d.expediente = n.expediente;
-        d.folAdm = n.FolAdm;
-        d.folioAdmision = n.Dirigidoa == QLatin1String("AD") ? DMOdonto->FolAdm : 0;
-        d.paterno = n.paterno;
-        d.materno = n.materno;
-        d.nombre = n.nombre;
-        d.matricula = n.matricula;
-        d.alumno = n.alumno;
-        d.numEmpleado = n.numEmpleado;
-        d.nombreEmpleado = n.nombreEmpleado;
-        d.lineaEmpleado = !v.empleado.isEmpty();
-        d.empleado = v.empleado;
-        d.dependencia = v.dependencia;
-        d.clasePrestacion = v.clase;
-        d.descuento = n.Descuento;
-        d.subtotalLineas = n.subtotal();
-        d.prestacion = n.prestacionVentana;
-        d.importeTotal = n.importeTotalVentana;
-        d.formaPago = n.formaPago;
-        d.cajero = QString(caja::login().NombreCorto);
-        return d;
-    }
-
-    // The reprint's receipt, filled as "&Imprimir Recibo" fills it in "Consultar": the note
-    // as consulted, the payment as the dialog's opening reads it for that note.
-    static DatosRecibo reciboDeReimpresion(const NotaConsultada& c, const ValoresFormaPago& pagoLeido)
-    {
-        DatosRecibo d;
-        d.consultando = true;
-        d.caja = caja::login().Caja;
-        d.nota = c.nota;
-        d.tipoCambio = c.tipoCambio;
-        d.servicio = textoServicio(c.itemServicio);
-        d.centro = QString(caja::login().Centro);
-        d.clasificacion = c.areaVenta;
-        d.areaAnticipo = c.areaConAnticipo;
-        d.lugarVisible = c.lugarVisible;
-        d.lugarAtencion = c.lugar;
-        d.expediente = c.expediente;
-        d.folAdm = c.folAdm;
-        d.folioAdmision = c.dirigidoa == QLatin1String("AD") ? c.folAdm : 0;
-        d.paterno = c.paterno;
-        d.materno = c.materno;
-        d.nombre = c.nombre;
-        d.matricula = c.matricula.isEmpty() ? QStringLiteral("0") : c.matricula;
-        d.alumno = c.alumno;
-        d.numEmpleado = c.numEmplFila != 0 ? QString::number(c.numEmplFila) : QString();
-        d.nombreEmpleado = c.numEmplFila != 0 ? c.empleadoFila : QString();
-        d.lineaEmpleado = c.lineaEmpleadoVisible;
-        d.empleado = c.lineaEmpleado;
-        d.dependencia = c.dependencia;
-        d.clasePrestacion = c.etiquetaPrestacion;
-        d.descuento = c.Descuento;
-        d.subtotalLineas = c.subtotalLineas;
-        d.prestacion = c.prestacionVentana;
-        d.importeTotal = c.importeTotalVentana;
-        d.ts = c.ts;
-        d.formaPago = pagoLeido;
-        d.saldoAnticipo = c.edoctaSaldo;
-        d.abonoImporte = c.abonoImporte;
-        d.abonoSaldo = c.abonoSaldo;
-        d.cajero = QString(caja::login().NombreCorto);
-        return d;
+        VistaRecibo vista;
+        vista.servicio = n.Dirigidoa + QStringLiteral(" - ") + n.TipoServ;
+        vista.centro = QString(caja::login().Centro);
+        vista.clasificacion = v.clasificacion;
+        vista.lugarVisible = !n.area.isEmpty();
+        vista.lugarAtencion = v.lugar;
+        vista.lineaEmpleado = !v.empleado.isEmpty();
+        vista.empleado = v.empleado;
+        vista.dependencia = v.dependencia;
+        vista.clasePrestacion = v.clase;
+        return vista;
     }
 
     static void imprimir(DatosRecibo d, RecordingSink& impresora, RecordingSink& vista)
@@ -467,46 +378,33 @@ private slots:
         // The lines the consult gives when they are not the registered ones:
         // "code|quantity|price|description".
         QTest::addColumn<QStringList>("lineas");
-        // A check known to fail, and why.
-        QTest::addColumn<QString>("falla");
-        QTest::addColumn<QString>("porque");
 
-        QTest::newRow("AE sin prestación") << "AE" << QStringList{} << ""
-                                           << "";
-        QTest::newRow("AE al 100 %") << "AE100" << QStringList{} << ""
-                                     << "";
-        QTest::newRow("AD con fecha de nacimiento") << "ADpanel" << QStringList{} << ""
-                                                    << "";
-        QTest::newRow("AD sin fecha de nacimiento") << "AD" << QStringList{} << ""
-                                                    << "";
+        QTest::newRow("AE sin prestación") << "AE" << QStringList{};
+        QTest::newRow("AE al 100 %") << "AE100" << QStringList{};
+        QTest::newRow("AD con fecha de nacimiento") << "ADpanel" << QStringList{};
+        QTest::newRow("AD sin fecha de nacimiento") << "AD" << QStringList{};
         // Dollars and pesos with the change taken from the pesos: the pesos come back whole.
-        QTest::newRow("AP con préstamo") << "AP" << QStringList{} << ""
-                                         << "";
+        QTest::newRow("AP con préstamo") << "AP" << QStringList{};
         // The lines of an external laboratory paid in part are stored at their share of the
         // advance, and the consult marks every line of an advance, not only the first.
         QTest::newRow("LE pagado en parte")
             << "LE"
             << QStringList{"7001|1|800|CORONA DE ZIRCONIA (PAGO DE ANTICIPO: $1,000.00)",
-                           "7002|1|200|GUARDA OCLUSAL (PAGO DE ANTICIPO: $1,000.00)"}
-            << ""
-            << "";
-        QTest::newRow("ES con anticipo") << "ES" << QStringList{} << ""
-                                         << "";
+                           "7002|1|200|GUARDA OCLUSAL (PAGO DE ANTICIPO: $1,000.00)"};
+        QTest::newRow("ES con anticipo") << "ES" << QStringList{};
     }
 
     void consultaYReimpresion()
     {
         QFETCH(QString, caso);
         QFETCH(QStringList, lineas);
-        QFETCH(QString, falla);
-        QFETCH(QString, porque);
 
         // ---- registration, with its receipt
         Ventana v;
         NotaPago n = armar(caso, v);
         RecordingSink impresora, vista;
         AccionesRegistro a;
-        a.imprimir = [&](const NotaPago& p) { imprimir(reciboDeRegistro(p, v), impresora, vista); };
+        a.imprimir = [&](const NotaPago& p) { imprimir(reciboDeLaNota(p, vistaDeRegistro(p, v)), impresora, vista); };
         int folioAdmision = 0;
         {
             Messages::Script s;
@@ -585,21 +483,28 @@ private slots:
         QCOMPARE(c.formaPago.dolaresEnPesos, fp.dolaresEnPesos);
         QCOMPARE(c.formaPago.cheque, fp.cheque);
         QCOMPARE(c.formaPago.cambio, fp.cambio);
-        if (falla == QLatin1String("pesos"))
-            QEXPECT_FAIL("", qPrintable(porque), Continue);
         QCOMPARE(c.formaPago.pesos, fp.pesos);
         if (anticipo)
             QCOMPARE(c.formaPago.anticipo, fp.anticipo);
 
-        // ---- reprint: the dialog's opening loads the note's payment, then the duplicates
-        OrigenConsultada origen(c);
-        FRM401_3->setOrigen(&origen);
-        FRM401_3->FormActivate();
-        const ValoresFormaPago leido = FRM401_3->valores();
-        FRM401_3->setOrigen(nullptr);
-        escribirLineas(c);
+        // ---- reprint, as the cashier does it: the note chosen in "Consultar", then
+        // "&Imprimir Recibo"; the dialog's opening loads the note's payment.
         RecordingSink impresora2, vista2;
-        imprimir(reciboDeReimpresion(c, leido), impresora2, vista2);
+        caja::setSalidaRecibos({&impresora2, &vista2});
+        {
+            auto w = std::make_unique<TFRM401>();
+            caja::conectar(*w);
+            w->RadioGroup1->setItemIndex(1);
+            w->RadioGroup1Click();
+            w->Edit1->setText(QString::number(n.Nota));
+            Messages::Script s;
+            caja::mostrarNota(*w, n.Nota);
+            QVERIFY(caja::notaMostrada(*w));
+            w->BitBtn1Click();
+            QCOMPARE(s.count(), 0);
+            QVERIFY(w->registrando());
+        }
+        caja::setSalidaRecibos({});
         QCOMPARE(impresora2.count(), 0);
         QCOMPARE(vista2.count(), 1);
         const RecordingSink::Job duplicado = vista2.jobs().first();
@@ -614,8 +519,6 @@ private slots:
         }
         QCOMPARE(despues.keys(), antes.keys());
         for (auto it = antes.cbegin(); it != antes.cend(); ++it) {
-            if (it.key() == falla)
-                QEXPECT_FAIL("", qPrintable(porque), Continue);
             QVERIFY2(despues.value(it.key()) == it.value(),
                      qPrintable(QStringLiteral("%1: \"%2\" en el duplicado, \"%3\" al registrar")
                                     .arg(it.key(), despues.value(it.key()), it.value())));

@@ -808,9 +808,15 @@ private slots:
         QVERIFY(!r.registrado);
         QVERIFY(!impreso);
         QCOMPARE(s.count(), 1);
-        QCOMPARE(s.last().kind, Messages::Kind::Warning);
+        QCOMPARE(s.last().kind, Messages::Kind::Error);
         QCOMPARE(s.last().caption, QStringLiteral("Información"));
         QCOMPARE(s.last().text, kRegistroFallido);
+        // The engine's words are kept for whoever looks behind the box, not shown to the cashier.
+        QVERIFY(!r.detalle.isEmpty());
+        QCOMPARE(s.last().details, r.detalle);
+        if (!choque)
+            QVERIFY2(s.last().details.contains(QStringLiteral("Falla de prueba en ") + falla.section('#', 0, 0)),
+                     qPrintable(s.last().details));
         QCOMPARE(huella(numero), vacia());
         QCOMPARE(contador(), contadorEsperado);
         QCOMPARE(fila(QStringLiteral("select num_expediente from controlexpedientes where campus = 'LRV'")),
@@ -840,10 +846,11 @@ private slots:
         const ResultadoRegistro r = registrarNota(n);
         QVERIFY(!r.registrado);
         QVERIFY(!r.publicacionRetirada);
-        QVERIFY(s.last().text.startsWith(
-            kRegistroFallido
-            + QStringLiteral("\nLa nota 1-%1 quedó publicada en Finanzas y no se pudo retirar: ").arg(n.Nota)));
-        QVERIFY(s.last().text.contains(QStringLiteral("Falla de prueba en BORRARPAGO")));
+        QCOMPARE(s.last().text,
+                 kRegistroFallido
+                     + QStringLiteral("\nLa nota 1-%1 quedó publicada en Finanzas y no se pudo retirar.").arg(n.Nota));
+        QVERIFY(s.last().details.contains(QStringLiteral("Falla de prueba en KDREGISTRAIVA")));
+        QVERIFY(s.last().details.contains(QStringLiteral("Falla de prueba en BORRARPAGO")));
         QCOMPARE(publicacionesHuerfanas(1), QList<int>{n.Nota});
         QCOMPARE(publicacionesHuerfanas(2), QList<int>{});
 
@@ -875,10 +882,11 @@ private slots:
         QVERIFY(!r.impreso);
         QVERIFY(actualizado);
         QCOMPARE(s.count(), 1);
-        QCOMPARE(s.last().kind, Messages::Kind::Warning);
-        QCOMPARE(s.last().text, QStringLiteral("La nota 1-%1 quedó registrada, pero no se pudo imprimir el recibo: "
-                                               "La impresora no responde.\nPuede reimprimirlo desde \"Consultar\".")
+        QCOMPARE(s.last().kind, Messages::Kind::Error);
+        QCOMPARE(s.last().text, QStringLiteral("La nota 1-%1 quedó registrada, pero no se pudo imprimir el recibo.\n"
+                                               "Puede reimprimirlo desde \"Consultar\".")
                                     .arg(n.Nota));
+        QCOMPARE(s.last().details, QStringLiteral("La impresora no responde."));
         QCOMPARE(huella(n.Nota).first(), QStringLiteral("registrovtas=1"));
         QCOMPARE(contador(), n.Nota + 1);
     }
@@ -905,6 +913,7 @@ private slots:
         QVERIFY2(r.detalle.contains(QStringLiteral("al confirmar la nota")), qPrintable(r.detalle));
         QCOMPARE(s.count(), 1);
         QCOMPARE(s.last().text, kRegistroFallido);
+        QVERIFY(s.last().details.contains(QStringLiteral("al confirmar la nota")));
         QVERIFY(r.publicacionRetirada);
         QCOMPARE(huella(numero), vacia());
         QCOMPARE(contador(), numero);

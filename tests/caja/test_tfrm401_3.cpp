@@ -874,6 +874,7 @@ private slots:
         QCOMPARE(s.last().kind, Messages::Kind::Error);
         QVERIFY(s.last().text.startsWith(QStringLiteral("No fue posible leer los datos de la forma de pago")));
         QVERIFY(!s.last().text.contains(QStringLiteral("FormaPago1")));
+        QVERIFY2(s.last().details.contains(QStringLiteral("FormaPago1")), qPrintable(s.last().details));
         QVERIFY(dlg.falloApertura());
         dlg.CEdit4->setValue(m(QStringLiteral("600")));
         dlg.Totales();
