@@ -409,8 +409,7 @@ void LineasVenta::CargarPrestacion()
     auto porcentajeDeClase = [tipo](int clase) {
         Dataset* ds = DMIngresosCaja->Prestacionxserv1;
         ds->close();
-        ds->paramByName(QStringLiteral("TIPO")).setValue(tipo);
-        ds->paramByName(QStringLiteral("PRESTACION")).setValue(clase);
+        ds->setParams({{QStringLiteral("TIPO"), tipo}, {QStringLiteral("PRESTACION"), clase}});
         if (kadmo::Param* centro = ds->findParam(QStringLiteral("CENTRO")))
             centro->setValue(QString(caja::login().Cent));
         ds->open();
@@ -422,16 +421,14 @@ void LineasVenta::CargarPrestacion()
         descuento = porcentajeDeClase(presta);
 
         Dataset* beneficio = DMIngresosCaja->PrestacionBeneficio;
-        beneficio->close();
-        beneficio->paramByName(QStringLiteral("PRESTACION")).setValue(presta);
-        beneficio->open();
+        beneficio->reopen({{QStringLiteral("PRESTACION"), presta}});
         const std::optional<int> edad = m_ventana->edadExpediente();
         if (!beneficio->isEmpty() && edad && DMOdonto) {
             Dataset* xserv = DMOdonto->Prestacionxserv2;
             xserv->close();
-            xserv->paramByName(QStringLiteral("TIPO_PROD")).setValue(tipo);
             // BENEFICIARIO holds the class number as one character.
-            xserv->paramByName(QStringLiteral("PRESTA")).setValue(QString::number(presta));
+            xserv->setParams(
+                {{QStringLiteral("TIPO_PROD"), tipo}, {QStringLiteral("PRESTA"), QString::number(presta)}});
             if (kadmo::Param* centro = xserv->findParam(QStringLiteral("CENTRO")))
                 centro->setValue(QString(caja::login().Cent));
             xserv->open();
@@ -448,7 +445,9 @@ void LineasVenta::CargarPrestacion()
             }
         }
     } catch (const DbError& e) {
-        Messages::error(e.message());
+        Messages::failure(QStringLiteral("No se pudo leer de la base de datos el descuento de la prestación; la nota "
+                                         "queda sin descuento."),
+                          e.message());
         descuento = 0;
     }
     m_ventana->setDescuento(descuento);
@@ -526,7 +525,7 @@ void LineasVenta::SpeedButton1Click()
         ds->fieldByName(QStringLiteral("NOTA_VTA")).setValue(m_ventana->nota());
         ds->fieldByName(QStringLiteral("TIPO_PROD")).setValue(m_ventana->tipoProd());
     } catch (const DbError& e) {
-        Messages::error(e.message());
+        Messages::failure(QStringLiteral("No se pudo agregar un concepto a la nota."), e.message());
         return;
     }
     Editar();
@@ -545,7 +544,7 @@ void LineasVenta::SpeedButton2Click()
                 ds->applyUpdates();
             reabrir();
         } catch (const DbError& e) {
-            Messages::error(e.message());
+            Messages::failure(QStringLiteral("No se pudo borrar el concepto de la nota."), e.message());
         }
     }
     NoEditar();
@@ -565,7 +564,7 @@ void LineasVenta::SpeedButton4Click()
         }
         reabrir();
     } catch (const DbError& e) {
-        Messages::error(e.message());
+        Messages::failure(QStringLiteral("No se pudieron descartar los cambios del concepto."), e.message());
     }
     if (!tieneLineas() && m_ventana)
         m_ventana->serviciosHabilitados(true);
@@ -642,7 +641,7 @@ bool LineasVenta::GridKeyEnter()
         if (campo == QLatin1String("PRECIO"))
             return enterPrecio();
     } catch (const DbError& e) {
-        Messages::error(e.message());
+        Messages::failure(QStringLiteral("No se pudo revisar el concepto; no se guardó ningún cambio."), e.message());
         return false;
     }
     return true;
@@ -706,10 +705,8 @@ bool LineasVenta::revisarClave(bool copiar)
     bool repetida = false;
     {
         Dataset* qry = DMLocal->Qry000;
-        qry->close();
         qry->setSql(QStringLiteral("Select * from detallevtas Where cve_prod=:cve_prod"));
-        qry->paramByName(QStringLiteral("cve_prod")).setValue(cve_prod);
-        qry->open();
+        qry->reopen({{QStringLiteral("cve_prod"), cve_prod}});
         repetida = !qry->isEmpty();
         qry->close();
     }
@@ -831,7 +828,7 @@ bool LineasVenta::grabar()
         reabrir();
         ds->locate(QStringLiteral("CVE_PROD"), clave);
     } catch (const DbError& e) {
-        Messages::error(QStringLiteral("Ocurrio un error, verifique que los datos esten completos.\n") + e.message());
+        Messages::failure(QStringLiteral("Ocurrio un error, verifique que los datos esten completos."), e.message());
         return false;
     }
     NoEditar();
@@ -857,10 +854,7 @@ void LineasVenta::ClaveCloseUp()
         return;
     try {
         kadmo::StoredProc* proc = DMIngresosCaja->verifica_pagodetratamiento_p;
-        proc->close();
-        proc->paramByName(QStringLiteral("P_EXPEDIENTE")).setValue(expediente);
-        proc->paramByName(QStringLiteral("P_CODIGO")).setValue(codigo);
-        proc->open();
+        proc->reopen({{QStringLiteral("P_EXPEDIENTE"), expediente}, {QStringLiteral("P_CODIGO"), codigo}});
         if (!proc->isEmpty() && !proc->fieldByName(QStringLiteral("VALOR")).isNull()
             && proc->fieldByName(QStringLiteral("VALOR")).asInteger() == 0) {
             const QString mensaje = proc->fieldByName(QStringLiteral("MENSAJE")).asString().trimmed();
@@ -872,7 +866,8 @@ void LineasVenta::ClaveCloseUp()
         }
         proc->close();
     } catch (const DbError& e) {
-        Messages::error(e.message());
+        Messages::failure(QStringLiteral("No se pudo verificar en la base de datos el pago del tratamiento."),
+                          e.message());
     }
 }
 
@@ -893,7 +888,7 @@ void LineasVenta::GridDblClick()
     try {
         ds->edit();
     } catch (const DbError& e) {
-        Messages::error(e.message());
+        Messages::failure(QStringLiteral("No se pudo abrir el concepto para su descripción adicional."), e.message());
         return;
     }
     dialogo->FormShow();

@@ -178,13 +178,26 @@ TFRM401::TFRM401(QWidget* parent)
 
 TFRM401::~TFRM401() = default;
 
+// The window top to bottom, as the cashier walks it.
 void TFRM401::construir()
 {
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(6, 6, 6, 6);
     col->setSpacing(4);
+    construirCabecera(col);
+    construirServicio(col);
+    construirPagador(col);
+    construirPicker(col);
+    construirAlumno(col);
+    construirInformacion(col);
+    construirPie(col);
+    conectar();
+    resize(820, 650);
+}
 
-    // ---- Header
+// "Selecciona", the cashier's labels, the note number and the date.
+void TFRM401::construirCabecera(QVBoxLayout* col)
+{
     auto* cab = new QHBoxLayout;
     RadioGroup1 = nombrar(
         new RadioGroup(QStringLiteral("Selecciona"), {QStringLiteral("Registrar"), QStringLiteral("Consultar")}, this),
@@ -215,33 +228,37 @@ void TFRM401::construir()
     DateEdit1->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     cab->addWidget(DateEdit1);
     col->addLayout(cab);
+}
 
-    // ---- Service row
+// Service type, sales area and place of care.
+void TFRM401::construirServicio(QVBoxLayout* col)
+{
     Panel0a = panel(this, "Panel0a");
-    {
-        auto* g = new QGridLayout(Panel0a);
-        g->setContentsMargins(4, 2, 4, 2);
-        g->addWidget(etiqueta(QStringLiteral("Tipo de Servicio"), Panel0a), 0, 0);
-        g->addWidget(etiqueta(QStringLiteral("Clasif. del Servicio"), Panel0a), 0, 1);
-        ComboBox1 = nombrar(new QComboBox(Panel0a), "ComboBox1");
-        ComboBox2 = nombrar(new QComboBox(Panel0a), "ComboBox2");
-        g->addWidget(ComboBox1, 1, 0);
-        g->addWidget(ComboBox2, 1, 1);
-        Panel3 = panel(Panel0a, "Panel3");
-        Panel3->setFrameShape(QFrame::NoFrame);
-        auto* p3 = new QVBoxLayout(Panel3);
-        p3->setContentsMargins(0, 0, 0, 0);
-        p3->addWidget(etiqueta(QStringLiteral("Lugar de Atención"), Panel3));
-        ComboBox3 = nombrar(new QComboBox(Panel3), "ComboBox3");
-        p3->addWidget(ComboBox3);
-        g->addWidget(Panel3, 0, 2, 2, 1);
-        g->setColumnStretch(0, 1);
-        g->setColumnStretch(1, 1);
-        g->setColumnStretch(2, 1);
-    }
+    auto* g = new QGridLayout(Panel0a);
+    g->setContentsMargins(4, 2, 4, 2);
+    g->addWidget(etiqueta(QStringLiteral("Tipo de Servicio"), Panel0a), 0, 0);
+    g->addWidget(etiqueta(QStringLiteral("Clasif. del Servicio"), Panel0a), 0, 1);
+    ComboBox1 = nombrar(new QComboBox(Panel0a), "ComboBox1");
+    ComboBox2 = nombrar(new QComboBox(Panel0a), "ComboBox2");
+    g->addWidget(ComboBox1, 1, 0);
+    g->addWidget(ComboBox2, 1, 1);
+    Panel3 = panel(Panel0a, "Panel3");
+    Panel3->setFrameShape(QFrame::NoFrame);
+    auto* p3 = new QVBoxLayout(Panel3);
+    p3->setContentsMargins(0, 0, 0, 0);
+    p3->addWidget(etiqueta(QStringLiteral("Lugar de Atención"), Panel3));
+    ComboBox3 = nombrar(new QComboBox(Panel3), "ComboBox3");
+    p3->addWidget(ComboBox3);
+    g->addWidget(Panel3, 0, 2, 2, 1);
+    g->setColumnStretch(0, 1);
+    g->setColumnStretch(1, 1);
+    g->setColumnStretch(2, 1);
     col->addWidget(Panel0a);
+}
 
-    // ---- Payer by file or names, the employee row in its place
+// The payer by file or names, and the employee row in its place.
+void TFRM401::construirPagador(QVBoxLayout* col)
+{
     PanelPagador = nombrar(new QStackedWidget(this), "PanelPagador");
     Panel0b = panel(PanelPagador, "Panel0b");
     {
@@ -292,7 +309,11 @@ void TFRM401::construir()
     PanelPagador->addWidget(Panel11);
     PanelPagador->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     col->addWidget(PanelPagador);
+}
 
+// The file picker under the file box, with its column filter.
+void TFRM401::construirPicker(QVBoxLayout* col)
+{
     ComboBox4 = nombrar(new FilePicker(this), "ComboBox4");
     ComboBox4->Modelo = new kadmo::DatasetModel(DMOdonto ? DMOdonto->CargarExp : nullptr, ComboBox4);
     ComboBox4->Modelo->setColumns(
@@ -328,46 +349,49 @@ void TFRM401::construir()
     });
     ComboBox4->hide();
     col->addWidget(ComboBox4);
+}
 
-    // ---- Student row
+// The student row with the birth-date panel of an admission.
+void TFRM401::construirAlumno(QVBoxLayout* col)
+{
     Panel0c = panel(this, "Panel0c");
-    {
-        auto* fila = new QHBoxLayout(Panel0c);
-        fila->setContentsMargins(2, 2, 2, 2);
-        Panel5 = panel(Panel0c, "Panel5");
-        auto* g5 = new QGridLayout(Panel5);
-        g5->setContentsMargins(4, 2, 4, 2);
-        g5->addWidget(etiqueta(QStringLiteral("Matricula"), Panel5), 0, 0);
-        g5->addWidget(etiqueta(QStringLiteral("Alumno"), Panel5), 0, 1);
-        Edit6 = lineaNumero(Panel5, "Edit6", 12);
-        Edit7 = linea(Panel5, "Edit7");
-        Edit7->setReadOnly(true);
-        g5->addWidget(Edit6, 1, 0);
-        g5->addWidget(Edit7, 1, 1);
-        g5->setColumnStretch(1, 1);
-        fila->addWidget(Panel5, 3);
-        Panel9 = panel(Panel0c, "Panel9");
-        auto* g9 = new QGridLayout(Panel9);
-        g9->setContentsMargins(4, 2, 4, 2);
-        g9->addWidget(etiqueta(QStringLiteral("Fec. de Nacimiento"), Panel9), 0, 0);
-        g9->addWidget(etiqueta(QStringLiteral("Edad"), Panel9), 0, 1);
-        DateEdit2 = nombrar(new QDateEdit(Panel9), "DateEdit2");
-        DateEdit2->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        DateEdit2->setCalendarPopup(true);
-        Edit10 = linea(Panel9, "Edit10", false);
-        Edit10->setReadOnly(true);
-        Edit10->setMaximumWidth(50);
-        RadioGroup2
-            = nombrar(new RadioGroup(QString(), {QStringLiteral("Femenino"), QStringLiteral("Masculino")}, Panel9),
-                      "RadioGroup2");
-        g9->addWidget(DateEdit2, 1, 0);
-        g9->addWidget(Edit10, 1, 1);
-        g9->addWidget(RadioGroup2, 0, 2, 2, 1);
-        fila->addWidget(Panel9, 2);
-    }
+    auto* fila = new QHBoxLayout(Panel0c);
+    fila->setContentsMargins(2, 2, 2, 2);
+    Panel5 = panel(Panel0c, "Panel5");
+    auto* g5 = new QGridLayout(Panel5);
+    g5->setContentsMargins(4, 2, 4, 2);
+    g5->addWidget(etiqueta(QStringLiteral("Matricula"), Panel5), 0, 0);
+    g5->addWidget(etiqueta(QStringLiteral("Alumno"), Panel5), 0, 1);
+    Edit6 = lineaNumero(Panel5, "Edit6", 12);
+    Edit7 = linea(Panel5, "Edit7");
+    Edit7->setReadOnly(true);
+    g5->addWidget(Edit6, 1, 0);
+    g5->addWidget(Edit7, 1, 1);
+    g5->setColumnStretch(1, 1);
+    fila->addWidget(Panel5, 3);
+    Panel9 = panel(Panel0c, "Panel9");
+    auto* g9 = new QGridLayout(Panel9);
+    g9->setContentsMargins(4, 2, 4, 2);
+    g9->addWidget(etiqueta(QStringLiteral("Fec. de Nacimiento"), Panel9), 0, 0);
+    g9->addWidget(etiqueta(QStringLiteral("Edad"), Panel9), 0, 1);
+    DateEdit2 = nombrar(new QDateEdit(Panel9), "DateEdit2");
+    DateEdit2->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    DateEdit2->setCalendarPopup(true);
+    Edit10 = linea(Panel9, "Edit10", false);
+    Edit10->setReadOnly(true);
+    Edit10->setMaximumWidth(50);
+    RadioGroup2 = nombrar(new RadioGroup(QString(), {QStringLiteral("Femenino"), QStringLiteral("Masculino")}, Panel9),
+                          "RadioGroup2");
+    g9->addWidget(DateEdit2, 1, 0);
+    g9->addWidget(Edit10, 1, 1);
+    g9->addWidget(RadioGroup2, 0, 2, 2, 1);
+    fila->addWidget(Panel9, 2);
     col->addWidget(Panel0c);
+}
 
-    // ---- Information lines
+// The origin of the file, the employee line and the patient class.
+void TFRM401::construirInformacion(QVBoxLayout* col)
+{
     Panel10 = panel(this, "Panel10");
     {
         auto* fila = new QHBoxLayout(Panel10);
@@ -403,8 +427,11 @@ void TFRM401::construir()
         fila->addWidget(Combobox5, 1);
     }
     col->addWidget(Panel6);
+}
 
-    // ---- Sale lines
+// The sale lines, the advance line, the cancelled banner and the two main buttons.
+void TFRM401::construirPie(QVBoxLayout* col)
+{
     construirLineas();
     col->addWidget(Lineas, 1);
 
@@ -433,8 +460,10 @@ void TFRM401::construir()
     botones->addWidget(BitBtn4);
     botones->addWidget(BitBtn1);
     col->addLayout(botones);
+}
 
-    // ---- Handlers
+void TFRM401::conectar()
+{
     connect(RadioGroup1->botones, &QButtonGroup::idClicked, this, [this](int) { RadioGroup1Click(); });
     connect(RadioGroup2->botones, &QButtonGroup::idClicked, this, [this](int) { RadioGroup2Click(); });
     connect(ComboBox1, &QComboBox::activated, this, [this](int) { ComboBox1CloseUp(); });
@@ -449,8 +478,6 @@ void TFRM401::construir()
     for (QWidget* w : std::initializer_list<QWidget*>{Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit8, Edit9, DateEdit2,
                                                       ComboBox4->Grid, ComboBox4->Filtro})
         w->installEventFilter(this);
-
-    resize(820, 650);
 }
 
 // The sale lines are their own widget; the window names its controls as the system does.
@@ -730,13 +757,11 @@ void TFRM401::RadioGroup1Click()
             e->setReadOnly(false);
         Nota = 0;
         bool hayCaja = false;
-        QString falla;
+        std::optional<QString> falla;
         if (DMIngresosCaja) {
             try {
                 kadmo::Dataset* dc = DMIngresosCaja->DatosCaja1;
-                dc->close();
-                dc->paramByName(QStringLiteral("CAJA")).setValue(int(login.Caja));
-                dc->open();
+                dc->reopen({{QStringLiteral("CAJA"), int(login.Caja)}});
                 hayCaja = !dc->isEmpty();
                 if (hayCaja)
                     Nota = dc->fieldByName(QStringLiteral("NOTA_VTA")).asInteger();
@@ -750,12 +775,16 @@ void TFRM401::RadioGroup1Click()
             Edit1->clear();
             Panel0a->setEnabled(false);
             BitBtn1->setEnabled(false);
-            Messages::warning(
-                falla.isEmpty()
-                    ? QStringLiteral("La caja %1 no tiene registrados sus datos de caja (folio de notas). "
-                                     "No es posible registrar pagos en esta caja, consulte con su analista.")
-                          .arg(login.Caja)
-                    : QStringLiteral("No se pudieron leer los datos de la caja %1: %2").arg(login.Caja).arg(falla));
+            if (falla)
+                Messages::failure(QStringLiteral("No se pudieron leer de la base de datos los datos de la caja %1 "
+                                                 "(folio de notas). No es posible registrar pagos en esta caja.")
+                                      .arg(login.Caja),
+                                  *falla);
+            else
+                Messages::warning(
+                    QStringLiteral("La caja %1 no tiene registrados sus datos de caja (folio de notas). "
+                                   "No es posible registrar pagos en esta caja, consulte con su analista.")
+                        .arg(login.Caja));
             return;
         }
         Edit1->setText(QString::number(Nota));
@@ -785,13 +814,11 @@ void TFRM401::ComboBox1CloseUp()
     if (!DMOdonto)
         return;
     try {
-        kadmo::StoredProc* s = DMOdonto->serviciosxctros;
-        s->close();
-        s->paramByName(QStringLiteral("P_CENTRO")).setValue(QString(caja::login().Cent));
-        s->paramByName(QStringLiteral("P_DIRIGIDO")).setValue(QString(Dirigidoa));
-        s->open();
+        DMOdonto->serviciosxctros->reopen({{QStringLiteral("P_CENTRO"), QString(caja::login().Cent)},
+                                           {QStringLiteral("P_DIRIGIDO"), QString(Dirigidoa)}});
     } catch (const kadmo::DbError& e) {
-        Messages::error(e.message());
+        Messages::failure(QStringLiteral("No se pudo leer de la base de datos la clasificación del servicio."),
+                          e.message());
         return;
     }
     llenarAreas();
@@ -829,13 +856,11 @@ void TFRM401::ComboBox2CloseUp()
     m_area.edadMax = s->fieldByName(QStringLiteral("EDADMAX")).asInteger();
     m_lugar = Lugar();
     try {
-        kadmo::Dataset* a = DMOdonto->AreaAtencion;
-        a->close();
-        a->paramByName(QStringLiteral("CENTRO")).setValue(QString(caja::login().Cent));
-        a->paramByName(QStringLiteral("TIPO")).setValue(m_area.tipoProd);
-        a->open();
+        DMOdonto->AreaAtencion->reopen(
+            {{QStringLiteral("CENTRO"), QString(caja::login().Cent)}, {QStringLiteral("TIPO"), m_area.tipoProd}});
     } catch (const kadmo::DbError& e) {
-        Messages::error(e.message());
+        Messages::failure(QStringLiteral("No se pudieron leer de la base de datos los lugares de atención."),
+                          e.message());
         return;
     }
     llenarLugares();
@@ -909,10 +934,7 @@ void TFRM401::CargarClase(int prestacion)
 {
     if (!DMIngresosCaja)
         return;
-    kadmo::Dataset* p = DMIngresosCaja->Prestaciones1;
-    p->close();
-    p->paramByName(QStringLiteral("PRESTACION")).setValue(prestacion);
-    p->open();
+    DMIngresosCaja->Prestaciones1->reopen({{QStringLiteral("PRESTACION"), prestacion}});
 }
 
 void TFRM401::ClasServicios()
@@ -968,15 +990,15 @@ void TFRM401::ClasServicios()
         if (!DMIngresosCaja)
             return;
         kadmo::Dataset* lp = DMIngresosCaja->ListaPrecios;
-        lp->close();
         lp->setSql(SqlListaPrecios);
-        lp->paramByName(QStringLiteral("TIPO_PROD")).setValue(m_area.tipoProd);
-        lp->open();
+        lp->reopen({{QStringLiteral("TIPO_PROD"), m_area.tipoProd}});
         if (!ComboBox1->currentText().isEmpty() && lp->isEmpty())
             Messages::information(QStringLiteral("No existe lista de precios para est tipo de servicios, presione "
                                                  "cualquier tecla para continuar."));
     } catch (const kadmo::DbError& e) {
-        Messages::error(e.message());
+        Messages::failure(
+            QStringLiteral("No se pudieron leer de la base de datos la prestación y la lista de precios del servicio."),
+            e.message());
     }
 }
 

@@ -22,6 +22,7 @@ class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
+class QVBoxLayout;
 
 namespace kadmo {
 class Dataset;
@@ -340,7 +341,15 @@ private:
     };
 
     void construir();
+    void construirCabecera(QVBoxLayout* col);
+    void construirServicio(QVBoxLayout* col);
+    void construirPagador(QVBoxLayout* col);
+    void construirPicker(QVBoxLayout* col);
+    void construirAlumno(QVBoxLayout* col);
+    void construirInformacion(QVBoxLayout* col);
+    void construirPie(QVBoxLayout* col);
     void construirLineas();
+    void conectar();
     void Combo();
     void Images();
     void vaciarPagador();

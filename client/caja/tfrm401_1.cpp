@@ -65,8 +65,7 @@ bool protegido(const std::function<void()>& paso)
         paso();
         return true;
     } catch (const std::exception& e) {
-        qWarning() << "Apertura de expedientes:" << e.what();
-        Messages::error(kErrorLectura);
+        Messages::failure(kErrorLectura, QString::fromUtf8(e.what()));
         return false;
     }
 }
@@ -241,8 +240,21 @@ TFRM401_1::TFRM401_1(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowT
     setWindowTitle(Titulo);
 
     auto* raiz = new QVBoxLayout(this);
+    construirAdmision(raiz);
+    construirEmpleado(raiz);
+    construirAlumno(raiz);
+    construirSaldo(raiz);
+    construirBotones(raiz);
+    conectar();
 
-    // ---- admission and class
+    enlazar();
+    GroupBoxEmpleado->setVisible(false);
+    BitBtn1->setEnabled(false);
+}
+
+// The admission list with its filter row, and the patient class.
+void TFRM401_1::construirAdmision(QVBoxLayout* raiz)
+{
     auto* datos = new QGridLayout;
     datos->addWidget(new QLabel(QStringLiteral("Admisión"), this), 0, 0);
     LkComboBox1 = new LkComboBox(this);
@@ -264,8 +276,11 @@ TFRM401_1::TFRM401_1(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowT
     LkComboBox2->setObjectName(QStringLiteral("LkComboBox2"));
     datos->addWidget(LkComboBox2, 2, 1);
     raiz->addLayout(datos);
+}
 
-    // ---- employee
+// The employee a class above 1 needs.
+void TFRM401_1::construirEmpleado(QVBoxLayout* raiz)
+{
     GroupBoxEmpleado = new QGroupBox(QStringLiteral("Empleado"), this);
     GroupBoxEmpleado->setObjectName(QStringLiteral("GroupBoxEmpleado"));
     auto* emp = new QGridLayout(GroupBoxEmpleado);
@@ -290,8 +305,11 @@ TFRM401_1::TFRM401_1(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowT
     Label7->setStyleSheet(QStringLiteral("color: red;"));
     emp->addWidget(Label7, 2, 1);
     raiz->addWidget(GroupBoxEmpleado);
+}
 
-    // ---- student
+// The student the file is lent to.
+void TFRM401_1::construirAlumno(QVBoxLayout* raiz)
+{
     GroupBoxMatricula = new QGroupBox(QStringLiteral("Matricula"), this);
     GroupBoxMatricula->setObjectName(QStringLiteral("GroupBoxMatricula"));
     auto* alu = new QHBoxLayout(GroupBoxMatricula);
@@ -304,8 +322,11 @@ TFRM401_1::TFRM401_1(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowT
     alu->addWidget(Edit6);
     alu->addWidget(Edit7, 1);
     raiz->addWidget(GroupBoxMatricula);
+}
 
-    // ---- balance brought from the previous system
+// The balance brought from the previous system.
+void TFRM401_1::construirSaldo(QVBoxLayout* raiz)
+{
     GroupBoxSaldo = new QGroupBox(QStringLiteral("Saldo Sistema Externo"), this);
     GroupBoxSaldo->setObjectName(QStringLiteral("GroupBoxSaldo"));
     auto* sal = new QHBoxLayout(GroupBoxSaldo);
@@ -316,8 +337,10 @@ TFRM401_1::TFRM401_1(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowT
     CEdit1->setText(kadmo::Currency().format());
     sal->addWidget(CEdit1);
     raiz->addWidget(GroupBoxSaldo);
+}
 
-    // ---- buttons
+void TFRM401_1::construirBotones(QVBoxLayout* raiz)
+{
     auto* botones = new QHBoxLayout;
     botones->addStretch();
     BitBtn1 = new QPushButton(QStringLiteral("Asignar Admisión"), this);
@@ -330,7 +353,10 @@ TFRM401_1::TFRM401_1(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowT
         botones->addWidget(b);
     }
     raiz->addLayout(botones);
+}
 
+void TFRM401_1::conectar()
+{
     // Upper-case boxes keep what is typed in capitals.
     for (QLineEdit* e : {Edit6, Edit7}) {
         connect(e, &QLineEdit::textChanged, e, [e](const QString& t) {
@@ -365,10 +391,6 @@ TFRM401_1::TFRM401_1(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowT
     connect(EditFiltro, &QLineEdit::textChanged, LkComboBox1, &LkComboBox::setFilterText);
     connect(BitBtn1, &QPushButton::clicked, this, &TFRM401_1::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TFRM401_1::BitBtn2Click);
-
-    enlazar();
-    GroupBoxEmpleado->setVisible(false);
-    BitBtn1->setEnabled(false);
 }
 
 // The combos read the data modules, which start-up may create after this dialog.
@@ -477,18 +499,15 @@ void TFRM401_1::Limpiar()
     LkComboBox2->clearChoice();
     if (DMOdonto && DMIngresosCaja) {
         protegido([&] {
-            kadmo::StoredProc* au = DMOdonto->AdmisionesAU;
-            au->close();
             const int dias = s.number(QStringLiteral("Admisiones"), QStringLiteral("dias"), 0);
-            au->paramByName(QStringLiteral("CANCELA")).setAsString(QStringLiteral("CA"));
-            au->paramByName(QStringLiteral("STATUS")).setAsString(QStringLiteral("AU"));
-            au->paramByName(QStringLiteral("FECHA")).setValue(kadmo::Clock::today().addDays(-dias));
-            au->paramByName(QStringLiteral("CENT")).setAsString(caja::login().Cent);
-            au->paramByName(QStringLiteral("CD")).setAsString(caja::login().Cd);
-            au->paramByName(QStringLiteral("BAN"))
-                .setAsString(s.flag(QStringLiteral("Admisiones"), QStringLiteral("buscarxcd")) ? QStringLiteral("2")
-                                                                                               : QStringLiteral("1"));
-            au->open();
+            const bool porCiudad = s.flag(QStringLiteral("Admisiones"), QStringLiteral("buscarxcd"));
+            DMOdonto->AdmisionesAU->reopen(
+                {{QStringLiteral("CANCELA"), QStringLiteral("CA")},
+                 {QStringLiteral("STATUS"), QStringLiteral("AU")},
+                 {QStringLiteral("FECHA"), kadmo::Clock::today().addDays(-dias)},
+                 {QStringLiteral("CENT"), QString(caja::login().Cent)},
+                 {QStringLiteral("CD"), QString(caja::login().Cd)},
+                 {QStringLiteral("BAN"), porCiudad ? QStringLiteral("2") : QStringLiteral("1")}});
             DMIngresosCaja->PrestacionSB->close();
             DMIngresosCaja->PrestacionSB->open();
         });
@@ -653,12 +672,11 @@ void TFRM401_1::ValidaNombre(const QString& paterno, const QString& materno, con
 {
     Continuar = false;
     Dataset* q = DMOdonto->ConsultaAdmision;
-    q->close();
-    q->paramByName(QStringLiteral("C1")).setAsString(QLatin1Char('%') + paterno.trimmed() + QLatin1Char('%'));
-    q->paramByName(QStringLiteral("C2")).setAsString(QLatin1Char('%') + materno.trimmed() + QLatin1Char('%'));
-    q->paramByName(QStringLiteral("C3")).setAsString(QLatin1Char('%') + nombre.trimmed() + QLatin1Char('%'));
-    q->paramByName(QStringLiteral("FEC")).setValue(fechaNac.isValid() ? QVariant(fechaNac) : QVariant());
-    q->open();
+    const auto parecido = [](const QString& texto) { return QLatin1Char('%') + texto.trimmed() + QLatin1Char('%'); };
+    q->reopen({{QStringLiteral("C1"), parecido(paterno)},
+               {QStringLiteral("C2"), parecido(materno)},
+               {QStringLiteral("C3"), parecido(nombre)},
+               {QStringLiteral("FEC"), fechaNac.isValid() ? QVariant(fechaNac) : QVariant()}});
     if (q->isEmpty())
         return;
     const QDate registrada = q->fieldByName(QStringLiteral("FECHA_NAC")).asDate();
@@ -692,9 +710,7 @@ void TFRM401_1::LkComboBox2CloseUp()
     QString descripcion;
     if (!protegido([&] {
             Dataset* p = DMIngresosCaja->Prestaciones1;
-            p->close();
-            p->paramByName(QStringLiteral("PRESTACION")).setValue(clase);
-            p->open();
+            p->reopen({{QStringLiteral("PRESTACION"), clase}});
             descripcion = p->isEmpty() ? QString() : campo(p, "DESCRIPCION");
         }))
         return;
@@ -728,9 +744,7 @@ void TFRM401_1::Edit3KeyEnter()
     int tipo = 0;
     if (!protegido([&] {
             kadmo::StoredProc* p = DMIngresosCaja->consulta_empleado_p;
-            p->close();
-            p->paramByName(QStringLiteral("P_NUMEMPL")).setValue(numEmpleado());
-            p->open();
+            p->reopen({{QStringLiteral("P_NUMEMPL"), numEmpleado()}});
             encontrado = !p->isEmpty();
             if (encontrado) {
                 mensaje = campo(p, "MENSAJE").trimmed();
@@ -795,9 +809,7 @@ void TFRM401_1::Edit6KeyEnter()
     QString unidadDesc, nombre;
     if (!protegido([&] {
             kadmo::StoredProc* padron = DMEscolares->MatriculaPadron;
-            padron->close();
-            padron->paramByName(QStringLiteral("P_MATRICULA")).setValue(matricula);
-            padron->open();
+            padron->reopen({{QStringLiteral("P_MATRICULA"), matricula}});
             filas = padron->recordCount();
             if (filas > 0) {
                 padron->first();
@@ -847,9 +859,7 @@ void TFRM401_1::Edit6KeyEnter()
     bool hallado = false;
     if (!protegido([&] {
             Dataset* b = DMEscolares->Bposgrado;
-            b->close();
-            b->paramByName(QStringLiteral("MATRICULA")).setValue(matricula);
-            b->open();
+            b->reopen({{QStringLiteral("MATRICULA"), matricula}});
             hallado = !b->isEmpty();
             if (hallado)
                 posgrado = campo(b, "NOMBRES").trimmed();
@@ -920,9 +930,7 @@ bool TFRM401_1::ValidaPrestamo(int matricula, const QString& alumno)
         return true;
     }
     Dataset* cuenta = DMOdonto->PrestamoExpCount;
-    cuenta->close();
-    cuenta->paramByName(QStringLiteral("MATRICULA")).setValue(matricula);
-    cuenta->open();
+    cuenta->reopen({{QStringLiteral("MATRICULA"), matricula}});
     const int abiertos = cuenta->isEmpty() ? 0 : cuenta->field(0).asInteger();
     if (abiertos < limite) {
         ContPrestamo = true;
@@ -930,9 +938,7 @@ bool TFRM401_1::ValidaPrestamo(int matricula, const QString& alumno)
     }
 
     Dataset* lista = DMOdonto->PrestamoExp3;
-    lista->close();
-    lista->paramByName(QStringLiteral("MAT")).setValue(matricula);
-    lista->open();
+    lista->reopen({{QStringLiteral("MAT"), matricula}});
     const QString centro = lista->isEmpty() ? QString() : campo(lista, "DESCR").trimmed();
     Messages::information(QStringLiteral("El alumno ya cuenta con expediente ") + QString::number(abiertos)
                           + QStringLiteral(" prestado en el centro de atención: ") + centro);
@@ -1039,167 +1045,178 @@ int TFRM401_1::anioTrabajo() const
     return kadmo::Clock::today().year();
 }
 
+// What a generated file is made of, read once from the dialog before anything is written.
+TFRM401_1::DatosApertura TFRM401_1::datosApertura()
+{
+    LkComboBox1->posicionar();
+    LkComboBox2->posicionar();
+    Dataset* a = DMOdonto->AdmisionesAU;
+    const LoginContext& login = caja::login();
+    DatosApertura d;
+    d.folio = a->fieldByName(QStringLiteral("FOLIO")).asInteger();
+    d.centro = campo(a, "CENTRO").trimmed();
+    d.centroDesc = campo(a, "CENTRO_DESC");
+    d.paterno = campo(a, "PATERNO");
+    d.materno = campo(a, "MATERNO");
+    d.paciente = campo(a, "PACIENTE");
+    d.nombrePaciente = campo(a, "NOMBREPACIENTE");
+    d.clase = prestacion();
+    d.importe = m_conSaldo ? saldo().value_or(kadmo::Currency()) : kadmo::Currency();
+    d.alumno = Edit7->text();
+    d.matricula = m_matricula;
+    d.anio = anioTrabajo();
+    d.cd = login.Cd;
+    d.cent = login.Cent;
+    return d;
+}
+
 // Every write of a generated file goes in one transaction on the clinic connection (two
 // when the engine's clinic connection is not the Firebird one): a failure anywhere
 // leaves nothing of it. The loan question is asked before the transaction opens.
 void TFRM401_1::generarExpediente()
 {
-    LkComboBox1->posicionar();
-    LkComboBox2->posicionar();
-    Dataset* a = DMOdonto->AdmisionesAU;
-    const int folio = a->fieldByName(QStringLiteral("FOLIO")).asInteger();
-    const QString centro = campo(a, "CENTRO").trimmed();
-    const QString centroDesc = campo(a, "CENTRO_DESC");
-    const QString paterno = campo(a, "PATERNO");
-    const QString materno = campo(a, "MATERNO");
-    const QString paciente = campo(a, "PACIENTE");
-    const QString nombrePaciente = campo(a, "NOMBREPACIENTE");
-    const int clase = prestacion();
-    const kadmo::Currency importe = m_conSaldo ? saldo().value_or(kadmo::Currency()) : kadmo::Currency();
-    const QString alumno = Edit7->text();
-    const int matricula = m_matricula;
-    const int anio = anioTrabajo();
-    LoginContext& login = caja::login();
-    const QString cd = login.Cd;
-    const QString cent = login.Cent;
-
+    const DatosApertura d = datosApertura();
     BitBtn1->setEnabled(false);
-
-    // The loan question, on the number the file is about to take.
-    m_darSalida = false;
-    if (m_educativo) {
-        bool libre = false;
-        if (!protegido([&] {
-                DMOdonto->FolioExp(anio, cd);
-                Dataset* p1 = DMOdonto->PrestamoExp1;
-                p1->close();
-                p1->paramByName(QStringLiteral("EXP")).setAsString(QString(DMOdonto->FExp));
-                p1->paramByName(QStringLiteral("CENT")).setAsString(cent);
-                p1->open();
-                libre = p1->isEmpty();
-            })) {
-            Nulos();
-            return;
-        }
-        if (libre)
-            m_darSalida = Messages::question(PreguntaPrestamo, QStringLiteral("Información"));
+    if (!preguntarSalida(d)) {
+        Nulos();
+        return;
     }
 
     QList<kadmo::Connection*> conexiones;
-    for (Dataset* d : {static_cast<Dataset*>(DMOdonto->Admision1),
-                       static_cast<Dataset*>(DMIngresosCaja->registra_anticipo_odontologia_p)}) {
-        if (d->connection() && !conexiones.contains(d->connection()))
-            conexiones << d->connection();
+    for (Dataset* ds : {static_cast<Dataset*>(DMOdonto->Admision1),
+                        static_cast<Dataset*>(DMIngresosCaja->registra_anticipo_odontologia_p)}) {
+        if (ds->connection() && !conexiones.contains(ds->connection()))
+            conexiones << ds->connection();
     }
 
     QString expediente;
     try {
         for (kadmo::Connection* c : conexiones)
             c->startTransaction();
-
-        // 1. The admission gets its student.
-        Dataset* adm = DMOdonto->Admision1;
-        adm->close();
-        adm->paramByName(QStringLiteral("FOLIO")).setValue(folio);
-        adm->paramByName(QStringLiteral("CENT")).setAsString(centro);
-        adm->open();
-        if (adm->isEmpty())
-            throw DbError(QStringLiteral("No se encontró la admisión %1.").arg(folio));
-        adm->edit();
-        if (m_educativo)
-            adm->fieldByName(QStringLiteral("CANALIZADOA")).setAsInteger(matricula);
-        adm->fieldByName(QStringLiteral("NOMBRE")).setAsString(m_educativo ? vacio(alumno) : QStringLiteral(""));
-        adm->post();
-
-        // 2. The number, read inside the transaction; the procedure moves the counter
-        // on only from the value read here.
-        DMOdonto->FolioExp(anio, cd);
+        canalizarAdmision(d);
+        // The number, read inside the transaction; the procedure moves the counter on only
+        // from the value read here.
+        DMOdonto->FolioExp(d.anio, d.cd);
         expediente = DMOdonto->FExp;
-        const qint32 folExp = DMOdonto->FolExp;
-
-        // 3. The file.
-        kadmo::StoredProc* exp = DMOdonto->registra_expedientes_p;
-        exp->paramByName(QStringLiteral("P_CAMPUS")).setAsString(cd);
-        exp->paramByName(QStringLiteral("P_EXPEDIENTE")).setAsString(expediente);
-        exp->paramByName(QStringLiteral("P_FECHA")).setValue(m_destino->fechaNota());
-        exp->paramByName(QStringLiteral("P_NOMBRE")).setAsString(nombrePaciente);
-        exp->paramByName(QStringLiteral("P_FOLIO")).setValue(folio);
-        exp->paramByName(QStringLiteral("P_CAJA")).setValue(0);
-        exp->paramByName(QStringLiteral("P_NOTAVTA")).setValue(0);
-        exp->paramByName(QStringLiteral("P_STATUS")).setAsString(QStringLiteral("AU"));
-        exp->paramByName(QStringLiteral("P_OBSERVACION")).setAsString(QStringLiteral(""));
-        exp->paramByName(QStringLiteral("P_EXPEDIENTEOLD")).setAsString(QStringLiteral(""));
-        exp->paramByName(QStringLiteral("P_PRESTACION")).setValue(clase);
-        exp->paramByName(QStringLiteral("P_NUMEMPL")).setValue(numEmpleado());
-        exp->paramByName(QStringLiteral("P_EMPLEADO")).setAsString(vacio(Edit4->text()));
-        exp->paramByName(QStringLiteral("P_DEPENDENCIA"))
-            .setAsString(m_empleadoValido ? vacio(m_dependenciaDesc) : QStringLiteral(""));
-        exp->paramByName(QStringLiteral("P_CENTRO")).setAsString(cent);
-        exp->paramByName(QStringLiteral("P_FOLIOEXP")).setValue(folExp);
-        exp->paramByName(QStringLiteral("P_CONTROL"))
-            .setAsString(liveSettings().flag(QStringLiteral("Expedientes"), QStringLiteral("controlexp"))
-                             ? QStringLiteral("S")
-                             : QStringLiteral("N"));
-        exp->execProc();
-
-        // 4. The loan to the student.
+        registrarExpediente(d, expediente, DMOdonto->FolExp);
         if (m_educativo && m_darSalida)
-            Prestamo(expediente, matricula);
-
-        // 5. The balance carried over from the previous system.
-        if (m_conSaldo && importe > kadmo::Currency()) {
-            kadmo::StoredProc* odo = DMIngresosCaja->registra_anticipo_odontologia_p;
-            odo->paramByName(QStringLiteral("P_NUMCAJA")).setValue(int(login.Caja));
-            odo->paramByName(QStringLiteral("P_EXPEDIENTE")).setAsString(expediente);
-            odo->paramByName(QStringLiteral("P_PACIENTE")).setAsString(caja::NombreAlumno(paterno, materno, paciente));
-            odo->paramByName(QStringLiteral("P_TURNO")).setAsString(login.Turno);
-            odo->paramByName(QStringLiteral("P_CENTRO")).setAsString(cent);
-            odo->paramByName(QStringLiteral("P_PRESTACION")).setValue(clase < 1 ? 0 : clase);
-            odo->paramByName(QStringLiteral("P_PATERNO")).setAsString(paterno.trimmed());
-            odo->paramByName(QStringLiteral("P_MATERNO")).setAsString(materno.trimmed());
-            odo->paramByName(QStringLiteral("P_NOMBRE")).setAsString(paciente.trimmed());
-            odo->execProc();
-
-            kadmo::StoredProc* ant = DMOdonto->registra_anticipos_a;
-            ant->paramByName(QStringLiteral("P_CAMPUS")).setAsString(cd);
-            ant->paramByName(QStringLiteral("P_EXPEDIENTE")).setAsString(expediente);
-            ant->paramByName(QStringLiteral("P_RECIBO_ANTICIPO"))
-                .setAsString(QString::number(login.Caja) + QStringLiteral("-0"));
-            ant->paramByName(QStringLiteral("P_PATERNO")).setAsString(paterno);
-            ant->paramByName(QStringLiteral("P_MATERNO")).setAsString(materno);
-            ant->paramByName(QStringLiteral("P_PACIENTE")).setAsString(paciente);
-            ant->paramByName(QStringLiteral("P_MATRICULA")).setValue(0);
-            ant->paramByName(QStringLiteral("P_ALUMNO")).setAsString(QStringLiteral(""));
-            ant->paramByName(QStringLiteral("P_IMPORTE_TOT")).setValue(importe.toDouble());
-            ant->paramByName(QStringLiteral("P_SALDO")).setValue(importe.toDouble());
-            ant->paramByName(QStringLiteral("P_NOMBRETRATAMIENTO"))
-                .setAsString(QStringLiteral("SALDO GENERADO EN SISTEMA ANTERIOR"));
-            ant->paramByName(QStringLiteral("P_PAGO_INICIAL")).setValue(0);
-            ant->execProc();
-        }
-
+            Prestamo(expediente, d.matricula);
+        if (m_conSaldo && d.importe > kadmo::Currency())
+            registrarSaldo(d, expediente);
         // The engine's clinic connection, which holds the writes, first; the Firebird one of
         // the cashier's procedures (the same one in Firebird mode) after it.
         for (kadmo::Connection* c : conexiones)
             c->commit();
     } catch (const std::exception& e) {
-        qWarning() << "Apertura de expedientes, generar:" << e.what();
         for (kadmo::Connection* c : conexiones)
             deshacer(c);
         // What the datasets hold of the undone writes goes with them.
         DMOdonto->Admision1->close();
         DMOdonto->PrestamoExp->close();
         DMOdonto->PrestamoExp1->close();
-        Messages::error(ErrorGenerar);
+        Messages::failure(ErrorGenerar, QString::fromUtf8(e.what()));
         Nulos();
         return;
     }
 
-    login.GuardarExp = expediente;
+    caja::login().GuardarExp = expediente;
     Messages::information(QStringLiteral("Expediente generado con exito: ") + expediente + QLatin1Char(' ')
-                          + nombrePaciente);
+                          + d.nombrePaciente);
     m_destino->reiniciar();
-    terminar(clase, centro, centroDesc);
+    terminar(d.clase, d.centro, d.centroDesc);
+}
+
+// At an educational institution, whether the new file leaves with the student: asked
+// only when the number the file is about to take is not lent already. False when that
+// could not be read.
+bool TFRM401_1::preguntarSalida(const DatosApertura& d)
+{
+    m_darSalida = false;
+    if (!m_educativo)
+        return true;
+    bool libre = false;
+    if (!protegido([&] {
+            DMOdonto->FolioExp(d.anio, d.cd);
+            Dataset* p1 = DMOdonto->PrestamoExp1;
+            p1->reopen({{QStringLiteral("EXP"), QString(DMOdonto->FExp)}, {QStringLiteral("CENT"), d.cent}});
+            libre = p1->isEmpty();
+        }))
+        return false;
+    if (libre)
+        m_darSalida = Messages::question(PreguntaPrestamo, QStringLiteral("Información"));
+    return true;
+}
+
+// The admission gets its student (none outside an educational institution).
+void TFRM401_1::canalizarAdmision(const DatosApertura& d)
+{
+    Dataset* adm = DMOdonto->Admision1;
+    adm->reopen({{QStringLiteral("FOLIO"), d.folio}, {QStringLiteral("CENT"), d.centro}});
+    if (adm->isEmpty())
+        throw DbError(QStringLiteral("No se encontró la admisión %1.").arg(d.folio));
+    adm->edit();
+    if (m_educativo)
+        adm->fieldByName(QStringLiteral("CANALIZADOA")).setAsInteger(d.matricula);
+    adm->fieldByName(QStringLiteral("NOMBRE")).setAsString(m_educativo ? vacio(d.alumno) : QStringLiteral(""));
+    adm->post();
+}
+
+// The file itself, with no payment note.
+void TFRM401_1::registrarExpediente(const DatosApertura& d, const QString& expediente, qint32 folExp)
+{
+    const bool control = liveSettings().flag(QStringLiteral("Expedientes"), QStringLiteral("controlexp"));
+    kadmo::StoredProc* exp = DMOdonto->registra_expedientes_p;
+    exp->setParams({{QStringLiteral("P_CAMPUS"), d.cd},
+                    {QStringLiteral("P_EXPEDIENTE"), expediente},
+                    {QStringLiteral("P_FECHA"), m_destino->fechaNota()},
+                    {QStringLiteral("P_NOMBRE"), d.nombrePaciente},
+                    {QStringLiteral("P_FOLIO"), d.folio},
+                    {QStringLiteral("P_CAJA"), 0},
+                    {QStringLiteral("P_NOTAVTA"), 0},
+                    {QStringLiteral("P_STATUS"), QStringLiteral("AU")},
+                    {QStringLiteral("P_OBSERVACION"), QStringLiteral("")},
+                    {QStringLiteral("P_EXPEDIENTEOLD"), QStringLiteral("")},
+                    {QStringLiteral("P_PRESTACION"), d.clase},
+                    {QStringLiteral("P_NUMEMPL"), numEmpleado()},
+                    {QStringLiteral("P_EMPLEADO"), vacio(Edit4->text())},
+                    {QStringLiteral("P_DEPENDENCIA"), m_empleadoValido ? vacio(m_dependenciaDesc) : QStringLiteral("")},
+                    {QStringLiteral("P_CENTRO"), d.cent},
+                    {QStringLiteral("P_FOLIOEXP"), folExp},
+                    {QStringLiteral("P_CONTROL"), control ? QStringLiteral("S") : QStringLiteral("N")}});
+    exp->execProc();
+}
+
+// The balance carried over from the previous system: in the cashier's books and as the
+// patient's advance.
+void TFRM401_1::registrarSaldo(const DatosApertura& d, const QString& expediente)
+{
+    const LoginContext& login = caja::login();
+    kadmo::StoredProc* odo = DMIngresosCaja->registra_anticipo_odontologia_p;
+    odo->setParams({{QStringLiteral("P_NUMCAJA"), int(login.Caja)},
+                    {QStringLiteral("P_EXPEDIENTE"), expediente},
+                    {QStringLiteral("P_PACIENTE"), caja::NombreAlumno(d.paterno, d.materno, d.paciente)},
+                    {QStringLiteral("P_TURNO"), QString(login.Turno)},
+                    {QStringLiteral("P_CENTRO"), d.cent},
+                    {QStringLiteral("P_PRESTACION"), d.clase < 1 ? 0 : d.clase},
+                    {QStringLiteral("P_PATERNO"), d.paterno.trimmed()},
+                    {QStringLiteral("P_MATERNO"), d.materno.trimmed()},
+                    {QStringLiteral("P_NOMBRE"), d.paciente.trimmed()}});
+    odo->execProc();
+
+    kadmo::StoredProc* ant = DMOdonto->registra_anticipos_a;
+    ant->setParams({{QStringLiteral("P_CAMPUS"), d.cd},
+                    {QStringLiteral("P_EXPEDIENTE"), expediente},
+                    {QStringLiteral("P_RECIBO_ANTICIPO"), QString::number(login.Caja) + QStringLiteral("-0")},
+                    {QStringLiteral("P_PATERNO"), d.paterno},
+                    {QStringLiteral("P_MATERNO"), d.materno},
+                    {QStringLiteral("P_PACIENTE"), d.paciente},
+                    {QStringLiteral("P_MATRICULA"), 0},
+                    {QStringLiteral("P_ALUMNO"), QStringLiteral("")},
+                    {QStringLiteral("P_IMPORTE_TOT"), d.importe.toDouble()},
+                    {QStringLiteral("P_SALDO"), d.importe.toDouble()},
+                    {QStringLiteral("P_NOMBRETRATAMIENTO"), QStringLiteral("SALDO GENERADO EN SISTEMA ANTERIOR")},
+                    {QStringLiteral("P_PAGO_INICIAL"), 0}});
+    ant->execProc();
 }
 
 // The loan of a new file to the student; runs inside the file's transaction.
@@ -1207,10 +1224,7 @@ void TFRM401_1::Prestamo(const QString& expediente, int matricula)
 {
     LoginContext& login = caja::login();
     Dataset* p1 = DMOdonto->PrestamoExp1;
-    p1->close();
-    p1->paramByName(QStringLiteral("EXP")).setAsString(expediente);
-    p1->paramByName(QStringLiteral("CENT")).setAsString(QString(login.Cent));
-    p1->open();
+    p1->reopen({{QStringLiteral("EXP"), expediente}, {QStringLiteral("CENT"), QString(login.Cent)}});
     if (!p1->isEmpty())
         return;
     Dataset* p = DMOdonto->PrestamoExp;

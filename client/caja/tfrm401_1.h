@@ -17,6 +17,7 @@ class QLineEdit;
 class QPushButton;
 class QTableView;
 class QToolButton;
+class QVBoxLayout;
 class TFRMAlumnos;
 class TFRM401_5;
 
@@ -185,6 +186,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void construirAdmision(QVBoxLayout* raiz);
+    void construirEmpleado(QVBoxLayout* raiz);
+    void construirAlumno(QVBoxLayout* raiz);
+    void construirSaldo(QVBoxLayout* raiz);
+    void construirBotones(QVBoxLayout* raiz);
+    void conectar();
     void enlazar();
     bool conDestino();
     void limpiarEmpleado();
@@ -193,7 +200,26 @@ private:
     void alumnoListo();
     bool listoParaGenerar(QString* motivo) const;
     void asignar();
+
+    // A generated file: the chosen admission, class, student and balance, and the year and
+    // campus of its number.
+    struct DatosApertura {
+        int folio = 0;
+        QString centro, centroDesc;
+        QString paterno, materno, paciente, nombrePaciente;
+        int clase = 0;
+        kadmo::Currency importe;
+        QString alumno;
+        int matricula = 0;
+        int anio = 0;
+        QString cd, cent;
+    };
+    DatosApertura datosApertura();
     void generarExpediente();
+    bool preguntarSalida(const DatosApertura& d);
+    void canalizarAdmision(const DatosApertura& d);
+    void registrarExpediente(const DatosApertura& d, const QString& expediente, qint32 folExp);
+    void registrarSaldo(const DatosApertura& d, const QString& expediente);
     void Prestamo(const QString& expediente, int matricula);
     void terminar(int clase, const QString& centro, const QString& centroDesc);
     int anioTrabajo() const;

@@ -101,7 +101,7 @@ void TFRM401_4::BitBtn1Click()
         if (ds->updatesPending())
             ds->applyUpdates();
     } catch (const kadmo::DbError& e) {
-        kadmo::Messages::error(e.message());
+        kadmo::Messages::failure(QStringLiteral("No se pudo guardar la descripción adicional."), e.message());
         return;
     }
     accept();
@@ -118,7 +118,8 @@ void TFRM401_4::descartar()
         ds->cancel();
         ds->cancelUpdates();
     } catch (const kadmo::DbError& e) {
-        kadmo::Messages::error(e.message());
+        kadmo::Messages::failure(QStringLiteral("No se pudieron descartar los cambios de la descripción adicional."),
+                                 e.message());
     }
 }
 

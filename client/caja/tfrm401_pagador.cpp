@@ -167,13 +167,10 @@ void TFRM401::Edit2KeyEnter()
     const LoginContext& login = caja::login();
     Dataset* expe = DMOdonto->Expe;
     try {
-        expe->close();
         expe->setSql(sqlExpediente(firebird()));
-        expe->paramByName(QStringLiteral("EXPEDIENTE")).setValue(Edit2->text());
-        expe->paramByName(QStringLiteral("CD")).setValue(QString(login.Cd));
-        expe->open();
+        expe->reopen({{QStringLiteral("EXPEDIENTE"), Edit2->text()}, {QStringLiteral("CD"), QString(login.Cd)}});
     } catch (const kadmo::DbError& e) {
-        Messages::error(e.message());
+        Messages::failure(QStringLiteral("No se pudo leer el expediente de la base de datos."), e.message());
         return;
     }
     if (expe->isEmpty()) {
@@ -218,17 +215,16 @@ void TFRM401::expedienteEncontrado()
     if (DMIngresosCaja) {
         try {
             Dataset* c = DMIngresosCaja->Clasifservicios;
-            c->close();
-            c->paramByName(QStringLiteral("CD")).setValue(QString(caja::login().Cd));
-            c->paramByName(QStringLiteral("TIPO_PROD")).setValue(m_area.tipoProd);
-            c->open();
+            c->reopen(
+                {{QStringLiteral("CD"), QString(caja::login().Cd)}, {QStringLiteral("TIPO_PROD"), m_area.tipoProd}});
             if (!c->isEmpty()) {
                 requiereEdad = campo(c, "REQUIERE_EDAD") == QLatin1String("S");
                 edadMin = c->fieldByName(QStringLiteral("EDADMIN")).asInteger();
                 edadMax = c->fieldByName(QStringLiteral("EDADMAX")).asInteger();
             }
         } catch (const kadmo::DbError& e) {
-            Messages::error(e.message());
+            Messages::failure(QStringLiteral("No se pudo leer de la base de datos la regla de edad del servicio."),
+                              e.message());
             return;
         }
     }
@@ -257,15 +253,12 @@ void TFRM401::precioPorFase(int edad)
         return;
     try {
         Dataset* lp = DMIngresosCaja->ListaPrecios;
-        lp->close();
         lp->setSql(QStringLiteral("SELECT * FROM  listaprecios Listaprecios where tipo_prod=:tipo_prod and "
                                   "descr not like :patron order by descr"));
-        lp->paramByName(QStringLiteral("TIPO_PROD")).setValue(m_area.tipoProd);
-        lp->paramByName(QStringLiteral("PATRON"))
-            .setValue(edad > 14 ? QStringLiteral("%FACE 1%") : QStringLiteral("%FACE 2"));
-        lp->open();
+        lp->reopen({{QStringLiteral("TIPO_PROD"), m_area.tipoProd},
+                    {QStringLiteral("PATRON"), edad > 14 ? QStringLiteral("%FACE 1%") : QStringLiteral("%FACE 2")}});
     } catch (const kadmo::DbError& e) {
-        Messages::error(e.message());
+        Messages::failure(QStringLiteral("No se pudo leer la lista de precios de la base de datos."), e.message());
     }
 }
 
@@ -316,9 +309,7 @@ void TFRM401::DatosExpediente()
             QString mensaje;
             if (DMIngresosCaja) {
                 kadmo::StoredProc* p = DMIngresosCaja->consulta_empleado_p;
-                p->close();
-                p->paramByName(QStringLiteral("P_NUMEMPL")).setValue(numEmpl);
-                p->open();
+                p->reopen({{QStringLiteral("P_NUMEMPL"), numEmpl}});
                 if (!p->isEmpty())
                     mensaje = campo(p, "MENSAJE");
             }
@@ -335,7 +326,8 @@ void TFRM401::DatosExpediente()
                             campo(expe, "DEPENDENCIA"));
         }
     } catch (const kadmo::DbError& e) {
-        Messages::error(e.message());
+        Messages::failure(QStringLiteral("No se pudo leer de la base de datos la prestación del expediente."),
+                          e.message());
         return;
     }
     if (!Edit2->text().isEmpty() && tieneLineas() && !(registrando() && m_cajaSinDatos))
@@ -397,20 +389,16 @@ void TFRM401::BitBtn2Click()
         kadmo::StoredProc* p = DMOdonto->CargarExp;
         p->close();
         p->setFiltered(false);
-        p->paramByName(QStringLiteral("CENT")).setValue(QString(login.Cent));
-        p->paramByName(QStringLiteral("CD")).setValue(QString(login.Cd));
         const QDate desde = live.date(QStringLiteral("Expedientes"), QStringLiteral("fbusqueda"));
-        if (desde.isValid())
-            p->paramByName(QStringLiteral("FECHA")).setValue(desde);
-        else
-            p->paramByName(QStringLiteral("FECHA")).clear();
-        p->paramByName(QStringLiteral("TIPO")).setValue(tipo);
-        p->paramByName(QStringLiteral("BAN")).setValue(ban);
-        p->open();
+        p->reopen({{QStringLiteral("CENT"), QString(login.Cent)},
+                   {QStringLiteral("CD"), QString(login.Cd)},
+                   {QStringLiteral("FECHA"), desde.isValid() ? QVariant(desde) : QVariant()},
+                   {QStringLiteral("TIPO"), tipo},
+                   {QStringLiteral("BAN"), ban}});
         if (m_filtro)
             ComboBox4->Filtro->clear();
     } catch (const kadmo::DbError& e) {
-        Messages::error(e.message());
+        Messages::failure(QStringLiteral("No se pudo leer la lista de expedientes de la base de datos."), e.message());
         return;
     }
     if (ComboBox4->Modelo->dataset() != DMOdonto->CargarExp) {
@@ -513,17 +501,16 @@ void TFRM401::ValidaNombre()
         return;
     Dataset* q = DMOdonto->ConsultaAdmision;
     try {
-        q->close();
         q->setSql(SqlValidaNombre);
-        q->paramByName(QStringLiteral("C1"))
-            .setValue(QStringLiteral("%") + Edit3->text().trimmed() + QStringLiteral("%"));
-        q->paramByName(QStringLiteral("C2"))
-            .setValue(QStringLiteral("%") + Edit4->text().trimmed() + QStringLiteral("%"));
-        q->paramByName(QStringLiteral("C3"))
-            .setValue(QStringLiteral("%") + Edit5->text().trimmed() + QStringLiteral("%"));
-        q->open();
+        const auto parecido
+            = [](QLineEdit* e) { return QStringLiteral("%") + e->text().trimmed() + QStringLiteral("%"); };
+        q->reopen({{QStringLiteral("C1"), parecido(Edit3)},
+                   {QStringLiteral("C2"), parecido(Edit4)},
+                   {QStringLiteral("C3"), parecido(Edit5)}});
     } catch (const kadmo::DbError& e) {
-        Messages::error(e.message());
+        Messages::failure(
+            QStringLiteral("No se pudo revisar en la base de datos si el paciente ya tiene una admisión registrada."),
+            e.message());
         return;
     }
     if (q->isEmpty())
@@ -603,14 +590,10 @@ void TFRM401::Edit6KeyEnter()
         return;
     try {
         kadmo::StoredProc* padron = DMEscolares->MatriculaPadron;
-        padron->close();
-        padron->paramByName(QStringLiteral("P_MATRICULA")).setValue(int(*mat));
-        padron->open();
+        padron->reopen({{QStringLiteral("P_MATRICULA"), int(*mat)}});
         if (padron->isEmpty()) {
             Dataset* pos = DMEscolares->Bposgrado;
-            pos->close();
-            pos->paramByName(QStringLiteral("MATRICULA")).setValue(int(*mat));
-            pos->open();
+            pos->reopen({{QStringLiteral("MATRICULA"), int(*mat)}});
             if (pos->isEmpty()) {
                 Messages::information(noEncontrada);
                 Edit6->clear();
@@ -627,10 +610,8 @@ void TFRM401::Edit6KeyEnter()
                 Dataset* u = DMLocal ? DMLocal->Unidades : nullptr;
                 bool propia = false;
                 if (u) {
-                    u->close();
-                    u->paramByName(QStringLiteral("UNIDAD"))
-                        .setValue(padron->fieldByName(QStringLiteral("UNIDAD_CLAVE")).asInteger());
-                    u->open();
+                    u->reopen(
+                        {{QStringLiteral("UNIDAD"), padron->fieldByName(QStringLiteral("UNIDAD_CLAVE")).asInteger()}});
                     propia = !u->isEmpty();
                 }
                 if (!propia) {
@@ -654,7 +635,7 @@ void TFRM401::Edit6KeyEnter()
             }
         }
     } catch (const kadmo::DbError& e) {
-        Messages::error(e.message());
+        Messages::failure(QStringLiteral("No se pudo consultar la matrícula en la base de datos."), e.message());
         return;
     }
     if (ContPrestamo)
@@ -680,21 +661,17 @@ void TFRM401::ValidaPrestamo()
         return;
     try {
         Dataset* cuenta = DMOdonto->PrestamoExpCount;
-        cuenta->close();
-        cuenta->paramByName(QStringLiteral("MATRICULA")).setValue(int(*mat));
-        cuenta->open();
+        cuenta->reopen({{QStringLiteral("MATRICULA"), int(*mat)}});
         const int prestados = cuenta->isEmpty() ? 0 : cuenta->field(0).asInteger();
         if (prestados < limite) {
             Dataset* q = DMOdonto->Qry000;
-            q->close();
             q->setSql(sqlPrestamoDelExpediente(firebird()));
             QString centro = QString(caja::login().Cent).trimmed();
             if (DMOdonto->Expe->active() && !DMOdonto->Expe->isEmpty())
                 centro = campo(DMOdonto->Expe, "CENTRO").trimmed();
-            q->paramByName(QStringLiteral("EXPEDIENTE")).setValue(expediente());
-            q->paramByName(QStringLiteral("CENTRO")).setValue(centro);
-            q->paramByName(QStringLiteral("STATUS")).setValue(QStringLiteral("PR"));
-            q->open();
+            q->reopen({{QStringLiteral("EXPEDIENTE"), expediente()},
+                       {QStringLiteral("CENTRO"), centro},
+                       {QStringLiteral("STATUS"), QStringLiteral("PR")}});
             if (!q->isEmpty()) {
                 Messages::information(QStringLiteral("El expediente se encuentra prestado al alumno ")
                                       + campo(q, "MATRICULA") + QLatin1Char(' ') + campo(q, "ALUMNO"));
@@ -706,10 +683,7 @@ void TFRM401::ValidaPrestamo()
             return;
         }
         Dataset* propio = DMOdonto->PrestamoExpCount1;
-        propio->close();
-        propio->paramByName(QStringLiteral("MATRICULA")).setValue(int(*mat));
-        propio->paramByName(QStringLiteral("EXPEDIENTE")).setValue(expediente());
-        propio->open();
+        propio->reopen({{QStringLiteral("MATRICULA"), int(*mat)}, {QStringLiteral("EXPEDIENTE"), expediente()}});
         if (!propio->isEmpty()) {
             Messages::information(QStringLiteral("El expediente se encuentra prestado a este alumno"));
             ContPrestamo = true;
@@ -717,15 +691,15 @@ void TFRM401::ValidaPrestamo()
             return;
         }
         Dataset* otro = DMOdonto->PrestamoExp3;
-        otro->close();
-        otro->paramByName(QStringLiteral("MAT")).setValue(int(*mat));
-        otro->open();
+        otro->reopen({{QStringLiteral("MAT"), int(*mat)}});
         Messages::information(QStringLiteral("El alumno ya cuenta con expediente ") + QString::number(prestados)
                               + QStringLiteral(" prestado en el centro de atención: ") + campo(otro, "DESCR"));
         Edit6->clear();
         Edit7->clear();
     } catch (const kadmo::DbError& e) {
-        Messages::error(e.message());
+        Messages::failure(QStringLiteral("No se pudieron consultar en la base de datos los préstamos de expedientes "
+                                         "del alumno."),
+                          e.message());
     }
 }
 
@@ -753,9 +727,7 @@ void TFRM401::Edit8KeyEnter()
         return;
     try {
         kadmo::StoredProc* p = DMIngresosCaja->consulta_empleado_p;
-        p->close();
-        p->paramByName(QStringLiteral("P_NUMEMPL")).setValue(int(*n));
-        p->open();
+        p->reopen({{QStringLiteral("P_NUMEMPL"), int(*n)}});
         if (p->isEmpty() || campo(p, "MENSAJE") != kVigente) {
             empleadoNoVigente();
             return;
@@ -772,6 +744,6 @@ void TFRM401::Edit8KeyEnter()
         mostrarEmpleado(QString::number(*n) + QLatin1Char(' ') + nombreEmpl, unidad);
         agregarHabilitado(true, true);
     } catch (const kadmo::DbError& e) {
-        Messages::error(e.message());
+        Messages::failure(QStringLiteral("No se pudo consultar el empleado en la base de datos."), e.message());
     }
 }

@@ -138,6 +138,18 @@ class TestLineasVenta : public QObject {
         QVERIFY(!w->Ban);
     }
 
+    // As agregar(), for a save that may be refused: key, quantity, Enter.
+    void agregarSinVerificar(int clave, int cant)
+    {
+        w->SpeedButton1Click();
+        elegirClave(clave);
+        enColumna(LineasVenta::ColClave);
+        QVERIFY(!w->GridKeyEnter());
+        lineas()->fieldByName(QStringLiteral("CANT")).setValue(cant);
+        enColumna(LineasVenta::ColCant);
+        QVERIFY(!w->GridKeyEnter());
+    }
+
 private slots:
     void initTestCase()
     {
@@ -461,6 +473,41 @@ private slots:
         QVERIFY(!w->GridKeyEnter());
         QCOMPARE(s.count(), 0);
         QCOMPARE(guardadas(), QStringList{QStringLiteral("4|3|12.5|37.5|")});
+    }
+
+    // The workstation's database refusing the line: the cashier reads the save's own
+    // sentence, the engine's words are only in the details, and no line reaches the table.
+    void saveFailureWritesNothing()
+    {
+        const QString local = Installation::localDatabase();
+        struct Negativa {
+            QString db;
+            explicit Negativa(const QString& d) : db(d)
+            {
+                TestInstallation::exec(
+                    db, QStringLiteral("create exception e_lineas_prueba 'Falla de prueba en detallevtas'"));
+                TestInstallation::exec(db,
+                                       QStringLiteral("create trigger t_lineas_prueba for detallevtas before insert "
+                                                      "as begin exception e_lineas_prueba; end"));
+            }
+            ~Negativa()
+            {
+                TestInstallation::exec(db, QStringLiteral("drop trigger t_lineas_prueba"));
+                TestInstallation::exec(db, QStringLiteral("drop exception e_lineas_prueba"));
+            }
+        };
+        Messages::Script s;
+        {
+            Negativa negativa(local);
+            agregarSinVerificar(2, 2);
+        }
+        QCOMPARE(s.count(), 1);
+        QCOMPARE(s.last().kind, Messages::Kind::Error);
+        QCOMPARE(s.last().text, QStringLiteral("Ocurrio un error, verifique que los datos esten completos."));
+        QVERIFY2(s.last().details.contains(QStringLiteral("Falla de prueba en detallevtas")),
+                 qPrintable(s.last().details));
+        QCOMPARE(guardadas(), QStringList{});
+        w->SpeedButton4Click();
     }
 
     // A key changed after its check is checked and filled again when saving.

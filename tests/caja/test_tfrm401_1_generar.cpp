@@ -261,6 +261,9 @@ private slots:
 
         QCOMPARE(s.texts(), (QStringList{kPregunta1990, TFRM401_1::PreguntaPrestamo, TFRM401_1::ErrorGenerar}));
         QCOMPARE(s.shown().last().kind, Messages::Kind::Error);
+        // The procedure's own words are for the log and the details only.
+        QVERIFY2(s.shown().last().details.contains(QStringLiteral("Falla de prueba en ") + procedimiento),
+                 qPrintable(s.shown().last().details));
         QVERIFY(!m->conexion->FBOdonto->inTransaction());
         QCOMPARE(rows(QStringLiteral("select canalizadoa, nombre from admision where folio = %1").arg(f)),
                  QStringList{QStringLiteral("<null>|<null>")});
