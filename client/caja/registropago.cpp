@@ -416,7 +416,7 @@ bool RegistroPago::leerAntes(ResultadoRegistro& r)
         r.detalle = causa;
         r.mensaje = kRegistroFallido;
         qWarning().noquote() << "Registro de la nota" << recibo(m_nota.login.Caja, m_nota.Nota) << ":" << causa;
-        Messages::failure(kRegistroFallido, causa, kCaptionRegistro);
+        Messages::failure(kRegistroFallido, causa, kCaptionRegistro, Messages::Kind::Warning);
         return false;
     }
     return true;
@@ -492,7 +492,7 @@ void RegistroPago::trasConfirmar(ResultadoRegistro& r)
         r.mensaje = QStringLiteral("La nota %1 quedó registrada, pero no se pudo imprimir el recibo.\n"
                                    "Puede reimprimirlo desde \"Consultar\".")
                         .arg(recibo(m_nota.login.Caja, m_nota.Nota));
-        Messages::failure(r.mensaje, errorImpresion, kCaptionRegistro);
+        Messages::failure(r.mensaje, errorImpresion, kCaptionRegistro, Messages::Kind::Warning);
     }
     if (m_nota.Dirigidoa == QLatin1String("AE")) {
         if (m_acciones.avisoExpediente) {
@@ -545,7 +545,7 @@ void RegistroPago::fallo(ResultadoRegistro& r, const QString& causa)
         }
     }
     r.mensaje = texto;
-    Messages::failure(texto, detalles, kCaptionRegistro);
+    Messages::failure(texto, detalles, kCaptionRegistro, Messages::Kind::Warning);
 }
 
 void RegistroPago::restaurarDescripcion()

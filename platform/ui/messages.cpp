@@ -82,13 +82,13 @@ void Messages::warning(const QString& text, const QString& caption) { show(Kind:
 void Messages::error(const QString& text, const QString& caption) { show(Kind::Error, caption, text); }
 bool Messages::question(const QString& text, const QString& caption) { return show(Kind::Question, caption, text); }
 
-void Messages::failure(const QString& text, const QString& details, const QString& caption)
+void Messages::failure(const QString& text, const QString& details, const QString& caption, Kind kind)
 {
     if (details.isEmpty())
         qWarning("%s", qPrintable(text));
     else
         qWarning("%s [%s]", qPrintable(text), qPrintable(details));
-    show(Kind::Error, caption, text, details);
+    show(kind == Kind::Question ? Kind::Error : kind, caption, text, details);
 }
 
 bool Messages::show(Kind kind, const QString& caption, const QString& text, const QString& details)

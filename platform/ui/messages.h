@@ -29,7 +29,9 @@ public:
     // message, or what failed and that nothing was saved —, `details` the driver's or the
     // system's own words, which go to the log and behind the box's "details" button, never
     // into its main text.
-    static void failure(const QString& text, const QString& details, const QString& caption = QStringLiteral("Error"));
+    // `kind` keeps the icon a message was given where it has one of its own (a warning).
+    static void failure(const QString& text, const QString& details, const QString& caption = QStringLiteral("Error"),
+                        Kind kind = Kind::Error);
     // Yes/No; true for Yes.
     static bool question(const QString& text, const QString& caption = QStringLiteral("Confirmación"));
 

@@ -808,7 +808,7 @@ private slots:
         QVERIFY(!r.registrado);
         QVERIFY(!impreso);
         QCOMPARE(s.count(), 1);
-        QCOMPARE(s.last().kind, Messages::Kind::Error);
+        QCOMPARE(s.last().kind, Messages::Kind::Warning);
         QCOMPARE(s.last().caption, QStringLiteral("Información"));
         QCOMPARE(s.last().text, kRegistroFallido);
         // The engine's words are kept for whoever looks behind the box, not shown to the cashier.
@@ -882,7 +882,7 @@ private slots:
         QVERIFY(!r.impreso);
         QVERIFY(actualizado);
         QCOMPARE(s.count(), 1);
-        QCOMPARE(s.last().kind, Messages::Kind::Error);
+        QCOMPARE(s.last().kind, Messages::Kind::Warning);
         QCOMPARE(s.last().text, QStringLiteral("La nota 1-%1 quedó registrada, pero no se pudo imprimir el recibo.\n"
                                                "Puede reimprimirlo desde \"Consultar\".")
                                     .arg(n.Nota));
