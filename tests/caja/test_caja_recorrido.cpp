@@ -62,6 +62,17 @@ void linea(TFRM401& w, int tipoProd, int codigo, int clave, const QString& descr
     w.NoEditar();
 }
 
+// A general-public sale to ANA LOPEZ PEREZ of `cantidad` toothbrushes at 35 pesos each.
+void ventaDeCepillos(TFRM401& w, int cantidad)
+{
+    prepararServicio(w, QStringLiteral("PG"), 6);
+    w.Edit3->setText(QStringLiteral("LOPEZ"));
+    w.Edit4->setText(QStringLiteral("PEREZ"));
+    w.Edit5->setText(QStringLiteral("ANA"));
+    w.Edit5KeyEnter();
+    linea(w, 6, 6001, 1, QStringLiteral("CEPILLO DENTAL"), cantidad, 35);
+}
+
 // The cashier's part in the payment-form dialog: pesos received, then "&Imprimir Recibo".
 kadmo::Modal::Handler pagarConPesos(Currency pesos)
 {
@@ -117,12 +128,7 @@ private slots:
         QVERIFY(nota > 0);
 
         Messages::Script mensajes;
-        prepararServicio(*w, QStringLiteral("PG"), 6);
-        w->Edit3->setText(QStringLiteral("LOPEZ"));
-        w->Edit4->setText(QStringLiteral("PEREZ"));
-        w->Edit5->setText(QStringLiteral("ANA"));
-        w->Edit5KeyEnter();
-        linea(*w, 6, 6001, 1, QStringLiteral("CEPILLO DENTAL"), 2, 35);
+        ventaDeCepillos(*w, 2);
         QCOMPARE(w->importeTotal(), Currency(70));
         QVERIFY(w->BitBtn1->isEnabled());
 
@@ -199,12 +205,7 @@ private slots:
         caja::conectar(*w);
         const int nota = w->Nota;
         Messages::Script mensajes;
-        prepararServicio(*w, QStringLiteral("PG"), 6);
-        w->Edit3->setText(QStringLiteral("LOPEZ"));
-        w->Edit4->setText(QStringLiteral("PEREZ"));
-        w->Edit5->setText(QStringLiteral("ANA"));
-        w->Edit5KeyEnter();
-        linea(*w, 6, 6001, 1, QStringLiteral("CEPILLO DENTAL"), 1, 35);
+        ventaDeCepillos(*w, 1);
 
         // The dialog read the rate when it opened; it fails from there on.
         auto romperTipoCambio = [] {
@@ -292,12 +293,7 @@ private slots:
         caja::conectar(*w);
         const int nota = w->Nota;
         Messages::Script mensajes;
-        prepararServicio(*w, QStringLiteral("PG"), 6);
-        w->Edit3->setText(QStringLiteral("LOPEZ"));
-        w->Edit4->setText(QStringLiteral("PEREZ"));
-        w->Edit5->setText(QStringLiteral("ANA"));
-        w->Edit5KeyEnter();
-        linea(*w, 6, 6001, 1, QStringLiteral("CEPILLO DENTAL"), 1, 35);
+        ventaDeCepillos(*w, 1);
         {
             kadmo::Modal::Script dialogo(pagarConPesos(Currency(35)));
             w->BitBtn1Click();
