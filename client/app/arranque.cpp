@@ -1,4 +1,5 @@
 #include "client/app/arranque.h"
+#include "client/app/senales.h"
 
 #include "client/caja/enlacecaja.h"
 #include "client/caja/tfrm401_1.h"
@@ -324,6 +325,9 @@ int ejecutar(QApplication& app)
         return 1;
     }
     crear();
+    // From here a logout, a shutdown or a lost display ends the client cleanly.
+    atenderSenales();
+    cerrarConexionesAlSalir();
     if (!kadmo::AppControl::terminated()) {
         // Without a window manager (a bare X server) maximising is only a wish.
         if (const QScreen* screen = FRM000->screen())
