@@ -1,6 +1,7 @@
 #include "platform/data/connection.h"
 
 #include <QSqlError>
+#include <QSqlQuery>
 #include <atomic>
 
 namespace kadmo {
@@ -95,6 +96,13 @@ void Connection::open()
         throw DbError::fromDriver(text);
     }
     m_inTransaction = false;
+    m_attachmentId = 0;
+    if (m_kind == DriverKind::Firebird) {
+        QSqlQuery q(db);
+        if (q.exec(QStringLiteral("select current_connection from rdb$database")) && q.next())
+            m_attachmentId = q.value(0).toLongLong();
+        // The driver runs such a read in a transaction of its own and commits it.
+    }
     emit connectedChanged(true);
 }
 
@@ -140,12 +148,39 @@ void Connection::commit()
         db.rollback();
         m_inTransaction = false;
         // Qt's Firebird driver forgets its transaction when a commit fails, so the rollback
-        // above may do nothing while the engine keeps the transaction and its locks. Ending
-        // the attachment ends them; the next use opens the connection afresh.
+        // above does nothing while the engine keeps the transaction and its locks, and the
+        // attachment cannot be detached with it open: the next try of the same work would
+        // wait on those locks for good. Ending the attachment through the engine's
+        // monitoring tables makes it roll the transaction back; the next use opens the
+        // connection afresh.
+        const qint64 id = m_attachmentId;
         close();
+        endAttachment(id);
         throw DbError::fromDriver(text);
     }
     m_inTransaction = false;
+}
+
+void Connection::endAttachment(qint64 id)
+{
+    if (m_kind != DriverKind::Firebird || id <= 0)
+        return;
+    const QString side = m_qtName + QStringLiteral("#fin");
+    {
+        QSqlDatabase main = QSqlDatabase::database(m_qtName, false);
+        QSqlDatabase db = QSqlDatabase::cloneDatabase(main, side);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral("delete from mon$attachments where mon$attachment_id = %1").arg(id)))
+                qWarning("%s: no se pudo terminar la conexión %lld después de una confirmación fallida: %s",
+                         qPrintable(m_name), id, qPrintable(q.lastError().text()));
+            db.close();
+        } else {
+            qWarning("%s: no se pudo abrir una conexión para terminar la conexión %lld: %s", qPrintable(m_name), id,
+                     qPrintable(db.lastError().text()));
+        }
+    }
+    QSqlDatabase::removeDatabase(side);
 }
 
 void Connection::rollback()

@@ -59,6 +59,10 @@ private:
     QString m_qtName;
     QStringList m_params;
     bool m_inTransaction = false;
+    // The engine's number for this attachment (Firebird), read when it opens: what ends it
+    // for real when the driver has lost hold of it.
+    qint64 m_attachmentId = 0;
+    void endAttachment(qint64 id);
 };
 
 } // namespace kadmo

@@ -918,18 +918,22 @@ private slots:
         QCOMPARE(huella(numero), vacia());
         QCOMPARE(contador(), numero);
 
-        // The engine keeps a transaction whose commit failed until its attachment ends,
-        // and the driver no longer knows it to roll it back: end that attachment.
+        // The engine kept the transaction whose commit failed, with its locks on the note's
+        // rows and the counter; the connection ended it, so the cashier's retry of the same
+        // note goes through at once instead of waiting on them.
         cleanup();
         QVERIFY(!fb->connected());
-        QCOMPARE(
-            kadmo::test::queryRows(clinica->database(),
-                                   QStringLiteral("delete from mon$attachments where mon$attachment_id = ") + conexion),
-            QStringList{});
+        QCOMPARE(kadmo::test::queryRows(
+                     clinica->database(),
+                     QStringLiteral("select count(*) from mon$attachments where mon$attachment_id = ") + conexion),
+                 QStringList{QStringLiteral("0")});
+        QElapsedTimer reintento;
+        reintento.start();
         NotaPago otra = nota();
         QCOMPARE(otra.Nota, numero);
         const ResultadoRegistro r2 = registrarNota(otra);
         QVERIFY2(r2.registrado, qPrintable(r2.detalle));
+        QVERIFY2(reintento.elapsed() < 10000, qPrintable(QString::number(reintento.elapsed())));
     }
 
     // ------------------------------------------------------------ orphans
