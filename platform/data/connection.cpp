@@ -133,8 +133,14 @@ void Connection::startTransaction()
     QSqlDatabase db = database();
     if (m_inTransaction)
         throw DbError(QStringLiteral("Ya hay una transacción abierta en %1.").arg(m_name));
-    if (!db.transaction())
-        throw DbError::fromDriver(db.lastError().text());
+    if (!db.transaction()) {
+        if (!lostAttachment(db.lastError()))
+            throw DbError::fromDriver(db.lastError().text());
+        reconnect();
+        db = database();
+        if (!db.transaction())
+            throw DbError::fromDriver(db.lastError().text());
+    }
     m_inTransaction = true;
 }
 
@@ -159,6 +165,35 @@ void Connection::commit()
         throw DbError::fromDriver(text);
     }
     m_inTransaction = false;
+}
+
+bool Connection::lostAttachment(const QSqlError& error)
+{
+    static const char* const kSigns[] = {
+        "Error writing data to the connection",
+        "Error reading data from the connection",
+        "connection shutdown",
+        "connection lost to database",
+        "Connection lost to database",
+        "Unable to complete network request",
+    };
+    const QString text = error.databaseText() + QLatin1Char(' ') + error.driverText();
+    for (const char* sign : kSigns)
+        if (text.contains(QLatin1String(sign)))
+            return true;
+    return false;
+}
+
+void Connection::reconnect()
+{
+    if (m_inTransaction)
+        throw DbError(QStringLiteral("La conexión con %1 se perdió durante una transacción.").arg(m_name));
+    qWarning("%s: la conexión se perdió; se abre de nuevo.", qPrintable(m_name));
+    // The old attachment is gone with the server: its detach fails, which is expected.
+    close();
+    if (QSqlDatabase::contains(m_qtName))
+        QSqlDatabase::removeDatabase(m_qtName);
+    open();
 }
 
 void Connection::endAttachment(qint64 id)

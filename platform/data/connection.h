@@ -3,6 +3,7 @@
 
 #include <QObject>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QStringList>
 
 namespace kadmo {
@@ -43,6 +44,14 @@ public:
     void commit();
     void rollback();
     bool inTransaction() const { return m_inTransaction; }
+
+    // True when a driver's error says the attachment itself is gone (the server restarted,
+    // the network dropped it): every later statement on it would fail the same way.
+    static bool lostAttachment(const QSqlError& error);
+    // Outside a transaction, a connection found lost is dropped and opened again, so the
+    // work windows go on after a server restart; inside one it never is (its work is gone
+    // and must fail). Throws DbError when it cannot be opened again.
+    void reconnect();
 
     // The Qt handle; opens the connection first.
     QSqlDatabase database();

@@ -557,17 +557,45 @@ QString Dataset::quoteIdentifier(const QString& name) const
 void Dataset::execute(QSqlQuery& query, const Statement& statement)
 {
     m_preparedSql = statement.text;
-    if (!query.prepare(statement.text))
+    // A statement of its own (no transaction of the caller's) on an attachment the server
+    // dropped runs again once on a new one: a restart of the server does not stop the
+    // workstations. Inside a transaction its work is gone, and the failure stands.
+    auto lost = [&](const QSqlError& error) {
+        return m_connection && !m_connection->inTransaction() && Connection::lostAttachment(error);
+    };
+    for (int attempt = 0;; ++attempt) {
+        const bool retry = attempt == 0;
+        if (!query.prepare(statement.text)) {
+            if (retry && lost(query.lastError())) {
+                reattach(query);
+                continue;
+            }
+            throw DbError::fromDriver(driverMessage(query.lastError()));
+        }
+        const QList<int> widths = inputWidths(query);
+        for (int i = 0; i < statement.binds.size(); ++i) {
+            QVariant v = statement.binds.at(i)->boundValue();
+            if (i < widths.size() && widths.at(i) > 0 && v.typeId() == QMetaType::QString)
+                v = cutToCharacters(v.toString(), widths.at(i));
+            query.addBindValue(v);
+        }
+        if (query.exec())
+            return;
+        if (retry && lost(query.lastError())) {
+            reattach(query);
+            continue;
+        }
         throw DbError::fromDriver(driverMessage(query.lastError()));
-    const QList<int> widths = inputWidths(query);
-    for (int i = 0; i < statement.binds.size(); ++i) {
-        QVariant v = statement.binds.at(i)->boundValue();
-        if (i < widths.size() && widths.at(i) > 0 && v.typeId() == QMetaType::QString)
-            v = cutToCharacters(v.toString(), widths.at(i));
-        query.addBindValue(v);
     }
-    if (!query.exec())
-        throw DbError::fromDriver(driverMessage(query.lastError()));
+}
+
+void Dataset::reattach(QSqlQuery& query)
+{
+    const bool forwardOnly = query.isForwardOnly();
+    query = QSqlQuery();
+    m_connection->reconnect();
+    query = QSqlQuery(m_connection->database());
+    query.setForwardOnly(forwardOnly);
 }
 
 void Dataset::open()

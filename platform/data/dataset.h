@@ -181,6 +181,8 @@ protected:
     // Runs the statement; the query is left on its result. Throws DbError.
     void execute(QSqlQuery& query, const Statement& statement);
     void readResult(QSqlQuery& query);
+    // The connection opened again after its attachment was lost; `query` on the new one.
+    void reattach(QSqlQuery& query);
     void setOpened();
     Param& addParamObject(const QString& name);
     void clearParams();

@@ -221,6 +221,13 @@ bool FirebirdServer::startOnce(QString* why)
     giveToServer(root + QStringLiteral("/tmp"), user, 0770);
     giveToServer(root + QStringLiteral("/db"), user, 0777);
 
+    return launch(why);
+}
+
+bool FirebirdServer::launch(QString* why)
+{
+    const ServerUser user = serverUser();
+    const QString root = m_dir->path();
     m_process = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("FIREBIRD"), root);
@@ -263,6 +270,25 @@ bool FirebirdServer::startOnce(QString* why)
     }
     *why = QStringLiteral("the server did not answer on 127.0.0.1:%1").arg(m_port);
     return false;
+}
+
+bool FirebirdServer::restart(QString* why)
+{
+    if (!m_dir)
+        return start(why);
+    if (m_process && m_process->state() != QProcess::NotRunning) {
+        m_process->terminate();
+        if (!m_process->waitForFinished(10000)) {
+            m_process->kill();
+            m_process->waitForFinished(5000);
+        }
+    }
+    m_process.reset();
+    QString last;
+    const bool ok = launch(&last);
+    if (!ok && why)
+        *why = last;
+    return ok;
 }
 
 void FirebirdServer::stop()

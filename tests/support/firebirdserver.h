@@ -40,6 +40,9 @@ public:
     bool start(QString* why = nullptr);
     void stop();
     bool running() const;
+    // Stops the server and starts it again on the same port, folder and databases, as an
+    // administrator restarting it: the clients' attachments are gone, their addresses hold.
+    bool restart(QString* why = nullptr);
 
     quint16 port() const { return m_port; }
     qint64 pid() const;
@@ -59,6 +62,7 @@ public:
 
 private:
     bool startOnce(QString* why);
+    bool launch(QString* why);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QProcess> m_process;
