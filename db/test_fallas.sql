@@ -36,5 +36,15 @@ BEGIN
         IF (V_MOVIDOS > 0) THEN
             EXCEPTION E_KADMO_FALLA_PRUEBA 'Falla de prueba al confirmar la nota';
     END
+    -- With CONFIRMAR_PUBLICACION, a transaction of the finance database that published a
+    -- note cannot commit.
+    IF (EXISTS (SELECT 1 FROM KADMO_FALLAS WHERE PROCEDIMIENTO = 'CONFIRMAR_PUBLICACION')
+        AND EXISTS (SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'RECIBOPAGO')) THEN
+    BEGIN
+        EXECUTE STATEMENT 'SELECT COUNT(*) FROM recibopago WHERE RDB$RECORD_VERSION = CURRENT_TRANSACTION'
+            INTO :V_MOVIDOS;
+        IF (V_MOVIDOS > 0) THEN
+            EXCEPTION E_KADMO_FALLA_PRUEBA 'Falla de prueba al confirmar la publicación';
+    END
 END^
 SET TERM ; ^

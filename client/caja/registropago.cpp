@@ -170,6 +170,11 @@ QList<kadmo::Connection*> conexionesDeLaNota()
     kadmo::Connection* odonto = DMOdonto->registra_expedientes_p->connection();
     if (odonto && !lista.contains(odonto))
         lista << odonto;
+    // The finance publication is part of the note: a note reported as registered is in
+    // both databases. It is committed first; see RegistroPago::escribir.
+    kadmo::Connection* finanzas = DMFinanzas->inserta_vw_recibopago->connection();
+    if (finanzas && !lista.contains(finanzas))
+        lista << finanzas;
     return lista;
 }
 
@@ -375,6 +380,7 @@ ResultadoRegistro RegistroPago::Registrar()
     m_expedienteOriginal = m_nota.expediente;
     m_descripcionCambiada = false;
     m_publicada = false;
+    m_publicacionConfirmada = false;
     m_prestar = false;
     m_prestamoEscrito = false;
     m_prestamosAbiertos = false;
@@ -442,12 +448,17 @@ bool RegistroPago::escribir(ResultadoRegistro& r)
         Prestamo();
         Folio();
 
-        // The later connections first: a failure of the clinic connection's commit then
-        // leaves writes that carry this note's number, which the incomplete-receipts
-        // repair finds.
+        // The later connections first, the finance one before the clinic ones: the only
+        // window between the commits leaves the note published without its clinic rows (a
+        // failure of the clinic commit, withdrawn at once below, or a crash right there),
+        // which publicacionesHuerfanas() finds for the incomplete-receipts repair; a note
+        // of the clinic without its publication cannot come from here.
         // A failed commit ends its connection's attachment (Connection::commit).
+        kadmo::Connection* finanzas = DMFinanzas->inserta_vw_recibopago->connection();
         while (!abiertas.isEmpty()) {
             abiertas.last()->commit();
+            if (abiertas.last() == finanzas && m_publicada)
+                m_publicacionConfirmada = true;
             abiertas.removeLast();
         }
     } catch (const std::exception& e) {
@@ -526,9 +537,11 @@ void RegistroPago::fallo(ResultadoRegistro& r, const QString& causa)
 
     QString texto = kRegistroFallido;
     QString detalles = causa;
-    // The publication went to the finance database on its own: it is withdrawn, or the
-    // cashier is told it stayed.
-    if (m_publicada) {
+    // A publication not committed went back with its transaction; one committed (the
+    // clinic commit failed after it) is withdrawn, or the cashier is told it stayed.
+    if (m_publicada && !m_publicacionConfirmada)
+        r.publicacionRetirada = true;
+    if (m_publicacionConfirmada) {
         try {
             StoredProc& p = limpio(DMFinanzas->BorrarPago);
             entero(p, "NUM_CAJA", m_nota.login.Caja);
@@ -799,8 +812,7 @@ void RegistroPago::Detallepago()
         }
     }
 
-    // The finance database gets the note on its own connection, outside this transaction;
-    // a rollback withdraws it.
+    // The finance database gets the note in the note's transaction on its connection.
     m_publicada = true;
     StoredProc& f = limpio(DMFinanzas->inserta_vw_recibopago);
     entero(f, "V_CAJA", n.login.Caja);
@@ -942,6 +954,33 @@ QList<int> publicacionesHuerfanas(int caja)
         if (!hay.contains(n))
             huerfanas << n;
     return huerfanas;
+}
+
+QList<int> notasSinPublicar(int caja)
+{
+    auto notas = [caja](kadmo::Connection* c, const QString& sql) {
+        Dataset q(QStringLiteral("SinPublicar"));
+        q.setConnection(c);
+        q.setSql(sql);
+        q.paramByName(QStringLiteral("CAJA")).setDataType(kadmo::FieldType::Integer);
+        q.reopen({{QStringLiteral("CAJA"), caja}});
+        QList<int> out;
+        for (int fila = 1; fila <= q.recordCount(); ++fila)
+            out << q.valueAt(fila, 0).toInt();
+        return out;
+    };
+    const QList<int> publicadas
+        = notas(DMFinanzas->inserta_vw_recibopago->connection(),
+                QStringLiteral("select nota_vta from recibopago where num_caja = :caja order by nota_vta"));
+    const QList<int> registradas
+        = notas(DMConexion->FDTransaction1.connection(),
+                QStringLiteral("select nota_vta from registrovtas where num_caja = :caja order by nota_vta"));
+    const QSet<int> hay(publicadas.begin(), publicadas.end());
+    QList<int> faltan;
+    for (int n : registradas)
+        if (!hay.contains(n))
+            faltan << n;
+    return faltan;
 }
 
 } // namespace caja

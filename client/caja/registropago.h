@@ -231,8 +231,9 @@ private:
     QString m_expedienteOriginal;
     QString m_descripcionOriginal;
     bool m_descripcionCambiada = false;
-    bool m_publicada = false; // the finance publication was attempted
-    bool m_prestar = false;   // a loan row is to be written
+    bool m_publicada = false;             // the finance publication was written, in the note's transaction
+    bool m_publicacionConfirmada = false; // ...and its transaction committed
+    bool m_prestar = false;               // a loan row is to be written
     bool m_prestamoEscrito = false;
     bool m_prestamosAbiertos = false; // the loans dataset was opened here
 };
@@ -244,5 +245,9 @@ ResultadoRegistro registrarNota(NotaPago& nota, const AccionesRegistro& acciones
 // the clinic database: publications a failed registration left behind. A note being
 // registered at this very moment shows here until its commit. Ascending.
 QList<int> publicacionesHuerfanas(int caja);
+// The other way round: the notes of a cash box whose header is in the clinic database but
+// that were never published to the finance database (a note of before, or one the finance
+// side lost). Ascending.
+QList<int> notasSinPublicar(int caja);
 
 } // namespace caja

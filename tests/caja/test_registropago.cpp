@@ -837,7 +837,9 @@ private slots:
     }
 
     // A withdrawal that fails too is reported, and the publication left behind is found.
-    void retiroFallido()
+    // A failure inside the transaction takes the publication back with it: nothing to
+    // withdraw, nothing left in finance, and the cashier is not told it stayed there.
+    void publicacionDeshechaConLaNota()
     {
         NotaPago n = nota();
         inst->failProcedure(Installation::clinicDatabase(), QStringLiteral("KDREGISTRAIVA"));
@@ -845,11 +847,33 @@ private slots:
         Messages::Script s;
         const ResultadoRegistro r = registrarNota(n);
         QVERIFY(!r.registrado);
+        QVERIFY(r.publicacionRetirada);
+        QCOMPARE(s.last().text, kRegistroFallido);
+        QVERIFY(s.last().details.contains(QStringLiteral("Falla de prueba en KDREGISTRAIVA")));
+        QVERIFY(!s.last().details.contains(QStringLiteral("BORRARPAGO")));
+        QCOMPARE(publicacionesHuerfanas(1), QList<int>{});
+        QCOMPARE(
+            filasFinanzas(
+                QStringLiteral("select count(*) from recibopago where num_caja = 1 and nota_vta = %1").arg(n.Nota)),
+            QStringList{"0"});
+    }
+
+    // The clinic commit fails after the finance one, and the withdrawal fails too: the
+    // cashier is told the note stayed published, and the repair finds it.
+    void retiroFallido()
+    {
+        NotaPago n = nota();
+        inst->failProcedure(Installation::clinicDatabase(), QStringLiteral("CONFIRMAR_NOTA"));
+        inst->failProcedure(Installation::financeDatabase(), QStringLiteral("BORRARPAGO"));
+        DMConexion->FBOdonto->close(); // database triggers are read when a connection attaches
+        Messages::Script s;
+        const ResultadoRegistro r = registrarNota(n);
+        QVERIFY(!r.registrado);
         QVERIFY(!r.publicacionRetirada);
         QCOMPARE(s.last().text,
                  kRegistroFallido
                      + QStringLiteral("\nLa nota 1-%1 quedó publicada en Finanzas y no se pudo retirar.").arg(n.Nota));
-        QVERIFY(s.last().details.contains(QStringLiteral("Falla de prueba en KDREGISTRAIVA")));
+        QVERIFY(s.last().details.contains(QStringLiteral("al confirmar la nota")));
         QVERIFY(s.last().details.contains(QStringLiteral("Falla de prueba en BORRARPAGO")));
         QCOMPARE(publicacionesHuerfanas(1), QList<int>{n.Nota});
         QCOMPARE(publicacionesHuerfanas(2), QList<int>{});
@@ -860,10 +884,69 @@ private slots:
         QCOMPARE(otra.Nota, n.Nota);
         QVERIFY(registrarNota(otra).registrado);
         QCOMPARE(publicacionesHuerfanas(1), QList<int>{});
+        QCOMPARE(notasSinPublicar(1), QList<int>{});
         QCOMPARE(
             filasFinanzas(
                 QStringLiteral("select count(*) from recibopago where num_caja = 1 and nota_vta = %1").arg(n.Nota)),
             QStringList{"1"});
+    }
+
+    // The finance database refuses to commit the publication: the cashier sees the failure,
+    // nothing prints, neither database keeps anything of the note, and the retry of the
+    // same note goes through at once.
+    void confirmacionDeFinanzasFallida()
+    {
+        NotaPago n = nota();
+        const int numero = n.Nota;
+        inst->failProcedure(Installation::financeDatabase(), QStringLiteral("CONFIRMAR_PUBLICACION"));
+        DMConexion->FBFinanzas->close(); // database triggers are read when a connection attaches
+        bool impreso = false;
+        AccionesRegistro a;
+        a.imprimir = [&](const NotaPago&) { impreso = true; };
+        Messages::Script s;
+        const ResultadoRegistro r = registrarNota(n, a);
+        QVERIFY(!r.registrado);
+        QVERIFY(!impreso);
+        QCOMPARE(s.count(), 1);
+        QCOMPARE(s.last().text, kRegistroFallido);
+        QVERIFY2(s.last().details.contains(QStringLiteral("al confirmar la publicación")),
+                 qPrintable(s.last().details));
+        QCOMPARE(huella(numero), vacia());
+        QCOMPARE(contador(), numero);
+        QCOMPARE(
+            filasFinanzas(
+                QStringLiteral("select count(*) from recibopago where num_caja = 1 and nota_vta = %1").arg(numero)),
+            QStringList{"0"});
+
+        cleanup();
+        QElapsedTimer reintento;
+        reintento.start();
+        NotaPago otra = nota();
+        QCOMPARE(otra.Nota, numero);
+        QVERIFY(registrarNota(otra).registrado);
+        QVERIFY(reintento.elapsed() < 10000);
+        QCOMPARE(notasSinPublicar(1), QList<int>{});
+        QCOMPARE(publicacionesHuerfanas(1), QList<int>{});
+    }
+
+    // Both kinds of difference between the databases, for the repair: a publication
+    // without its note, and a note without its publication.
+    void diferenciasEntreBases()
+    {
+        const int registrada = contador();
+        NotaPago n = nota();
+        Messages::Script s;
+        QVERIFY(registrarNota(n).registrado);
+        QCOMPARE(notasSinPublicar(1), QList<int>{});
+        TestInstallation::exec(Installation::financeDatabase(),
+                               QStringLiteral("delete from recibopago where num_caja = 1 and nota_vta = ?"),
+                               {registrada});
+        QCOMPARE(notasSinPublicar(1), QList<int>{registrada});
+        QCOMPARE(notasSinPublicar(2), QList<int>{});
+        TestInstallation::exec(Installation::financeDatabase(),
+                               QStringLiteral("insert into recibopago (num_caja, nota_vta) values (1, ?)"),
+                               {registrada});
+        QCOMPARE(notasSinPublicar(1), QList<int>{});
     }
 
     // A receipt that cannot be printed after the commit: the note stands and can be

@@ -304,13 +304,12 @@ private slots:
             QCOMPARE(despues, n);
         }
 
-        // The publication left behind: found by comparing the two databases exactly when
-        // the finance step had run and the clinic commit had not.
-        int publicacion = -1;
-        for (int i = 0; i < m_pasos.size(); ++i)
-            if (m_pasos.at(i).base == QLatin1String("finanzas"))
-                publicacion = i;
-        const bool publicada = enRecibo || indice > publicacion;
+        // The publication is part of the note's transactions and commits first, right before
+        // the clinic: it is left behind, and found by comparing the two databases, exactly
+        // when the workstation dies in the clinic commit itself.
+        const bool enConfirmacion
+            = paso.base == QLatin1String("clinica") && paso.procedimiento == QLatin1String("CONFIRMAR");
+        const bool publicada = enRecibo || enConfirmacion;
         const bool huerfana = !enRecibo && publicada;
         QCOMPARE(valor(*m_finanzas,
                        QStringLiteral("select count(*) from recibopago where num_caja = 1 and nota_vta = %1").arg(n)),
