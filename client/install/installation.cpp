@@ -224,6 +224,33 @@ bool exists()
     return false;
 }
 
+namespace {
+QString markStarted() { return kadmo::Paths::root() + QStringLiteral("/Ini/instalacion.en-curso"); }
+QString markFinished() { return kadmo::Paths::root() + QStringLiteral("/Ini/instalacion.completa"); }
+
+void writeMark(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write("KADMO\n") < 0 || !f.flush())
+        throw std::runtime_error(QStringLiteral("No se pudo escribir %1.").arg(file).toStdString());
+    f.close();
+}
+} // namespace
+
+bool interrupted() { return QFileInfo::exists(markStarted()) && !QFileInfo::exists(markFinished()); }
+
+void discardInterrupted()
+{
+    if (!interrupted())
+        return;
+    for (const QString& f :
+         {localDatabase(), clinicDatabase(), financeDatabase(), registryDatabase(), previousDatabase()})
+        if (QFileInfo::exists(f) && !QFile::remove(f))
+            throw std::runtime_error(
+                QStringLiteral("No se pudo quitar %1 de la instalación incompleta.").arg(f).toStdString());
+    QFile::remove(markStarted());
+}
+
 QStringList schemaScripts(const QString& base)
 {
     if (base == QLatin1String("clinic"))
@@ -249,6 +276,9 @@ QList<Usuario> create(const Options& options)
         if (!QDir().mkpath(root + QLatin1Char('/') + f))
             throw std::runtime_error(QStringLiteral("No se pudo crear la carpeta %1/%2.").arg(root, f).toStdString());
 
+    // Marked before the first file: an installer that dies from here on leaves a root the
+    // next run recognises as unfinished.
+    writeMark(markStarted());
     const ConexionConfig config = ConexionConfig::load();
     if (!QFileInfo::exists(ConexionConfig::fileName()))
         config.save();
@@ -283,6 +313,8 @@ QList<Usuario> create(const Options& options)
     }
     if (options.artwork)
         kadmo::shell::writeDemoArtwork(root);
+    writeMark(markFinished());
+    QFile::remove(markStarted());
     return users;
 }
 

@@ -32,6 +32,15 @@ QString previousDatabase();
 // True when the root already holds any of the databases.
 bool exists();
 
+// An installation that was being made when its installer was killed or ran out of disk:
+// create() marks the root when it starts and again when it ends, so such a one is never
+// taken for a finished one. (A root of before the marks, with its databases, is finished.)
+bool interrupted();
+// Removes what an interrupted installation left (its databases and its mark; the settings
+// file, written whole or not at all, and the database account's file are kept), so create()
+// can make it whole.
+void discardInterrupted();
+
 // Creates the default installation under kadmo::Paths::root(). Refuses (throws
 // std::runtime_error) when one exists, so nothing is ever overwritten. Returns the demo
 // users with their generated passwords.

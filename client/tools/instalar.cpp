@@ -13,11 +13,16 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     QTextStream out(stdout);
     const QString root = kadmo::Paths::root();
-    if (Installation::exists()) {
-        out << "Instalación existente en " << root << ": se usa tal como está.\n";
-        return 0;
-    }
     try {
+        if (Installation::interrupted()) {
+            out << "La instalación en " << root
+                << " quedó incompleta (se interrumpió su creación o faltó espacio en disco): se crea de nuevo.\n";
+            out.flush();
+            Installation::discardInterrupted();
+        } else if (Installation::exists()) {
+            out << "Instalación existente en " << root << ": se usa tal como está.\n";
+            return 0;
+        }
         const QList<Installation::Usuario> users = Installation::create();
         out << "Instalación de demostración creada en " << root << ".\n"
             << "Anote estas contraseñas; no se volverán a mostrar:\n";
