@@ -456,7 +456,17 @@ bool RegistroPago::escribir(ResultadoRegistro& r)
         // A failed commit ends its connection's attachment (Connection::commit).
         kadmo::Connection* finanzas = DMFinanzas->inserta_vw_recibopago->connection();
         while (!abiertas.isEmpty()) {
-            abiertas.last()->commit();
+            try {
+                abiertas.last()->commit();
+            } catch (const kadmo::DbError& e) {
+                // The connection was lost while the clinic commit was on its way: the engine
+                // may have committed it. The note's own header tells.
+                if (abiertas.size() == 1 && kadmo::Connection::lostAttachment(e.message()) && notaConfirmada()) {
+                    abiertas.removeLast();
+                    break;
+                }
+                throw;
+            }
             if (abiertas.last() == finanzas && m_publicada)
                 m_publicacionConfirmada = true;
             abiertas.removeLast();
@@ -474,6 +484,26 @@ bool RegistroPago::escribir(ResultadoRegistro& r)
         return false;
     }
     return true;
+}
+
+// Whether the note's header is in the clinic database, read on a connection of its own:
+// after a commit whose answer was lost.
+bool RegistroPago::notaConfirmada()
+{
+    try {
+        Dataset q(QStringLiteral("NotaConfirmada"));
+        q.setConnection(DMConexion->FDTransaction1.connection());
+        q.setSql(QStringLiteral("select count(*) from registrovtas where num_caja = :caja and nota_vta = :nota"));
+        q.reopen({{QStringLiteral("CAJA"), m_nota.login.Caja}, {QStringLiteral("NOTA"), m_nota.Nota}});
+        const bool hay = q.valueAt(1, 0).toInt() > 0;
+        qWarning().noquote() << "La confirmación de la nota" << recibo(m_nota.login.Caja, m_nota.Nota)
+                             << "perdió su respuesta; la nota" << (hay ? "quedó registrada" : "no quedó registrada");
+        return hay;
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "No se pudo saber si la nota" << recibo(m_nota.login.Caja, m_nota.Nota)
+                             << "quedó registrada:" << e.what();
+        return false;
+    }
 }
 
 // After the commit: the receipt and what the cashier is told.

@@ -231,6 +231,7 @@ private:
     QString m_expedienteOriginal;
     QString m_descripcionOriginal;
     bool m_descripcionCambiada = false;
+    bool notaConfirmada();
     bool m_publicada = false;             // the finance publication was written, in the note's transaction
     bool m_publicacionConfirmada = false; // ...and its transaction committed
     bool m_prestar = false;               // a loan row is to be written

@@ -169,6 +169,11 @@ void Connection::commit()
 
 bool Connection::lostAttachment(const QSqlError& error)
 {
+    return lostAttachment(error.databaseText() + QLatin1Char(' ') + error.driverText());
+}
+
+bool Connection::lostAttachment(const QString& text)
+{
     static const char* const kSigns[] = {
         "Error writing data to the connection",
         "Error reading data from the connection",
@@ -177,7 +182,6 @@ bool Connection::lostAttachment(const QSqlError& error)
         "Connection lost to database",
         "Unable to complete network request",
     };
-    const QString text = error.databaseText() + QLatin1Char(' ') + error.driverText();
     for (const char* sign : kSigns)
         if (text.contains(QLatin1String(sign)))
             return true;

@@ -48,6 +48,7 @@ public:
     // True when a driver's error says the attachment itself is gone (the server restarted,
     // the network dropped it): every later statement on it would fail the same way.
     static bool lostAttachment(const QSqlError& error);
+    static bool lostAttachment(const QString& driverText);
     // Outside a transaction, a connection found lost is dropped and opened again, so the
     // work windows go on after a server restart; inside one it never is (its work is gone
     // and must fail). Throws DbError when it cannot be opened again.

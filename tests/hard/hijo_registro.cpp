@@ -91,7 +91,16 @@ int main(int argc, char** argv)
     int intentos = 0;
     while (registradas < cuantas && intentos < cuantas * 20) {
         ++intentos;
-        caja::NotaPago n = kadmo::test::notaDeServicio(siguiente > 0 ? siguiente : kadmo::test::siguienteNota());
+        caja::NotaPago n;
+        try {
+            n = kadmo::test::notaDeServicio(siguiente > 0 ? siguiente : kadmo::test::siguienteNota());
+        } catch (const std::exception& e) {
+            // The window could not read the box's number (the connection was cut twice in a
+            // row): the cashier tries again.
+            linea(QStringLiteral("SINLEER %1").arg(QString::fromUtf8(e.what()).replace(QLatin1Char('\n'), ' ')));
+            QThread::msleep(50);
+            continue;
+        }
         siguiente = 0;
         const int mostrados = mensajes.count();
         const caja::ResultadoRegistro r = caja::registrarNota(n, acciones);
