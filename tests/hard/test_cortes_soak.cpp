@@ -4,6 +4,7 @@
 // in neither (unless the cashier was told it stayed published in finance, and then the
 // repair finds it). Bounded: a fixed number of notes and cuts, a minute or two at most.
 #include "childprocess.h"
+#include "estacionservidor.h"
 #include "firebirdserver.h"
 #include "queryrows.h"
 #include "sharedembedded.h"
@@ -110,11 +111,8 @@ private slots:
         QString why;
         QVERIFY2(kadmo::test::useSharedEmbedded(m_firebird.path(), &why), qPrintable(why));
         m_inst = std::make_unique<TestInstallation>(true);
-        m_server = std::make_unique<FirebirdServer>();
-        m_server->setAlias(QStringLiteral("odontologia"), Installation::clinicDatabase());
-        m_server->setAlias(QStringLiteral("finanzas"), Installation::financeDatabase());
-        FirebirdServer::shareWithServer(m_inst->root());
-        QVERIFY2(m_server->start(&why), qPrintable(why));
+        m_server = kadmo::test::servidorDeLaClinica(*m_inst, &why);
+        QVERIFY2(m_server, qPrintable(why));
     }
     void cleanupTestCase()
     {
@@ -128,16 +126,8 @@ private slots:
         cortador.start();
         while (cortador.port() == 0)
             QThread::msleep(10);
-        const QString por = QStringLiteral("localhost/%1:").arg(cortador.port());
-        TestInstallation::exec(Installation::localDatabase(),
-                               QStringLiteral("update firebird set ruta = ? where base = ?"),
-                               {por + QStringLiteral("odontologia"), QStringLiteral("Odontologia")});
-        TestInstallation::exec(Installation::localDatabase(),
-                               QStringLiteral("update firebird set ruta = ? where base = ?"),
-                               {por + QStringLiteral("finanzas"), QStringLiteral("Finanzas")});
-        ConexionConfig config = ConexionConfig::load();
-        config.password = m_server->password();
-        config.save();
+        kadmo::test::apuntarAlServidor(QStringLiteral("localhost/%1:").arg(cortador.port()), QStringLiteral("SYSDBA"),
+                                       m_server->password());
 
         std::unique_ptr<ChildProcess> estaciones[2];
         for (auto& e : estaciones) {

@@ -2,6 +2,7 @@
 // made and granted by the installation's functions, the workstation registers payments
 // through the server with it, and it cannot do what only the server's administrator may.
 #include "childprocess.h"
+#include "estacionservidor.h"
 #include "firebirdserver.h"
 #include "queryrows.h"
 #include "sharedembedded.h"
@@ -60,11 +61,8 @@ private slots:
             Installation::concederDerechosDelCliente(c, usuario);
         }
 
-        m_server = std::make_unique<FirebirdServer>();
-        m_server->setAlias(QStringLiteral("odontologia"), Installation::clinicDatabase());
-        m_server->setAlias(QStringLiteral("finanzas"), Installation::financeDatabase());
-        FirebirdServer::shareWithServer(m_inst->root());
-        QVERIFY2(m_server->start(&why), qPrintable(why));
+        m_server = kadmo::test::servidorDeLaClinica(*m_inst, &why);
+        QVERIFY2(m_server, qPrintable(why));
         m_password = Installation::nuevaContrasenaDelCliente();
         {
             auto admin = conexion(QStringLiteral("odontologia"), QStringLiteral("SYSDBA"), m_server->password());
@@ -72,16 +70,7 @@ private slots:
         }
 
         // The workstation's rows name the server's databases, its account the client's own.
-        TestInstallation::exec(Installation::localDatabase(),
-                               QStringLiteral("update firebird set ruta = ? where base = ?"),
-                               {m_server->url(QStringLiteral("odontologia")), QStringLiteral("Odontologia")});
-        TestInstallation::exec(Installation::localDatabase(),
-                               QStringLiteral("update firebird set ruta = ? where base = ?"),
-                               {m_server->url(QStringLiteral("finanzas")), QStringLiteral("Finanzas")});
-        ConexionConfig config = ConexionConfig::load();
-        config.usuario = usuario;
-        config.password = m_password;
-        config.save();
+        kadmo::test::apuntarAlServidor(m_server->url(QString()), usuario, m_password);
     }
     void cleanupTestCase()
     {

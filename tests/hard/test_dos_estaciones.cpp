@@ -6,6 +6,7 @@
 // box's new number, and no row is lost: every registered note is whole in the clinic
 // database and published once in finance, the counter follows the last one.
 #include "childprocess.h"
+#include "estacionservidor.h"
 #include "firebirdserver.h"
 #include "notaservicio.h"
 #include "queryrows.h"
@@ -62,23 +63,11 @@ private slots:
                  "the helper kadmo-hijo-registro is built next to the tests");
         m_inst = std::make_unique<TestInstallation>(true);
 
-        m_server = std::make_unique<FirebirdServer>();
-        m_server->setAlias(QStringLiteral("odontologia"), Installation::clinicDatabase());
-        m_server->setAlias(QStringLiteral("finanzas"), Installation::financeDatabase());
-        FirebirdServer::shareWithServer(m_inst->root());
-        QVERIFY2(m_server->start(&why), qPrintable(why));
-
+        m_server = kadmo::test::servidorDeLaClinica(*m_inst, &why);
+        QVERIFY2(m_server, qPrintable(why));
         // The installation as a workstation of a server: its connection rows name the
         // server's databases, its account the server's.
-        TestInstallation::exec(Installation::localDatabase(),
-                               QStringLiteral("update firebird set ruta = ? where base = ?"),
-                               {m_server->url(QStringLiteral("odontologia")), QStringLiteral("Odontologia")});
-        TestInstallation::exec(Installation::localDatabase(),
-                               QStringLiteral("update firebird set ruta = ? where base = ?"),
-                               {m_server->url(QStringLiteral("finanzas")), QStringLiteral("Finanzas")});
-        ConexionConfig config = ConexionConfig::load();
-        config.password = m_server->password();
-        config.save();
+        kadmo::test::apuntarAlServidor(m_server->url(QString()), QStringLiteral("SYSDBA"), m_server->password());
 
         m_clinica = std::make_unique<kadmo::Connection>(QStringLiteral("clinica"), kadmo::DriverKind::Firebird);
         m_clinica->setParams(m_server->connectionParams(QStringLiteral("odontologia")));
