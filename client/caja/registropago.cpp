@@ -163,16 +163,21 @@ QString recibo(int caja, int nota) { return QStringLiteral("%1-%2").arg(caja).ar
 
 // The note's connections in the order their transactions start: the clinic connection of
 // the cashier's datasets first, then the clinic module's when the engine puts it elsewhere.
+// The note's header goes through the clinic connection; its finance publication through
+// the finance one.
+kadmo::Connection* conexionClinica() { return DMConexion->FDTransaction1.connection(); }
+kadmo::Connection* conexionFinanzas() { return DMFinanzas->inserta_vw_recibopago->connection(); }
+
 QList<kadmo::Connection*> conexionesDeLaNota()
 {
     QList<kadmo::Connection*> lista;
-    lista << DMConexion->FDTransaction1.connection();
+    lista << conexionClinica();
     kadmo::Connection* odonto = DMOdonto->registra_expedientes_p->connection();
     if (odonto && !lista.contains(odonto))
         lista << odonto;
     // The finance publication is part of the note: a note reported as registered is in
     // both databases. It is committed first; see RegistroPago::escribir.
-    kadmo::Connection* finanzas = DMFinanzas->inserta_vw_recibopago->connection();
+    kadmo::Connection* finanzas = conexionFinanzas();
     if (finanzas && !lista.contains(finanzas))
         lista << finanzas;
     return lista;
@@ -454,7 +459,7 @@ bool RegistroPago::escribir(ResultadoRegistro& r)
         // which publicacionesHuerfanas() finds for the incomplete-receipts repair; a note
         // of the clinic without its publication cannot come from here.
         // A failed commit ends its connection's attachment (Connection::commit).
-        kadmo::Connection* finanzas = DMFinanzas->inserta_vw_recibopago->connection();
+        kadmo::Connection* finanzas = conexionFinanzas();
         while (!abiertas.isEmpty()) {
             try {
                 abiertas.last()->commit();
@@ -492,7 +497,7 @@ bool RegistroPago::notaConfirmada()
 {
     try {
         Dataset q(QStringLiteral("NotaConfirmada"));
-        q.setConnection(DMConexion->FDTransaction1.connection());
+        q.setConnection(conexionClinica());
         q.setSql(QStringLiteral("select count(*) from registrovtas where num_caja = :caja and nota_vta = :nota"));
         q.reopen({{QStringLiteral("CAJA"), m_nota.login.Caja}, {QStringLiteral("NOTA"), m_nota.Nota}});
         const bool hay = q.valueAt(1, 0).toInt() > 0;
@@ -931,7 +936,7 @@ void RegistroPago::Folio()
     // Written back only while it still holds the number this note took: a second
     // workstation that registered on the same box meanwhile makes the note fail.
     Dataset upd(QStringLiteral("FolioNotaRegistro"));
-    upd.setConnection(DMConexion->FDTransaction1.connection());
+    upd.setConnection(conexionClinica());
     upd.setSql(QStringLiteral("UPDATE datoscaja SET nota_vta = :n + 1 WHERE num_caja = :caja AND nota_vta = :n"));
     upd.paramByName(QStringLiteral("N")).setDataType(kadmo::FieldType::Integer);
     upd.paramByName(QStringLiteral("CAJA")).setDataType(kadmo::FieldType::Integer);
@@ -951,66 +956,48 @@ ResultadoRegistro registrarNota(NotaPago& nota, const AccionesRegistro& acciones
 
 // ---------------------------------------------------------------- orphans
 
+namespace {
+
+// The note numbers of a cash box that one database holds, from `desde` on, ascending.
+QList<int> notasDeLaCaja(kadmo::Connection* c, const QString& tabla, int caja, int desde = 0)
+{
+    Dataset q(QStringLiteral("NotasDeLaCaja"));
+    q.setConnection(c);
+    q.setSql(QStringLiteral("select nota_vta from %1 where num_caja = :caja and nota_vta >= :desde order by nota_vta")
+                 .arg(tabla));
+    q.reopen({{QStringLiteral("CAJA"), caja}, {QStringLiteral("DESDE"), desde}});
+    QList<int> out;
+    for (int fila = 1; fila <= q.recordCount(); ++fila)
+        out << q.valueAt(fila, 0).toInt();
+    return out;
+}
+
+// What `de` holds and `en` does not.
+QList<int> faltantes(const QList<int>& de, const QList<int>& en)
+{
+    const QSet<int> hay(en.begin(), en.end());
+    QList<int> out;
+    for (int n : de)
+        if (!hay.contains(n))
+            out << n;
+    return out;
+}
+
+} // namespace
+
 QList<int> publicacionesHuerfanas(int caja)
 {
-    auto notas = [caja](kadmo::Connection* c, const QString& sql, std::optional<int> desde) {
-        Dataset q(QStringLiteral("Huerfanas"));
-        q.setConnection(c);
-        q.setSql(sql);
-        q.paramByName(QStringLiteral("CAJA")).setDataType(kadmo::FieldType::Integer);
-        q.paramByName(QStringLiteral("CAJA")).setValue(caja);
-        if (desde) {
-            q.paramByName(QStringLiteral("DESDE")).setDataType(kadmo::FieldType::Integer);
-            q.paramByName(QStringLiteral("DESDE")).setValue(*desde);
-        }
-        q.open();
-        QList<int> out;
-        for (int fila = 1; fila <= q.recordCount(); ++fila)
-            out << q.valueAt(fila, 0).toInt();
-        return out;
-    };
-    const QList<int> publicadas = notas(
-        DMFinanzas->inserta_vw_recibopago->connection(),
-        QStringLiteral("select nota_vta from recibopago where num_caja = :caja order by nota_vta"), std::nullopt);
+    const QList<int> publicadas = notasDeLaCaja(conexionFinanzas(), QStringLiteral("recibopago"), caja);
     if (publicadas.isEmpty())
         return {};
-    const QList<int> registradas
-        = notas(DMConexion->FDTransaction1.connection(),
-                QStringLiteral("select nota_vta from registrovtas where num_caja = :caja and nota_vta >= :desde"),
-                publicadas.first());
-    const QSet<int> hay(registradas.begin(), registradas.end());
-    QList<int> huerfanas;
-    for (int n : publicadas)
-        if (!hay.contains(n))
-            huerfanas << n;
-    return huerfanas;
+    return faltantes(publicadas,
+                     notasDeLaCaja(conexionClinica(), QStringLiteral("registrovtas"), caja, publicadas.first()));
 }
 
 QList<int> notasSinPublicar(int caja)
 {
-    auto notas = [caja](kadmo::Connection* c, const QString& sql) {
-        Dataset q(QStringLiteral("SinPublicar"));
-        q.setConnection(c);
-        q.setSql(sql);
-        q.paramByName(QStringLiteral("CAJA")).setDataType(kadmo::FieldType::Integer);
-        q.reopen({{QStringLiteral("CAJA"), caja}});
-        QList<int> out;
-        for (int fila = 1; fila <= q.recordCount(); ++fila)
-            out << q.valueAt(fila, 0).toInt();
-        return out;
-    };
-    const QList<int> publicadas
-        = notas(DMFinanzas->inserta_vw_recibopago->connection(),
-                QStringLiteral("select nota_vta from recibopago where num_caja = :caja order by nota_vta"));
-    const QList<int> registradas
-        = notas(DMConexion->FDTransaction1.connection(),
-                QStringLiteral("select nota_vta from registrovtas where num_caja = :caja order by nota_vta"));
-    const QSet<int> hay(publicadas.begin(), publicadas.end());
-    QList<int> faltan;
-    for (int n : registradas)
-        if (!hay.contains(n))
-            faltan << n;
-    return faltan;
+    return faltantes(notasDeLaCaja(conexionClinica(), QStringLiteral("registrovtas"), caja),
+                     notasDeLaCaja(conexionFinanzas(), QStringLiteral("recibopago"), caja));
 }
 
 } // namespace caja

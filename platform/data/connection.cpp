@@ -195,8 +195,6 @@ void Connection::reconnect()
     qWarning("%s: la conexión se perdió; se abre de nuevo.", qPrintable(m_name));
     // The old attachment is gone with the server: its detach fails, which is expected.
     close();
-    if (QSqlDatabase::contains(m_qtName))
-        QSqlDatabase::removeDatabase(m_qtName);
     open();
 }
 
