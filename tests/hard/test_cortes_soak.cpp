@@ -102,6 +102,54 @@ class TestCortesSoak : public QObject {
     std::unique_ptr<TestInstallation> m_inst;
     std::unique_ptr<FirebirdServer> m_server;
 
+    // What each workstation said against both databases: every note it reported registered is
+    // in both, every one it reported failed is in neither (or it said it stayed in finance).
+    void comprobarLoDicho(std::unique_ptr<ChildProcess> (&estaciones)[2], QSet<int>* dichas)
+    {
+        QSet<int> registradas;
+        QSet<int> fallidas;
+        QSet<int> quedaronPublicadas;
+        for (auto& e : estaciones)
+            for (const QString& l : e->lines()) {
+                const int n = l.section(' ', 1, 1).toInt();
+                if (l.startsWith(QLatin1String("REGISTRADO ")))
+                    registradas << n;
+                else if (l.startsWith(QLatin1String("FALLIDO "))) {
+                    fallidas << n;
+                    if (l.contains(QLatin1String("quedó publicada en Finanzas")))
+                        quedaronPublicadas << n;
+                }
+            }
+        QVERIFY(!registradas.isEmpty());
+        *dichas = registradas;
+
+        kadmo::Connection clinica(QStringLiteral("clinica"), kadmo::DriverKind::Firebird);
+        clinica.setParams(m_server->connectionParams(QStringLiteral("odontologia")));
+        kadmo::Connection finanzas(QStringLiteral("finanzas"), kadmo::DriverKind::Firebird);
+        finanzas.setParams(m_server->connectionParams(QStringLiteral("finanzas")));
+        auto conjunto = [](kadmo::Connection& c, const QString& sql) {
+            QSet<int> s;
+            for (const QString& v : kadmo::test::queryRows(c.database(), sql))
+                s << v.toInt();
+            return s;
+        };
+        const QSet<int> enClinica
+            = conjunto(clinica, QStringLiteral("select nota_vta from registrovtas where num_caja = 1"));
+        const QSet<int> enFinanzas
+            = conjunto(finanzas, QStringLiteral("select nota_vta from recibopago where num_caja = 1"));
+        for (int n : registradas) {
+            QVERIFY2(enClinica.contains(n), qPrintable(QStringLiteral("la nota %1 se dijo registrada").arg(n)));
+            QVERIFY2(enFinanzas.contains(n), qPrintable(QStringLiteral("la nota %1 no llegó a Finanzas").arg(n)));
+        }
+        for (int n : fallidas) {
+            if (registradas.contains(n))
+                continue; // the number was taken again, by the retry or the other workstation
+            QVERIFY2(!enClinica.contains(n), qPrintable(QStringLiteral("la nota %1 se dijo fallida").arg(n)));
+            QVERIFY2(!enFinanzas.contains(n) || quedaronPublicadas.contains(n),
+                     qPrintable(QStringLiteral("la nota fallida %1 quedó en Finanzas sin avisar").arg(n)));
+        }
+    }
+
 private slots:
     void initTestCase()
     {
@@ -146,48 +194,37 @@ private slots:
         QVERIFY2(cortador.cortesHechos() > 0, "el proxy no cortó ninguna conexión");
 
         QSet<int> registradas;
-        QSet<int> fallidas;
-        QSet<int> quedaronPublicadas;
-        for (auto& e : estaciones)
-            for (const QString& l : e->lines()) {
-                const int n = l.section(' ', 1, 1).toInt();
-                if (l.startsWith(QLatin1String("REGISTRADO ")))
-                    registradas << n;
-                else if (l.startsWith(QLatin1String("FALLIDO "))) {
-                    fallidas << n;
-                    if (l.contains(QLatin1String("quedó publicada en Finanzas")))
-                        quedaronPublicadas << n;
-                }
-            }
-        QVERIFY(!registradas.isEmpty());
+        comprobarLoDicho(estaciones, &registradas);
+        qInfo("registradas %lld, cortes %d", qlonglong(registradas.size()), cortador.cortesHechos());
+    }
 
-        kadmo::Connection clinica(QStringLiteral("clinica"), kadmo::DriverKind::Firebird);
-        clinica.setParams(m_server->connectionParams(QStringLiteral("odontologia")));
-        kadmo::Connection finanzas(QStringLiteral("finanzas"), kadmo::DriverKind::Firebird);
-        finanzas.setParams(m_server->connectionParams(QStringLiteral("finanzas")));
-        auto conjunto = [](kadmo::Connection& c, const QString& sql) {
-            QSet<int> s;
-            for (const QString& v : kadmo::test::queryRows(c.database(), sql))
-                s << v.toInt();
-            return s;
-        };
-        const QSet<int> enClinica
-            = conjunto(clinica, QStringLiteral("select nota_vta from registrovtas where num_caja = 1"));
-        const QSet<int> enFinanzas
-            = conjunto(finanzas, QStringLiteral("select nota_vta from recibopago where num_caja = 1"));
-        for (int n : registradas) {
-            QVERIFY2(enClinica.contains(n), qPrintable(QStringLiteral("la nota %1 se dijo registrada").arg(n)));
-            QVERIFY2(enFinanzas.contains(n), qPrintable(QStringLiteral("la nota %1 no llegó a Finanzas").arg(n)));
+    // The server restarted while both workstations register: the notes after it go on being
+    // registered by the same processes, and what each said holds in both databases.
+    void registrosAntesYDespuesDeUnReinicio()
+    {
+        kadmo::test::apuntarAlServidor(m_server->url(QString()), QStringLiteral("SYSDBA"), m_server->password());
+        std::unique_ptr<ChildProcess> estaciones[2];
+        for (auto& e : estaciones) {
+            e = std::make_unique<ChildProcess>(
+                QStringLiteral("kadmo-hijo-registro"),
+                QStringList{m_inst->root(), QStringLiteral("registrar"), QString::number(kPorEstacion)});
+            QVERIFY(e->start());
         }
-        for (int n : fallidas) {
-            if (registradas.contains(n))
-                continue; // the number was taken again, by the retry or the other workstation
-            QVERIFY2(!enClinica.contains(n), qPrintable(QStringLiteral("la nota %1 se dijo fallida").arg(n)));
-            QVERIFY2(!enFinanzas.contains(n) || quedaronPublicadas.contains(n),
-                     qPrintable(QStringLiteral("la nota fallida %1 quedó en Finanzas sin avisar").arg(n)));
+        for (auto& e : estaciones)
+            for (int i = 0; i < 2; ++i)
+                QVERIFY2(!e->waitForLine(QStringLiteral("REGISTRADO"), 120000).isEmpty(),
+                         qPrintable(e->lines().join('|') + e->errors()));
+        QString why;
+        QVERIFY2(m_server->restart(&why), qPrintable(why));
+        for (auto& e : estaciones) {
+            const QString fin = e->waitForLine(QStringLiteral("FIN"), 180000);
+            QVERIFY2(fin.startsWith(QStringLiteral("FIN %1 ").arg(kPorEstacion)),
+                     qPrintable(e->lines().join('|') + e->errors()));
+            QVERIFY(e->waitForExit(10000));
         }
-        qInfo("registradas %lld, fallidas %lld, cortes %d", qlonglong(registradas.size()), qlonglong(fallidas.size()),
-              cortador.cortesHechos());
+        QSet<int> registradas;
+        comprobarLoDicho(estaciones, &registradas);
+        QCOMPARE(registradas.size(), 2 * kPorEstacion);
     }
 };
 
