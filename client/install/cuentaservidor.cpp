@@ -84,6 +84,9 @@ void concederDerechosDelCliente(kadmo::Connection& administrador, const QString&
              db,
              QStringLiteral("select rdb$exception_name from rdb$exceptions where coalesce(rdb$system_flag, 0) = 0")))
         sentencias << QStringLiteral("grant usage on exception ") + identificador(e) + a;
+    // A connection whose commit failed ends its own attachment through the monitoring table;
+    // an ordinary user sees only its own attachments there, so this reaches no one else's.
+    sentencias << QStringLiteral("grant delete on mon$attachments") + a;
     administrador.startTransaction();
     try {
         for (const QString& s : sentencias) {

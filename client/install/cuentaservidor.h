@@ -8,7 +8,7 @@ class Connection;
 // The client's own account on a Firebird server, so workstations never keep the server's
 // SYSDBA password: a plain user (not an administrator, not the owner of any object) granted
 // just what the client does — read and write the rows of every table and view, run every
-// procedure, use every generator and exception. Such an account can still read and change
+// procedure, use every generator and exception, and end its own attachments. Such an account can still read and change
 // every row the client can (it is the client's account); it cannot change or drop tables,
 // procedures or triggers, grant rights, create or alter users, or shut the server or a
 // database down. SYSDBA stays with whoever administers the server.

@@ -1,36 +1,143 @@
 #include "client/install/installation.h"
+#include "client/install/servidor.h"
 #include "platform/paths.h"
 
 #include <QGuiApplication>
 #include <QTextStream>
 
+#include <iostream>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const kUso
+    = "uso: kadmo-instalar                        crea la instalación de demostración si no hay una\n"
+      "     kadmo-instalar --servidor --clinica SERVIDOR/PUERTO:BASE --finanzas SERVIDOR/PUERTO:BASE\n"
+      "                    [--administrador NOMBRE] [--cuenta NOMBRE] [--nueva-clave]\n"
+      "                    pone esta estación a trabajar con las bases de un servidor con la cuenta propia\n"
+      "                    del cliente; lee de la entrada la contraseña del administrador del servidor y,\n"
+      "                    si la cuenta ya existe en él, la de la cuenta.\n";
+
+// A password from the standard input, not echoed when it is a terminal.
+QString leerClave(const char* pregunta)
+{
+    const bool terminal = isatty(STDIN_FILENO);
+    termios antes{};
+    if (terminal) {
+        std::cerr << pregunta << std::flush;
+        tcgetattr(STDIN_FILENO, &antes);
+        termios sinEco = antes;
+        sinEco.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSANOW, &sinEco);
+    }
+    std::string linea;
+    std::getline(std::cin, linea);
+    if (terminal) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &antes);
+        std::cerr << "\n";
+    }
+    return QString::fromStdString(linea).trimmed();
+}
+
+int crearDemostracion(QTextStream& out)
+{
+    const QString root = kadmo::Paths::root();
+    if (Installation::interrupted()) {
+        out << "La instalación en " << root
+            << " quedó incompleta (se interrumpió su creación o faltó espacio en disco): se crea de nuevo.\n";
+        out.flush();
+        Installation::discardInterrupted();
+    } else if (Installation::exists()) {
+        out << "Instalación existente en " << root << ": se usa tal como está.\n";
+        return 0;
+    }
+    const QList<Installation::Usuario> users = Installation::create();
+    out << "Instalación de demostración creada en " << root << ".\n"
+        << "Anote estas contraseñas; no se volverán a mostrar:\n";
+    for (const Installation::Usuario& u : users)
+        out << "  " << u.usuario.leftJustified(8) << "  " << u.password << "   (" << u.nombre << ")\n";
+    return 0;
+}
+
+int usarServidor(const QStringList& args, QTextStream& out)
+{
+    Installation::Servidor s;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        const bool conValor = i + 1 < args.size();
+        if (a == QLatin1String("--servidor"))
+            continue;
+        if (a == QLatin1String("--nueva-clave"))
+            s.nuevaClave = true;
+        else if (a == QLatin1String("--clinica") && conValor)
+            s.clinica = args.at(++i);
+        else if (a == QLatin1String("--finanzas") && conValor)
+            s.finanzas = args.at(++i);
+        else if (a == QLatin1String("--administrador") && conValor)
+            s.administrador = args.at(++i);
+        else if (a == QLatin1String("--cuenta") && conValor)
+            s.usuario = args.at(++i);
+        else {
+            std::cerr << "Opción no válida: " << a.toStdString() << "\n" << kUso;
+            return 2;
+        }
+    }
+    if (s.clinica.isEmpty() || s.finanzas.isEmpty()) {
+        std::cerr << "Falta la base de la clínica o la de finanzas.\n" << kUso;
+        return 2;
+    }
+    s.claveAdministrador = leerClave("Contraseña del administrador del servidor: ");
+    // Asked for only when the account is there already; read now so a pipe can give both.
+    if (!s.nuevaClave && !isatty(STDIN_FILENO))
+        s.claveCliente = leerClave("");
+    Installation::CuentaDeLaEstacion cuenta;
+    try {
+        cuenta = Installation::usarServidor(s);
+    } catch (const Installation::ErrorDeServidor& e) {
+        if (e.faltaClaveCliente && isatty(STDIN_FILENO)) {
+            s.claveCliente = leerClave("Contraseña de la cuenta del cliente en el servidor: ");
+            cuenta = Installation::usarServidor(s);
+        } else {
+            throw;
+        }
+    }
+    out << "Esta estación trabaja ahora con el servidor: clínica " << s.clinica << ", finanzas " << s.finanzas
+        << ", con la cuenta " << cuenta.usuario << ".\n";
+    if (cuenta.nueva)
+        out << "Anote la contraseña de la cuenta " << cuenta.usuario << ": " << cuenta.clave
+            << "\nLas demás estaciones de este servidor la piden al configurarse; no se volverá a mostrar.\n";
+    return 0;
+}
+
+} // namespace
+
 // Creates the default installation when the root has none, and says the demo users'
-// passwords once: they are kept only as hashes.
+// passwords once: they are kept only as hashes. With --servidor, sets a workstation up to
+// work with a server's databases.
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
     QTextStream out(stdout);
-    const QString root = kadmo::Paths::root();
+    const QStringList args = app.arguments();
     try {
-        if (Installation::interrupted()) {
-            out << "La instalación en " << root
-                << " quedó incompleta (se interrumpió su creación o faltó espacio en disco): se crea de nuevo.\n";
-            out.flush();
-            Installation::discardInterrupted();
-        } else if (Installation::exists()) {
-            out << "Instalación existente en " << root << ": se usa tal como está.\n";
-            return 0;
+        if (args.contains(QStringLiteral("--servidor")))
+            return usarServidor(args, out);
+        if (args.size() > 1) {
+            std::cerr << kUso;
+            return 2;
         }
-        const QList<Installation::Usuario> users = Installation::create();
-        out << "Instalación de demostración creada en " << root << ".\n"
-            << "Anote estas contraseñas; no se volverán a mostrar:\n";
-        for (const Installation::Usuario& u : users)
-            out << "  " << u.usuario.leftJustified(8) << "  " << u.password << "   (" << u.nombre << ")\n";
+        return crearDemostracion(out);
+    } catch (const Installation::ErrorDeServidor& e) {
+        std::cerr << e.what() << "\n";
+        if (!e.detalles.isEmpty())
+            std::cerr << "Detalle: " << e.detalles.toStdString() << "\n";
+        return 1;
     } catch (const std::exception& e) {
         QTextStream(stderr) << "No se pudo crear la instalación: " << QString::fromUtf8(e.what()) << "\n";
         return 1;
     }
-    return 0;
 }

@@ -1,6 +1,7 @@
-// A workstation of a server on the client's own account instead of SYSDBA: the account is
-// made and granted by the installation's functions, the workstation registers payments
-// through the server with it, and it cannot do what only the server's administrator may.
+// A workstation of a server on the client's own account instead of SYSDBA: the installer
+// makes and grants the account, the workstation registers payments through the server with
+// it, it cannot do what only the server's administrator may, and another workstation joins
+// with the account's password without changing it.
 #include "childprocess.h"
 #include "estacionservidor.h"
 #include "firebirdserver.h"
@@ -14,6 +15,9 @@
 #include "client/install/installation.h"
 #include "platform/data/connection.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -40,6 +44,41 @@ class TestCuentaServidor : public QObject {
         return c;
     }
 
+    struct Instalador {
+        int codigo = -1;
+        QString salida;
+        QString errores;
+    };
+    // kadmo-instalar --servidor on this installation, `entrada` typed at it.
+    Instalador instalar(const QStringList& mas, const QString& entrada)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KADMO_ROOT"), m_inst->root());
+        p.setProcessEnvironment(env);
+        p.start(ChildProcess::helperPath(QStringLiteral("kadmo-instalar")),
+                QStringList{QStringLiteral("--servidor"), QStringLiteral("--clinica"),
+                            m_server->url(QStringLiteral("odontologia")), QStringLiteral("--finanzas"),
+                            m_server->url(QStringLiteral("finanzas"))}
+                    + mas);
+        if (!p.waitForStarted(10000))
+            return {};
+        p.write(entrada.toUtf8());
+        p.closeWriteChannel();
+        if (!p.waitForFinished(120000))
+            return {};
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+    QSqlDatabase localRows()
+    {
+        m_local = std::make_unique<kadmo::Connection>(QStringLiteral("local"), kadmo::DriverKind::Firebird);
+        m_local->setParams({QStringLiteral("Database=") + Installation::localDatabase(),
+                            QStringLiteral("User_Name=SYSDBA"), QStringLiteral("Password=masterkey")});
+        return m_local->database();
+    }
+    std::unique_ptr<kadmo::Connection> m_local;
+
 private slots:
     void initTestCase()
     {
@@ -49,31 +88,33 @@ private slots:
         QString why;
         QVERIFY2(kadmo::test::useSharedEmbedded(m_firebird.path(), &why), qPrintable(why));
         m_inst = std::make_unique<TestInstallation>(true);
-
-        // The rights go into every database the workstation opens, the local one too.
-        const QString usuario = Installation::usuarioDelCliente();
-        for (const QString& f :
-             {Installation::localDatabase(), Installation::clinicDatabase(), Installation::financeDatabase(),
-              Installation::registryDatabase(), Installation::previousDatabase()}) {
-            kadmo::Connection c(QStringLiteral("dueno"), kadmo::DriverKind::Firebird);
-            c.setParams({QStringLiteral("Database=") + f, QStringLiteral("User_Name=SYSDBA"),
-                         QStringLiteral("Password=masterkey")});
-            Installation::concederDerechosDelCliente(c, usuario);
-        }
-
         m_server = kadmo::test::servidorDeLaClinica(*m_inst, &why);
         QVERIFY2(m_server, qPrintable(why));
-        m_password = Installation::nuevaContrasenaDelCliente();
-        {
-            auto admin = conexion(QStringLiteral("odontologia"), QStringLiteral("SYSDBA"), m_server->password());
-            Installation::crearCuentaDelCliente(*admin, usuario, m_password);
-        }
 
-        // The workstation's rows name the server's databases, its account the client's own.
-        kadmo::test::apuntarAlServidor(m_server->url(QString()), usuario, m_password);
+        // Set up as whoever installs a workstation does it: the installer, with the server
+        // administrator's password typed in once.
+        const Instalador r = instalar({}, m_server->password() + "\n");
+        QVERIFY2(r.codigo == 0, qPrintable(r.salida + r.errores));
+        static const QRegularExpression anotada(
+            QStringLiteral("Anote la contraseña de la cuenta KADMO_CLIENTE: (\\w+)"));
+        const QRegularExpressionMatch m = anotada.match(r.salida);
+        QVERIFY2(m.hasMatch(), qPrintable(r.salida));
+        m_password = m.captured(1);
+
+        // The workstation keeps the client's account, never the server administrator's.
+        const ConexionConfig config = ConexionConfig::load();
+        QCOMPARE(config.usuario, Installation::usuarioDelCliente());
+        QCOMPARE(config.password, m_password);
+        QFile archivo(ConexionConfig::fileName());
+        QVERIFY(archivo.open(QIODevice::ReadOnly));
+        QVERIFY(!archivo.readAll().contains(m_server->password().toUtf8()));
+        QCOMPARE(
+            kadmo::test::queryRows(localRows(), QStringLiteral("select trim(ruta) from firebird order by noidx")),
+            (QStringList{m_server->url(QStringLiteral("odontologia")), m_server->url(QStringLiteral("finanzas"))}));
     }
     void cleanupTestCase()
     {
+        m_local.reset();
         m_server.reset();
         m_inst.reset();
     }
@@ -111,6 +152,8 @@ private slots:
     void laCuentaNoAdministra()
     {
         QFETCH(QString, sql);
+        // A refused commit ends the account's attachment, which it may do.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("no se pudo terminar la conexión")));
         auto cliente = conexion(QStringLiteral("odontologia"), Installation::usuarioDelCliente(), m_password);
         // Some refusals come only when the work is committed (user management is).
         bool rechazada = false;
@@ -138,6 +181,56 @@ private slots:
         QVERIFY2(lee.exec(QStringLiteral("select count(*) from datoscaja")), qPrintable(lee.lastError().text()));
     }
 
+    // What the installer refuses leaves the workstation as it was.
+    void elInstaladorRechaza_data()
+    {
+        QTest::addColumn<QStringList>("mas");
+        QTest::addColumn<QString>("claveCliente");
+        QTest::addColumn<bool>("claveAdminMala");
+        QTest::addColumn<QString>("mensaje");
+        QTest::newRow("contraseña del administrador mala")
+            << QStringList{} << QString() << true << "No se pudo entrar a ";
+        QTest::newRow("cuenta existente sin su contraseña")
+            << QStringList{} << QString() << false << "La cuenta KADMO_CLIENTE ya existe en el servidor";
+        QTest::newRow("contraseña de la cuenta mala")
+            << QStringList{} << "Equivocada123" << false << "La contraseña escrita no es la de la cuenta KADMO_CLIENTE";
+        QTest::newRow("ruta sin servidor")
+            << QStringList{QStringLiteral("--clinica"), QStringLiteral("C:\\KADMO\\x.gdb")} << QString() << false
+            << "no nombra una base de un servidor";
+    }
+    void elInstaladorRechaza()
+    {
+        QFETCH(QStringList, mas);
+        QFETCH(QString, claveCliente);
+        QFETCH(bool, claveAdminMala);
+        QFETCH(QString, mensaje);
+        const ConexionConfig antes = ConexionConfig::load();
+        const QStringList filasAntes = kadmo::test::queryRows(localRows(), QStringLiteral("select ruta from firebird"));
+        const Instalador r = instalar(mas, (claveAdminMala ? QStringLiteral("otra") : m_server->password()) + '\n'
+                                               + claveCliente + '\n');
+        QCOMPARE(r.codigo, 1);
+        QVERIFY2(r.errores.contains(mensaje), qPrintable(r.errores));
+        QVERIFY2(r.errores.contains(QStringLiteral("La estación no cambió")) || mas.size() > 0, qPrintable(r.errores));
+        QCOMPARE(ConexionConfig::load().usuario, antes.usuario);
+        QCOMPARE(ConexionConfig::load().password, antes.password);
+        QCOMPARE(kadmo::test::queryRows(localRows(), QStringLiteral("select ruta from firebird")), filasAntes);
+        // The account's password did not change.
+        auto cliente = conexion(QStringLiteral("odontologia"), Installation::usuarioDelCliente(), m_password);
+        cliente->open();
+    }
+
+    // Another workstation of the same server joins with the account's password: nothing new
+    // to note, and the first one's password still opens the server.
+    void otraEstacionUsaLaCuenta()
+    {
+        const Instalador r = instalar({}, m_server->password() + '\n' + m_password + '\n');
+        QVERIFY2(r.codigo == 0, qPrintable(r.salida + r.errores));
+        QVERIFY2(!r.salida.contains(QLatin1String("Anote")), qPrintable(r.salida));
+        QCOMPARE(ConexionConfig::load().password, m_password);
+        auto cliente = conexion(QStringLiteral("odontologia"), Installation::usuarioDelCliente(), m_password);
+        cliente->open();
+    }
+
     void unNombreDeCuentaRaroSeRechaza()
     {
         auto admin = conexion(QStringLiteral("odontologia"), QStringLiteral("SYSDBA"), m_server->password());
@@ -145,6 +238,22 @@ private slots:
                                  Installation::crearCuentaDelCliente(*admin, QStringLiteral("X\" OR 1=1"), m_password));
         QVERIFY_THROWS_EXCEPTION(
             kadmo::DbError, Installation::crearCuentaDelCliente(*admin, QStringLiteral("KADMO_CLIENTE"), "a' or '1"));
+    }
+
+    // A new password for the account, asked for: told once, kept by this workstation, and the
+    // old one no longer opens the server.
+    void unaClaveNueva()
+    {
+        const Instalador r = instalar({QStringLiteral("--nueva-clave")}, m_server->password() + '\n');
+        QVERIFY2(r.codigo == 0, qPrintable(r.salida + r.errores));
+        const QString nueva = ConexionConfig::load().password;
+        QVERIFY(nueva != m_password);
+        QVERIFY2(r.salida.contains(nueva), qPrintable(r.salida));
+        conexion(QStringLiteral("odontologia"), Installation::usuarioDelCliente(), nueva)->open();
+        QVERIFY_THROWS_EXCEPTION(
+            kadmo::DbError,
+            conexion(QStringLiteral("odontologia"), Installation::usuarioDelCliente(), m_password)->open());
+        m_password = nueva;
     }
 };
 

@@ -1,0 +1,216 @@
+#include "client/install/servidor.h"
+
+#include "client/data/conexionconfig.h"
+#include "client/install/cuentaservidor.h"
+#include "client/install/installation.h"
+#include "platform/data/connection.h"
+#include "platform/data/dberror.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <memory>
+
+namespace Installation {
+
+ErrorDeServidor::ErrorDeServidor(const QString& mensaje, const QString& d)
+    : std::runtime_error(mensaje.toStdString()), detalles(d)
+{}
+
+namespace {
+
+using Conexion = std::unique_ptr<kadmo::Connection>;
+
+Conexion conexion(const QString& nombre, const QString& base, const QString& usuario, const QString& clave)
+{
+    auto c = std::make_unique<kadmo::Connection>(nombre, kadmo::DriverKind::Firebird);
+    c->setParams({QStringLiteral("Database=") + base, QStringLiteral("User_Name=") + usuario,
+                  QStringLiteral("Password=") + clave});
+    return c;
+}
+
+// "servidor/3050:odontologia" → "servidor/3050"; a local path (or a drive letter) names none.
+QString servidorDe(const QString& ruta)
+{
+    const int dos = ruta.indexOf(QLatin1Char(':'));
+    if (dos <= 1 || ruta.left(dos).contains(QLatin1Char('\\')) || ruta.left(dos).startsWith(QLatin1Char('/')))
+        return {};
+    return ruta.left(dos).toLower();
+}
+
+Conexion entrarComoAdministrador(const Servidor& s, const QString& base, const QString& nombre)
+{
+    Conexion c = conexion(nombre, base, s.administrador, s.claveAdministrador);
+    try {
+        c->open();
+    } catch (const kadmo::DbError& e) {
+        throw ErrorDeServidor(
+            QStringLiteral("No se pudo entrar a %1 como %2: revise el servidor, la ruta de la base y la contraseña "
+                           "del administrador. La estación no cambió.")
+                .arg(base, s.administrador),
+            e.message());
+    }
+    return c;
+}
+
+bool cuentaExiste(kadmo::Connection& administrador, const QString& usuario)
+{
+    QSqlQuery q(administrador.database());
+    if (!q.prepare(QStringLiteral("select count(*) from sec$users where sec$user_name = ?")))
+        throw kadmo::DbError::fromDriver(q.lastError().text());
+    q.addBindValue(usuario);
+    if (!q.exec() || !q.next())
+        throw kadmo::DbError::fromDriver(q.lastError().text());
+    return q.value(0).toInt() > 0;
+}
+
+// The account on one server: made with a new password, or the one given checked against it.
+void cuentaEnElServidor(kadmo::Connection& administrador, const Servidor& s, const QString& base,
+                        CuentaDeLaEstacion* cuenta)
+{
+    const bool existe = cuentaExiste(administrador, cuenta->usuario);
+    if (existe && !s.nuevaClave && !cuenta->nueva) {
+        if (cuenta->clave.isEmpty()) {
+            ErrorDeServidor e(
+                QStringLiteral("La cuenta %1 ya existe en el servidor (otra estación la usa): escriba su contraseña, "
+                               "la que se mostró al crearla, o pida una nueva (las estaciones que usan la de ahora "
+                               "tendrán que configurarse otra vez). La estación no cambió.")
+                    .arg(cuenta->usuario));
+            e.faltaClaveCliente = true;
+            throw e;
+        }
+        Conexion prueba = conexion(QStringLiteral("prueba"), base, cuenta->usuario, cuenta->clave);
+        try {
+            prueba->open();
+        } catch (const kadmo::DbError& e) {
+            throw ErrorDeServidor(QStringLiteral("La contraseña escrita no es la de la cuenta %1 en el servidor. La "
+                                                 "estación no cambió.")
+                                      .arg(cuenta->usuario),
+                                  e.message());
+        }
+        return;
+    }
+    if (cuenta->clave.isEmpty() || (s.nuevaClave && !cuenta->nueva)) {
+        cuenta->clave = nuevaContrasenaDelCliente();
+        cuenta->nueva = true;
+    }
+    crearCuentaDelCliente(administrador, cuenta->usuario, cuenta->clave);
+}
+
+void conceder(kadmo::Connection& duena, const QString& usuario, const QString& base)
+{
+    try {
+        concederDerechosDelCliente(duena, usuario);
+    } catch (const kadmo::DbError& e) {
+        throw ErrorDeServidor(
+            QStringLiteral("No se pudieron dar a la cuenta %1 sus derechos en %2. La estación no cambió.")
+                .arg(usuario, base),
+            e.message());
+    }
+}
+
+// What the client does first on each of the server's databases, as the account.
+void probarCuenta(const QString& base, const CuentaDeLaEstacion& cuenta, const QString& tabla)
+{
+    Conexion c = conexion(QStringLiteral("cliente"), base, cuenta.usuario, cuenta.clave);
+    try {
+        QSqlQuery q(c->database());
+        if (!q.exec(QStringLiteral("select count(*) from ") + tabla))
+            throw kadmo::DbError::fromDriver(q.lastError().text());
+    } catch (const kadmo::DbError& e) {
+        throw ErrorDeServidor(
+            QStringLiteral("La cuenta %1 no pudo leer %2. La estación no cambió.").arg(cuenta.usuario, base),
+            e.message());
+    }
+}
+
+// The rows and the account change together: the rows are committed only once the account is
+// saved, and the account is put back when the rows cannot be.
+void apuntarLaEstacion(const Servidor& s, const CuentaDeLaEstacion& cuenta, const ConexionConfig& antes)
+{
+    Conexion local = conexion(QStringLiteral("local"), localDatabase(), QStringLiteral("SYSDBA"), antes.password);
+    try {
+        local->startTransaction();
+        for (const auto& [base, ruta] :
+             {std::pair{QStringLiteral("Odontologia"), s.clinica}, std::pair{QStringLiteral("Finanzas"), s.finanzas}}) {
+            QSqlQuery q(local->database());
+            if (!q.prepare(QStringLiteral("update firebird set ruta = ? where base = ?")))
+                throw kadmo::DbError::fromDriver(q.lastError().text());
+            q.addBindValue(ruta);
+            q.addBindValue(base);
+            if (!q.exec())
+                throw kadmo::DbError::fromDriver(q.lastError().text());
+            if (q.numRowsAffected() != 1)
+                throw kadmo::DbError(QStringLiteral("La base local no tiene la fila de conexión %1.").arg(base));
+        }
+    } catch (const kadmo::DbError& e) {
+        local->close();
+        throw ErrorDeServidor(
+            QStringLiteral("No se pudieron cambiar las filas de conexión de la base local. La estación no cambió."),
+            e.message());
+    }
+    ConexionConfig nueva = antes;
+    nueva.usuario = cuenta.usuario;
+    nueva.password = cuenta.clave;
+    try {
+        nueva.save();
+    } catch (const std::exception& e) {
+        local->close();
+        throw ErrorDeServidor(
+            QStringLiteral("No se pudo guardar la cuenta de la estación en %1. La estación no cambió.")
+                .arg(ConexionConfig::fileName()),
+            QString::fromUtf8(e.what()));
+    }
+    try {
+        local->commit();
+    } catch (const kadmo::DbError& e) {
+        antes.save();
+        throw ErrorDeServidor(
+            QStringLiteral("No se pudieron cambiar las filas de conexión de la base local. La estación no cambió."),
+            e.message());
+    }
+}
+
+} // namespace
+
+CuentaDeLaEstacion usarServidor(const Servidor& s)
+{
+    if (!exists() || interrupted())
+        throw ErrorDeServidor(QStringLiteral("No hay una instalación terminada en esta estación: créela primero con "
+                                             "kadmo-instalar."));
+    for (const QString& ruta : {s.clinica, s.finanzas})
+        if (servidorDe(ruta).isEmpty())
+            throw ErrorDeServidor(
+                QStringLiteral("«%1» no nombra una base de un servidor; escríbala como servidor/puerto:base.")
+                    .arg(ruta));
+
+    CuentaDeLaEstacion cuenta{s.usuario.isEmpty() ? usuarioDelCliente() : s.usuario.toUpper(), s.claveCliente, false};
+    const ConexionConfig antes = ConexionConfig::load();
+    try {
+        Conexion clinica = entrarComoAdministrador(s, s.clinica, QStringLiteral("admin-clinica"));
+        cuentaEnElServidor(*clinica, s, s.clinica, &cuenta);
+        Conexion finanzas = entrarComoAdministrador(s, s.finanzas, QStringLiteral("admin-finanzas"));
+        // Users belong to a server: a finance database on another one needs the account there too.
+        if (servidorDe(s.finanzas) != servidorDe(s.clinica))
+            cuentaEnElServidor(*finanzas, s, s.finanzas, &cuenta);
+        conceder(*clinica, cuenta.usuario, s.clinica);
+        conceder(*finanzas, cuenta.usuario, s.finanzas);
+    } catch (const kadmo::DbError& e) {
+        throw ErrorDeServidor(QStringLiteral("No se pudo preparar la cuenta %1 en el servidor. La estación no cambió.")
+                                  .arg(cuenta.usuario),
+                              e.message());
+    }
+    // The databases the workstation keeps opening on its own disk are embedded: the engine
+    // takes the name without a password there, and applies its rights. (Its own copies of the
+    // clinic and finance databases are no longer opened.)
+    for (const QString& f : {localDatabase(), registryDatabase(), previousDatabase()}) {
+        Conexion duena = conexion(QStringLiteral("local"), f, QStringLiteral("SYSDBA"), antes.password);
+        conceder(*duena, cuenta.usuario, f);
+    }
+    probarCuenta(s.clinica, cuenta, QStringLiteral("datoscaja"));
+    probarCuenta(s.finanzas, cuenta, QStringLiteral("recibopago"));
+    apuntarLaEstacion(s, cuenta, antes);
+    return cuenta;
+}
+
+} // namespace Installation
