@@ -41,6 +41,15 @@ QString leerClave(const char* pregunta)
     return QString::fromStdString(linea).trimmed();
 }
 
+// The engine's and the system's words for a full disk (or a file the system will not let grow).
+bool sinEspacio(const QString& detalle)
+{
+    for (const char* t : {"No space left", "File too large", "disk full", "ENOSPC", "EFBIG"})
+        if (detalle.contains(QLatin1String(t), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 int crearDemostracion(QTextStream& out)
 {
     const QString root = kadmo::Paths::root();
@@ -137,7 +146,13 @@ int main(int argc, char** argv)
             std::cerr << "Detalle: " << e.detalles.toStdString() << "\n";
         return 1;
     } catch (const std::exception& e) {
-        QTextStream(stderr) << "No se pudo crear la instalación: " << QString::fromUtf8(e.what()) << "\n";
+        const QString detalle = QString::fromUtf8(e.what());
+        QTextStream err(stderr);
+        err << "No se pudo crear la instalación en " << kadmo::Paths::root() << ": "
+            << (sinEspacio(detalle) ? "falta espacio en disco" : "falló la creación de sus bases de datos")
+            << ". Se quitó lo que se había creado; cuando se corrija, vuelva a correr el instalador y se creará "
+               "completa.\nDetalle: "
+            << detalle << "\n";
         return 1;
     }
 }

@@ -14,6 +14,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <csignal>
+#include <sys/resource.h>
+
 class TestInstalacionInterrumpida : public QObject {
     Q_OBJECT
 
@@ -83,6 +86,42 @@ private slots:
         tercero.start(instalador(), {});
         QVERIFY(tercero.waitForFinished(60000));
         QVERIFY(QString::fromUtf8(tercero.readAllStandardOutput()).contains(QStringLiteral("existente")));
+    }
+
+    // Out of disk part-way (a file-size limit stands in for the full disk: the writes fail
+    // as they would): the installer says so in Spanish and leaves no installation that could
+    // be taken for a finished one; once there is room, the next run makes it whole.
+    void sinEspacioEnDisco()
+    {
+        QTemporaryDir dir;
+        const QString raiz = dir.filePath(QStringLiteral("kadmo"));
+        QProcess lleno;
+        lleno.setProcessEnvironment(entorno(raiz));
+        lleno.setChildProcessModifier([] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limite{1536 * 1024, 1536 * 1024};
+            setrlimit(RLIMIT_FSIZE, &limite);
+        });
+        lleno.start(instalador(), {});
+        QVERIFY(lleno.waitForFinished(120000));
+        const QString errores = QString::fromUtf8(lleno.readAllStandardError());
+        QVERIFY2(lleno.exitCode() == 1, qPrintable(errores));
+        QVERIFY2(errores.contains(QStringLiteral("No se pudo crear la instalación")), qPrintable(errores));
+        QVERIFY2(errores.contains(QStringLiteral("falta espacio en disco")), qPrintable(errores));
+        kadmo::Paths::setRoot(raiz);
+        QVERIFY(!Installation::exists() || Installation::interrupted());
+        kadmo::Paths::setRoot(QString());
+
+        QProcess despues;
+        despues.setProcessEnvironment(entorno(raiz));
+        despues.start(instalador(), {});
+        QVERIFY(despues.waitForFinished(120000));
+        const QString salida = QString::fromUtf8(despues.readAllStandardOutput());
+        QVERIFY2(despues.exitCode() == 0, qPrintable(salida + QString::fromUtf8(despues.readAllStandardError())));
+        QVERIFY2(salida.contains(QStringLiteral("creada")), qPrintable(salida));
+        kadmo::Paths::setRoot(raiz);
+        QVERIFY(!Installation::interrupted());
+        kadmo::Paths::setRoot(QString());
     }
 };
 
