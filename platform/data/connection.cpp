@@ -1,8 +1,12 @@
 #include "platform/data/connection.h"
 
+#include "platform/data/keptstatements.h"
+
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <atomic>
+#include <ibase.h>
 
 namespace kadmo {
 
@@ -112,6 +116,8 @@ void Connection::close()
         return;
     {
         QSqlDatabase db = QSqlDatabase::database(m_qtName, false);
+        // The engine refuses to detach an attachment with a transaction open.
+        m_kept.reset();
         if (!db.isOpen())
             return;
         if (m_inTransaction)
@@ -127,6 +133,33 @@ QSqlDatabase Connection::database()
     ensureOpen();
     return QSqlDatabase::database(m_qtName, false);
 }
+
+unsigned Connection::attachmentHandle()
+{
+    if (m_kind != DriverKind::Firebird)
+        return 0;
+    QSqlDatabase db = database();
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || handle.metaType() != QMetaType::fromType<isc_db_handle>())
+        return 0;
+    return handle.value<isc_db_handle>();
+}
+
+fb::KeptStatements* Connection::keptStatements()
+{
+    if (m_kind != DriverKind::Firebird)
+        return nullptr;
+    if (!m_kept) {
+        const unsigned attachment = attachmentHandle();
+        if (!attachment)
+            return nullptr;
+        // Enough for every look-up of the open windows; the oldest unused one goes first.
+        m_kept = std::make_unique<fb::KeptStatements>(attachment, 64);
+    }
+    return m_kept.get();
+}
+
+void Connection::dropKeptStatements() { m_kept.reset(); }
 
 void Connection::startTransaction()
 {

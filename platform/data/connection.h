@@ -6,7 +6,13 @@
 #include <QSqlError>
 #include <QStringList>
 
+#include <memory>
+
 namespace kadmo {
+
+namespace fb {
+class KeptStatements;
+}
 
 enum class DriverKind { Firebird, Informix };
 
@@ -57,6 +63,16 @@ public:
     // The Qt handle; opens the connection first.
     QSqlDatabase database();
 
+    // The look-up statements kept prepared on this Firebird attachment (null on other
+    // engines, and when the driver gives no handle); opens the connection first.
+    fb::KeptStatements* keptStatements();
+    // The client library's handle of the Firebird attachment (0 on other engines, or when
+    // the driver gives none); opens the connection first.
+    unsigned attachmentHandle();
+    // Frees them and ends their read transaction: before a change of the schema through this
+    // connection, and whenever the attachment is closed or found lost.
+    void dropKeptStatements();
+
     // What the ODBC driver is given in Informix mode.
     QString odbcConnectionString() const;
 
@@ -72,6 +88,7 @@ private:
     // The engine's number for this attachment (Firebird), read when it opens: what ends it
     // for real when the driver has lost hold of it.
     qint64 m_attachmentId = 0;
+    std::unique_ptr<fb::KeptStatements> m_kept;
     void endAttachment(qint64 id);
 };
 

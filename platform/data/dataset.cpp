@@ -1,5 +1,7 @@
 #include "platform/data/dataset.h"
 
+#include "platform/data/keptstatements.h"
+
 #include "platform/ui/waitcursor.h"
 
 #include "platform/data/connection.h"
@@ -511,10 +513,15 @@ void Dataset::setFieldType(const QString& name, FieldType type, int size)
 
 Dataset::Statement Dataset::parseSql()
 {
-    const ParsedSql parsed = parseParameters(m_sql);
+    if (m_parsedFrom != m_sql || m_parsedText.isEmpty()) {
+        ParsedSql parsed = parseParameters(m_sql);
+        m_parsedText = std::move(parsed.text);
+        m_parsedNames = std::move(parsed.names);
+        m_parsedFrom = m_sql;
+    }
     Statement st;
-    st.text = parsed.text;
-    for (const QString& n : parsed.names) {
+    st.text = m_parsedText;
+    for (const QString& n : std::as_const(m_parsedNames)) {
         Param* p = findParam(n);
         if (!p)
             p = &addParamObject(n);
@@ -606,6 +613,10 @@ void Dataset::open()
         throw DbError(QStringLiteral("El conjunto de datos %1 no tiene conexión.").arg(name()));
     const WaitCursor wait;
     const Statement st = buildStatement();
+    if (openKept(st)) {
+        setOpened();
+        return;
+    }
     QSqlQuery q(m_connection->database());
     q.setForwardOnly(true);
     execute(q, st);
@@ -686,14 +697,76 @@ int Dataset::readFields(const QSqlRecord& record)
     return record.count();
 }
 
+bool Dataset::oneRowStatement()
+{
+    // The driver hands the output row of EXECUTE PROCEDURE again on every next():
+    // there is exactly one.
+    if (m_oneRowFrom != m_preparedSql || m_oneRowFrom.isEmpty()) {
+        const QStringList head = topLevelTokens(m_preparedSql).mid(0, 2);
+        m_oneRow = head.size() == 2 && isWord(head[0], "EXECUTE") && isWord(head[1], "PROCEDURE");
+        m_oneRowFrom = m_preparedSql;
+    }
+    return m_oneRow;
+}
+
+bool Dataset::openKept(const Statement& statement)
+{
+    if (!m_readOnly || !mayKeepStatement() || !m_connection || m_connection->kind() != DriverKind::Firebird
+        || m_connection->inTransaction())
+        return false;
+    fb::KeptStatements* kept = m_connection->keptStatements();
+    if (!kept)
+        return false;
+    // A kept statement that fails is prepared again once (the schema may have changed under
+    // it); what fails again, or finds the attachment gone, goes the driver's way, which opens
+    // the connection again or reports the failure as it always has.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        fb::Failure failure;
+        fb::KeptStatement* st = kept->statement(statement.text, &failure);
+        if (!st) {
+            if (failure.lostAttachment)
+                m_connection->dropKeptStatements();
+            return false;
+        }
+        const QList<int> widths = st->inputWidths();
+        QVariantList values;
+        values.reserve(statement.binds.size());
+        for (int i = 0; i < statement.binds.size(); ++i) {
+            QVariant v = statement.binds.at(i)->boundValue();
+            if (i < widths.size() && widths.at(i) > 0 && v.typeId() == QMetaType::QString)
+                v = cutToCharacters(v.toString(), widths.at(i));
+            values << v;
+        }
+        std::vector<QVector<QVariant>> rows;
+        if (st->run(values, rows, &failure)) {
+            m_preparedSql = statement.text;
+            const int columns = readFields(st->record());
+            const int total = int(m_fields.size());
+            m_rows.clear();
+            m_rows.reserve(rows.size());
+            for (const QVector<QVariant>& values : rows) {
+                Row row;
+                row.values.resize(total);
+                for (int j = 0; j < columns; ++j)
+                    row.values[j] = columnValue(*m_fields[size_t(j)], values.at(j));
+                m_rows.push_back(std::move(row));
+            }
+            return true;
+        }
+        if (failure.lostAttachment) {
+            m_connection->dropKeptStatements();
+            return false;
+        }
+        kept->forget(statement.text);
+    }
+    return false;
+}
+
 void Dataset::readRows(QSqlQuery& query, int columns)
 {
     const int total = int(m_fields.size());
     m_rows.clear();
-    // The driver hands the output row of EXECUTE PROCEDURE again on every next():
-    // there is exactly one.
-    const QStringList head = topLevelTokens(m_preparedSql).mid(0, 2);
-    const bool oneRow = head.size() == 2 && isWord(head[0], "EXECUTE") && isWord(head[1], "PROCEDURE");
+    const bool oneRow = oneRowStatement();
     while ((!oneRow || m_rows.empty()) && query.next()) {
         Row row;
         row.values.resize(total);
@@ -789,6 +862,13 @@ void Dataset::execSql()
         throw DbError(QStringLiteral("El conjunto de datos %1 no tiene conexión.").arg(name()));
     const WaitCursor wait;
     const Statement st = buildStatement();
+    // A change of the schema on this attachment must not find its own kept statements on the
+    // objects it changes.
+    const QStringList head = topLevelTokens(st.text).mid(0, 1);
+    if (!head.isEmpty())
+        for (const char* ddl : {"CREATE", "ALTER", "DROP", "RECREATE"})
+            if (isWord(head[0], ddl))
+                m_connection->dropKeptStatements();
     QSqlQuery q(m_connection->database());
     q.setForwardOnly(true);
     execute(q, st);

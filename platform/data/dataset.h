@@ -174,6 +174,9 @@ protected:
     virtual Statement buildStatement();
     // Called before parameters are looked at, for classes that learn them late.
     virtual void ensureParams() {}
+    // A read-only dataset's SELECT runs on a statement its connection keeps prepared (see
+    // fb::KeptStatements) unless its class says it must not.
+    virtual bool mayKeepStatement() const { return true; }
     // Parses m_sql into "?" placeholders, creating missing Params.
     Statement parseSql();
     // Parameters named as a master field take the master's current value.
@@ -212,6 +215,10 @@ private:
     // The fields of a result, column by column; returns how many are columns.
     int readFields(const QSqlRecord& record);
     void readRows(QSqlQuery& query, int columns);
+    // Opens on a kept statement; false when this open is not one for it (or it failed and the
+    // driver's own path is to run it and report what happens).
+    bool openKept(const Statement& statement);
+    bool oneRowStatement();
     // A column's value as its field keeps it.
     QVariant columnValue(const Field& field, QVariant value) const;
     QVariant readFieldValue(const Field& field);
@@ -250,6 +257,12 @@ private:
     bool m_bof = true;
     int m_rowsAffected = 0;
     QString m_preparedSql;
+    // What open() derives from the same texts every time, kept for the next open.
+    QString m_parsedFrom;
+    QString m_parsedText;
+    QStringList m_parsedNames;
+    QString m_oneRowFrom;
+    bool m_oneRow = false;
 
     // editing
     bool m_readOnly = false;

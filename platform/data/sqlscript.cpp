@@ -1,5 +1,7 @@
 #include "platform/data/sqlscript.h"
 
+#include <algorithm>
+
 #include "platform/data/connection.h"
 
 #include <QDir>
@@ -117,14 +119,68 @@ QStringList splitSqlScript(const QString& script)
     return statements;
 }
 
-void runSqlScript(Connection& connection, const QString& script)
+namespace {
+
+// One statement in a transaction of its own, through the client library, so the wait for
+// locks has a bound (the driver's transactions wait for ever).
+QString runWithLockTimeout(unsigned attachment, const QString& statement, int lockTimeout)
 {
+    const char tpb[] = {isc_tpb_version3,
+                        isc_tpb_write,
+                        isc_tpb_concurrency,
+                        isc_tpb_wait,
+                        isc_tpb_lock_timeout,
+                        1,
+                        char(std::clamp(lockTimeout, 1, 127))};
+    ISC_STATUS_ARRAY status;
+    isc_db_handle db = attachment;
+    isc_tr_handle tr = 0;
+    if (isc_start_transaction(status, &tr, 1, &db, short(sizeof tpb), tpb))
+        return statusText(status);
+    const QByteArray utf8 = statement.toUtf8();
+    if (isc_dsql_execute_immediate(status, &db, &tr, 0, utf8.constData(), SQL_DIALECT_V6, nullptr)
+        || isc_commit_transaction(status, &tr)) {
+        const QString text = statusText(status);
+        ISC_STATUS_ARRAY ignored;
+        if (tr)
+            isc_rollback_transaction(ignored, &tr);
+        return text.isEmpty() ? QStringLiteral("error") : text;
+    }
+    return {};
+}
+
+bool inUse(const QString& text)
+{
+    return text.contains(QLatin1String("lock time-out"), Qt::CaseInsensitive)
+           || text.contains(QLatin1String(" is in use"), Qt::CaseInsensitive)
+           || text.contains(QLatin1String("lock conflict"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+void runSqlScript(Connection& connection, const QString& script, int lockTimeout)
+{
+    // The scripts change the schema: this attachment's kept statements go first.
+    connection.dropKeptStatements();
+    const unsigned attachment = connection.attachmentHandle();
     QSqlDatabase db = connection.database();
     for (const QString& statement : splitSqlScript(script)) {
-        QSqlQuery q(db);
-        if (!q.exec(statement)) {
-            throw DbError(QStringLiteral("%1\n-- en la sentencia:\n%2").arg(q.lastError().text(), statement.left(400)));
+        QString error;
+        if (attachment) {
+            error = runWithLockTimeout(attachment, statement, lockTimeout);
+        } else {
+            QSqlQuery q(db);
+            if (!q.exec(statement))
+                error = q.lastError().text();
         }
+        if (error.isEmpty())
+            continue;
+        if (inUse(error))
+            throw DbError(QStringLiteral("La base de datos está en uso en otra estación y no se pudo cambiar. Cierre "
+                                         "Kadmo en las demás estaciones y vuelva a intentarlo.\n%1\n-- en la "
+                                         "sentencia:\n%2")
+                              .arg(error, statement.left(400)));
+        throw DbError(QStringLiteral("%1\n-- en la sentencia:\n%2").arg(error, statement.left(400)));
     }
 }
 

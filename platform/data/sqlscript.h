@@ -16,6 +16,9 @@ QStringList splitSqlScript(const QString& script);
 
 // Runs every statement of the script on the connection, each committed on its own,
 // so DDL is visible to the statements after it. Throws DbError naming the statement.
-void runSqlScript(Connection& connection, const QString& script);
+// On Firebird a statement waits at most `lockTimeout` seconds for what other attachments
+// hold (a workstation's kept look-ups hold the tables they read): a change of the schema
+// never hangs on a workstation that is still open, it fails saying so.
+void runSqlScript(Connection& connection, const QString& script, int lockTimeout = 10);
 
 } // namespace kadmo

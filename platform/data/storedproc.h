@@ -35,6 +35,8 @@ public:
 
 protected:
     Statement buildStatement() override;
+    // A procedure may write: never on the read-only path.
+    bool mayKeepStatement() const override { return false; }
     void ensureParams() override;
 
 private:

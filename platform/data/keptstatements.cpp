@@ -1,0 +1,579 @@
+#include "platform/data/keptstatements.h"
+
+#include "platform/data/connection.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <QSqlField>
+
+#include <cmath>
+#include <cstring>
+#include <ibase.h>
+
+static_assert(sizeof(isc_db_handle) == sizeof(unsigned) && sizeof(isc_tr_handle) == sizeof(unsigned)
+                  && sizeof(isc_stmt_handle) == sizeof(unsigned),
+              "the client library's handles are kept as unsigned");
+
+namespace kadmo::fb {
+
+namespace {
+
+const QDate kBaseDate(1858, 11, 17);
+
+Failure failureOf(const ISC_STATUS* status)
+{
+    Failure f;
+    const ISC_STATUS* p = status;
+    char text[1024];
+    QStringList parts;
+    while (fb_interpret(text, sizeof text, &p) > 0)
+        parts << QString::fromUtf8(text);
+    f.text = parts.join(QLatin1Char(' '));
+    f.lostAttachment = Connection::lostAttachment(f.text);
+    return f;
+}
+
+bool failed(const ISC_STATUS* status, Failure* failure)
+{
+    if (status[0] == 1 && status[1] != 0) {
+        if (failure)
+            *failure = failureOf(status);
+        return true;
+    }
+    return false;
+}
+
+// The type Qt's driver gives a column (or a null value of it).
+QMetaType::Type metaTypeOf(short sqltype, bool scaled)
+{
+    switch (sqltype & ~1) {
+    case SQL_VARYING:
+    case SQL_TEXT:
+        return QMetaType::QString;
+    case SQL_LONG:
+    case SQL_SHORT:
+        return scaled ? QMetaType::Double : QMetaType::Int;
+    case SQL_INT64:
+        return scaled ? QMetaType::Double : QMetaType::LongLong;
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+        return QMetaType::Double;
+    case SQL_TIMESTAMP:
+        return QMetaType::QDateTime;
+    case SQL_TYPE_TIME:
+        return QMetaType::QTime;
+    case SQL_TYPE_DATE:
+        return QMetaType::QDate;
+    case SQL_BLOB:
+        return QMetaType::QByteArray;
+    case SQL_BOOLEAN:
+        return QMetaType::Bool;
+    default:
+        return QMetaType::UnknownType;
+    }
+}
+
+// A scaled integer read as the driver reads it with its default precision (a double).
+template <typename T>
+QVariant scaled(T value, short scale)
+{
+    if (scale >= 0)
+        return QVariant(value);
+    return QVariant(double(value) * std::pow(10.0, scale));
+}
+
+template <typename T>
+T unscaled(const QVariant& v, short scale)
+{
+    if (scale < 0)
+        return T(std::floor(0.5 + v.toDouble() * std::pow(10.0, -scale)));
+    return T(v.toLongLong());
+}
+
+bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
+
+// Every name the text writes (outside literals and comments), as the system tables hold it:
+// unquoted names in capitals, quoted ones as they are. A selectable procedure without
+// parameters is written without parentheses, so every name is looked at.
+QSet<QString> namesIn(const QString& sql)
+{
+    QSet<QString> out;
+    const int n = int(sql.size());
+    for (int i = 0; i < n;) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            QString name;
+            for (++i; i < n; ++i) {
+                if (sql.at(i) == c) {
+                    if (i + 1 < n && sql.at(i + 1) == c)
+                        ++i;
+                    else
+                        break;
+                }
+                name += sql.at(i);
+            }
+            ++i;
+            if (c == QLatin1Char('"'))
+                out.insert(name);
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
+            while (i < n && sql.at(i) != QLatin1Char('\n'))
+                ++i;
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
+            const int end = sql.indexOf(QStringLiteral("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else if (isWordChar(c)) {
+            const int start = i;
+            while (i < n && isWordChar(sql.at(i)))
+                ++i;
+            out.insert(sql.mid(start, i - start).toUpper());
+        } else {
+            ++i;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the descriptor areas
+
+struct KeptStatement::Area {
+    std::vector<char> storage;
+    std::vector<std::vector<char>> data;
+    std::vector<short> nulls;
+
+    XSQLDA* da() { return reinterpret_cast<XSQLDA*>(storage.data()); }
+    void reserve(short n)
+    {
+        storage.assign(XSQLDA_LENGTH(n), '\0');
+        da()->version = SQLDA_VERSION1;
+        da()->sqln = n;
+    }
+    // Buffers for every described value; inputs may all be null.
+    void allocate(bool input)
+    {
+        XSQLDA* d = da();
+        data.assign(size_t(d->sqld), {});
+        nulls.assign(size_t(d->sqld), 0);
+        for (int i = 0; i < d->sqld; ++i) {
+            XSQLVAR& v = d->sqlvar[i];
+            if (input)
+                v.sqltype = short(v.sqltype | 1);
+            const short type = short(v.sqltype & ~1);
+            data[size_t(i)].assign(size_t(v.sqllen) + (type == SQL_VARYING || type == SQL_TEXT ? 2 : 0) + 1, '\0');
+            v.sqldata = data[size_t(i)].data();
+            v.sqlind = &nulls[size_t(i)];
+        }
+    }
+};
+
+// ---------------------------------------------------------------- the set
+
+KeptStatements::KeptStatements(unsigned attachment, int capacity) : m_attachment(attachment), m_capacity(capacity) {}
+
+KeptStatements::~KeptStatements()
+{
+    clear();
+    if (m_transaction) {
+        ISC_STATUS_ARRAY status;
+        isc_tr_handle tr = m_transaction;
+        // It only read: a commit and a rollback end it the same way; on an attachment that is
+        // gone both fail, and the handle is freed all the same.
+        if (isc_commit_transaction(status, &tr))
+            isc_rollback_transaction(status, &tr);
+        m_transaction = 0;
+    }
+}
+
+bool KeptStatements::ensureTransaction(Failure* failure)
+{
+    if (m_transaction)
+        return true;
+    static const char tpb[]
+        = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_nowait};
+    ISC_STATUS_ARRAY status;
+    isc_db_handle db = m_attachment;
+    isc_tr_handle tr = 0;
+    isc_start_transaction(status, &tr, 1, &db, short(sizeof tpb), tpb);
+    if (failed(status, failure))
+        return false;
+    m_transaction = tr;
+    return true;
+}
+
+bool KeptStatements::callsRoutine(const QString& sql, Failure* failure)
+{
+    if (!m_routinesRead) {
+        KeptStatement list(*this, QStringLiteral("select trim(rdb$procedure_name) from rdb$procedures union all "
+                                                 "select trim(rdb$function_name) from rdb$functions "
+                                                 "where coalesce(rdb$system_flag, 0) = 0"));
+        std::vector<QVector<QVariant>> rows;
+        if (!list.prepare(failure) || !list.run({}, rows, failure))
+            return true;
+        m_routines.clear();
+        for (const auto& r : rows)
+            m_routines.insert(r.value(0).toString());
+        m_routinesRead = true;
+    }
+    return namesIn(sql).intersects(m_routines);
+}
+
+KeptStatement* KeptStatements::statement(const QString& sql, Failure* failure)
+{
+    const std::u16string key(reinterpret_cast<const char16_t*>(sql.utf16()), size_t(sql.size()));
+    auto it = m_bySql.find(key);
+    if (it != m_bySql.end()) {
+        m_order.splice(m_order.begin(), m_order, it->second);
+        return m_order.front().get();
+    }
+    if (!ensureTransaction(failure))
+        return nullptr;
+    auto st = std::make_unique<KeptStatement>(*this, sql);
+    if (!st->prepare(failure) || !st->isPlainSelect() || callsRoutine(sql, failure))
+        return nullptr;
+    m_order.push_front(std::move(st));
+    m_bySql.emplace(key, m_order.begin());
+    while (int(m_order.size()) > m_capacity) {
+        const QString old = m_order.back()->sql();
+        m_bySql.erase(std::u16string(reinterpret_cast<const char16_t*>(old.utf16()), size_t(old.size())));
+        m_order.pop_back();
+    }
+    return m_order.front().get();
+}
+
+void KeptStatements::forget(const QString& sql)
+{
+    const std::u16string key(reinterpret_cast<const char16_t*>(sql.utf16()), size_t(sql.size()));
+    auto it = m_bySql.find(key);
+    if (it == m_bySql.end())
+        return;
+    m_order.erase(it->second);
+    m_bySql.erase(it);
+}
+
+void KeptStatements::clear()
+{
+    m_bySql.clear();
+    m_order.clear();
+    m_routinesRead = false;
+    m_routines.clear();
+}
+
+// ---------------------------------------------------------------- one statement
+
+KeptStatement::KeptStatement(KeptStatements& owner, const QString& sql)
+    : m_owner(owner), m_sql(sql), m_in(std::make_unique<Area>()), m_out(std::make_unique<Area>())
+{}
+
+KeptStatement::~KeptStatement()
+{
+    if (m_handle) {
+        ISC_STATUS_ARRAY status;
+        isc_stmt_handle h = m_handle;
+        isc_dsql_free_statement(status, &h, DSQL_drop);
+    }
+}
+
+bool KeptStatement::prepare(Failure* failure)
+{
+    if (!m_owner.ensureTransaction(failure))
+        return false;
+    ISC_STATUS_ARRAY status;
+    isc_db_handle db = m_owner.m_attachment;
+    isc_tr_handle tr = m_owner.m_transaction;
+    isc_stmt_handle h = 0;
+    if (isc_dsql_allocate_statement(status, &db, &h), failed(status, failure))
+        return false;
+    m_handle = h;
+    const QByteArray text = m_sql.toUtf8();
+    m_out->reserve(16);
+    isc_dsql_prepare(status, &tr, &h, 0, text.constData(), SQL_DIALECT_V6, m_out->da());
+    if (failed(status, failure))
+        return false;
+
+    char item = isc_info_sql_stmt_type;
+    char info[16];
+    if (isc_dsql_sql_info(status, &h, 1, &item, sizeof info, info), failed(status, failure))
+        return false;
+    m_plainSelect = info[0] == isc_info_sql_stmt_type
+                    && isc_vax_integer(info + 3, short(isc_vax_integer(info + 1, 2))) == isc_info_sql_stmt_select;
+    if (!m_plainSelect)
+        return true;
+
+    if (m_out->da()->sqld > m_out->da()->sqln) {
+        const short n = m_out->da()->sqld;
+        m_out->reserve(n);
+        if (isc_dsql_describe(status, &h, SQL_DIALECT_V6, m_out->da()), failed(status, failure))
+            return false;
+    }
+    m_in->reserve(8);
+    if (isc_dsql_describe_bind(status, &h, SQL_DIALECT_V6, m_in->da()), failed(status, failure))
+        return false;
+    if (m_in->da()->sqld > m_in->da()->sqln) {
+        const short n = m_in->da()->sqld;
+        m_in->reserve(n);
+        if (isc_dsql_describe_bind(status, &h, SQL_DIALECT_V6, m_in->da()), failed(status, failure))
+            return false;
+    }
+    // Values this path does not convert as the driver does stay with the driver.
+    for (Area* a : {m_in.get(), m_out.get()})
+        for (int i = 0; i < a->da()->sqld; ++i)
+            if ((a->da()->sqlvar[i].sqltype & ~1) == SQL_ARRAY
+                || (a == m_in.get() && (a->da()->sqlvar[i].sqltype & ~1) == SQL_BLOB))
+                m_plainSelect = false;
+    m_in->allocate(true);
+    m_out->allocate(false);
+
+    m_record.clear();
+    XSQLDA* out = m_out->da();
+    for (int i = 0; i < out->sqld; ++i) {
+        const XSQLVAR& v = out->sqlvar[i];
+        QSqlField f(QString::fromLatin1(v.aliasname, v.aliasname_length).simplified(),
+                    QMetaType(metaTypeOf(v.sqltype, v.sqlscale < 0)), QString::fromLatin1(v.relname, v.relname_length));
+        // The driver reads the declared precision of a scaled column from the system tables
+        // into the length; nothing here uses it.
+        f.setLength(v.sqllen);
+        f.setPrecision(std::abs(v.sqlscale));
+        f.setRequiredStatus((v.sqltype & 1) == 0 ? QSqlField::Required : QSqlField::Optional);
+        f.setSqlType(v.sqltype);
+        m_record.append(f);
+    }
+    return true;
+}
+
+int KeptStatement::paramCount() const { return m_in->da()->sqld; }
+
+QList<int> KeptStatement::inputWidths() const
+{
+    QList<int> widths;
+    XSQLDA* in = m_in->da();
+    for (int i = 0; i < in->sqld; ++i) {
+        const XSQLVAR& v = in->sqlvar[i];
+        const int type = v.sqltype & ~1;
+        if (type != SQL_TEXT && type != SQL_VARYING) {
+            widths << 0;
+            continue;
+        }
+        // The attachment speaks UTF8: four bytes a character (single-byte sets say one).
+        const int bytesPerChar = (v.sqlsubtype & 0xff) == 4 ? 4 : 1;
+        widths << v.sqllen / bytesPerChar;
+    }
+    return widths;
+}
+
+bool KeptStatement::bind(const QVariantList& values, Failure* failure)
+{
+    XSQLDA* in = m_in->da();
+    if (values.size() != in->sqld) {
+        if (failure)
+            *failure
+                = {QStringLiteral("Se esperaban %1 parámetros y llegaron %2.").arg(in->sqld).arg(values.size()), false};
+        return false;
+    }
+    for (int i = 0; i < in->sqld; ++i) {
+        XSQLVAR& v = in->sqlvar[i];
+        const QVariant& val = values.at(i);
+        const bool isNull = !val.isValid() || val.isNull();
+        *v.sqlind = isNull ? -1 : 0;
+        if (isNull)
+            continue;
+        char* buf = v.sqldata;
+        switch (v.sqltype & ~1) {
+        case SQL_INT64: {
+            const qint64 x = unscaled<qint64>(val, v.sqlscale);
+            std::memcpy(buf, &x, sizeof x);
+            break;
+        }
+        case SQL_LONG: {
+            const qint32 x = unscaled<qint32>(val, v.sqlscale);
+            std::memcpy(buf, &x, sizeof x);
+            break;
+        }
+        case SQL_SHORT: {
+            const short x = unscaled<short>(val, v.sqlscale);
+            std::memcpy(buf, &x, sizeof x);
+            break;
+        }
+        case SQL_FLOAT: {
+            const float x = float(val.toDouble());
+            std::memcpy(buf, &x, sizeof x);
+            break;
+        }
+        case SQL_DOUBLE: {
+            const double x = val.toDouble();
+            std::memcpy(buf, &x, sizeof x);
+            break;
+        }
+        case SQL_TIMESTAMP: {
+            const QDateTime dt = val.toDateTime();
+            ISC_TIMESTAMP ts;
+            ts.timestamp_date = ISC_DATE(kBaseDate.daysTo(dt.date()));
+            ts.timestamp_time = ISC_TIME(dt.time().msecsSinceStartOfDay() * 10);
+            std::memcpy(buf, &ts, sizeof ts);
+            break;
+        }
+        case SQL_TYPE_TIME: {
+            const ISC_TIME t = ISC_TIME(val.toTime().msecsSinceStartOfDay() * 10);
+            std::memcpy(buf, &t, sizeof t);
+            break;
+        }
+        case SQL_TYPE_DATE: {
+            const ISC_DATE d = ISC_DATE(kBaseDate.daysTo(val.toDate()));
+            std::memcpy(buf, &d, sizeof d);
+            break;
+        }
+        case SQL_BOOLEAN:
+            *reinterpret_cast<FB_BOOLEAN*>(buf) = val.toBool() ? FB_TRUE : FB_FALSE;
+            break;
+        case SQL_VARYING:
+        case SQL_TEXT: {
+            const QByteArray s = val.toString().toUtf8();
+            if (s.size() > v.sqllen) {
+                if (failure)
+                    *failure = {QStringLiteral("Un valor de texto no cabe en su parámetro."), false};
+                return false;
+            }
+            // Sent as a varying string of its own length: the engine pads or compares it.
+            v.sqltype = short(SQL_VARYING | 1);
+            const short len = short(s.size());
+            std::memcpy(buf, &len, sizeof len);
+            std::memcpy(buf + 2, s.constData(), size_t(s.size()));
+            break;
+        }
+        default:
+            if (failure)
+                *failure = {QStringLiteral("Tipo de parámetro no admitido."), false};
+            return false;
+        }
+    }
+    return true;
+}
+
+QVariant KeptStatement::value(int column, Failure* failure)
+{
+    const XSQLVAR& v = m_out->da()->sqlvar[column];
+    if ((v.sqltype & 1) && *v.sqlind)
+        return QVariant(QMetaType(metaTypeOf(v.sqltype, v.sqlscale < 0)));
+    const char* buf = v.sqldata;
+    switch (v.sqltype & ~1) {
+    case SQL_VARYING: {
+        short len;
+        std::memcpy(&len, buf, sizeof len);
+        return QString::fromUtf8(buf + 2, len);
+    }
+    case SQL_TEXT:
+        return QString::fromUtf8(buf, v.sqllen);
+    case SQL_INT64: {
+        qint64 x;
+        std::memcpy(&x, buf, sizeof x);
+        return scaled(x, v.sqlscale);
+    }
+    case SQL_LONG: {
+        qint32 x;
+        std::memcpy(&x, buf, sizeof x);
+        return scaled(x, v.sqlscale);
+    }
+    case SQL_SHORT: {
+        short x;
+        std::memcpy(&x, buf, sizeof x);
+        return v.sqlscale < 0 ? scaled(x, v.sqlscale) : QVariant(int(x));
+    }
+    case SQL_FLOAT: {
+        float x;
+        std::memcpy(&x, buf, sizeof x);
+        return double(x);
+    }
+    case SQL_DOUBLE: {
+        double x;
+        std::memcpy(&x, buf, sizeof x);
+        return x;
+    }
+    case SQL_TIMESTAMP: {
+        ISC_TIMESTAMP ts;
+        std::memcpy(&ts, buf, sizeof ts);
+        return QDateTime(kBaseDate.addDays(ts.timestamp_date), QTime(0, 0).addMSecs(int(ts.timestamp_time / 10)));
+    }
+    case SQL_TYPE_TIME: {
+        ISC_TIME t;
+        std::memcpy(&t, buf, sizeof t);
+        return QTime(0, 0).addMSecs(int(t / 10));
+    }
+    case SQL_TYPE_DATE: {
+        ISC_DATE d;
+        std::memcpy(&d, buf, sizeof d);
+        return kBaseDate.addDays(d);
+    }
+    case SQL_BOOLEAN:
+        return *reinterpret_cast<const FB_BOOLEAN*>(buf) != FB_FALSE;
+    case SQL_BLOB: {
+        ISC_STATUS_ARRAY status;
+        isc_db_handle db = m_owner.m_attachment;
+        isc_tr_handle tr = m_owner.m_transaction;
+        isc_blob_handle blob = 0;
+        ISC_QUAD id;
+        std::memcpy(&id, buf, sizeof id);
+        if (isc_open_blob2(status, &db, &tr, &blob, &id, 0, nullptr), failed(status, failure))
+            return {};
+        QByteArray out;
+        char segment[8192];
+        for (;;) {
+            unsigned short got = 0;
+            const ISC_STATUS rc = isc_get_segment(status, &blob, &got, sizeof segment, segment);
+            if (rc != 0 && rc != isc_segment) {
+                if (rc != isc_segstr_eof)
+                    failed(status, failure);
+                break;
+            }
+            out.append(segment, got);
+        }
+        isc_close_blob(status, &blob);
+        return out;
+    }
+    default:
+        return {};
+    }
+}
+
+bool KeptStatement::run(const QVariantList& values, std::vector<QVector<QVariant>>& rows, Failure* failure)
+{
+    rows.clear();
+    if (!bind(values, failure))
+        return false;
+    ISC_STATUS_ARRAY status;
+    isc_tr_handle tr = m_owner.m_transaction;
+    isc_stmt_handle h = m_handle;
+    if (isc_dsql_execute(status, &tr, &h, SQL_DIALECT_V6, m_in->da()), failed(status, failure))
+        return false;
+    XSQLDA* out = m_out->da();
+    bool ok = true;
+    for (;;) {
+        const ISC_STATUS rc = isc_dsql_fetch(status, &h, SQL_DIALECT_V6, out);
+        if (rc == 100)
+            break;
+        if (rc != 0) {
+            ok = !failed(status, failure);
+            break;
+        }
+        QVector<QVariant> row(out->sqld);
+        Failure blob;
+        for (int i = 0; i < out->sqld; ++i) {
+            row[i] = value(i, &blob);
+            if (!blob.text.isEmpty()) {
+                if (failure)
+                    *failure = blob;
+                ok = false;
+                break;
+            }
+        }
+        if (!ok)
+            break;
+        rows.push_back(std::move(row));
+    }
+    ISC_STATUS_ARRAY closing;
+    isc_dsql_free_statement(closing, &h, DSQL_close);
+    if (!ok)
+        rows.clear();
+    return ok;
+}
+
+} // namespace kadmo::fb

@@ -1,0 +1,104 @@
+#pragma once
+#include <QList>
+#include <QSet>
+#include <QSqlRecord>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+#include <list>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace kadmo::fb {
+
+// What the client library said when a call failed.
+struct Failure {
+    QString text;
+    bool lostAttachment = false;
+};
+
+class KeptStatement;
+
+// The look-up statements of one Firebird attachment, kept prepared between look-ups, and the
+// one transaction they run in: read only and read committed (record versions, no wait), so
+// every look-up sees what other attachments committed before it, it never waits on a lock and
+// it does not hold back garbage collection. The engine binds a prepared statement to the
+// attachment, not to a transaction, which is what lets one statement serve every look-up.
+//
+// Works on the attachment handle of the Qt connection it belongs to; it must be destroyed
+// (statements freed, transaction ended) before that attachment is detached.
+class KeptStatements {
+public:
+    // `attachment` is the client library's handle of an attached database.
+    KeptStatements(unsigned attachment, int capacity);
+    ~KeptStatements();
+    KeptStatements(const KeptStatements&) = delete;
+    KeptStatements& operator=(const KeptStatements&) = delete;
+
+    // The statement for this text, prepared the first time and kept after (the least recently
+    // used one goes when there are more than the capacity). Null when the text is not a plain
+    // SELECT that only reads: a SELECT ... WITH LOCK, a call of a procedure or a function of
+    // the database (it may write), or a text the engine refuses (the caller's own path then
+    // reports it as usual). `failure` tells why when the engine refused.
+    KeptStatement* statement(const QString& sql, Failure* failure = nullptr);
+    // Drops one statement (after it failed) or all of them (before a change of the schema).
+    void forget(const QString& sql);
+    void clear();
+    int size() const { return int(m_order.size()); }
+    int capacity() const { return m_capacity; }
+
+private:
+    friend class KeptStatement;
+    bool ensureTransaction(Failure* failure);
+    bool callsRoutine(const QString& sql, Failure* failure);
+
+    unsigned m_attachment;
+    unsigned m_transaction = 0;
+    int m_capacity;
+    // Most recently used first.
+    std::list<std::unique_ptr<KeptStatement>> m_order;
+    std::unordered_map<std::u16string, std::list<std::unique_ptr<KeptStatement>>::iterator> m_bySql;
+    // The database's procedures and functions, read once per set of statements.
+    bool m_routinesRead = false;
+    QSet<QString> m_routines;
+};
+
+class KeptStatement {
+public:
+    KeptStatement(KeptStatements& owner, const QString& sql);
+    ~KeptStatement();
+    KeptStatement(const KeptStatement&) = delete;
+    KeptStatement& operator=(const KeptStatement&) = delete;
+
+    bool prepare(Failure* failure);
+    bool isPlainSelect() const { return m_plainSelect; }
+    QString sql() const { return m_sql; }
+
+    // The columns as Qt's Firebird driver describes them.
+    QSqlRecord record() const { return m_record; }
+    int paramCount() const;
+    // The width in characters of each text parameter, 0 for the others.
+    QList<int> inputWidths() const;
+
+    // Runs with the values bound in order, converted as Qt's driver converts them, and reads
+    // every row, each value as that driver gives it. False with `failure` filled when the
+    // engine refused.
+    bool run(const QVariantList& values, std::vector<QVector<QVariant>>& rows, Failure* failure);
+
+private:
+    struct Area; // a described XSQLDA and the buffers of its values
+    bool bind(const QVariantList& values, Failure* failure);
+    QVariant value(int column, Failure* failure);
+
+    KeptStatements& m_owner;
+    QString m_sql;
+    unsigned m_handle = 0;
+    bool m_plainSelect = false;
+    std::unique_ptr<Area> m_in;
+    std::unique_ptr<Area> m_out;
+    QSqlRecord m_record;
+};
+
+} // namespace kadmo::fb
