@@ -1,7 +1,10 @@
 #include "platform/paths.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -36,6 +39,41 @@ QString matchComponents(const QString& base, const QString& relative)
     }
     return current;
 }
+// The windows resolve the same paths every time they are built, and a name spelt in
+// another case (or a file that is not there) makes matchComponents list a folder. An answer
+// holds while the folder of its last component has not changed: adding, removing or
+// renaming an entry there changes the folder's modification time.
+struct Resolved {
+    QString path;
+    QDateTime folderStamp;
+};
+
+QString matchCached(const QString& base, const QString& relative)
+{
+    static QMutex mutex;
+    static QHash<QString, Resolved> cache;
+    const QString key = base + QChar(0) + relative;
+    {
+        QMutexLocker lock(&mutex);
+        auto it = cache.constFind(key);
+        if (it != cache.constEnd()) {
+            const QFileInfo folder(QFileInfo(it->path).path());
+            if (folder.exists() && folder.lastModified() == it->folderStamp)
+                return it->path;
+        }
+    }
+    const QString path = matchComponents(base, relative);
+    const QFileInfo folder(QFileInfo(path).path());
+    // A folder changed within the last second could change again within the same tick of
+    // its clock, unseen: such an answer is not kept.
+    if (folder.exists() && folder.lastModified().msecsTo(QDateTime::currentDateTime()) > 1000) {
+        QMutexLocker lock(&mutex);
+        if (cache.size() > 4096)
+            cache.clear();
+        cache.insert(key, {path, folder.lastModified()});
+    }
+    return path;
+}
 } // namespace
 
 QString Paths::root()
@@ -59,14 +97,14 @@ QString Paths::resolve(const QString& path)
     const QRegularExpressionMatch m = windowsRoot.match(p);
     if (!m.hasMatch())
         return p;
-    return matchComponents(root(), p.mid(m.capturedLength()));
+    return matchCached(root(), p.mid(m.capturedLength()));
 }
 
 QString Paths::inRoot(const QString& relative)
 {
     QString p = relative;
     p.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return matchComponents(root(), p);
+    return matchCached(root(), p);
 }
 
 QString Paths::settingsFile() { return inRoot(QStringLiteral("Ini/kadmo.ini")); }
