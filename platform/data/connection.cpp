@@ -169,6 +169,7 @@ void Connection::startTransaction()
     if (!db.transaction()) {
         if (!lostAttachment(db.lastError()))
             throw DbError::fromDriver(db.lastError().text());
+        db = QSqlDatabase(); // the old handle must not outlive the reconnection
         reconnect();
         db = database();
         if (!db.transaction())

@@ -9,6 +9,7 @@
 #include "platform/data/connection.h"
 #include "platform/data/dataset.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -23,9 +24,12 @@ class TestReconexion : public QObject {
     std::unique_ptr<FirebirdServer> m_server;
     std::unique_ptr<kadmo::Connection> m_clinica;
 
-    int contador()
+    // Read as a window's look-up reads it (read only: on a statement the connection keeps),
+    // or as a dataset that may write.
+    int contador(bool consulta = false)
     {
         kadmo::Dataset d(QStringLiteral("contador"));
+        d.setReadOnly(consulta);
         d.setConnection(m_clinica.get());
         d.setSql(QStringLiteral("select nota_vta from datoscaja where num_caja = :caja"));
         d.reopen({{QStringLiteral("CAJA"), 1}});
@@ -71,12 +75,36 @@ private slots:
         m_inst.reset();
     }
 
+    void unaConsultaDespuesDelReinicio_data()
+    {
+        QTest::addColumn<bool>("consulta");
+        QTest::newRow("de escritura") << false;
+        QTest::newRow("de consulta") << true;
+    }
     void unaConsultaDespuesDelReinicio()
     {
-        const int antes = contador();
+        QFETCH(bool, consulta);
+        const int antes = contador(consulta);
         reiniciar();
-        QCOMPARE(contador(), antes);
+        QCOMPARE(contador(consulta), antes);
         QVERIFY(m_clinica->connected());
+    }
+
+    // What another process commits through the server is there at this workstation's next
+    // look-up, though the look-up's statement is kept from before.
+    void loQueConfirmaOtroProcesoSeVe()
+    {
+        const int antes = contador(true);
+        QProcess isql;
+        isql.start(QStringLiteral("isql-fb"),
+                   {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
+                    QStringLiteral("-password"), m_server->password(), m_server->url(QStringLiteral("odontologia"))});
+        QVERIFY(isql.waitForStarted(10000));
+        isql.write("update datoscaja set nota_vta = nota_vta + 1 where num_caja = 1; commit;\n");
+        isql.closeWriteChannel();
+        QVERIFY(isql.waitForFinished(30000));
+        QVERIFY2(isql.exitCode() == 0, isql.readAllStandardError().constData());
+        QCOMPARE(contador(true), antes + 1);
     }
 
     void unaTransaccionDespuesDelReinicio()
