@@ -275,8 +275,15 @@ namespace {
 
 void habilitar(TFRM000& w, const QString& item, bool on)
 {
-    if (QAction* a = w.Items.value(item))
-        a->setEnabled(on);
+    QAction* a = w.Items.value(item);
+    if (!a)
+        return;
+    // A submenu's entry follows its menu widget: disabling only the entry would be undone
+    // as soon as the main window is enabled again (after every login dialog). A menu
+    // disabled itself stays so whatever its parents do.
+    if (auto* submenu = a->menu<QMenu*>())
+        submenu->setEnabled(on);
+    a->setEnabled(on);
 }
 
 void mostrarItem(TFRM000& w, const QString& item, bool on)

@@ -559,8 +559,9 @@ void menuExpedientes(ArmadoDeMenus& b)
                       QStringLiteral("Control de expedientes clinicos de especialidades"), QStringLiteral("F8"));
     for (int i = 1; i <= 3; ++i)
         f8->addAction(QStringLiteral("(sin función)"))->setEnabled(false);
-    f7->menuAction()->setEnabled(false);
-    f8->menuAction()->setEnabled(false);
+    // Disabled as menus, not only as entries: see derechos' habilitar.
+    f7->setEnabled(false);
+    f8->setEnabled(false);
     m->addSeparator();
     b.add(m, "F9", "Solicitud de Trabajo a Laboratorio Externo");
     b.add(m, "F10", "Solicitud de Trabajo al Laboratorio Interno");
@@ -608,7 +609,7 @@ void menuFuncionesEspeciales(ArmadoDeMenus& b)
     QMenu* j2
         = b.sub(m, QStringLiteral("Funciones Especiales/J2"), QStringLiteral("Herramientas"), QStringLiteral("J2"));
     b.add(j2, "J2a", "Recibos Incompletos");
-    j2->menuAction()->setEnabled(false);
+    j2->setEnabled(false);
     m->addSeparator();
     b.add(m, "J3", "R.F.C. Clientes");
 }

@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 
 #include <memory>
 
@@ -132,15 +133,51 @@ class TestAcceso : public QObject {
     QByteArray m_settings;
     QString m_adminPass;
     QString m_cajeroPass;
+    bool m_ultimoPorDialogo = false;
 
     // Logs in through the dialog's "&Aceptar"; a successful login shows no box.
-    static bool entrar(TFRMAcceso& d, const QString& usuario, const QString& pass)
+    bool entrar(TFRMAcceso& d, const QString& usuario, const QString& pass)
     {
+        m_ultimoPorDialogo = false;
         Messages::Script boxes;
         const bool ok = d.Ingresar(usuario, pass);
         if (!ok)
             qWarning() << "boxes:" << boxes.texts();
         return ok && boxes.count() == 0;
+    }
+
+    QString passDe(const QString& usuario) const
+    {
+        return usuario == QLatin1String("admin")    ? m_adminPass
+               : usuario == QLatin1String("cajero") ? m_cajeroPass
+                                                    : kClave;
+    }
+
+    // Logs in by keyboard through "Acceso a Usuario": the login dialog's own modal loop,
+    // the name, Enter, the password, Enter. A dialog still up after a while is closed, so a
+    // failed login fails the test instead of hanging it.
+    bool entrarPorDialogo(const QString& usuario, const QString& pass)
+    {
+        m_ultimoPorDialogo = true;
+        Messages::Script boxes;
+        TFRMAcceso* d = FRMAcceso;
+        bool tecleado = false;
+        QTimer::singleShot(0, d, [d, usuario, pass, &tecleado] {
+            tecleado = d->isVisible();
+            d->Edit1->clear();
+            QTest::keyClicks(d->Edit1, usuario);
+            QTest::keyClick(d->Edit1, Qt::Key_Return);
+            QTest::keyClicks(d->Edit2, pass);
+            QTest::keyClick(d->Edit2, Qt::Key_Return);
+        });
+        QTimer::singleShot(10000, d, [d] {
+            if (d->isVisible())
+                d->reject();
+        });
+        FRM000->item(QStringLiteral("J1"))->trigger();
+        if (!tecleado || boxes.count() != 0)
+            qWarning() << "shown:" << tecleado << "boxes:" << boxes.texts();
+        return tecleado && boxes.count() == 0 && d->isHidden() && FRM000->Login.Usuario.text() == usuario;
     }
 
 private slots:
@@ -248,6 +285,8 @@ private slots:
             {"admin", "I1", "on"},
             {"admin", "I2", "on"},
             {"admin", "J2", "off"},
+            {"admin", "F7", "off"},
+            {"admin", "F8", "off"},
             {"admin", "J3", "on"},
             {"admin", "B13", "hidden"},
             {"admin", "G1", "hidden"},
@@ -290,6 +329,9 @@ private slots:
             {"cajero", "H2a", "on"},
             {"cajero", "I1", "off"},
             {"cajero", "J2", "on"},
+            {"cajero", "J2a", "on"},
+            {"cajero", "F7", "off"},
+            {"cajero", "F8", "off"},
             {"cajero", "J3", "off"},
             {"cajero", "btn:Exp.", "hidden"},
             {"cajero", "btn:Corte Caja", "shown"},
@@ -334,6 +376,8 @@ private slots:
             {"maestro", "H1a", "off"},
             {"maestro", "H1b", "on"},
             {"maestro", "J2", "off"},
+            {"maestro", "F7", "off"},
+            {"maestro", "F8", "off"},
             {"maestro", "btn:Exp.", "shown"},
             {"maestro", "btn:Nota Pgo.", "hidden"},
             {"maestro", "btn:R.F.C.", "hidden"},
@@ -358,6 +402,11 @@ private slots:
             {"alumno", "D1a", "hidden"},
             {"alumno", "btn:Exp.", "shown"},
             {"alumno", "panel:SizePanel1", "hidden"},
+            {"alumno", "J2", "off"},
+            {"alumno", "F7", "off"},
+            {"alumno", "F8", "off"},
+            {"caja2", "J2", "on"},
+            {"admin2", "J2", "off"},
         };
         for (const Fila& f : filas)
             QTest::addRow("%s %s", f.usuario, f.item) << f.usuario << f.item << f.estado;
@@ -378,6 +427,23 @@ private slots:
                                                                       : kClave;
             QVERIFY(entrar(d, usuario, pass));
             QCOMPARE(FRM000->Login.Usuario.text(), usuario);
+        }
+        QCOMPARE(estadoItem(item), estado);
+    }
+
+    // The same table through the dialog as a user meets it: "Acceso a Usuario" runs its real
+    // modal loop, which disables the main window while it is up and enables it again after.
+    void theRightsHoldAfterALoginThroughTheShownDialog_data() { theRightsFollowTheTable_data(); }
+    void theRightsHoldAfterALoginThroughTheShownDialog()
+    {
+        QFETCH(QString, usuario);
+        QFETCH(QString, item);
+        QFETCH(QString, estado);
+        if (FRM000->Login.Usuario.text() != usuario || !m_ultimoPorDialogo) {
+            QVERIFY(entrarPorDialogo(QStringLiteral("admin"), m_adminPass));
+            QVERIFY(entrarPorDialogo(usuario, passDe(usuario)));
+            QCOMPARE(FRM000->Login.Usuario.text(), usuario);
+            QVERIFY(FRM000->isEnabled());
         }
         QCOMPARE(estadoItem(item), estado);
     }
