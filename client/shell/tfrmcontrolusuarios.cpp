@@ -4,6 +4,7 @@
 #include "client/data/tdmodonto.h"
 #include "client/shell/globales.h"
 #include "client/shell/livesettings.h"
+#include "client/shell/logincontext.h"
 #include "client/shell/operacionfallida.h"
 #include "client/shell/tfrm000.h"
 #include "platform/data/connection.h"
@@ -23,6 +24,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
@@ -169,6 +171,32 @@ void llenarDerechosNuevos(Dataset& derechos, const QString& nombre)
     }
 }
 
+QStringList datosFaltantes(const Dataset& usuario)
+{
+    QStringList faltan;
+    auto texto = [&usuario](const char* campo) {
+        const kadmo::Field* f = usuario.findField(QString::fromLatin1(campo));
+        return f ? f->asString().trimmed() : QString();
+    };
+    // The login takes the box as a number: anything else is no box.
+    if (!LoginContext::cajaDe(texto("NUM_CAJA")))
+        faltan << QStringLiteral("Caja");
+    if (texto("CENTRO").isEmpty())
+        faltan << QStringLiteral("Centro");
+    if (texto("TURNO").isEmpty())
+        faltan << QStringLiteral("Turno");
+    if (texto("ACCESO").isEmpty())
+        faltan << QStringLiteral("Acceso");
+    return faltan;
+}
+
+QString enumerar(const QStringList& partes)
+{
+    if (partes.size() <= 1)
+        return partes.join(QString());
+    return partes.mid(0, partes.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" y ") + partes.last();
+}
+
 // ---------------------------------------------------------------- model
 
 QVariant ModeloUsuarios::data(const QModelIndex& index, int role) const
@@ -200,16 +228,53 @@ bool ModeloUsuarios::setData(const QModelIndex& index, const QVariant& value, in
         m_escrita = true;
         return true;
     }
-    if (campo == QLatin1String("USUARIO"))
-        texto = texto.toLower();
-    else if (campo == QLatin1String("NOMBRE"))
+    if (campo == QLatin1String("USUARIO")) {
+        texto = texto.trimmed().toLower();
+        const kadmo::Field* f = field(index.column());
+        const int ancho = f && f->size() > 0 ? f->size() : 8;
+        if (texto.size() > ancho) {
+            m_nombreLargo = texto;
+            return false;
+        }
+        m_nombreLargo.clear();
+    } else if (campo == QLatin1String("NOMBRE"))
         texto = texto.toUpper();
     else
         return kadmo::DatasetModel::setData(index, value, role);
     return kadmo::DatasetModel::setData(index, texto, role);
 }
 
+QWidget* EditoresUsuarios::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                        const QModelIndex& index) const
+{
+    QWidget* editor = kadmo::DBGridDelegate::createEditor(parent, option, index);
+    const auto* model = qobject_cast<const kadmo::DatasetModel*>(index.model());
+    auto* linea = qobject_cast<QLineEdit*>(editor);
+    if (linea && model && model->fieldName(index.column()).compare(QLatin1String("USUARIO"), Qt::CaseInsensitive) == 0)
+        linea->setMaxLength(32767);
+    return editor;
+}
+
 // ---------------------------------------------------------------- grid
+
+void GridUsuarios::tabular()
+{
+    if (tabComoEnter && tabComoEnter(currentIndex()))
+        pressEnter();
+}
+
+void GridUsuarios::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    const bool tab = hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem;
+    if (!editando || !tab) {
+        kadmo::DBGrid::closeEditor(editor, hint);
+        return;
+    }
+    // The value typed is already in the row; the cell stays where it is.
+    kadmo::DBGrid::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    if (hint == QAbstractItemDelegate::EditNextItem)
+        tabular();
+}
 
 void GridUsuarios::tomarEdicion()
 {
@@ -226,6 +291,9 @@ void GridUsuarios::keyPressEvent(QKeyEvent* event)
     if (editando) {
         switch (event->key()) {
         case Qt::Key_Tab:
+            event->accept();
+            tabular();
+            return;
         case Qt::Key_Backtab:
         case Qt::Key_PageUp:
         case Qt::Key_PageDown:
@@ -422,7 +490,12 @@ void TFRMControlUsuarios::construir()
     if (FRM000)
         DBGrid1->setColours({FRM000->StyleKadmo.KadmoEven, FRM000->StyleKadmo.KadmoOdd, FRM000->StyleKadmo.KadmoSelect,
                              FRM000->StyleKadmo.KadmoSelectText});
+    DBGrid1->setItemDelegate(new usuarios::EditoresUsuarios(DBGrid1));
     DBGrid1->setEnterHandler([this](const QModelIndex& index) { return DBGrid1Enter(index); });
+    // The name's check is never skipped: Tab there runs it as Enter does.
+    DBGrid1->tabComoEnter = [this](const QModelIndex& index) {
+        return Ban && !m_nombreAceptado && Modelo->fieldName(index.column()) == QLatin1String("USUARIO");
+    };
     DBGrid1->alAbandonar = [this] { BitBtn4Click(); };
     connect(DBGrid1, &QAbstractItemView::clicked, this, [this] { DBGrid1CellClick(); });
     connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this] {
@@ -624,6 +697,7 @@ void TFRMControlUsuarios::NoEditar()
     modoEdicion(false);
     m_nombreAceptado = false;
     Modelo->olvidarContrasena();
+    Modelo->olvidarNombreLargo();
     Modelo->setColumnReadOnly(QStringLiteral("USUARIO"), true);
     BitBtn1->setEnabled(true);
     const bool hay = DMOdonto && DMOdonto->ControlUsuarios->active() && !DMOdonto->ControlUsuarios->isEmpty();
@@ -697,12 +771,19 @@ void TFRMControlUsuarios::BitBtn1Click()
         Editar();
         cu->append();
         cu->fieldByName(QStringLiteral("ORIGEN")).setAsString(cdDeLaSesion());
+        // The panel shows the new user's rights, none yet, and waits for its name: the
+        // rights row is made when the name is accepted.
+        DMOdonto->Usuarios_Mant->reopen({{QStringLiteral("usuario"), QVariant()}});
     } catch (const DbError& e) {
         Messages::failure(QStringLiteral("No se pudo agregar un usuario nuevo."), e.message());
         BitBtn4Click();
         return;
     }
+    mostrarDerechos();
+    for (QCheckBox* b : std::as_const(Derechos))
+        b->setEnabled(false);
     m_nombreAceptado = false;
+    Modelo->olvidarNombreLargo();
     Modelo->setColumnReadOnly(QStringLiteral("USUARIO"), false);
     BitBtn3->setEnabled(false);
     DBGrid1->focusColumn(columna(QStringLiteral("USUARIO")));
@@ -734,6 +815,10 @@ bool TFRMControlUsuarios::AceptarUsuario()
     if (cu->state() != DatasetState::Insert)
         return true;
     DBGrid1->tomarEdicion();
+    if (!Modelo->nombreLargo().isEmpty()) {
+        rechazarNombreLargo();
+        return false;
+    }
     try {
         kadmo::Field& campo = cu->fieldByName(QStringLiteral("USUARIO"));
         const QString nombre = usuarios::recortado(campo.asString()).left(8);
@@ -760,9 +845,31 @@ bool TFRMControlUsuarios::AceptarUsuario()
     }
     // Once accepted the name stays as probed: it is the key of both rows.
     m_nombreAceptado = true;
+    for (QCheckBox* b : std::as_const(Derechos))
+        b->setEnabled(true);
     Modelo->setColumnReadOnly(QStringLiteral("USUARIO"), true);
     BitBtn3->setEnabled(true);
     return true;
+}
+
+void TFRMControlUsuarios::rechazarNombreLargo()
+{
+    const QString tecleado = Modelo->nombreLargo();
+    Messages::warning(usuarios::kNombreLargo.arg(tecleado).arg(tecleado.size()));
+    // What was typed comes back in the cell's editor, to be shortened there.
+    const int col = columna(QStringLiteral("USUARIO"));
+    DBGrid1->focusColumn(col);
+    QPointer<usuarios::GridUsuarios> grid(DBGrid1);
+    QMetaObject::invokeMethod(
+        DBGrid1,
+        [grid, tecleado] {
+            if (!grid || !grid->editando)
+                return;
+            grid->edit(grid->currentIndex());
+            if (auto* linea = qobject_cast<QLineEdit*>(grid->indexWidget(grid->currentIndex())))
+                linea->setText(tecleado);
+        },
+        Qt::QueuedConnection);
 }
 
 void TFRMControlUsuarios::BitBtn3Click()
@@ -798,6 +905,15 @@ void TFRMControlUsuarios::BitBtn3Click()
         if (nuevo && cu->fieldByName(QStringLiteral("PASS")).asString().isEmpty()) {
             Messages::information(usuarios::kFaltaContrasena);
             DBGrid1->focusColumn(columna(QStringLiteral("PASS")));
+            return;
+        }
+        if (const QStringList faltan = usuarios::datosFaltantes(*cu); !faltan.isEmpty()) {
+            Messages::warning(usuarios::kFaltanDatos.arg(usuarios::enumerar(faltan)));
+            static const QMap<QString, QString> columnas{{QStringLiteral("Caja"), QStringLiteral("LKCaja")},
+                                                         {QStringLiteral("Centro"), QStringLiteral("LKCentro")},
+                                                         {QStringLiteral("Turno"), QStringLiteral("TURNO")},
+                                                         {QStringLiteral("Acceso"), QStringLiteral("ACCESO")}};
+            DBGrid1->focusColumn(columna(columnas.value(faltan.first())));
             return;
         }
         Usuario = nombre;
