@@ -355,6 +355,32 @@ kadmo::DatasetModel::Column columnaDeGrid(const char* field, const char* title, 
     return c;
 }
 
+// The users grid's columns, in the order the grid shows them.
+QList<kadmo::DatasetModel::Column> columnasDelGrid()
+{
+    return {
+        columnaDeGrid("USUARIO", "Usuario", 70),
+        columnaDeGrid("PASS", "Contraseña", 80, true),
+        columnaDeGrid("NOMBRE", "Nombre", 220),
+        columnaDeGrid("NOMBRECORTO", "Nombre Corto", 120),
+        columnaDeGrid("LKCaja", "Caja", 120),
+        columnaDeGrid("LKCentro", "Centro", 160),
+        columnaDeGrid(
+            "TURNO", "Turno", 60, false,
+            {QStringLiteral("MA - Maturino"), QStringLiteral("VE - Vespertino"), QStringLiteral("CO - Completo")}),
+        columnaDeGrid("ACCESO", "Acceso", 60, false,
+                      {QStringLiteral("AL - Alumno"), QStringLiteral("AM - Administrador"),
+                       QStringLiteral("CA - Cajero"), QStringLiteral("MA - Maestro")}),
+        columnaDeGrid("AUTORIZA", "Autoriza", 70),
+        columnaDeGrid("CAMPUS", "Campus", 60, false,
+                      {QStringLiteral("1 - Quintaral"), QStringLiteral("2 - Larvento"), QStringLiteral("3 - Pelsora")}),
+        columnaDeGrid("ORIGEN", "Origen", 60, false,
+                      {QStringLiteral("QTR - Quintaral"), QStringLiteral("LRV - Larvento"),
+                       QStringLiteral("PZL - Pelsora"), QStringLiteral("LSV - Loma Serena")}),
+        columnaDeGrid("MPO", "Municipio", 60),
+    };
+}
+
 QString cdDeLaSesion() { return FRM000 ? FRM000->Login.Cd.text() : QString(); }
 
 } // namespace
@@ -465,27 +491,7 @@ void TFRMControlUsuarios::construir()
     DBGrid1 = new usuarios::GridUsuarios(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     Modelo = new usuarios::ModeloUsuarios(DMOdonto ? DMOdonto->ControlUsuarios : nullptr, this);
-    Modelo->setColumns({
-        columnaDeGrid("USUARIO", "Usuario", 70),
-        columnaDeGrid("PASS", "Contraseña", 80, true),
-        columnaDeGrid("NOMBRE", "Nombre", 220),
-        columnaDeGrid("NOMBRECORTO", "Nombre Corto", 120),
-        columnaDeGrid("LKCaja", "Caja", 120),
-        columnaDeGrid("LKCentro", "Centro", 160),
-        columnaDeGrid(
-            "TURNO", "Turno", 60, false,
-            {QStringLiteral("MA - Maturino"), QStringLiteral("VE - Vespertino"), QStringLiteral("CO - Completo")}),
-        columnaDeGrid("ACCESO", "Acceso", 60, false,
-                      {QStringLiteral("AL - Alumno"), QStringLiteral("AM - Administrador"),
-                       QStringLiteral("CA - Cajero"), QStringLiteral("MA - Maestro")}),
-        columnaDeGrid("AUTORIZA", "Autoriza", 70),
-        columnaDeGrid("CAMPUS", "Campus", 60, false,
-                      {QStringLiteral("1 - Quintaral"), QStringLiteral("2 - Larvento"), QStringLiteral("3 - Pelsora")}),
-        columnaDeGrid("ORIGEN", "Origen", 60, false,
-                      {QStringLiteral("QTR - Quintaral"), QStringLiteral("LRV - Larvento"),
-                       QStringLiteral("PZL - Pelsora"), QStringLiteral("LSV - Loma Serena")}),
-        columnaDeGrid("MPO", "Municipio", 60),
-    });
+    Modelo->setColumns(columnasDelGrid());
     DBGrid1->setDatasetModel(Modelo);
     if (FRM000)
         DBGrid1->setColours({FRM000->StyleKadmo.KadmoEven, FRM000->StyleKadmo.KadmoOdd, FRM000->StyleKadmo.KadmoSelect,
