@@ -387,7 +387,12 @@ int EnableButtons(TFRM000& w, kadmo::Dataset& usuariosMant, const QString& usuar
     usuariosMant.paramByName(QStringLiteral("usuario")).setAsString(usuario);
     usuariosMant.open();
     const QHash<QString, QString> fila = filaDe(usuariosMant);
-    const Resultado r = calcular(fila, fila.value(QStringLiteral("ACCESO")), acceso);
+    Resultado r = calcular(fila, fila.value(QStringLiteral("ACCESO")), acceso);
+    // The side bar shows figures or nothing: no source feeds "Hoy Larvento", and "Hoy" is
+    // the figures of the login's own box, which a user without a box does not have.
+    r.grupoLarvento = false;
+    if (w.Login.Caja <= 0)
+        r.grupoHoy = false;
     aplicar(w, r);
 
     int dia = 0;

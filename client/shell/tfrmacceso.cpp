@@ -41,7 +41,7 @@ const QString TFRMAcceso::ContrasenaIncorrecta = QStringLiteral("La contraseña 
 const QString TFRMAcceso::NoAutorizado = QStringLiteral("Usted no esta autorizado para utilizar este sistema.");
 const QString TFRMAcceso::SinUsuarioFinanzas = QStringLiteral(
     "La clave del usuario no se encuentra registrada para finanzas, presione cualquier tecla para continuar.");
-const QString TFRMAcceso::PreguntaSalir = QStringLiteral("Desea Salir del Sistema?");
+const QString TFRMAcceso::PreguntaSalir = QStringLiteral("¿Desea Salir del Sistema?");
 const QString TFRMAcceso::IngresoFallido
     = QStringLiteral("No se pudo ingresar al sistema: falló la lectura de la base de datos. Vuelva a intentarlo.");
 

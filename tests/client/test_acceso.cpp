@@ -197,6 +197,8 @@ private slots:
                 ++id);
         // A cashier without admissions: the appointment and report rights do not count.
         agregar({"caja3", "CA", "3", {"C1", "H1A", "E6"}, "CAJA3"}, ++id);
+        // A cashier without a box.
+        agregar({"caja0", "CA", "0", {"E1"}, "CAJA0"}, 100);
         // A cashier the finance database does not know.
         agregar({"caja4", "CA", "4", {"E1"}}, ++id);
         // A cashier known to finance only in small letters.
@@ -302,7 +304,8 @@ private slots:
             {"admin", "menu:Mantenimiento/Finanzas", "shown"},
             {"admin", "panel:SizePanel1", "shown"},
             {"admin", "panel:GrupoTipoCambio", "shown"},
-            {"admin", "panel:GrupoLarvento", "shown"},
+            // Nothing feeds "Hoy Larvento": no empty group on the side bar.
+            {"admin", "panel:GrupoLarvento", "hidden"},
             {"admin", "panel:GrupoHoy", "hidden"},
             {"admin", "expedientes", "editable"},
             // An administrator always has the panel and the users, whatever the row holds.
@@ -406,6 +409,12 @@ private slots:
             {"alumno", "F7", "off"},
             {"alumno", "F8", "off"},
             {"caja2", "J2", "on"},
+            {"caja2", "panel:GrupoHoy", "shown"},
+            // A cashier without a box has no figures of the day to show.
+            {"caja0", "panel:GrupoHoy", "hidden"},
+            {"caja0", "panel:GrupoTipoCambio", "shown"},
+            {"caja0", "panel:GrupoLarvento", "hidden"},
+            {"caja0", "E1", "on"},
             {"admin2", "J2", "off"},
         };
         for (const Fila& f : filas)
@@ -901,7 +910,7 @@ private slots:
         d.show();
         Messages::Script boxes{yes};
         d.BitBtn3->click();
-        QCOMPARE(boxes.texts(), QStringList{TFRMAcceso::PreguntaSalir});
+        QCOMPARE(boxes.texts(), QStringList{"¿Desea Salir del Sistema?"});
         QCOMPARE(boxes.last().kind, Messages::Kind::Question);
         QCOMPARE(kadmo::AppControl::terminated(), yes);
         QVERIFY(d.isVisible());
