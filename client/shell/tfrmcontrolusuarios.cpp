@@ -13,6 +13,7 @@
 #include "platform/report/report.h"
 #include "platform/report/reportheader.h"
 #include "platform/security/passwordhash.h"
+#include "platform/ui/iconos.h"
 #include "platform/ui/messages.h"
 
 #include <QAction>
@@ -577,12 +578,14 @@ void TFRMControlUsuarios::cargarGlifos()
     const QList<QPair<QPushButton*, const char*>> glifos
         = {{BitBtn1, "insert.bmp"}, {BitBtn2, "delete.bmp"}, {BitBtn3, "36.bmp"}, {BitBtn4, "undo.bmp"}};
     for (const auto& g : glifos) {
-        const QPixmap p(kadmo::Paths::resolve(carpeta + QString::fromLatin1(g.second)));
-        if (!p.isNull())
-            g.first->setIcon(QIcon(p));
+        const QString archivo = carpeta + QString::fromLatin1(g.second);
+        g.first->setIcon(kadmo::iconos::icono(archivo, QPixmap(kadmo::Paths::resolve(archivo))));
     }
-    if (FRM000 && FRM000->ImageList4.size() > 2)
-        setWindowIcon(QIcon(FRM000->ImageList4.at(2)));
+    // Without a picture of its own the window shows the program's.
+    const QIcon propio
+        = kadmo::iconos::icono(QStringLiteral("ImageList4/2"), FRM000 ? FRM000->ImageList4.value(2) : QPixmap());
+    if (!propio.isNull())
+        setWindowIcon(propio);
 }
 
 void TFRMControlUsuarios::FormCreate()

@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include "client/shell/iconoprograma.h"
 #include "client/shell/pendiente.h"
 #include "client/shell/tfrm000.h"
 #include "client/shell/ventanas.h"
@@ -351,6 +352,16 @@ private slots:
             QCoreApplication::processEvents();
             QVERIFY(frame->geometry().bottom() <= w.MDIArea->viewport()->height());
         }
+    }
+
+    // A work window's title bar shows the program's icon, not the toolkit's.
+    void aWorkWindowShowsTheProgramsIcon()
+    {
+        fabrica("TFRM405", "FRM405");
+        TFRM000& w = main();
+        QVERIFY(w.AbrirVentana("TFRM405", "Corte de Caja"));
+        QMdiSubWindow* frame = visibles(w).first();
+        QCOMPARE(frame->windowIcon().pixmap(16).toImage(), kadmo::shell::iconoDelPrograma().pixmap(16).toImage());
     }
 
     // ---- the stand-in of later windows
