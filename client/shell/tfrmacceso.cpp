@@ -230,9 +230,12 @@ bool TFRMAcceso::eventFilter(QObject* watched, QEvent* event)
 
 void TFRMAcceso::keyPressEvent(QKeyEvent* event)
 {
-    // Escape does not leave the dialog: only its exit button does.
+    // Escape leaves a re-login as its exit button does (the previous login stays); the
+    // first login has no way back but the exit button and its question.
     if (event->key() == Qt::Key_Escape) {
         event->accept();
+        if (modoReingreso())
+            BitBtn3Click();
         return;
     }
     QDialog::keyPressEvent(event);

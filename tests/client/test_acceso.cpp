@@ -1004,6 +1004,39 @@ private slots:
         d.hide();
     }
 
+    void escapeLeavesAReloginAndTheLoginStays()
+    {
+        TFRMAcceso ok(FRM000);
+        QVERIFY(entrar(ok, QStringLiteral("cajero"), m_cajeroPass));
+        TFRMAcceso d(FRM000);
+        d.prepararReingreso();
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QTest::keyClicks(d.Edit1, "admin");
+        Messages::Script boxes;
+        QTest::keyClick(&d, Qt::Key_Escape);
+        QCOMPARE(boxes.count(), 0);
+        QVERIFY(d.isHidden());
+        QCOMPARE(d.result(), int(QDialog::Rejected));
+        QVERIFY(!kadmo::AppControl::terminated());
+        QCOMPARE(FRM000->Login.Usuario.text(), QString("cajero"));
+        QVERIFY(FRM000->isEnabled());
+    }
+
+    // Enter on a focused button presses it, here the exit button of a re-login.
+    void enterPressesTheFocusedButton()
+    {
+        TFRMAcceso d(FRM000);
+        d.prepararReingreso();
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        d.BitBtn3->setFocus();
+        QVERIFY(d.BitBtn3->hasFocus());
+        QTest::keyClick(d.BitBtn3, Qt::Key_Return);
+        QVERIFY(d.isHidden());
+        QVERIFY(!kadmo::AppControl::terminated());
+    }
+
     void borrarEmptiesBothFields()
     {
         TFRMAcceso d(FRM000);
