@@ -32,6 +32,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using kadmo::Dataset;
 using kadmo::DatasetState;
 using kadmo::DbError;
@@ -362,7 +364,7 @@ QList<kadmo::DatasetModel::Column> columnasDelGrid()
     return {
         columnaDeGrid("USUARIO", "Usuario", 70),
         columnaDeGrid("PASS", "Contraseña", 80, true),
-        columnaDeGrid("NOMBRE", "Nombre", 220),
+        columnaDeGrid("NOMBRE", "Nombre", 200),
         columnaDeGrid("NOMBRECORTO", "Nombre Corto", 120),
         columnaDeGrid("LKCaja", "Caja", 120),
         columnaDeGrid("LKCentro", "Centro", 160),
@@ -509,10 +511,16 @@ void TFRMControlUsuarios::construir()
         if (!Ban)
             DBGrid1DblClick();
     });
-    layout->addWidget(DBGrid1, 3);
+    // A campus has a handful of users: the grid shows several rows and scrolls past them,
+    // the rights panel takes the rest.
+    DBGrid1->setMinimumHeight(140);
+    layout->addWidget(DBGrid1, 1);
 
     construirDerechos();
-    layout->addWidget(PanelDerechos, 2);
+    layout->addWidget(PanelDerechos, 0);
+    // Designed to show every column of the grid and the whole rights panel on a
+    // 1366 x 768 screen's work area.
+    resize(1160, 620);
 
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
@@ -538,16 +546,31 @@ void TFRMControlUsuarios::construirDerechos()
     scroll->setObjectName(QStringLiteral("PanelDerechos"));
     scroll->setWidgetResizable(true);
     auto* interior = new QWidget(scroll);
-    auto* grid = new QGridLayout(interior);
+    auto* fila = new QHBoxLayout(interior);
+    QList<QVBoxLayout*> columnas;
+    for (int i = 0; i < 4; ++i) {
+        columnas << new QVBoxLayout;
+        fila->addLayout(columnas.last());
+    }
     QMap<QString, QGroupBox*> grupos;
     QMap<QString, QGroupBox*> subgrupos;
-    int columna = 0;
+    // Four columns, the short groups stacked in one, so the whole panel is in view on a
+    // 1366 x 768 screen.
+    static const QMap<QString, int> columnaDelGrupo{{QStringLiteral("Mantenimientos"), 0},
+                                                    {QStringLiteral("Recepción"), 1},
+                                                    {QStringLiteral("Admisión"), 1},
+                                                    {QStringLiteral("Control de Expedientes"), 1},
+                                                    {QStringLiteral("Funciones Especiales"), 1},
+                                                    {QStringLiteral("Caja"), 2},
+                                                    {QStringLiteral("Reportes"), 3}};
     for (const usuarios::Casilla& c : usuarios::casillas()) {
         QGroupBox* g = grupos.value(c.grupo);
         if (!g) {
             g = new QGroupBox(c.grupo, interior);
-            new QVBoxLayout(g);
-            grid->addWidget(g, 0, columna++, Qt::AlignTop);
+            auto* v = new QVBoxLayout(g);
+            v->setSpacing(0);
+            v->setContentsMargins(6, 2, 6, 2);
+            columnas.at(columnaDelGrupo.value(c.grupo, 3))->addWidget(g);
             grupos.insert(c.grupo, g);
         }
         QGroupBox* destino = g;
@@ -556,7 +579,9 @@ void TFRMControlUsuarios::construirDerechos()
             destino = subgrupos.value(llave);
             if (!destino) {
                 destino = new QGroupBox(c.subgrupo, g);
-                new QVBoxLayout(destino);
+                auto* v = new QVBoxLayout(destino);
+                v->setSpacing(0);
+                v->setContentsMargins(6, 2, 6, 2);
                 g->layout()->addWidget(destino);
                 subgrupos.insert(llave, destino);
             }
@@ -568,7 +593,11 @@ void TFRMControlUsuarios::construirDerechos()
         const QString col = c.columna;
         connect(box, &QCheckBox::toggled, this, [this, col](bool on) { casillaCambiada(col, on); });
     }
+    for (QVBoxLayout* columna : columnas)
+        columna->addStretch(1);
     scroll->setWidget(interior);
+    // Tall enough for every box; a smaller window scrolls it.
+    scroll->setMinimumHeight(std::min(interior->sizeHint().height() + 2 * scroll->frameWidth(), 420));
     PanelDerechos = scroll;
 }
 

@@ -13,7 +13,8 @@ namespace {
 QString llave(const QString& nombre)
 {
     // "C:\KADMO\images\KADMO\16\insert.bmp" and "16/insert.bmp" are the same picture.
-    QString n = QDir::fromNativeSeparators(nombre).toLower();
+    QString n = nombre.toLower();
+    n.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const QString carpeta = QStringLiteral("c:/kadmo/images/kadmo/");
     if (n.startsWith(carpeta))
         n = n.mid(carpeta.size());

@@ -16,6 +16,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -109,6 +111,24 @@ private slots:
         QCOMPARE(w->Derechos.size(), 38);
         for (const char* sinCasilla : {"A3", "E5C", "F3", "I1", "I2", "H2F"})
             QVERIFY(!w->Derechos.contains(sinCasilla));
+    }
+
+    // At its designed size, which fits a 1366 x 768 screen's work area, every column of the
+    // grid and every rights box is in view without scrolling.
+    void theWholeWindowIsInViewAtItsDesignedSize()
+    {
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY2(w->width() <= 1170 && w->height() <= 630,
+                 qPrintable(QString("%1x%2").arg(w->width()).arg(w->height())));
+        QCoreApplication::processEvents();
+        auto* derechos = qobject_cast<QScrollArea*>(w->PanelDerechos);
+        QVERIFY(derechos);
+        QCOMPARE(derechos->verticalScrollBar()->maximum(), 0);
+        QCOMPARE(derechos->horizontalScrollBar()->maximum(), 0);
+        QCOMPARE(w->DBGrid1->horizontalScrollBar()->maximum(), 0);
+        for (QCheckBox* b : std::as_const(w->Derechos))
+            QVERIFY2(!b->visibleRegion().isEmpty(), qPrintable(b->text()));
     }
 
     void campusWithoutUsersDisablesDeleteAndPreview()

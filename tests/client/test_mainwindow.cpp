@@ -658,6 +658,9 @@ private slots:
             QVERIFY2(!iconos::nombreEnTema(e.nombre).isEmpty(), qPrintable(e.nombre));
             QVERIFY2(iconos::tieneDibujo(iconos::imagen(e.nombre, 32)), qPrintable(e.nombre));
         }
+        // The windows name the files as the installation's folder has them.
+        QCOMPARE(iconos::nombreEnTema("C:\\KADMO\\images\\KADMO\\16\\insert.bmp"), QString("list-add"));
+        QVERIFY(!iconos::icono("C:\\KADMO\\images\\KADMO\\16\\36.bmp").isNull());
         // The installation's own picture, when it has one, is kept; a blank one is no picture.
         QPixmap propia(16, 16);
         propia.fill(Qt::darkCyan);
