@@ -275,8 +275,15 @@ namespace {
 
 void habilitar(TFRM000& w, const QString& item, bool on)
 {
-    if (QAction* a = w.Items.value(item))
-        a->setEnabled(on);
+    QAction* a = w.Items.value(item);
+    if (!a)
+        return;
+    // A submenu's entry follows its menu widget: disabling only the entry would be undone
+    // as soon as the main window is enabled again (after every login dialog). A menu
+    // disabled itself stays so whatever its parents do.
+    if (auto* submenu = a->menu<QMenu*>())
+        submenu->setEnabled(on);
+    a->setEnabled(on);
 }
 
 void mostrarItem(TFRM000& w, const QString& item, bool on)
@@ -380,7 +387,12 @@ int EnableButtons(TFRM000& w, kadmo::Dataset& usuariosMant, const QString& usuar
     usuariosMant.paramByName(QStringLiteral("usuario")).setAsString(usuario);
     usuariosMant.open();
     const QHash<QString, QString> fila = filaDe(usuariosMant);
-    const Resultado r = calcular(fila, fila.value(QStringLiteral("ACCESO")), acceso);
+    Resultado r = calcular(fila, fila.value(QStringLiteral("ACCESO")), acceso);
+    // The side bar shows figures or nothing: no source feeds "Hoy Larvento", and "Hoy" is
+    // the figures of the login's own box, which a user without a box does not have.
+    r.grupoLarvento = false;
+    if (w.Login.Caja <= 0)
+        r.grupoHoy = false;
     aplicar(w, r);
 
     int dia = 0;

@@ -1,6 +1,7 @@
 #include "client/shell/tfrm000.h"
 
 #include "client/data/tdmodonto.h"
+#include "client/shell/iconoprograma.h"
 #include "client/shell/livesettings.h"
 #include "client/shell/pendiente.h"
 #include "client/shell/tfrmacceso.h"
@@ -13,10 +14,12 @@
 #include "platform/report/report.h"
 #include "platform/report/reporterror.h"
 #include "platform/report/reportprovider.h"
+#include "platform/ui/iconos.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/modal.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -215,6 +218,10 @@ TFRM000::TFRM000(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("FRM000"));
     setWindowTitle(QStringLiteral("KADMO"));
+    // The work windows and the dialogs take it from here unless they bring their own.
+    setWindowIcon(iconoDelPrograma());
+    if (QApplication::windowIcon().isNull())
+        QApplication::setWindowIcon(iconoDelPrograma());
     buildLayout();
     buildMenus();
     buildToolBar();
@@ -559,8 +566,9 @@ void menuExpedientes(ArmadoDeMenus& b)
                       QStringLiteral("Control de expedientes clinicos de especialidades"), QStringLiteral("F8"));
     for (int i = 1; i <= 3; ++i)
         f8->addAction(QStringLiteral("(sin función)"))->setEnabled(false);
-    f7->menuAction()->setEnabled(false);
-    f8->menuAction()->setEnabled(false);
+    // Disabled as menus, not only as entries: see derechos' habilitar.
+    f7->setEnabled(false);
+    f8->setEnabled(false);
     m->addSeparator();
     b.add(m, "F9", "Solicitud de Trabajo a Laboratorio Externo");
     b.add(m, "F10", "Solicitud de Trabajo al Laboratorio Interno");
@@ -608,7 +616,7 @@ void menuFuncionesEspeciales(ArmadoDeMenus& b)
     QMenu* j2
         = b.sub(m, QStringLiteral("Funciones Especiales/J2"), QStringLiteral("Herramientas"), QStringLiteral("J2"));
     b.add(j2, "J2a", "Recibos Incompletos");
-    j2->menuAction()->setEnabled(false);
+    j2->setEnabled(false);
     m->addSeparator();
     b.add(m, "J3", "R.F.C. Clientes");
 }
@@ -679,10 +687,26 @@ void TFRM000::buildToolBar()
                 continue;
             }
             button->setEnabled(target->isEnabled());
+            button->setProperty("kadmoDestino", QVariant::fromValue(target));
             connect(button, &QAction::triggered, target, &QAction::trigger);
             connect(target, &QAction::changed, button, [button, target] { button->setEnabled(target->isEnabled()); });
         }
     }
+}
+
+void TFRM000::ponerIconos()
+{
+    // Each button's picture, and the same on the menu item it runs. Without a single picture
+    // the bar shows its captions alone rather than an empty band above them.
+    bool alguno = false;
+    for (int i = 0; i < ToolButtons.size(); ++i) {
+        const QIcon icono = iconos::icono(QStringLiteral("ImageList2/%1").arg(i), ImageList2.value(i));
+        ToolButtons[i]->setIcon(icono);
+        alguno = alguno || !icono.isNull();
+        if (QAction* destino = ToolButtons[i]->property("kadmoDestino").value<QAction*>())
+            destino->setIcon(icono);
+    }
+    ToolBar1->setToolButtonStyle(alguno ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonTextOnly);
 }
 
 QAction* TFRM000::toolButton(const QString& caption) const
@@ -712,8 +736,7 @@ void TFRM000::FormCreate()
         const QSize size(kLibraries[i].size, kLibraries[i].size);
         *lists[i] = m_libraries[i].bitmaps(kLibraries[i].count, size);
     }
-    for (int i = 0; i < ToolButtons.size() && i < ImageList2.size(); ++i)
-        ToolButtons[i]->setIcon(QIcon(ImageList2[i]));
+    ponerIconos();
     // 6: the style library: splash and background pictures.
     m_skinLibrary.load(Ini0->readString(QStringLiteral("Ambiente"), QStringLiteral("skin"),
                                         QStringLiteral("C:\\KADMO\\Ini\\skinblue.dll")));
@@ -723,7 +746,9 @@ void TFRM000::FormCreate()
     else
         Image1->clear();
     // 7
-    Image4->setPixmap(ImageList5.value(7, ImageLibrary::blank(QSize(48, 48))));
+    const QPixmap cambio = iconos::imagen(QStringLiteral("ImageList5/7"), 48, ImageList5.value(7));
+    Image4->setPixmap(cambio);
+    Image4->setVisible(!cambio.isNull());
     // 8: the libraries stay with the window for the whole run.
     FormResize();
 }

@@ -236,6 +236,7 @@ private:
     void buildStatusBar();
     void buildMenus();
     void buildToolBar();
+    void ponerIconos();
     void applyColours();
     void placeAt(QWidget* w, int left, int top);
     void wireCommands();

@@ -41,7 +41,7 @@ const QString TFRMAcceso::ContrasenaIncorrecta = QStringLiteral("La contraseña 
 const QString TFRMAcceso::NoAutorizado = QStringLiteral("Usted no esta autorizado para utilizar este sistema.");
 const QString TFRMAcceso::SinUsuarioFinanzas = QStringLiteral(
     "La clave del usuario no se encuentra registrada para finanzas, presione cualquier tecla para continuar.");
-const QString TFRMAcceso::PreguntaSalir = QStringLiteral("Desea Salir del Sistema?");
+const QString TFRMAcceso::PreguntaSalir = QStringLiteral("¿Desea Salir del Sistema?");
 const QString TFRMAcceso::IngresoFallido
     = QStringLiteral("No se pudo ingresar al sistema: falló la lectura de la base de datos. Vuelva a intentarlo.");
 
@@ -230,9 +230,12 @@ bool TFRMAcceso::eventFilter(QObject* watched, QEvent* event)
 
 void TFRMAcceso::keyPressEvent(QKeyEvent* event)
 {
-    // Escape does not leave the dialog: only its exit button does.
+    // Escape leaves a re-login as its exit button does (the previous login stays); the
+    // first login has no way back but the exit button and its question.
     if (event->key() == Qt::Key_Escape) {
         event->accept();
+        if (modoReingreso())
+            BitBtn3Click();
         return;
     }
     QDialog::keyPressEvent(event);

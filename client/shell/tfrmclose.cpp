@@ -3,6 +3,7 @@
 #include "client/shell/tfrm000.h"
 #include "platform/app/appcontrol.h"
 #include "platform/app/clock.h"
+#include "platform/ui/iconos.h"
 #include "platform/ui/imagelibrary.h"
 
 #include <QCoreApplication>
@@ -75,8 +76,10 @@ void TFRMClose::FormCreate()
 {
     Ban = false;
     const QPixmap blank = kadmo::ImageLibrary::blank(QSize(32, 32));
-    const QPixmap icono1 = m_main ? m_main->ImageList4.value(10) : QPixmap();
-    const QPixmap icono2 = m_main ? m_main->ImageList4.value(11) : QPixmap();
+    const QPixmap icono1
+        = kadmo::iconos::imagen(QStringLiteral("ImageList4/10"), 32, m_main ? m_main->ImageList4.value(10) : QPixmap());
+    const QPixmap icono2
+        = kadmo::iconos::imagen(QStringLiteral("ImageList4/11"), 32, m_main ? m_main->ImageList4.value(11) : QPixmap());
     Image1->setPixmap(icono1.isNull() ? blank : icono1);
     Image2->setPixmap(icono2.isNull() ? blank : icono2);
 }

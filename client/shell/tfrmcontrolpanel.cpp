@@ -14,6 +14,7 @@
 #include "platform/paths.h"
 #include "platform/settings.h"
 #include "platform/ui/dbgrid.h"
+#include "platform/ui/iconos.h"
 #include "platform/ui/messages.h"
 
 #include <QAbstractSpinBox>
@@ -225,9 +226,8 @@ void TFRMControlPanel::Recibos() { Rows->Recibos(); }
 
 void TFRMControlPanel::Images()
 {
-    const QPixmap rfc(kadmo::Paths::resolve(QStringLiteral("C:\\KADMO\\images\\KADMO\\16\\42.bmp")));
-    if (!rfc.isNull())
-        BitBtn3->setIcon(QIcon(rfc));
+    const QString archivo = QStringLiteral("C:\\KADMO\\images\\KADMO\\16\\42.bmp");
+    BitBtn3->setIcon(kadmo::iconos::icono(archivo, QPixmap(kadmo::Paths::resolve(archivo))));
     if (!FRM000)
         return;
     const auto& style = FRM000->StyleKadmo;

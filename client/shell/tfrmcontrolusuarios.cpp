@@ -4,6 +4,7 @@
 #include "client/data/tdmodonto.h"
 #include "client/shell/globales.h"
 #include "client/shell/livesettings.h"
+#include "client/shell/logincontext.h"
 #include "client/shell/operacionfallida.h"
 #include "client/shell/tfrm000.h"
 #include "platform/data/connection.h"
@@ -12,6 +13,7 @@
 #include "platform/report/report.h"
 #include "platform/report/reportheader.h"
 #include "platform/security/passwordhash.h"
+#include "platform/ui/iconos.h"
 #include "platform/ui/messages.h"
 
 #include <QAction>
@@ -23,11 +25,14 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using kadmo::Dataset;
 using kadmo::DatasetState;
@@ -169,6 +174,32 @@ void llenarDerechosNuevos(Dataset& derechos, const QString& nombre)
     }
 }
 
+QStringList datosFaltantes(const Dataset& usuario)
+{
+    QStringList faltan;
+    auto texto = [&usuario](const char* campo) {
+        const kadmo::Field* f = usuario.findField(QString::fromLatin1(campo));
+        return f ? f->asString().trimmed() : QString();
+    };
+    // The login takes the box as a number: anything else is no box.
+    if (!LoginContext::cajaDe(texto("NUM_CAJA")))
+        faltan << QStringLiteral("Caja");
+    if (texto("CENTRO").isEmpty())
+        faltan << QStringLiteral("Centro");
+    if (texto("TURNO").isEmpty())
+        faltan << QStringLiteral("Turno");
+    if (texto("ACCESO").isEmpty())
+        faltan << QStringLiteral("Acceso");
+    return faltan;
+}
+
+QString enumerar(const QStringList& partes)
+{
+    if (partes.size() <= 1)
+        return partes.join(QString());
+    return partes.mid(0, partes.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" y ") + partes.last();
+}
+
 // ---------------------------------------------------------------- model
 
 QVariant ModeloUsuarios::data(const QModelIndex& index, int role) const
@@ -200,16 +231,53 @@ bool ModeloUsuarios::setData(const QModelIndex& index, const QVariant& value, in
         m_escrita = true;
         return true;
     }
-    if (campo == QLatin1String("USUARIO"))
-        texto = texto.toLower();
-    else if (campo == QLatin1String("NOMBRE"))
+    if (campo == QLatin1String("USUARIO")) {
+        texto = texto.trimmed().toLower();
+        const kadmo::Field* f = field(index.column());
+        const int ancho = f && f->size() > 0 ? f->size() : 8;
+        if (texto.size() > ancho) {
+            m_nombreLargo = texto;
+            return false;
+        }
+        m_nombreLargo.clear();
+    } else if (campo == QLatin1String("NOMBRE"))
         texto = texto.toUpper();
     else
         return kadmo::DatasetModel::setData(index, value, role);
     return kadmo::DatasetModel::setData(index, texto, role);
 }
 
+QWidget* EditoresUsuarios::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                        const QModelIndex& index) const
+{
+    QWidget* editor = kadmo::DBGridDelegate::createEditor(parent, option, index);
+    const auto* model = qobject_cast<const kadmo::DatasetModel*>(index.model());
+    auto* linea = qobject_cast<QLineEdit*>(editor);
+    if (linea && model && model->fieldName(index.column()).compare(QLatin1String("USUARIO"), Qt::CaseInsensitive) == 0)
+        linea->setMaxLength(32767);
+    return editor;
+}
+
 // ---------------------------------------------------------------- grid
+
+void GridUsuarios::tabular()
+{
+    if (tabComoEnter && tabComoEnter(currentIndex()))
+        pressEnter();
+}
+
+void GridUsuarios::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    const bool tab = hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem;
+    if (!editando || !tab) {
+        kadmo::DBGrid::closeEditor(editor, hint);
+        return;
+    }
+    // The value typed is already in the row; the cell stays where it is.
+    kadmo::DBGrid::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    if (hint == QAbstractItemDelegate::EditNextItem)
+        tabular();
+}
 
 void GridUsuarios::tomarEdicion()
 {
@@ -226,6 +294,9 @@ void GridUsuarios::keyPressEvent(QKeyEvent* event)
     if (editando) {
         switch (event->key()) {
         case Qt::Key_Tab:
+            event->accept();
+            tabular();
+            return;
         case Qt::Key_Backtab:
         case Qt::Key_PageUp:
         case Qt::Key_PageDown:
@@ -285,6 +356,32 @@ kadmo::DatasetModel::Column columnaDeGrid(const char* field, const char* title, 
     c.masked = masked;
     c.pickList = pickList;
     return c;
+}
+
+// The users grid's columns, in the order the grid shows them.
+QList<kadmo::DatasetModel::Column> columnasDelGrid()
+{
+    return {
+        columnaDeGrid("USUARIO", "Usuario", 70),
+        columnaDeGrid("PASS", "Contraseña", 80, true),
+        columnaDeGrid("NOMBRE", "Nombre", 200),
+        columnaDeGrid("NOMBRECORTO", "Nombre Corto", 120),
+        columnaDeGrid("LKCaja", "Caja", 120),
+        columnaDeGrid("LKCentro", "Centro", 160),
+        columnaDeGrid(
+            "TURNO", "Turno", 60, false,
+            {QStringLiteral("MA - Maturino"), QStringLiteral("VE - Vespertino"), QStringLiteral("CO - Completo")}),
+        columnaDeGrid("ACCESO", "Acceso", 60, false,
+                      {QStringLiteral("AL - Alumno"), QStringLiteral("AM - Administrador"),
+                       QStringLiteral("CA - Cajero"), QStringLiteral("MA - Maestro")}),
+        columnaDeGrid("AUTORIZA", "Autoriza", 70),
+        columnaDeGrid("CAMPUS", "Campus", 60, false,
+                      {QStringLiteral("1 - Quintaral"), QStringLiteral("2 - Larvento"), QStringLiteral("3 - Pelsora")}),
+        columnaDeGrid("ORIGEN", "Origen", 60, false,
+                      {QStringLiteral("QTR - Quintaral"), QStringLiteral("LRV - Larvento"),
+                       QStringLiteral("PZL - Pelsora"), QStringLiteral("LSV - Loma Serena")}),
+        columnaDeGrid("MPO", "Municipio", 60),
+    };
 }
 
 QString cdDeLaSesion() { return FRM000 ? FRM000->Login.Cd.text() : QString(); }
@@ -397,42 +494,33 @@ void TFRMControlUsuarios::construir()
     DBGrid1 = new usuarios::GridUsuarios(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     Modelo = new usuarios::ModeloUsuarios(DMOdonto ? DMOdonto->ControlUsuarios : nullptr, this);
-    Modelo->setColumns({
-        columnaDeGrid("USUARIO", "Usuario", 70),
-        columnaDeGrid("PASS", "Contraseña", 80, true),
-        columnaDeGrid("NOMBRE", "Nombre", 220),
-        columnaDeGrid("NOMBRECORTO", "Nombre Corto", 120),
-        columnaDeGrid("LKCaja", "Caja", 120),
-        columnaDeGrid("LKCentro", "Centro", 160),
-        columnaDeGrid(
-            "TURNO", "Turno", 60, false,
-            {QStringLiteral("MA - Maturino"), QStringLiteral("VE - Vespertino"), QStringLiteral("CO - Completo")}),
-        columnaDeGrid("ACCESO", "Acceso", 60, false,
-                      {QStringLiteral("AL - Alumno"), QStringLiteral("AM - Administrador"),
-                       QStringLiteral("CA - Cajero"), QStringLiteral("MA - Maestro")}),
-        columnaDeGrid("AUTORIZA", "Autoriza", 70),
-        columnaDeGrid("CAMPUS", "Campus", 60, false,
-                      {QStringLiteral("1 - Quintaral"), QStringLiteral("2 - Larvento"), QStringLiteral("3 - Pelsora")}),
-        columnaDeGrid("ORIGEN", "Origen", 60, false,
-                      {QStringLiteral("QTR - Quintaral"), QStringLiteral("LRV - Larvento"),
-                       QStringLiteral("PZL - Pelsora"), QStringLiteral("LSV - Loma Serena")}),
-        columnaDeGrid("MPO", "Municipio", 60),
-    });
+    Modelo->setColumns(columnasDelGrid());
     DBGrid1->setDatasetModel(Modelo);
     if (FRM000)
         DBGrid1->setColours({FRM000->StyleKadmo.KadmoEven, FRM000->StyleKadmo.KadmoOdd, FRM000->StyleKadmo.KadmoSelect,
                              FRM000->StyleKadmo.KadmoSelectText});
+    DBGrid1->setItemDelegate(new usuarios::EditoresUsuarios(DBGrid1));
     DBGrid1->setEnterHandler([this](const QModelIndex& index) { return DBGrid1Enter(index); });
+    // The name's check is never skipped: Tab there runs it as Enter does.
+    DBGrid1->tabComoEnter = [this](const QModelIndex& index) {
+        return Ban && !m_nombreAceptado && Modelo->fieldName(index.column()) == QLatin1String("USUARIO");
+    };
     DBGrid1->alAbandonar = [this] { BitBtn4Click(); };
     connect(DBGrid1, &QAbstractItemView::clicked, this, [this] { DBGrid1CellClick(); });
     connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this] {
         if (!Ban)
             DBGrid1DblClick();
     });
-    layout->addWidget(DBGrid1, 3);
+    // A campus has a handful of users: the grid shows several rows and scrolls past them,
+    // the rights panel takes the rest.
+    DBGrid1->setMinimumHeight(140);
+    layout->addWidget(DBGrid1, 1);
 
     construirDerechos();
-    layout->addWidget(PanelDerechos, 2);
+    layout->addWidget(PanelDerechos, 0);
+    // Designed to show every column of the grid and the whole rights panel on a
+    // 1366 x 768 screen's work area.
+    resize(1160, 620);
 
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
@@ -458,16 +546,31 @@ void TFRMControlUsuarios::construirDerechos()
     scroll->setObjectName(QStringLiteral("PanelDerechos"));
     scroll->setWidgetResizable(true);
     auto* interior = new QWidget(scroll);
-    auto* grid = new QGridLayout(interior);
+    auto* fila = new QHBoxLayout(interior);
+    QList<QVBoxLayout*> columnas;
+    for (int i = 0; i < 4; ++i) {
+        columnas << new QVBoxLayout;
+        fila->addLayout(columnas.last());
+    }
     QMap<QString, QGroupBox*> grupos;
     QMap<QString, QGroupBox*> subgrupos;
-    int columna = 0;
+    // Four columns, the short groups stacked in one, so the whole panel is in view on a
+    // 1366 x 768 screen.
+    static const QMap<QString, int> columnaDelGrupo{{QStringLiteral("Mantenimientos"), 0},
+                                                    {QStringLiteral("Recepción"), 1},
+                                                    {QStringLiteral("Admisión"), 1},
+                                                    {QStringLiteral("Control de Expedientes"), 1},
+                                                    {QStringLiteral("Funciones Especiales"), 1},
+                                                    {QStringLiteral("Caja"), 2},
+                                                    {QStringLiteral("Reportes"), 3}};
     for (const usuarios::Casilla& c : usuarios::casillas()) {
         QGroupBox* g = grupos.value(c.grupo);
         if (!g) {
             g = new QGroupBox(c.grupo, interior);
-            new QVBoxLayout(g);
-            grid->addWidget(g, 0, columna++, Qt::AlignTop);
+            auto* v = new QVBoxLayout(g);
+            v->setSpacing(0);
+            v->setContentsMargins(6, 2, 6, 2);
+            columnas.at(columnaDelGrupo.value(c.grupo, 3))->addWidget(g);
             grupos.insert(c.grupo, g);
         }
         QGroupBox* destino = g;
@@ -476,7 +579,9 @@ void TFRMControlUsuarios::construirDerechos()
             destino = subgrupos.value(llave);
             if (!destino) {
                 destino = new QGroupBox(c.subgrupo, g);
-                new QVBoxLayout(destino);
+                auto* v = new QVBoxLayout(destino);
+                v->setSpacing(0);
+                v->setContentsMargins(6, 2, 6, 2);
                 g->layout()->addWidget(destino);
                 subgrupos.insert(llave, destino);
             }
@@ -488,7 +593,11 @@ void TFRMControlUsuarios::construirDerechos()
         const QString col = c.columna;
         connect(box, &QCheckBox::toggled, this, [this, col](bool on) { casillaCambiada(col, on); });
     }
+    for (QVBoxLayout* columna : columnas)
+        columna->addStretch(1);
     scroll->setWidget(interior);
+    // Tall enough for every box; a smaller window scrolls it.
+    scroll->setMinimumHeight(std::min(interior->sizeHint().height() + 2 * scroll->frameWidth(), 420));
     PanelDerechos = scroll;
 }
 
@@ -498,12 +607,14 @@ void TFRMControlUsuarios::cargarGlifos()
     const QList<QPair<QPushButton*, const char*>> glifos
         = {{BitBtn1, "insert.bmp"}, {BitBtn2, "delete.bmp"}, {BitBtn3, "36.bmp"}, {BitBtn4, "undo.bmp"}};
     for (const auto& g : glifos) {
-        const QPixmap p(kadmo::Paths::resolve(carpeta + QString::fromLatin1(g.second)));
-        if (!p.isNull())
-            g.first->setIcon(QIcon(p));
+        const QString archivo = carpeta + QString::fromLatin1(g.second);
+        g.first->setIcon(kadmo::iconos::icono(archivo, QPixmap(kadmo::Paths::resolve(archivo))));
     }
-    if (FRM000 && FRM000->ImageList4.size() > 2)
-        setWindowIcon(QIcon(FRM000->ImageList4.at(2)));
+    // Without a picture of its own the window shows the program's.
+    const QIcon propio
+        = kadmo::iconos::icono(QStringLiteral("ImageList4/2"), FRM000 ? FRM000->ImageList4.value(2) : QPixmap());
+    if (!propio.isNull())
+        setWindowIcon(propio);
 }
 
 void TFRMControlUsuarios::FormCreate()
@@ -624,6 +735,7 @@ void TFRMControlUsuarios::NoEditar()
     modoEdicion(false);
     m_nombreAceptado = false;
     Modelo->olvidarContrasena();
+    Modelo->olvidarNombreLargo();
     Modelo->setColumnReadOnly(QStringLiteral("USUARIO"), true);
     BitBtn1->setEnabled(true);
     const bool hay = DMOdonto && DMOdonto->ControlUsuarios->active() && !DMOdonto->ControlUsuarios->isEmpty();
@@ -697,12 +809,19 @@ void TFRMControlUsuarios::BitBtn1Click()
         Editar();
         cu->append();
         cu->fieldByName(QStringLiteral("ORIGEN")).setAsString(cdDeLaSesion());
+        // The panel shows the new user's rights, none yet, and waits for its name: the
+        // rights row is made when the name is accepted.
+        DMOdonto->Usuarios_Mant->reopen({{QStringLiteral("usuario"), QVariant()}});
     } catch (const DbError& e) {
         Messages::failure(QStringLiteral("No se pudo agregar un usuario nuevo."), e.message());
         BitBtn4Click();
         return;
     }
+    mostrarDerechos();
+    for (QCheckBox* b : std::as_const(Derechos))
+        b->setEnabled(false);
     m_nombreAceptado = false;
+    Modelo->olvidarNombreLargo();
     Modelo->setColumnReadOnly(QStringLiteral("USUARIO"), false);
     BitBtn3->setEnabled(false);
     DBGrid1->focusColumn(columna(QStringLiteral("USUARIO")));
@@ -734,6 +853,10 @@ bool TFRMControlUsuarios::AceptarUsuario()
     if (cu->state() != DatasetState::Insert)
         return true;
     DBGrid1->tomarEdicion();
+    if (!Modelo->nombreLargo().isEmpty()) {
+        rechazarNombreLargo();
+        return false;
+    }
     try {
         kadmo::Field& campo = cu->fieldByName(QStringLiteral("USUARIO"));
         const QString nombre = usuarios::recortado(campo.asString()).left(8);
@@ -760,9 +883,31 @@ bool TFRMControlUsuarios::AceptarUsuario()
     }
     // Once accepted the name stays as probed: it is the key of both rows.
     m_nombreAceptado = true;
+    for (QCheckBox* b : std::as_const(Derechos))
+        b->setEnabled(true);
     Modelo->setColumnReadOnly(QStringLiteral("USUARIO"), true);
     BitBtn3->setEnabled(true);
     return true;
+}
+
+void TFRMControlUsuarios::rechazarNombreLargo()
+{
+    const QString tecleado = Modelo->nombreLargo();
+    Messages::warning(usuarios::kNombreLargo.arg(tecleado).arg(tecleado.size()));
+    // What was typed comes back in the cell's editor, to be shortened there.
+    const int col = columna(QStringLiteral("USUARIO"));
+    DBGrid1->focusColumn(col);
+    QPointer<usuarios::GridUsuarios> grid(DBGrid1);
+    QMetaObject::invokeMethod(
+        DBGrid1,
+        [grid, tecleado] {
+            if (!grid || !grid->editando)
+                return;
+            grid->edit(grid->currentIndex());
+            if (auto* linea = qobject_cast<QLineEdit*>(grid->indexWidget(grid->currentIndex())))
+                linea->setText(tecleado);
+        },
+        Qt::QueuedConnection);
 }
 
 void TFRMControlUsuarios::BitBtn3Click()
@@ -798,6 +943,15 @@ void TFRMControlUsuarios::BitBtn3Click()
         if (nuevo && cu->fieldByName(QStringLiteral("PASS")).asString().isEmpty()) {
             Messages::information(usuarios::kFaltaContrasena);
             DBGrid1->focusColumn(columna(QStringLiteral("PASS")));
+            return;
+        }
+        if (const QStringList faltan = usuarios::datosFaltantes(*cu); !faltan.isEmpty()) {
+            Messages::warning(usuarios::kFaltanDatos.arg(usuarios::enumerar(faltan)));
+            static const QMap<QString, QString> columnas{{QStringLiteral("Caja"), QStringLiteral("LKCaja")},
+                                                         {QStringLiteral("Centro"), QStringLiteral("LKCentro")},
+                                                         {QStringLiteral("Turno"), QStringLiteral("TURNO")},
+                                                         {QStringLiteral("Acceso"), QStringLiteral("ACCESO")}};
+            DBGrid1->focusColumn(columna(columnas.value(faltan.first())));
             return;
         }
         Usuario = nombre;

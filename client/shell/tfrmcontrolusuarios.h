@@ -55,6 +55,18 @@ inline const QString kConfirmarGrabar = QStringLiteral("¿La Información es Cor
 inline const QString kConfirmarBorrar = QStringLiteral("¿Desea borrar esta Información?");
 inline const QString kFaltaNombre = QStringLiteral("Escriba el nombre del usuario.");
 inline const QString kFaltaContrasena = QStringLiteral("Escriba la contraseña del nuevo usuario.");
+// %1: the name as typed; %2: how many characters it has.
+inline const QString kNombreLargo = QStringLiteral(
+    "El nombre de usuario «%1» tiene %2 caracteres y se admiten 8 como máximo; escriba uno más corto.");
+// %1: what is missing, "Caja", "Centro", "Turno", "Acceso" joined with commas and "y".
+inline const QString kFaltanDatos
+    = QStringLiteral("Falta capturar %1 del usuario; sin esos datos no podría ingresar al sistema. No se guardó nada.");
+
+// The captions of the columns a user needs to log in (box, centre, shift, access level) that
+// the row leaves empty, in the grid's order.
+QStringList datosFaltantes(const kadmo::Dataset& usuario);
+// "Caja", "Caja y Turno", "Caja, Centro y Turno".
+QString enumerar(const QStringList& partes);
 
 // The users list as the grid shows it. The password column never shows what the database
 // holds (a hash): it reads empty, a password typed now shows as asterisks and goes to the
@@ -70,25 +82,46 @@ public:
     // A password was typed for the row being edited.
     bool contrasenaEscrita() const { return m_escrita; }
     void olvidarContrasena() { m_escrita = false; }
+    // A user name longer than its column, as typed: it is never cut to fit, the row keeps
+    // no name until a shorter one is typed.
+    const QString& nombreLargo() const { return m_nombreLargo; }
+    void olvidarNombreLargo() { m_nombreLargo.clear(); }
 
 private:
     bool m_escrita = false;
+    QString m_nombreLargo;
 };
 
-// The users grid: while the window edits, Tab does nothing, the up and down arrows abandon
-// the edit, and the row cannot be changed by clicking or paging.
+// The editors of the users grid: the user name is taken whole, so a longer one than the
+// column holds can be refused instead of cut while typing.
+class EditoresUsuarios : public kadmo::DBGridDelegate {
+    Q_OBJECT
+public:
+    using kadmo::DBGridDelegate::DBGridDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+// The users grid: while the window edits, Tab moves nowhere (where Enter runs a check, Tab
+// runs it as Enter does), the up and down arrows abandon the edit, and the row cannot be
+// changed by clicking or paging.
 class GridUsuarios : public kadmo::DBGrid {
     Q_OBJECT
 public:
     using kadmo::DBGrid::DBGrid;
     bool editando = false;
     std::function<void()> alAbandonar;
+    // Whether Tab on the cell is to act as Enter (the cell has a check of its own).
+    std::function<bool(const QModelIndex&)> tabComoEnter;
     // Hands the open editor's value to the dataset and closes it.
     void tomarEdicion();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+
+private:
+    void tabular();
 };
 
 } // namespace usuarios
@@ -163,6 +196,7 @@ private:
     void mostrarDerechos();
     void casillaCambiada(const QString& columna, bool marcada);
     void abrirDerechos();
+    void rechazarNombreLargo();
     void ajustarListas();
     void modoEdicion(bool on);
     bool grabarEnTransaccion();

@@ -1,6 +1,7 @@
 #include "client/shell/tfrmmessage.h"
 
 #include "client/shell/tfrm000.h"
+#include "platform/ui/iconos.h"
 #include "platform/ui/imagelibrary.h"
 
 #include <QGridLayout>
@@ -48,7 +49,8 @@ TFRMMessage::TFRMMessage(TFRM000* main, QWidget* parent)
 
 void TFRMMessage::FormCreate()
 {
-    const QPixmap icon = m_main ? m_main->ImageList4.value(7) : QPixmap();
+    const QPixmap icon
+        = kadmo::iconos::imagen(QStringLiteral("ImageList4/7"), 32, m_main ? m_main->ImageList4.value(7) : QPixmap());
     Image1->setPixmap(icon.isNull() ? kadmo::ImageLibrary::blank(QSize(32, 32)) : icon);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/data/connection.h"
 #include "platform/data/dataset.h"
 #include "platform/security/passwordhash.h"
+#include "platform/ui/iconos.h"
 #include "platform/ui/imagelibrary.h"
 #include "platform/ui/messages.h"
 
@@ -195,7 +196,8 @@ TFRMPass::TFRMPass(TFRM000* main, QWidget* parent)
 
 void TFRMPass::FormCreate()
 {
-    const QPixmap icono = m_main ? m_main->ImageList4.value(15) : QPixmap();
+    const QPixmap icono
+        = kadmo::iconos::imagen(QStringLiteral("ImageList4/15"), 32, m_main ? m_main->ImageList4.value(15) : QPixmap());
     Image1->setPixmap(icono.isNull() ? kadmo::ImageLibrary::blank(QSize(32, 32)) : icono);
 }
 

@@ -11,6 +11,8 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 
+#include <algorithm>
+
 QWidget* FRM100 = nullptr;
 QWidget* FRM101 = nullptr;
 QWidget* FRM102 = nullptr;
@@ -327,7 +329,9 @@ QWidget* abrir(TFRM000& main, const QString& clase, const QString& funcion)
     main.Login.w1 = marco->width();
     main.Login.hi1 = marco->height();
     main.CentrarVentana(main.Login.w1, main.Login.hi1);
-    marco->move(marco->x(), main.Login.t - 80);
+    // A window taller or wider than the work area keeps its title and first rows in view:
+    // it starts at the area's top or left edge and the area scrolls to the rest.
+    marco->move(std::max(0, marco->x()), std::max(0, main.Login.t - 80));
     return guardada.data();
 }
 

@@ -80,7 +80,9 @@ QPoint centrar(int anchoMain, int altoMain, int ancho, int alto);
 // Opens a work window of the class in the main window: every open window is closed first,
 // the new one is made inside the main window centred in its work area, kept in its global,
 // and raised so its top is 80 pixels above the vertically centred position (the left stays
-// centred). A class that is not available opens the stand-in with `funcion` as its title.
+// centred), but never above the area's top or left of its left edge: the area scrolls to
+// what does not fit. A class that is not available opens the stand-in with `funcion` as its
+// title.
 // Null when an open window refused to close.
 QWidget* abrir(TFRM000& main, const QString& clase, const QString& funcion);
 

@@ -1,6 +1,7 @@
 #include "platform/ui/modal.h"
 
 #include "platform/app/appcontrol.h"
+#include "platform/ui/teclado.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -44,6 +45,9 @@ int Modal::exec(QDialog* dialog)
 
 int Modal::runReal(QDialog* dialog)
 {
+    // Normally in place since the application was made; a program whose start-up did not
+    // run it gets it before its first dialog.
+    teclado::instalar();
     running().append(QPointer<QDialog>(dialog));
     const int result = dialog->exec();
     running().removeAll(QPointer<QDialog>(dialog));

@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 
 #include <memory>
 
@@ -132,15 +133,51 @@ class TestAcceso : public QObject {
     QByteArray m_settings;
     QString m_adminPass;
     QString m_cajeroPass;
+    bool m_ultimoPorDialogo = false;
 
     // Logs in through the dialog's "&Aceptar"; a successful login shows no box.
-    static bool entrar(TFRMAcceso& d, const QString& usuario, const QString& pass)
+    bool entrar(TFRMAcceso& d, const QString& usuario, const QString& pass)
     {
+        m_ultimoPorDialogo = false;
         Messages::Script boxes;
         const bool ok = d.Ingresar(usuario, pass);
         if (!ok)
             qWarning() << "boxes:" << boxes.texts();
         return ok && boxes.count() == 0;
+    }
+
+    QString passDe(const QString& usuario) const
+    {
+        return usuario == QLatin1String("admin")    ? m_adminPass
+               : usuario == QLatin1String("cajero") ? m_cajeroPass
+                                                    : kClave;
+    }
+
+    // Logs in by keyboard through "Acceso a Usuario": the login dialog's own modal loop,
+    // the name, Enter, the password, Enter. A dialog still up after a while is closed, so a
+    // failed login fails the test instead of hanging it.
+    bool entrarPorDialogo(const QString& usuario, const QString& pass)
+    {
+        m_ultimoPorDialogo = true;
+        Messages::Script boxes;
+        TFRMAcceso* d = FRMAcceso;
+        bool tecleado = false;
+        QTimer::singleShot(0, d, [d, usuario, pass, &tecleado] {
+            tecleado = d->isVisible();
+            d->Edit1->clear();
+            QTest::keyClicks(d->Edit1, usuario);
+            QTest::keyClick(d->Edit1, Qt::Key_Return);
+            QTest::keyClicks(d->Edit2, pass);
+            QTest::keyClick(d->Edit2, Qt::Key_Return);
+        });
+        QTimer::singleShot(10000, d, [d] {
+            if (d->isVisible())
+                d->reject();
+        });
+        FRM000->item(QStringLiteral("J1"))->trigger();
+        if (!tecleado || boxes.count() != 0)
+            qWarning() << "shown:" << tecleado << "boxes:" << boxes.texts();
+        return tecleado && boxes.count() == 0 && d->isHidden() && FRM000->Login.Usuario.text() == usuario;
     }
 
 private slots:
@@ -160,6 +197,8 @@ private slots:
                 ++id);
         // A cashier without admissions: the appointment and report rights do not count.
         agregar({"caja3", "CA", "3", {"C1", "H1A", "E6"}, "CAJA3"}, ++id);
+        // A cashier without a box.
+        agregar({"caja0", "CA", "0", {"E1"}, "CAJA0"}, 100);
         // A cashier the finance database does not know.
         agregar({"caja4", "CA", "4", {"E1"}}, ++id);
         // A cashier known to finance only in small letters.
@@ -248,6 +287,8 @@ private slots:
             {"admin", "I1", "on"},
             {"admin", "I2", "on"},
             {"admin", "J2", "off"},
+            {"admin", "F7", "off"},
+            {"admin", "F8", "off"},
             {"admin", "J3", "on"},
             {"admin", "B13", "hidden"},
             {"admin", "G1", "hidden"},
@@ -263,7 +304,8 @@ private slots:
             {"admin", "menu:Mantenimiento/Finanzas", "shown"},
             {"admin", "panel:SizePanel1", "shown"},
             {"admin", "panel:GrupoTipoCambio", "shown"},
-            {"admin", "panel:GrupoLarvento", "shown"},
+            // Nothing feeds "Hoy Larvento": no empty group on the side bar.
+            {"admin", "panel:GrupoLarvento", "hidden"},
             {"admin", "panel:GrupoHoy", "hidden"},
             {"admin", "expedientes", "editable"},
             // An administrator always has the panel and the users, whatever the row holds.
@@ -290,6 +332,9 @@ private slots:
             {"cajero", "H2a", "on"},
             {"cajero", "I1", "off"},
             {"cajero", "J2", "on"},
+            {"cajero", "J2a", "on"},
+            {"cajero", "F7", "off"},
+            {"cajero", "F8", "off"},
             {"cajero", "J3", "off"},
             {"cajero", "btn:Exp.", "hidden"},
             {"cajero", "btn:Corte Caja", "shown"},
@@ -334,6 +379,8 @@ private slots:
             {"maestro", "H1a", "off"},
             {"maestro", "H1b", "on"},
             {"maestro", "J2", "off"},
+            {"maestro", "F7", "off"},
+            {"maestro", "F8", "off"},
             {"maestro", "btn:Exp.", "shown"},
             {"maestro", "btn:Nota Pgo.", "hidden"},
             {"maestro", "btn:R.F.C.", "hidden"},
@@ -358,6 +405,17 @@ private slots:
             {"alumno", "D1a", "hidden"},
             {"alumno", "btn:Exp.", "shown"},
             {"alumno", "panel:SizePanel1", "hidden"},
+            {"alumno", "J2", "off"},
+            {"alumno", "F7", "off"},
+            {"alumno", "F8", "off"},
+            {"caja2", "J2", "on"},
+            {"caja2", "panel:GrupoHoy", "shown"},
+            // A cashier without a box has no figures of the day to show.
+            {"caja0", "panel:GrupoHoy", "hidden"},
+            {"caja0", "panel:GrupoTipoCambio", "shown"},
+            {"caja0", "panel:GrupoLarvento", "hidden"},
+            {"caja0", "E1", "on"},
+            {"admin2", "J2", "off"},
         };
         for (const Fila& f : filas)
             QTest::addRow("%s %s", f.usuario, f.item) << f.usuario << f.item << f.estado;
@@ -378,6 +436,23 @@ private slots:
                                                                       : kClave;
             QVERIFY(entrar(d, usuario, pass));
             QCOMPARE(FRM000->Login.Usuario.text(), usuario);
+        }
+        QCOMPARE(estadoItem(item), estado);
+    }
+
+    // The same table through the dialog as a user meets it: "Acceso a Usuario" runs its real
+    // modal loop, which disables the main window while it is up and enables it again after.
+    void theRightsHoldAfterALoginThroughTheShownDialog_data() { theRightsFollowTheTable_data(); }
+    void theRightsHoldAfterALoginThroughTheShownDialog()
+    {
+        QFETCH(QString, usuario);
+        QFETCH(QString, item);
+        QFETCH(QString, estado);
+        if (FRM000->Login.Usuario.text() != usuario || !m_ultimoPorDialogo) {
+            QVERIFY(entrarPorDialogo(QStringLiteral("admin"), m_adminPass));
+            QVERIFY(entrarPorDialogo(usuario, passDe(usuario)));
+            QCOMPARE(FRM000->Login.Usuario.text(), usuario);
+            QVERIFY(FRM000->isEnabled());
         }
         QCOMPARE(estadoItem(item), estado);
     }
@@ -835,7 +910,7 @@ private slots:
         d.show();
         Messages::Script boxes{yes};
         d.BitBtn3->click();
-        QCOMPARE(boxes.texts(), QStringList{TFRMAcceso::PreguntaSalir});
+        QCOMPARE(boxes.texts(), QStringList{"¿Desea Salir del Sistema?"});
         QCOMPARE(boxes.last().kind, Messages::Kind::Question);
         QCOMPARE(kadmo::AppControl::terminated(), yes);
         QVERIFY(d.isVisible());
@@ -927,6 +1002,39 @@ private slots:
         QTest::keyClick(&d, Qt::Key_Escape);
         QVERIFY(d.isVisible());
         d.hide();
+    }
+
+    void escapeLeavesAReloginAndTheLoginStays()
+    {
+        TFRMAcceso ok(FRM000);
+        QVERIFY(entrar(ok, QStringLiteral("cajero"), m_cajeroPass));
+        TFRMAcceso d(FRM000);
+        d.prepararReingreso();
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QTest::keyClicks(d.Edit1, "admin");
+        Messages::Script boxes;
+        QTest::keyClick(&d, Qt::Key_Escape);
+        QCOMPARE(boxes.count(), 0);
+        QVERIFY(d.isHidden());
+        QCOMPARE(d.result(), int(QDialog::Rejected));
+        QVERIFY(!kadmo::AppControl::terminated());
+        QCOMPARE(FRM000->Login.Usuario.text(), QString("cajero"));
+        QVERIFY(FRM000->isEnabled());
+    }
+
+    // Enter on a focused button presses it, here the exit button of a re-login.
+    void enterPressesTheFocusedButton()
+    {
+        TFRMAcceso d(FRM000);
+        d.prepararReingreso();
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        d.BitBtn3->setFocus();
+        QVERIFY(d.BitBtn3->hasFocus());
+        QTest::keyClick(d.BitBtn3, Qt::Key_Return);
+        QVERIFY(d.isHidden());
+        QVERIFY(!kadmo::AppControl::terminated());
     }
 
     void borrarEmptiesBothFields()

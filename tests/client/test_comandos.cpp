@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include "client/shell/iconoprograma.h"
 #include "client/shell/pendiente.h"
 #include "client/shell/tfrm000.h"
 #include "client/shell/ventanas.h"
@@ -20,6 +21,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -312,6 +314,54 @@ private slots:
         w.CentrarVentana(window.width(), window.height());
         QCOMPARE(QPoint(w.Login.l, w.Login.t),
                  QPoint((w.width() - window.width()) / 2, (w.height() - window.height()) / 2));
+    }
+
+    // On a 1366 x 768 screen the rule (centred, then 80 up) would put the top of a tall
+    // window above the work area; it starts at the area's edge instead, and the area scrolls
+    // to the part that does not fit.
+    void aWindowOpensInView_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("small: the rule as it is") << QSize(500, 300);
+        QTest::newRow("tall, fits the area") << QSize(760, 560);
+        QTest::newRow("taller than the area") << QSize(900, 820);
+        QTest::newRow("wider than the area") << QSize(1500, 400);
+    }
+    void aWindowOpensInView()
+    {
+        QFETCH(QSize, size);
+        fabrica("TFRM401", "FRM401", size);
+        TFRM000& w = main();
+        w.resize(1366, 768);
+        QTRY_COMPARE(w.size(), QSize(1366, 768));
+        QVERIFY(w.AbrirVentana("TFRM401", "Registro de Pagos"));
+        QMdiSubWindow* frame = visibles(w).first();
+        const QSize area = w.MDIArea->viewport()->size();
+        QCOMPARE(frame->y(), std::max(0, w.Login.t - 80));
+        QCOMPARE(frame->x(), std::max(0, (area.width() - frame->width()) / 2));
+        QVERIFY(frame->y() >= 0 && frame->x() >= 0);
+        QCOMPARE(frame->widget()->size(), size);
+        // What does not fit is reached by scrolling the area.
+        QCoreApplication::processEvents();
+        const bool alto = frame->height() > area.height();
+        const bool ancho = frame->width() > area.width();
+        QCOMPARE(w.MDIArea->verticalScrollBar()->maximum() > 0, alto);
+        QCOMPARE(w.MDIArea->horizontalScrollBar()->maximum() > 0, ancho);
+        if (alto) {
+            w.MDIArea->verticalScrollBar()->setValue(w.MDIArea->verticalScrollBar()->maximum());
+            QCoreApplication::processEvents();
+            QVERIFY(frame->geometry().bottom() <= w.MDIArea->viewport()->height());
+        }
+    }
+
+    // A work window's title bar shows the program's icon, not the toolkit's.
+    void aWorkWindowShowsTheProgramsIcon()
+    {
+        fabrica("TFRM405", "FRM405");
+        TFRM000& w = main();
+        QVERIFY(w.AbrirVentana("TFRM405", "Corte de Caja"));
+        QMdiSubWindow* frame = visibles(w).first();
+        QCOMPARE(frame->windowIcon().pixmap(16).toImage(), kadmo::shell::iconoDelPrograma().pixmap(16).toImage());
     }
 
     // ---- the stand-in of later windows

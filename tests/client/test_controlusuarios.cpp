@@ -14,7 +14,10 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -110,6 +113,24 @@ private slots:
             QVERIFY(!w->Derechos.contains(sinCasilla));
     }
 
+    // At its designed size, which fits a 1366 x 768 screen's work area, every column of the
+    // grid and every rights box is in view without scrolling.
+    void theWholeWindowIsInViewAtItsDesignedSize()
+    {
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY2(w->width() <= 1170 && w->height() <= 630,
+                 qPrintable(QString("%1x%2").arg(w->width()).arg(w->height())));
+        QCoreApplication::processEvents();
+        auto* derechos = qobject_cast<QScrollArea*>(w->PanelDerechos);
+        QVERIFY(derechos);
+        QCOMPARE(derechos->verticalScrollBar()->maximum(), 0);
+        QCOMPARE(derechos->horizontalScrollBar()->maximum(), 0);
+        QCOMPARE(w->DBGrid1->horizontalScrollBar()->maximum(), 0);
+        for (QCheckBox* b : std::as_const(w->Derechos))
+            QVERIFY2(!b->visibleRegion().isEmpty(), qPrintable(b->text()));
+    }
+
     void campusWithoutUsersDisablesDeleteAndPreview()
     {
         m_main->Login.Cd = "QTR";
@@ -203,6 +224,168 @@ private slots:
         QVERIFY(w->Ban);
         w->BitBtn4Click();
         QVERIFY(fila("controlusuarios", "zeta").isEmpty());
+    }
+
+    // Typed into the cell's own editor and left with Tab, as at the desk.
+    void tabInTheNameColumnRunsTheCheck_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("taken name") << "cajero"
+                                    << "El usuario ya existe vuelva a intentar";
+        QTest::newRow("beginning of a taken name") << "caj"
+                                                   << "El usuario ya existe vuelva a intentar";
+        QTest::newRow("free name") << "tabulado"
+                                   << "";
+    }
+    void tabInTheNameColumnRunsTheCheck()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->BitBtn1Click();
+        const int usuario = w->columna("USUARIO");
+        QLineEdit* editor = abrirEditor(usuario);
+        QVERIFY(editor);
+        QTest::keyClicks(editor, typed);
+        {
+            Messages::Script script;
+            QTest::keyClick(editor, Qt::Key_Tab);
+            QCOMPARE(script.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+        }
+        const bool aceptado = message.isEmpty();
+        QCOMPARE(w->BitBtn3->isEnabled(), aceptado);
+        QCOMPARE(DMOdonto->ControlUsuarios->fieldByName("USUARIO").asString(), aceptado ? typed : QString());
+        QCOMPARE(w->DBGrid1->currentIndex().column(), aceptado ? usuario + 1 : usuario);
+        if (aceptado) {
+            QCOMPARE(DMOdonto->Usuarios_Mant->state(), DatasetState::Insert);
+            QCOMPARE(DMOdonto->Usuarios_Mant->fieldByName("USUARIO").asString(), typed);
+            // Past the name, Tab moves nowhere, as before.
+            QTest::keyClick(w->DBGrid1, Qt::Key_Tab);
+            QCOMPARE(w->DBGrid1->currentIndex().column(), usuario + 1);
+        }
+        QVERIFY(w->Ban);
+        w->BitBtn4Click();
+        QVERIFY(fila("controlusuarios", "tabulado").isEmpty());
+    }
+
+    void aNameLongerThanItsColumnIsRefusedNotCut()
+    {
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->BitBtn1Click();
+        const int usuario = w->columna("USUARIO");
+        QLineEdit* editor = abrirEditor(usuario);
+        QVERIFY(editor);
+        QTest::keyClicks(editor, "pruebausuario");
+        QCOMPARE(editor->text(), QString("pruebausuario"));
+        {
+            Messages::Script script;
+            QTest::keyClick(editor, Qt::Key_Return);
+            // The editor hands its value over on the next turn of the loop.
+            QTRY_COMPARE(script.count(), 1);
+            QCOMPARE(script.last().kind, Messages::Kind::Warning);
+            QCOMPARE(script.last().text, QString("El nombre de usuario «pruebausuario» tiene 13 caracteres y se "
+                                                 "admiten 8 como máximo; escriba uno más corto."));
+        }
+        QVERIFY(!w->BitBtn3->isEnabled());
+        QCOMPARE(DMOdonto->ControlUsuarios->fieldByName("USUARIO").asString(), QString());
+        QVERIFY(fila("controlusuarios", "pruebaus").isEmpty());
+        // What was typed is back in the cell, to be shortened; a short one goes through.
+        QTRY_VERIFY(qobject_cast<QLineEdit*>(w->DBGrid1->indexWidget(w->DBGrid1->currentIndex())));
+        editor = qobject_cast<QLineEdit*>(w->DBGrid1->indexWidget(w->DBGrid1->currentIndex()));
+        QCOMPARE(w->DBGrid1->currentIndex().column(), usuario);
+        QCOMPARE(editor->text(), QString("pruebausuario"));
+        editor->setText("pruebaus");
+        {
+            Messages::Script script;
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTRY_VERIFY(w->BitBtn3->isEnabled());
+            QCOMPARE(script.count(), 0);
+        }
+        QCOMPARE(DMOdonto->ControlUsuarios->fieldByName("USUARIO").asString(), QString("pruebaus"));
+        w->BitBtn4Click();
+    }
+
+    void aNewRowStartsWithNoRightsTicked()
+    {
+        QVERIFY(DMOdonto->ControlUsuarios->locate("USUARIO", "admin"));
+        w->DBGrid1CellClick();
+        QVERIFY(w->Derechos.value("B1")->isChecked());
+        QVERIFY(w->Derechos.value("E1")->isChecked());
+        w->BitBtn1Click();
+        for (auto it = w->Derechos.cbegin(); it != w->Derechos.cend(); ++it) {
+            QVERIFY2(!it.value()->isChecked(), qPrintable(it.key()));
+            // Nothing can be ticked for a user that has no name yet.
+            QVERIFY2(!it.value()->isEnabled(), qPrintable(it.key()));
+        }
+        QVERIFY(w->Modelo->setData(w->Modelo->index(w->Modelo->currentRow(), w->columna("USUARIO")), "limpio"));
+        {
+            Messages::Script script;
+            QVERIFY(w->AceptarUsuario());
+        }
+        for (auto it = w->Derechos.cbegin(); it != w->Derechos.cend(); ++it) {
+            QVERIFY2(!it.value()->isChecked(), qPrintable(it.key()));
+            QVERIFY2(it.value()->isEnabled(), qPrintable(it.key()));
+        }
+        w->Derechos.value("E6")->setChecked(true);
+        QCOMPARE(DMOdonto->Usuarios_Mant->fieldByName("E6").asString(), QString("S"));
+        QCOMPARE(DMOdonto->Usuarios_Mant->fieldByName("E1").asString(), QString("N"));
+        w->BitBtn4Click();
+        QVERIFY(fila("usuarios_m", "limpio").isEmpty());
+    }
+
+    // A user the login would refuse is not saved; what was typed stays for the missing part.
+    void aUserWithoutWhatTheLoginNeedsIsNotSaved_data()
+    {
+        QTest::addColumn<QStringList>("vacios");
+        QTest::addColumn<QString>("falta");
+        QTest::newRow("box") << QStringList{"NUM_CAJA"} << "Caja";
+        QTest::newRow("centre") << QStringList{"CENTRO"} << "Centro";
+        QTest::newRow("shift") << QStringList{"TURNO"} << "Turno";
+        QTest::newRow("access level") << QStringList{"ACCESO"} << "Acceso";
+        QTest::newRow("box and level") << QStringList{"NUM_CAJA", "ACCESO"} << "Caja y Acceso";
+        QTest::newRow("all four") << QStringList{"NUM_CAJA", "CENTRO", "TURNO", "ACCESO"}
+                                  << "Caja, Centro, Turno y Acceso";
+    }
+    void aUserWithoutWhatTheLoginNeedsIsNotSaved()
+    {
+        QFETCH(QStringList, vacios);
+        QFETCH(QString, falta);
+        nuevoUsuario("incompl", "clave", {"E1"});
+        for (const QString& c : vacios)
+            DMOdonto->ControlUsuarios->fieldByName(c).clear();
+        {
+            Messages::Script script{true};
+            w->BitBtn3Click();
+            QCOMPARE(script.count(), 2);
+            QCOMPARE(script.last().kind, Messages::Kind::Warning);
+            QCOMPARE(script.last().text, QString("Falta capturar %1 del usuario; sin esos datos no podría ingresar al "
+                                                 "sistema. No se guardó nada.")
+                                             .arg(falta));
+        }
+        QVERIFY(fila("controlusuarios", "incompl").isEmpty());
+        QVERIFY(fila("usuarios_m", "incompl").isEmpty());
+        QVERIFY(w->Ban);
+        QCOMPARE(DMOdonto->ControlUsuarios->state(), DatasetState::Insert);
+        QCOMPARE(DMOdonto->ControlUsuarios->fieldByName("NOMBRE").asString(), QString("ANA LOPEZ"));
+        QCOMPARE(DMOdonto->Usuarios_Mant->fieldByName("E1").asString(), QString("S"));
+        // Filled in, the same edit saves.
+        DMOdonto->ControlUsuarios->fieldByName("NUM_CAJA").setAsString("1");
+        DMOdonto->ControlUsuarios->fieldByName("CENTRO").setAsString("CA");
+        DMOdonto->ControlUsuarios->fieldByName("TURNO").setAsString("MA");
+        DMOdonto->ControlUsuarios->fieldByName("ACCESO").setAsString("CA");
+        {
+            Messages::Script script{true};
+            w->BitBtn3Click();
+            QCOMPARE(script.count(), 1);
+        }
+        QVERIFY(!w->Ban);
+        QCOMPARE(fila("controlusuarios", "incompl").value("NUM_CAJA").toString(), QString("1"));
+        QCOMPARE(fila("usuarios_m", "incompl").value("E1").toString(), QString("S"));
+        sql("delete from usuarios_m where usuario = 'incompl'");
+        sql("delete from controlusuarios where usuario = 'incompl'");
     }
 
     void probeFindsBeginningsOnly()
@@ -492,6 +675,14 @@ private slots:
     }
 
 private:
+    // The editor of a cell of the current row, opened as a key press opens it.
+    QLineEdit* abrirEditor(int column)
+    {
+        w->DBGrid1->focusColumn(column);
+        w->DBGrid1->edit(w->DBGrid1->currentIndex());
+        return qobject_cast<QLineEdit*>(w->DBGrid1->indexWidget(w->DBGrid1->currentIndex()));
+    }
+
     // A new user typed into the grid and accepted by the probe, with rights ticked.
     void nuevoUsuario(const QString& nombre, const QString& clave, const QStringList& derechos)
     {
@@ -513,6 +704,7 @@ private:
         set("TURNO", "MA - Maturino");
         set("CAMPUS", "2 - Larvento");
         DMOdonto->ControlUsuarios->fieldByName("CENTRO").setAsString("CA");
+        DMOdonto->ControlUsuarios->fieldByName("NUM_CAJA").setAsString("1");
         for (const QString& c : derechos)
             w->Derechos.value(c)->setChecked(true);
     }

@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "client/install/demoartwork.h"
+#include "client/shell/iconoprograma.h"
 #include "client/shell/mainskin.h"
 #include "client/shell/tfrm000.h"
 #include "client/shell/tfrminicio.h"
@@ -9,12 +10,17 @@
 #include "platform/app/clock.h"
 #include "platform/inifile.h"
 #include "platform/paths.h"
+#include "platform/ui/iconos.h"
+#include "platform/ui/imagelibrary.h"
 #include "platform/ui/messages.h"
 
 #include "kadmo_version.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -27,6 +33,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QToolBar>
 
 using namespace kadmo;
 using namespace kadmo::shell;
@@ -34,6 +41,12 @@ using namespace kadmo::shell;
 class TestMainWindow : public QObject {
     Q_OBJECT
     std::unique_ptr<QTemporaryDir> m_root;
+
+    static bool temaDisponible()
+    {
+        return QFileInfo::exists(QStringLiteral("/usr/share/icons/breeze/index.theme"))
+               && QImageReader::supportedImageFormats().contains("svg");
+    }
 
     void writeIni(const QString& section, const QString& key, const QString& value)
     {
@@ -589,6 +602,82 @@ private slots:
         QWidget* top = w.MDIArea->viewport()->childAt(w.Image2->geometry().center());
         QVERIFY(top);
         QVERIFY(top == child || child->isAncestorOf(top));
+    }
+
+    // ---- Pictures ----
+
+    // The toolbar and the menu items it runs show the icon theme's pictures where the
+    // installation has none; with no theme either, the bar shows captions without an empty
+    // band above them. Both cases run on every machine: the theme is switched off by name.
+    void toolbarPicturesFromTheThemeOrNone_data()
+    {
+        QTest::addColumn<bool>("conTema");
+        QTest::newRow("with the desktop's icon theme") << true;
+        QTest::newRow("without any icon theme") << false;
+    }
+    void toolbarPicturesFromTheThemeOrNone()
+    {
+        QFETCH(bool, conTema);
+        const QString antes = QIcon::themeName();
+        if (conTema) {
+            if (!temaDisponible())
+                QSKIP("breeze-icon-theme or the SVG icon engine (libqt6svg6) is not installed: bash scripts/deps.sh");
+            QIcon::setThemeName(QString());
+        } else {
+            QIcon::setThemeName(QStringLiteral("kadmo-sin-tema"));
+        }
+        TFRM000 w;
+        w.setWindowState(Qt::WindowNoState);
+        w.resize(1366, 738);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.ToolButtons.size(), 12);
+        for (QAction* b : w.ToolButtons) {
+            QVERIFY2(iconos::tieneDibujo(b->icon().pixmap(32)) == conTema, qPrintable(b->text()));
+            QVERIFY2(b->icon().isNull() != conTema, qPrintable(b->text()));
+        }
+        for (const char* item : {"A1", "A2", "D1", "F1", "E1", "E6", "E7", "E9", "J1", "K1", "A4"})
+            QVERIFY2(iconos::tieneDibujo(w.item(item)->icon().pixmap(16)) == conTema, item);
+        QCOMPARE(w.ToolBar1->toolButtonStyle(), conTema ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonTextOnly);
+        const int texto = w.ToolBar1->fontMetrics().height();
+        if (conTema)
+            QVERIFY(w.ToolBar1->height() >= 32 + texto);
+        else
+            QVERIFY2(w.ToolBar1->height() < texto + 20, qPrintable(QString::number(w.ToolBar1->height())));
+        QIcon::setThemeName(antes);
+    }
+
+    // Every picture of the table exists in the theme the installation commands bring.
+    void everyPictureOfTheTableIsInTheTheme()
+    {
+        if (!temaDisponible())
+            QSKIP("breeze-icon-theme or the SVG icon engine (libqt6svg6) is not installed: bash scripts/deps.sh");
+        const QString antes = QIcon::themeName();
+        QIcon::setThemeName(QString());
+        for (const iconos::Entrada& e : iconos::tabla()) {
+            QVERIFY2(!iconos::nombreEnTema(e.nombre).isEmpty(), qPrintable(e.nombre));
+            QVERIFY2(iconos::tieneDibujo(iconos::imagen(e.nombre, 32)), qPrintable(e.nombre));
+        }
+        // The windows name the files as the installation's folder has them.
+        QCOMPARE(iconos::nombreEnTema("C:\\KADMO\\images\\KADMO\\16\\insert.bmp"), QString("list-add"));
+        QVERIFY(!iconos::icono("C:\\KADMO\\images\\KADMO\\16\\36.bmp").isNull());
+        // The installation's own picture, when it has one, is kept; a blank one is no picture.
+        QPixmap propia(16, 16);
+        propia.fill(Qt::darkCyan);
+        QCOMPARE(iconos::imagen("16/insert.bmp", 16, propia).toImage().pixel(4, 4), QColor(Qt::darkCyan).rgb());
+        QIcon::setThemeName(QStringLiteral("kadmo-sin-tema"));
+        QVERIFY(iconos::icono("16/insert.bmp", ImageLibrary::blank(QSize(16, 16))).isNull());
+        QVERIFY(iconos::icono("sin/nombre.bmp").isNull());
+        QIcon::setThemeName(antes);
+    }
+
+    void theProgramsIconIsTheMainWindowsAndTheApplications()
+    {
+        TFRM000 w;
+        const QImage propio = iconoDelPrograma().pixmap(16).toImage();
+        QVERIFY(iconos::tieneDibujo(iconoDelPrograma().pixmap(16)));
+        QCOMPARE(w.windowIcon().pixmap(16).toImage(), propio);
+        QCOMPARE(QApplication::windowIcon().pixmap(16).toImage(), propio);
     }
 
     // ---- Side bar ----

@@ -325,6 +325,20 @@ private slots:
         }
     }
 
+    // By keyboard alone: Enter after each field leaves the focus on "&Aplicar Cambios", and
+    // Enter there presses it.
+    void enterOnTheConfirmedApplyButtonChangesThePassword()
+    {
+        Caso& c = caso();
+        Messages::Script boxes{true};
+        c.llenar(c.pass, "nueva1", "nueva1");
+        QCOMPARE(c.dlg->focusWidget(), c.dlg->BitBtn1);
+        QTest::keyClick(c.dlg->BitBtn1, Qt::Key_Return);
+        QCOMPARE(boxes.texts(), (QStringList{Confirmar, Registrada}));
+        QVERIFY(c.clinicaTiene("nueva1"));
+        QVERIFY(c.dlg->isHidden());
+    }
+
     void changingTheNewPasswordAfterConfirmingTakesTheConfirmationBack()
     {
         Caso& c = caso();
