@@ -285,6 +285,10 @@ ResultadoRegistro registrarPago(TFRM401& w)
     }
 
     NotaPago nota = notaDeLaVentana(w, pago);
+    // The rate the dialog converted the dollars with is the note's: the control row may
+    // have changed since the dialog opened.
+    if (!usaFormaPagoCienPorCiento(probe))
+        nota.tipoCambio = pago.tipoCambio;
     AccionesRegistro acciones;
     acciones.imprimir = [&w](const NotaPago& n) { imprimirRecibo(reciboDeLaNota(w, n)); };
     acciones.avisoExpediente = avisoExpediente;

@@ -304,10 +304,16 @@ Currency pesosDeLaNota(const ValoresFormaPago& pago)
     return pago.pesos;
 }
 
+Currency dolaresEnPesos(Currency dolares, Currency tipoCambio)
+{
+    // Both values are exact ten-thousandths, so the double of the rate stands for it exactly.
+    return dolares * tipoCambio.toDouble();
+}
+
 std::vector<MetodoPagoNota> metodosDePago(const ValoresFormaPago& pago, Currency tipoCambio)
 {
     const Currency cero;
-    const Currency dolares = pago.dolares > cero ? pago.dolares * tipoCambio.toDouble() : cero;
+    const Currency dolares = pago.dolares > cero ? dolaresEnPesos(pago.dolares, tipoCambio) : cero;
     const Currency pesos = pago.pesos > cero ? pago.pesos : cero;
     const Currency tarjeta = pago.tarjeta > cero ? pago.tarjeta : cero;
 

@@ -123,8 +123,9 @@ struct NotaPago {
 
     std::vector<LineaNota> lineas;
     ValoresFormaPago formaPago;
-    // TIPO_CAM of DMIngresosCaja.TipoCambio; read at registration when not given, and kept
-    // here for the receipt.
+    // The note's rate: the one the payment-form dialog converted with (the control row's
+    // TIPO_CAM when it opened, rounded once to what the money keeps). When not given, as
+    // with the 100 % shortcut, it is read at registration; kept here for the receipt.
     std::optional<kadmo::Currency> tipoCambio;
 
     bool Prestar = false; // the loan check asks to lend the file
@@ -152,6 +153,11 @@ bool anticipoTomado(const NotaPago& nota);
 ValoresFormaPago formaPagoCienPorCiento(kadmo::Currency subtotal);
 // Whether the note takes that shortcut.
 bool usaFormaPagoCienPorCiento(const NotaPago& nota);
+
+// Dollars in pesos at the note's rate: the exact product, rounded to the ten-thousandth
+// (halves to even). The payment-form dialog, the registration and the consult convert
+// with it, so the received money, the change and the method rows agree to the last digit.
+kadmo::Currency dolaresEnPesos(kadmo::Currency dolares, kadmo::Currency tipoCambio);
 
 // One payment-method row (KDREGISTRA_METODOPAGO_P) as the note records it.
 struct MetodoPagoNota {

@@ -759,7 +759,9 @@ void TFRM401_3::leerPago()
     } else {
         RadioGroup1Click();
         activar(CEdit4);
-        m_tipoCambio = tipoCambio->fieldByName(QStringLiteral("TIPO_CAM")).asFloat();
+        // Rounded once, here, to what the money keeps: the note is converted, registered,
+        // printed and reprinted with this very value.
+        m_tipoCambio = tipoCambio->fieldByName(QStringLiteral("TIPO_CAM")).asCurrency().toDouble();
     }
     Combobox5->setText(textoTipoCambio(m_tipoCambio));
 
