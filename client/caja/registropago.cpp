@@ -1,6 +1,7 @@
 #include "client/caja/registropago.h"
 
 #include "client/caja/contexto.h"
+#include "client/caja/recibo.h"
 #include "client/data/tdmconexion.h"
 #include "client/data/tdmfinanzas.h"
 #include "client/data/tdmingresoscaja.h"
@@ -458,6 +459,7 @@ bool RegistroPago::escribir(ResultadoRegistro& r)
         Anticipos();
         Prestamo();
         Folio();
+        GuardarRecibo();
 
         // The later connections first, the finance one before the clinic ones: the only
         // window between the commits leaves the note published without its clinic rows (a
@@ -953,6 +955,15 @@ void RegistroPago::Folio()
         throw DbError(QStringLiteral("La caja %1 ya no tiene el número de nota %2: otra estación registró con ella.")
                           .arg(m_nota.login.Caja)
                           .arg(m_nota.Nota));
+}
+
+void RegistroPago::GuardarRecibo()
+{
+    if (!m_acciones.llenarRecibo)
+        return;
+    const QByteArray impreso = m_acciones.llenarRecibo(m_nota);
+    if (!impreso.isEmpty())
+        guardarReciboImpreso(conexionClinica(), m_nota.login.Caja, m_nota.Nota, impreso);
 }
 
 ResultadoRegistro registrarNota(NotaPago& nota, const AccionesRegistro& acciones)

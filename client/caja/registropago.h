@@ -180,6 +180,12 @@ kadmo::Currency pesosRecibidos(kadmo::Currency pesosGuardados, kadmo::Currency c
 
 // What the registration calls out to.
 struct AccionesRegistro {
+    // Fills the note's receipt inside its transaction, once every row of the note is
+    // written (its own row is there to read), and gives back what it prints
+    // (ReciboImpreso::toJson); the registration keeps that with the note for its
+    // duplicates. A failure (an exception) rolls the note back. Without it nothing is kept
+    // and a duplicate is rebuilt from the note's rows.
+    std::function<QByteArray(const NotaPago&)> llenarRecibo;
     // Fills and prints the receipt copies (Ticket and Recibos); runs after the commit. A
     // failure (an exception) is reported; the note stands.
     std::function<void(const NotaPago&)> imprimir;
@@ -220,6 +226,7 @@ public:
     void Anticipos();
     void Prestamo();
     void Folio();
+    void GuardarRecibo();
 
 private:
     bool validar(ResultadoRegistro& r);
