@@ -6,6 +6,7 @@
 #include "testmain.h"
 
 #include "queryrows.h"
+#include "recibo_paginas.h"
 #include "test_tfrm401_comun.h"
 
 #include "client/caja/enlacecaja.h"
@@ -48,26 +49,6 @@ QStringList filas(const QString& sql)
     c.setParams({QStringLiteral("Database=") + Installation::clinicDatabase(), QStringLiteral("User_Name=SYSDBA"),
                  QStringLiteral("Password=masterkey")});
     return kadmo::test::queryRows(c.database(), sql);
-}
-
-// Everything a printed copy shows, item by item in the order it was laid out: which item,
-// where, what text in which lines and font.
-QStringList pagina(const RecordingSink::Job& job)
-{
-    QStringList out;
-    for (const kadmo::ReportPage& p : job.document.pages)
-        for (const kadmo::ReportPageItem& i : p.items)
-            out << QStringLiteral("%1 p%2 [%3,%4 %5x%6] «%7» %8 %9%10")
-                       .arg(i.name)
-                       .arg(p.number)
-                       .arg(i.rect.x())
-                       .arg(i.rect.y())
-                       .arg(i.rect.width())
-                       .arg(i.rect.height())
-                       .arg(i.text, i.lines.join(QLatin1Char('/')))
-                       .arg(i.font.pointSizeF())
-                       .arg(i.bold() ? QStringLiteral(" negrita") : QString());
-    return out;
 }
 
 QString texto(const RecordingSink::Job& job, const QString& name)
@@ -398,9 +379,7 @@ private slots:
         QCOMPARE(texto(*antes, QStringLiteral("QRL6")), QStringLiteral("RECIBO DE PAGO"));
         QCOMPARE(texto(*despues, QStringLiteral("QRL6")), QStringLiteral("RECIBO DE PAGO DUPLICADO"));
         QCOMPARE(detalle(*despues), detalle(*antes));
-        QStringList a = pagina(*antes), d = pagina(*despues);
-        d.replaceInStrings(QStringLiteral("«RECIBO DE PAGO DUPLICADO» RECIBO DE PAGO DUPLICADO"),
-                           QStringLiteral("«RECIBO DE PAGO» RECIBO DE PAGO"));
+        const QStringList a = recibos::pagina(*antes), d = recibos::comoOriginal(*despues);
         QCOMPARE(d.size(), a.size());
         for (int i = 0; i < a.size(); ++i)
             QCOMPARE(d.at(i), a.at(i));
