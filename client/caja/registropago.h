@@ -155,8 +155,8 @@ ValoresFormaPago formaPagoCienPorCiento(kadmo::Currency subtotal);
 bool usaFormaPagoCienPorCiento(const NotaPago& nota);
 
 // Dollars in pesos at the note's rate: the exact product, rounded to the ten-thousandth
-// (halves to even). The payment-form dialog, the registration and the consult convert
-// with it, so the received money, the change and the method rows agree to the last digit.
+// (halves to even), as the payment-form dialog converts them with the same rate; so the
+// money received, the change and the method rows agree to the last digit.
 kadmo::Currency dolaresEnPesos(kadmo::Currency dolares, kadmo::Currency tipoCambio);
 
 // One payment-method row (KDREGISTRA_METODOPAGO_P) as the note records it.
