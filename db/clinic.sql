@@ -728,6 +728,16 @@ CREATE TABLE metodopago (
     CONSTRAINT PK_METODOPAGO PRIMARY KEY (NUM_CAJA, NOTA_VTA, CVE)
 );
 
+-- What a note's receipt printed when the note was registered, written in the note's
+-- transaction: the duplicates print it again as it was. A note without a row (one of
+-- before) has its duplicate rebuilt from its other rows.
+CREATE TABLE reciboimpreso (
+    NUM_CAJA  INTEGER NOT NULL,
+    NOTA_VTA  INTEGER NOT NULL,
+    CONTENIDO BLOB SUB_TYPE TEXT,
+    CONSTRAINT PK_RECIBOIMPRESO PRIMARY KEY (NUM_CAJA, NOTA_VTA)
+);
+
 -- Amount of each payment form (tipo_formapago.IDTIPO) of a note.
 CREATE TABLE detallepago (
     NUM_CAJA INTEGER NOT NULL,

@@ -126,11 +126,9 @@ void reiniciarVentana(TFRM401& w)
     w.FormCreate();
 }
 
-void imprimirRecibo(DatosRecibo datos)
+// The copies of a filled receipt, to the printer or the preview as Recibos decides.
+void imprimirCopias(ReciboPago& recibo, const DatosRecibo& datos)
 {
-    ReciboPago recibo;
-    LeerNotaRecibo(datos);
-    Ticket(recibo, datos);
     SalidaRecibos s = salida();
     // A workstation without any printer still lets the cashier see (and save) the copies:
     // they open in the print preview instead of going nowhere.
@@ -141,6 +139,29 @@ void imprimirRecibo(DatosRecibo datos)
         s.impresora = vistaSinImpresora.get();
     }
     Recibos(recibo, datos, s);
+}
+
+void imprimirRecibo(DatosRecibo datos)
+{
+    ReciboPago recibo;
+    LeerNotaRecibo(datos);
+    Ticket(recibo, datos);
+    imprimirCopias(recibo, datos);
+}
+
+// The copies of what a receipt printed, with the note's number and service.
+void imprimirImpreso(const ReciboImpreso& impreso, const DatosRecibo& datos)
+{
+    ReciboPago recibo;
+    DatosRecibo d = datos;
+    d.servicio = impreso.servicio;
+    if (d.consultando) {
+        LeerNotaRecibo(d);
+        TicketDuplicado(recibo, impreso, d);
+    } else {
+        ponerReciboImpreso(recibo, impreso);
+    }
+    imprimirCopias(recibo, d);
 }
 
 } // namespace
@@ -285,8 +306,32 @@ ResultadoRegistro registrarPago(TFRM401& w)
     }
 
     NotaPago nota = notaDeLaVentana(w, pago);
+    // The rate the dialog converted the dollars with is the note's: the control row may
+    // have changed since the dialog opened.
+    if (!usaFormaPagoCienPorCiento(probe))
+        nota.tipoCambio = pago.tipoCambio;
     AccionesRegistro acciones;
-    acciones.imprimir = [&w](const NotaPago& n) { imprimirRecibo(reciboDeLaNota(w, n)); };
+    // The receipt is filled inside the note's transaction and kept with it; the copies
+    // print, after the commit, exactly what was kept.
+    auto impreso = std::make_shared<std::optional<ReciboImpreso>>();
+    acciones.llenarRecibo = [&w, impreso](const NotaPago& n) {
+        DatosRecibo d = reciboDeLaNota(w, n);
+        ReciboPago recibo;
+        LeerNotaRecibo(d);
+        Ticket(recibo, d);
+        *impreso = reciboImpreso(recibo, d.servicio);
+        return (*impreso)->toJson();
+    };
+    acciones.imprimir = [&w, impreso](const NotaPago& n) {
+        if (!*impreso) {
+            imprimirRecibo(reciboDeLaNota(w, n));
+            return;
+        }
+        DatosRecibo d;
+        d.caja = login().Caja;
+        d.nota = n.Nota;
+        imprimirImpreso(**impreso, d);
+    };
     acciones.avisoExpediente = avisoExpediente;
     acciones.actualizarCaja = [] {
         if (FRM000)
@@ -530,7 +575,17 @@ void reimprimir(TFRM401& w)
         w.Edit6->setText(QStringLiteral("0"));
 
     try {
-        imprimirRecibo(reciboDeLaConsulta(w, nota));
+        // The receipt kept with the note prints again as it was; a note of before is
+        // rebuilt from its rows.
+        if (const std::optional<ReciboImpreso> impreso = leerReciboImpreso(login().Caja, nota.nota)) {
+            DatosRecibo d;
+            d.consultando = true;
+            d.caja = login().Caja;
+            d.nota = nota.nota;
+            imprimirImpreso(*impreso, d);
+        } else {
+            imprimirRecibo(reciboDeLaConsulta(w, nota));
+        }
     } catch (const std::exception& e) {
         Messages::failure(QStringLiteral("No se pudo imprimir el recibo de la nota %1.").arg(nota.nota),
                           QString::fromUtf8(e.what()));

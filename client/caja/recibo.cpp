@@ -12,7 +12,11 @@
 
 #include <QFontMetricsF>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTextLayout>
+#include <QtDebug>
 
 #include <algorithm>
 
@@ -410,6 +414,22 @@ namespace {
 
 void ponerTexto(ReciboPago& recibo, const QString& name, const QString& texto) { recibo.label(name)->setText(texto); }
 
+// The title and the accounting voucher, from the note's own row: a duplicate says so and
+// shows the policy as it stands at the reprint.
+void ponerTitulo(ReciboPago& recibo, const DatosRecibo& d, const AjustesRecibo& a)
+{
+    const QString noPoliza = QStringLiteral("%1-%2-%3").arg(d.campusId).arg(d.sistemaId).arg(d.polizaId);
+    if (!d.consultando) {
+        ponerTexto(recibo, QStringLiteral("QRL6"), kTitulo);
+        ponerTexto(recibo, QStringLiteral("QRL13"),
+                   d.polizaId != 0 ? QStringLiteral("POLIZA: ") + noPoliza : QString());
+    } else {
+        ponerTexto(recibo, QStringLiteral("QRL6"), kTitulo + QStringLiteral(" DUPLICADO"));
+        ponerTexto(recibo, QStringLiteral("QRL13"),
+                   a.polizas && d.polizaId != 0 ? QStringLiteral("POLIZA NO. ") + noPoliza : QString());
+    }
+}
+
 // The institution's header, from the receipt settings.
 void ponerEncabezado(ReciboPago& recibo, const AjustesRecibo& a)
 {
@@ -535,14 +555,7 @@ void Ticket(ReciboPago& recibo, const DatosRecibo& d)
     ponerEncabezado(recibo, a);
 
     // 3-4. Title and accounting voucher, from the note's own row.
-    const QString noPoliza = QStringLiteral("%1-%2-%3").arg(d.campusId).arg(d.sistemaId).arg(d.polizaId);
-    if (!d.consultando) {
-        poner("QRL6", kTitulo);
-        poner("QRL13", d.polizaId != 0 ? QStringLiteral("POLIZA: ") + noPoliza : QString());
-    } else {
-        poner("QRL6", kTitulo + QStringLiteral(" DUPLICADO"));
-        poner("QRL13", a.polizas && d.polizaId != 0 ? QStringLiteral("POLIZA NO. ") + noPoliza : QString());
-    }
+    ponerTitulo(recibo, d, a);
 
     // 5. Centre, service, place of care.
     poner("QRL8a", d.centro.toUpper());
@@ -585,6 +598,232 @@ void Ticket(ReciboPago& recibo, const DatosRecibo& d)
         poner("QRL39", QString());
         poner("QRL40", QString());
     }
+}
+
+// ---------------------------------------------------------------- the receipt kept with its note
+
+namespace {
+
+// The labels the filling sets; the others are the report's fixed captions.
+const QStringList& etiquetasLlenas()
+{
+    static const QStringList nombres = [] {
+        QStringList n;
+        for (int i = 1; i <= 6; ++i)
+            n << QStringLiteral("QRL%1").arg(i);
+        n << QStringLiteral("QRL8a") << QStringLiteral("QRL9A") << QStringLiteral("QRL10a") << QStringLiteral("QRL11")
+          << QStringLiteral("QRL11a");
+        for (int i = 12; i <= 17; ++i)
+            n << QStringLiteral("QRL%1").arg(i);
+        n << QStringLiteral("QRL16a");
+        for (int i = 18; i <= 24; ++i)
+            n << QStringLiteral("QRL%1").arg(i) << QStringLiteral("QRL%1a").arg(i);
+        n << QStringLiteral("QRL26") << QStringLiteral("QRL26a");
+        for (int i = 27; i <= 32; ++i)
+            n << QStringLiteral("QRL%1a").arg(i);
+        n << QStringLiteral("QRLetras1");
+        for (int i = 33; i <= 37; ++i)
+            n << QStringLiteral("QRL%1").arg(i);
+        n << QStringLiteral("QRL39") << QStringLiteral("QRL40");
+        return n;
+    }();
+    return nombres;
+}
+
+const QStringList kBandasMedidas
+    = {QStringLiteral("QRBand1"), QStringLiteral("ColumnHeaderBand1"), QStringLiteral("QRBand3")};
+
+// The detail's fields: text, except the quantity (a whole number) and the total (money).
+const QStringList kCamposTexto
+    = {QStringLiteral("NOMENCLATURA"), QStringLiteral("DESCRIPCION"), QStringLiteral("DESC_ADIC")};
+
+QJsonArray rectJson(const QRectF& r) { return QJsonArray{r.x(), r.y(), r.width(), r.height()}; }
+
+QRectF rectDe(const QJsonValue& v)
+{
+    const QJsonArray a = v.toArray();
+    return a.size() == 4 ? QRectF(a[0].toDouble(), a[1].toDouble(), a[2].toDouble(), a[3].toDouble()) : QRectF();
+}
+
+kadmo::Connection* conexionRecibos()
+{
+    if (!DMIngresosCaja)
+        throw kadmo::ReportError(QStringLiteral("No están disponibles los datos de caja."));
+    return DMIngresosCaja->Ticket->connection();
+}
+
+// Whether the clinic database has the table of kept receipts.
+bool hayRecibosImpresos(kadmo::Connection* c)
+{
+    kadmo::Dataset q(QStringLiteral("HayRecibosImpresos"));
+    q.setConnection(c);
+    q.setSql(QStringLiteral(
+        "select count(*) from rdb$relations where rdb$relation_name = 'RECIBOIMPRESO' and rdb$view_blr is null"));
+    q.open();
+    const bool hay = q.valueAt(1, 0).toInt() > 0;
+    q.close();
+    return hay;
+}
+
+} // namespace
+
+QByteArray ReciboImpreso::toJson() const
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("version"), 1);
+    o.insert(QStringLiteral("servicio"), servicio);
+    QJsonObject t;
+    for (auto it = textos.cbegin(); it != textos.cend(); ++it)
+        t.insert(it.key(), it.value());
+    o.insert(QStringLiteral("textos"), t);
+    QJsonObject a;
+    for (auto it = altos.cbegin(); it != altos.cend(); ++it)
+        a.insert(it.key(), it.value());
+    o.insert(QStringLiteral("altos"), a);
+    o.insert(QStringLiteral("direccion"), rectJson(direccion));
+    o.insert(QStringLiteral("memo"), QJsonArray::fromStringList(memo));
+    o.insert(QStringLiteral("rectMemo"), rectJson(rectMemo));
+    o.insert(QStringLiteral("nomenclatura"), nomenclatura);
+    QJsonArray ls;
+    for (const QVariantMap& l : lineas) {
+        QJsonObject x;
+        for (const QString& campo : kCamposTexto)
+            x.insert(campo, l.value(campo).toString());
+        x.insert(QStringLiteral("CANT"), l.value(QStringLiteral("CANT")).toInt());
+        x.insert(QStringLiteral("TOTAL"), l.value(QStringLiteral("TOTAL")).toDouble());
+        ls.append(x);
+    }
+    o.insert(QStringLiteral("lineas"), ls);
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+std::optional<ReciboImpreso> ReciboImpreso::fromJson(const QByteArray& json)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    const QJsonObject o = doc.object();
+    if (o.value(QStringLiteral("version")).toInt() != 1)
+        return std::nullopt;
+    ReciboImpreso r;
+    r.servicio = o.value(QStringLiteral("servicio")).toString();
+    const QJsonObject t = o.value(QStringLiteral("textos")).toObject();
+    for (auto it = t.constBegin(); it != t.constEnd(); ++it)
+        r.textos.insert(it.key(), it.value().toString());
+    const QJsonObject a = o.value(QStringLiteral("altos")).toObject();
+    for (auto it = a.constBegin(); it != a.constEnd(); ++it)
+        r.altos.insert(it.key(), it.value().toDouble());
+    r.direccion = rectDe(o.value(QStringLiteral("direccion")));
+    for (const QJsonValue& v : o.value(QStringLiteral("memo")).toArray())
+        r.memo << v.toString();
+    r.rectMemo = rectDe(o.value(QStringLiteral("rectMemo")));
+    r.nomenclatura = o.value(QStringLiteral("nomenclatura")).toBool();
+    for (const QJsonValue& v : o.value(QStringLiteral("lineas")).toArray()) {
+        const QJsonObject x = v.toObject();
+        QVariantMap l;
+        for (const QString& campo : kCamposTexto)
+            l.insert(campo, x.value(campo).toString());
+        l.insert(QStringLiteral("CANT"), x.value(QStringLiteral("CANT")).toInt());
+        l.insert(QStringLiteral("TOTAL"), x.value(QStringLiteral("TOTAL")).toDouble());
+        r.lineas << l;
+    }
+    return r;
+}
+
+ReciboImpreso reciboImpreso(ReciboPago& recibo, const QString& servicio)
+{
+    ReciboImpreso r;
+    r.servicio = servicio;
+    for (const QString& n : etiquetasLlenas())
+        if (ReportLabel* l = recibo.label(n))
+            r.textos.insert(n, l->text());
+    for (const QString& b : kBandasMedidas)
+        if (ReportBand* band = recibo.banda(b))
+            r.altos.insert(b, band->height());
+    r.direccion = recibo.label(QStringLiteral("QRL4"))->geometry();
+    r.memo = recibo.memo()->lines();
+    r.rectMemo = recibo.memo()->geometry();
+    r.nomenclatura = recibo.nomenclatura();
+    if (kadmo::ReportData* datos = recibo.report().data()) {
+        datos->saveState();
+        const int n = datos->count();
+        for (int i = 0; i < n; ++i) {
+            datos->setRow(i);
+            QVariantMap l;
+            for (const QString& campo : kCamposTexto)
+                l.insert(campo, datos->value(campo).toString());
+            l.insert(QStringLiteral("CANT"), datos->value(QStringLiteral("CANT")).toInt());
+            l.insert(QStringLiteral("TOTAL"), datos->value(QStringLiteral("TOTAL")).toDouble());
+            r.lineas << l;
+        }
+        datos->restoreState();
+    }
+    return r;
+}
+
+void ponerReciboImpreso(ReciboPago& recibo, const ReciboImpreso& impreso)
+{
+    for (auto it = impreso.textos.cbegin(); it != impreso.textos.cend(); ++it)
+        if (ReportLabel* l = recibo.label(it.key()))
+            l->setText(it.value());
+    for (auto it = impreso.altos.cbegin(); it != impreso.altos.cend(); ++it)
+        if (ReportBand* band = recibo.banda(it.key()))
+            band->setHeight(it.value());
+    recibo.label(QStringLiteral("QRL4"))->setGeometry(impreso.direccion);
+    recibo.memo()->setLines(impreso.memo);
+    recibo.memo()->setGeometry(impreso.rectMemo);
+    recibo.setNomenclatura(impreso.nomenclatura);
+    recibo.setLineas(impreso.lineas);
+}
+
+void TicketDuplicado(ReciboPago& recibo, const ReciboImpreso& impreso, const DatosRecibo& datos)
+{
+    ponerReciboImpreso(recibo, impreso);
+    DatosRecibo d = datos;
+    d.consultando = true;
+    ponerTitulo(recibo, d, d.ajustes ? *d.ajustes : AjustesRecibo::actuales());
+}
+
+bool guardarReciboImpreso(kadmo::Connection* conexion, int caja, int nota, const QByteArray& json)
+{
+    if (!hayRecibosImpresos(conexion)) {
+        qWarning().noquote() << "La base de datos de la clínica no guarda los recibos impresos; el duplicado de la nota"
+                             << QStringLiteral("%1-%2").arg(caja).arg(nota) << "se armará con sus datos.";
+        return false;
+    }
+    kadmo::Dataset q(QStringLiteral("GuardarReciboImpreso"));
+    q.setConnection(conexion);
+    q.setSql(
+        QStringLiteral("insert into reciboimpreso (num_caja, nota_vta, contenido) values (:caja, :nota, :contenido)"));
+    q.paramByName(QStringLiteral("CAJA")).setDataType(kadmo::FieldType::Integer);
+    q.paramByName(QStringLiteral("NOTA")).setDataType(kadmo::FieldType::Integer);
+    q.paramByName(QStringLiteral("CONTENIDO")).setDataType(kadmo::FieldType::Blob);
+    q.paramByName(QStringLiteral("CAJA")).setValue(caja);
+    q.paramByName(QStringLiteral("NOTA")).setValue(nota);
+    q.paramByName(QStringLiteral("CONTENIDO")).setValue(QString::fromUtf8(json));
+    q.execSql();
+    return true;
+}
+
+std::optional<ReciboImpreso> leerReciboImpreso(int caja, int nota)
+{
+    kadmo::Connection* c = conexionRecibos();
+    if (!hayRecibosImpresos(c))
+        return std::nullopt;
+    kadmo::Dataset q(QStringLiteral("LeerReciboImpreso"));
+    q.setConnection(c);
+    q.setSql(QStringLiteral("select contenido from reciboimpreso where num_caja = :caja and nota_vta = :nota"));
+    q.reopen({{QStringLiteral("CAJA"), caja}, {QStringLiteral("NOTA"), nota}});
+    if (q.isEmpty())
+        return std::nullopt;
+    const QByteArray json = q.fieldByName(QStringLiteral("CONTENIDO")).asString().toUtf8();
+    q.close();
+    std::optional<ReciboImpreso> r = ReciboImpreso::fromJson(json);
+    if (!r)
+        qWarning().noquote() << "El recibo guardado de la nota" << QStringLiteral("%1-%2").arg(caja).arg(nota)
+                             << "no se pudo leer; el duplicado se arma con los datos de la nota.";
+    return r;
 }
 
 // ---------------------------------------------------------------- copies

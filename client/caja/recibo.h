@@ -3,15 +3,20 @@
 #include "platform/currency.h"
 #include "platform/report/report.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QMap>
+#include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <memory>
 #include <optional>
 
 namespace kadmo {
+class Connection;
 class Dataset;
 class ReportSink;
 } // namespace kadmo
@@ -132,6 +137,7 @@ public:
 
     // Nomenclature column of the detail band ([Contabilidad] gubernamental).
     void setNomenclatura(bool on) { m_nomenclatura = on; }
+    bool nomenclatura() const { return m_nomenclatura; }
 
 private:
     void construir();
@@ -143,6 +149,44 @@ private:
 
 // Fills every label of the receipt for one note.
 void Ticket(ReciboPago& recibo, const DatosRecibo& datos);
+
+// What a receipt printed: the text of every label the filling sets, the heights of the
+// bands it sizes, the address's placement, the employee block, the nomenclature column,
+// the sale lines as printed and the service the copies go by. Kept with the note when it
+// is registered, inside its transaction, so a duplicate prints exactly what the original
+// did; the note's stored rows cannot tell every case apart (how the pesos and the change
+// were typed, which line carried the advance, what the words spelled...).
+struct ReciboImpreso {
+    QString servicio;
+    QMap<QString, QString> textos;
+    QMap<QString, double> altos; // QRBand1, ColumnHeaderBand1, QRBand3
+    QRectF direccion;            // QRL4
+    QStringList memo;
+    QRectF rectMemo;
+    bool nomenclatura = false;
+    QList<QVariantMap> lineas; // NOMENCLATURA, CANT, DESCRIPCION, TOTAL, DESC_ADIC
+
+    QByteArray toJson() const;
+    // Empty for a text that is not a kept receipt.
+    static std::optional<ReciboImpreso> fromJson(const QByteArray& json);
+};
+
+// What the filled receipt prints now, with its lines (read without moving their cursor).
+ReciboImpreso reciboImpreso(ReciboPago& recibo, const QString& servicio);
+// Puts a kept receipt back into the report: labels, bands, block and lines.
+void ponerReciboImpreso(ReciboPago& recibo, const ReciboImpreso& impreso);
+// The duplicate of a kept receipt: the original's content, titled "DUPLICADO", with the
+// policy line as the note's row and the settings give it now (datos: the reprinted note,
+// its row read by LeerNotaRecibo).
+void TicketDuplicado(ReciboPago& recibo, const ReciboImpreso& impreso, const DatosRecibo& datos);
+
+// Keeps the receipt of a note being registered, on `conexion` inside its open transaction.
+// False, without writing, when the clinic database has no place for it (one made before
+// receipts were kept). Throws the data layer's error.
+bool guardarReciboImpreso(kadmo::Connection* conexion, int caja, int nota, const QByteArray& json);
+// The kept receipt of a note; empty for a note registered before receipts were kept (its
+// duplicate is rebuilt from its rows). Throws the data layer's error.
+std::optional<ReciboImpreso> leerReciboImpreso(int caja, int nota);
 
 // Where the copies go. Empty: the report's own printer and print preview.
 struct SalidaRecibos {

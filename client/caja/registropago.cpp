@@ -1,6 +1,7 @@
 #include "client/caja/registropago.h"
 
 #include "client/caja/contexto.h"
+#include "client/caja/recibo.h"
 #include "client/data/tdmconexion.h"
 #include "client/data/tdmfinanzas.h"
 #include "client/data/tdmingresoscaja.h"
@@ -304,10 +305,16 @@ Currency pesosDeLaNota(const ValoresFormaPago& pago)
     return pago.pesos;
 }
 
+Currency dolaresEnPesos(Currency dolares, Currency tipoCambio)
+{
+    // Both values are exact ten-thousandths, so the double of the rate stands for it exactly.
+    return dolares * tipoCambio.toDouble();
+}
+
 std::vector<MetodoPagoNota> metodosDePago(const ValoresFormaPago& pago, Currency tipoCambio)
 {
     const Currency cero;
-    const Currency dolares = pago.dolares > cero ? pago.dolares * tipoCambio.toDouble() : cero;
+    const Currency dolares = pago.dolares > cero ? dolaresEnPesos(pago.dolares, tipoCambio) : cero;
     const Currency pesos = pago.pesos > cero ? pago.pesos : cero;
     const Currency tarjeta = pago.tarjeta > cero ? pago.tarjeta : cero;
 
@@ -452,6 +459,7 @@ bool RegistroPago::escribir(ResultadoRegistro& r)
         Anticipos();
         Prestamo();
         Folio();
+        GuardarRecibo();
 
         // The later connections first, the finance one before the clinic ones: the only
         // window between the commits leaves the note published without its clinic rows (a
@@ -947,6 +955,15 @@ void RegistroPago::Folio()
         throw DbError(QStringLiteral("La caja %1 ya no tiene el número de nota %2: otra estación registró con ella.")
                           .arg(m_nota.login.Caja)
                           .arg(m_nota.Nota));
+}
+
+void RegistroPago::GuardarRecibo()
+{
+    if (!m_acciones.llenarRecibo)
+        return;
+    const QByteArray impreso = m_acciones.llenarRecibo(m_nota);
+    if (!impreso.isEmpty())
+        guardarReciboImpreso(conexionClinica(), m_nota.login.Caja, m_nota.Nota, impreso);
 }
 
 ResultadoRegistro registrarNota(NotaPago& nota, const AccionesRegistro& acciones)

@@ -123,8 +123,9 @@ struct NotaPago {
 
     std::vector<LineaNota> lineas;
     ValoresFormaPago formaPago;
-    // TIPO_CAM of DMIngresosCaja.TipoCambio; read at registration when not given, and kept
-    // here for the receipt.
+    // The note's rate: the one the payment-form dialog converted with (the control row's
+    // TIPO_CAM when it opened, rounded once to what the money keeps). When not given, as
+    // with the 100 % shortcut, it is read at registration; kept here for the receipt.
     std::optional<kadmo::Currency> tipoCambio;
 
     bool Prestar = false; // the loan check asks to lend the file
@@ -153,6 +154,11 @@ ValoresFormaPago formaPagoCienPorCiento(kadmo::Currency subtotal);
 // Whether the note takes that shortcut.
 bool usaFormaPagoCienPorCiento(const NotaPago& nota);
 
+// Dollars in pesos at the note's rate: the exact product, rounded to the ten-thousandth
+// (halves to even), as the payment-form dialog converts them with the same rate; so the
+// money received, the change and the method rows agree to the last digit.
+kadmo::Currency dolaresEnPesos(kadmo::Currency dolares, kadmo::Currency tipoCambio);
+
 // One payment-method row (KDREGISTRA_METODOPAGO_P) as the note records it.
 struct MetodoPagoNota {
     QString CVE;                // "01" cash, "28" debit card, "04" credit card
@@ -174,6 +180,12 @@ kadmo::Currency pesosRecibidos(kadmo::Currency pesosGuardados, kadmo::Currency c
 
 // What the registration calls out to.
 struct AccionesRegistro {
+    // Fills the note's receipt inside its transaction, once every row of the note is
+    // written (its own row is there to read), and gives back what it prints
+    // (ReciboImpreso::toJson); the registration keeps that with the note for its
+    // duplicates. A failure (an exception) rolls the note back. Without it nothing is kept
+    // and a duplicate is rebuilt from the note's rows.
+    std::function<QByteArray(const NotaPago&)> llenarRecibo;
     // Fills and prints the receipt copies (Ticket and Recibos); runs after the commit. A
     // failure (an exception) is reported; the note stands.
     std::function<void(const NotaPago&)> imprimir;
@@ -214,6 +226,7 @@ public:
     void Anticipos();
     void Prestamo();
     void Folio();
+    void GuardarRecibo();
 
 private:
     bool validar(ResultadoRegistro& r);

@@ -129,8 +129,13 @@ QList<Currency> repartirAnticipo(const QList<Currency>& totales, Currency antici
     Int128 suma = 0;
     for (Currency t : totales)
         suma += t.raw();
+    const qsizetype ultima = totales.size() - 1;
+    // How far a rounded share lies above its exact one, times the totals' sum: total ×
+    // advance / sum is the exact share, so this stays a whole number.
+    auto exceso
+        = [&](qsizetype i) { return Int128(partes.at(i).raw()) * suma - Int128(totales.at(i).raw()) * anticipo.raw(); };
     Currency asignado;
-    for (qsizetype i = 0; i + 1 < totales.size(); ++i) {
+    for (qsizetype i = 0; i < ultima; ++i) {
         Currency parte;
         if (suma != 0) {
             // In cents: total × advance / sum, the raw values being ten-thousandths.
@@ -140,6 +145,20 @@ QList<Currency> repartirAnticipo(const QList<Currency>& totales, Currency antici
         }
         partes << parte;
         asignado += parte;
+    }
+    // Many lines rounded up can together pass the advance, which would leave the last
+    // line below zero: the cents go back from the shares rounded up the most (the later
+    // one of equals) until the last line's share is not negative.
+    const Currency centavo = Currency::fromRaw(Currency::kScale / 100);
+    while (anticipo - asignado < Currency()) {
+        qsizetype mayor = -1;
+        for (qsizetype i = 0; i < ultima; ++i)
+            if (partes.at(i) >= centavo && exceso(i) > 0 && (mayor < 0 || exceso(i) >= exceso(mayor)))
+                mayor = i;
+        if (mayor < 0)
+            break;
+        partes[mayor] -= centavo;
+        asignado -= centavo;
     }
     partes << anticipo - asignado;
     return partes;
@@ -740,7 +759,9 @@ void TFRM401_3::leerPago()
     } else {
         RadioGroup1Click();
         activar(CEdit4);
-        m_tipoCambio = tipoCambio->fieldByName(QStringLiteral("TIPO_CAM")).asFloat();
+        // Rounded once, here, to what the money keeps: the note is converted, registered,
+        // printed and reprinted with this very value.
+        m_tipoCambio = tipoCambio->fieldByName(QStringLiteral("TIPO_CAM")).asCurrency().toDouble();
     }
     Combobox5->setText(textoTipoCambio(m_tipoCambio));
 

@@ -253,7 +253,9 @@ namespace caja {
 
 // The advance spread over sale lines in proportion to their totals: each line's share is
 // total × advance / the totals' sum, rounded to cents (halves to even), and the last line
-// takes what is left, so the shares add up to the advance exactly. One line takes it all.
+// takes what is left, so the shares add up to the advance exactly. When the rounded shares
+// pass the advance, the ones rounded up the most give a cent back each until the last line
+// is not below zero: no line is ever given a negative share. One line takes it all.
 QList<kadmo::Currency> repartirAnticipo(const QList<kadmo::Currency>& totales, kadmo::Currency anticipo);
 
 } // namespace caja

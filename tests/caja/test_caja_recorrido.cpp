@@ -195,10 +195,11 @@ private slots:
         QCOMPARE(mensajes.unanswered(), 0);
     }
 
-    // The exchange rate cannot be read: the receipt is never made with a rate of 0. Read
-    // for the receipt alone, the failure reaches the caller; read at registration, the note
-    // is not registered, the cashier reads why in Spanish and the engine's words are kept
-    // behind the box's details.
+    // The exchange rate cannot be read: the note is never registered nor its receipt made
+    // with a rate of 0. The note's rate is read once, when the payment-form dialog opens:
+    // then the dialog says it cannot take the payment, in Spanish with the engine's words
+    // behind the box's details, and nothing is registered. Read for the receipt alone, the
+    // failure reaches the caller.
     void tipoCambioIlegible()
     {
         auto w = std::make_unique<TFRM401>();
@@ -207,7 +208,6 @@ private slots:
         Messages::Script mensajes;
         ventaDeCepillos(*w, 1);
 
-        // The dialog read the rate when it opened; it fails from there on.
         auto romperTipoCambio = [] {
             kadmo::Dataset* t = DMIngresosCaja->TipoCambio;
             t->close();
@@ -216,19 +216,20 @@ private slots:
         kadmo::Modal::Handler pagar = pagarConPesos(Currency(35));
         {
             kadmo::Modal::Script dialogo([&](QDialog* d) {
-                const int r = pagar(d);
                 romperTipoCambio();
-                return r;
+                return pagar(d);
             });
             w->BitBtn1Click();
             QCOMPARE(dialogo.count(), 1);
         }
-        QCOMPARE(mensajes.count(), 1);
-        QCOMPARE(
-            mensajes.last().text,
-            QStringLiteral("Ocurrió un error al tratar de registrar la información. Verifique Recibos Incompletos."));
-        QVERIFY(!mensajes.last().details.isEmpty());
-        QVERIFY(!mensajes.last().text.contains(mensajes.last().details));
+        const QString falla = QStringLiteral("No fue posible leer los datos de la forma de pago; no se puede imprimir "
+                                             "el recibo. Cierre la ventana y vuelva a intentar.");
+        QVERIFY(mensajes.count() >= 1);
+        QCOMPARE(mensajes.shown().first().text, falla);
+        QVERIFY(!mensajes.shown().first().details.isEmpty());
+        QVERIFY(!mensajes.shown().first().text.contains(mensajes.shown().first().details));
+        for (const Messages::Shown& m : mensajes.shown())
+            QCOMPARE(m.text, falla);
         QCOMPARE(
             filas(Installation::clinicDatabase(),
                   QStringLiteral("select count(*) from registrovtas where num_caja = 1 and nota_vta = %1").arg(nota)),

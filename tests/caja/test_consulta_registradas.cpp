@@ -3,6 +3,7 @@
 // receipt printed, on a demo installation.
 #include "datamodulesfixture.h"
 #include "notaservicio.h"
+#include "recibo_paginas.h"
 #include "testinstallation.h"
 #include "testmain.h"
 
@@ -531,6 +532,73 @@ private slots:
         QCOMPARE(detalle(duplicado), impresas);
         if (lineas == registradas)
             QCOMPARE(detalle(duplicado), detalle(registro));
+    }
+
+    // The same notes registered as the payment window registers them, keeping the receipt
+    // with the note: the copies printed from what was kept are what the receipt filled for
+    // the note prints, and its duplicate, reprinted in the window, is that page again.
+    void duplicadoDelReciboGuardado_data() { consultaYReimpresion_data(); }
+    void duplicadoDelReciboGuardado()
+    {
+        QFETCH(QString, caso);
+        Ventana v;
+        NotaPago n = armar(caso, v);
+        RecordingSink directa, impresora, vista;
+        std::optional<ReciboImpreso> guardado;
+        AccionesRegistro a;
+        a.llenarRecibo = [&](const NotaPago& p) {
+            DatosRecibo d = reciboDeLaNota(p, vistaDeRegistro(p, v));
+            ReciboPago recibo;
+            LeerNotaRecibo(d);
+            Ticket(recibo, d);
+            guardado = reciboImpreso(recibo, d.servicio);
+            Recibos(recibo, d, {&directa, nullptr});
+            return guardado->toJson();
+        };
+        a.imprimir = [&](const NotaPago& p) {
+            ReciboPago recibo;
+            ponerReciboImpreso(recibo, *guardado);
+            DatosRecibo d;
+            d.caja = 1;
+            d.nota = p.Nota;
+            d.servicio = guardado->servicio;
+            Recibos(recibo, d, {&impresora, &vista});
+        };
+        {
+            Messages::Script s;
+            const ResultadoRegistro r = registrarNota(n, a);
+            QVERIFY2(r.registrado, qPrintable(r.detalle));
+            QVERIFY2(r.impreso, qPrintable(r.mensaje));
+            QCOMPARE(s.unanswered(), 0);
+        }
+        QVERIFY(guardado);
+        QVERIFY(!impresora.jobs().isEmpty());
+        QCOMPARE(impresora.count(), directa.count());
+        for (int i = 0; i < impresora.count(); ++i)
+            QCOMPARE(recibos::pagina(impresora.jobs().at(i)), recibos::pagina(directa.jobs().at(i)));
+        const std::optional<ReciboImpreso> leido = leerReciboImpreso(1, n.Nota);
+        QVERIFY(leido);
+        QCOMPARE(leido->toJson(), guardado->toJson());
+
+        RecordingSink impresora2, vista2;
+        caja::setSalidaRecibos({&impresora2, &vista2});
+        {
+            auto w = std::make_unique<TFRM401>();
+            caja::conectar(*w);
+            w->RadioGroup1->setItemIndex(1);
+            w->RadioGroup1Click();
+            w->Edit1->setText(QString::number(n.Nota));
+            Messages::Script s;
+            caja::mostrarNota(*w, n.Nota);
+            QVERIFY(caja::notaMostrada(*w));
+            w->BitBtn1Click();
+            QCOMPARE(s.count(), 0);
+        }
+        caja::setSalidaRecibos({});
+        QCOMPARE(vista2.count(), 1);
+        QCOMPARE(vista2.jobs().first().document.pages.first().find(QStringLiteral("QRL6"))->text,
+                 QStringLiteral("RECIBO DE PAGO DUPLICADO"));
+        QCOMPARE(recibos::comoOriginal(vista2.jobs().first()), recibos::pagina(impresora.jobs().first()));
     }
 };
 

@@ -190,17 +190,18 @@ private slots:
     }
     void init() { tipoCambio(17.5); }
 
-    // Only the dollar conversion is rounded, to four decimals with halves to even; the
-    // rate line shows the control row's rate.
+    // The dollar conversion is rounded to four decimals with halves to even; the rate line
+    // shows the control row's rate. A rate of more decimals is first rounded once, the same
+    // way, to what the money keeps: the registration records that very rate.
     void dolares_data()
     {
         QTest::addColumn<double>("tipo");
         QTest::addColumn<QString>("dolares");
         QTest::addColumn<QString>("pesos");
         QTest::addColumn<QString>("etiqueta");
-        QTest::newRow("175.5153625") << 17.12345 << "10.25"
-                                     << "175.5154"
-                                     << "$ 17.12";
+        QTest::newRow("17.12345 como 17.1234, 175.51485 al par") << 17.12345 << "10.25"
+                                                                 << "175.5148"
+                                                                 << "$ 17.12";
         QTest::newRow("8.53125 al par") << 17.0625 << "0.50"
                                         << "8.5312"
                                         << "$ 17.06";

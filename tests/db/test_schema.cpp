@@ -112,6 +112,7 @@ private slots:
         row("clinic", "formapago", "NUM_CAJA,NOTA_VTA");
         row("clinic", "metodopago", "NUM_CAJA,NOTA_VTA,CVE");
         row("clinic", "detallepago", "NUM_CAJA,NOTA_VTA,IDTIPO");
+        row("clinic", "reciboimpreso", "NUM_CAJA,NOTA_VTA");
         row("clinic", "saldopaciente", "NUM_CAJA,NOTA_VTA");
         row("clinic", "datoscaja", "NUM_CAJA");
         row("clinic", "cortedetallado", "");

@@ -1,0 +1,505 @@
+// A duplicate is the original marked "DUPLICADO": every kind of note the registration
+// writes, registered through the payment window and the payment-form dialog as the
+// cashier fills them, printed; then consulted and reprinted, its whole page compared with
+// the original's. The receipt is kept with the note in the note's own transaction; a note
+// kept without it (one of before) still reprints from its rows.
+#include "testmain.h"
+
+#include "queryrows.h"
+#include "recibo_paginas.h"
+#include "test_tfrm401_comun.h"
+
+#include "client/caja/enlacecaja.h"
+#include "client/caja/recibo.h"
+#include "client/caja/tfrm401_3.h"
+#include "client/data/tdmlocal.h"
+#include "platform/data/connection.h"
+#include "platform/report/reportoutput.h"
+#include "platform/ui/modal.h"
+
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+using kadmo::Currency;
+using kadmo::Messages;
+using kadmo::RecordingSink;
+using namespace t401;
+
+namespace {
+
+const QString kRegistrada
+    = QStringLiteral("La información ha sido registrada correctamente, presione cualquier tecla para continuar.");
+const QString kFallida
+    = QStringLiteral("Ocurrió un error al tratar de registrar la información. Verifique Recibos Incompletos.");
+const QString kPregunta = QStringLiteral("¿El paciente dará anticipo?");
+
+Currency m(const QString& texto)
+{
+    const std::optional<Currency> c = Currency::fromString(texto);
+    if (!c)
+        qFatal("importe inválido en la prueba: %s", qPrintable(texto));
+    return *c;
+}
+
+QStringList filas(const QString& sql)
+{
+    static int n = 0;
+    kadmo::Connection c(QStringLiteral("lectorDup%1").arg(++n), kadmo::DriverKind::Firebird);
+    c.setParams({QStringLiteral("Database=") + Installation::clinicDatabase(), QStringLiteral("User_Name=SYSDBA"),
+                 QStringLiteral("Password=masterkey")});
+    return kadmo::test::queryRows(c.database(), sql);
+}
+
+QString texto(const RecordingSink::Job& job, const QString& name)
+{
+    const kadmo::ReportPageItem* i = job.document.pages.first().find(name);
+    return i ? i->text : QStringLiteral("<no impreso>");
+}
+
+// The lines a copy prints: "quantity|description|total".
+QStringList detalle(const RecordingSink::Job& job)
+{
+    const kadmo::ReportPage& p = job.document.pages.first();
+    QStringList out;
+    const auto cant = p.findAll(QStringLiteral("CANT"));
+    const auto desc = p.findAll(QStringLiteral("DESCRIPCION"));
+    const auto total = p.findAll(QStringLiteral("TOTAL"));
+    for (int k = 0; k < desc.size(); ++k)
+        out << cant.value(k)->text + QLatin1Char('|') + desc.at(k)->text + QLatin1Char('|') + total.value(k)->text;
+    return out;
+}
+
+// One line of the work table, from the price list, as the line editor leaves it.
+void linea(TFRM401& w, int codigo, int cantidad)
+{
+    const QStringList precio
+        = filas(QStringLiteral("select tipo_prod, cve_prod, trim(descr), menudeo, trim(nomenclatura) "
+                               "from listaprecios where codigo = %1")
+                    .arg(codigo));
+    QCOMPARE(precio.size(), 1);
+    const QStringList x = precio.first().split(QLatin1Char('|'));
+    kadmo::Dataset* t = DMLocal->FBDetalleVtas;
+    if (!t->active())
+        t->open();
+    t->append();
+    t->fieldByName(QStringLiteral("NUM_CAJA")).setValue(1);
+    t->fieldByName(QStringLiteral("NOTA_VTA")).setValue(w.Nota);
+    t->fieldByName(QStringLiteral("TIPO_PROD")).setValue(x.value(0).toInt());
+    t->fieldByName(QStringLiteral("CODIGO")).setValue(codigo);
+    t->fieldByName(QStringLiteral("CVE_PROD")).setValue(x.value(1).toInt());
+    t->fieldByName(QStringLiteral("DESCRIPCION")).setValue(x.value(2));
+    t->fieldByName(QStringLiteral("CANT")).setValue(cantidad);
+    t->fieldByName(QStringLiteral("PRECIO")).setValue(x.value(3).toDouble());
+    t->fieldByName(QStringLiteral("TOTAL")).setValue(x.value(3).toDouble() * cantidad);
+    t->fieldByName(QStringLiteral("PROG")).setValue(QStringLiteral("00012"));
+    t->fieldByName(QStringLiteral("SUBSUBCTA")).setValue(1);
+    t->fieldByName(QStringLiteral("NOMENCLATURA")).setValue(x.value(4));
+    t->post();
+    w.NoEditar();
+}
+
+// How the cashier pays in the payment-form dialog. Empty amounts are not typed.
+struct Pago {
+    QString anticipo; // typed and taken with Enter after answering Yes to the question
+    QString tarjeta;  // a debit card
+    QString dolares;
+    QString pesos;
+    QString cheque; // "Cheque M.N", with its bank, account and number
+};
+
+kadmo::Modal::Handler pagar(const Pago& p)
+{
+    return [p](QDialog* d) {
+        auto* f = qobject_cast<TFRM401_3*>(d);
+        if (!f)
+            return int(QDialog::Rejected);
+        f->FormActivate();
+        if (!p.anticipo.isEmpty()) {
+            f->CEdit0->setValue(m(p.anticipo));
+            f->CEdit0KeyEnter();
+        }
+        if (!p.cheque.isEmpty()) {
+            f->RadioGroup1->setItemIndex(1);
+            f->RadioGroup1Click();
+            f->Edit1->setText(QStringLiteral("BANCO DEL NORTE"));
+            f->Edit2->setText(QStringLiteral("0012345678"));
+            f->Edit3->setText(QStringLiteral("000123"));
+            f->CEdit5->setValue(m(p.cheque));
+            f->CEdit5KeyEnter();
+        }
+        if (!p.tarjeta.isEmpty()) {
+            f->RadioGroup2->setItemIndex(0);
+            f->RadioGroup2Click();
+            f->CEdit2->setValue(m(p.tarjeta));
+            f->CEdit2KeyEnter();
+        }
+        if (!p.dolares.isEmpty()) {
+            f->CEdit3->setValue(m(p.dolares));
+            f->CEdit3KeyEnter();
+        }
+        if (!p.pesos.isEmpty()) {
+            f->CEdit4->setValue(m(p.pesos));
+            f->CEdit4KeyEnter();
+        }
+        f->BitBtn1Click();
+        return f->result();
+    };
+}
+
+// A note written in the payment window: service and area, the payer by file or by names,
+// lines "code*quantity".
+void escribirNota(TFRM401& w, const QString& servicio, int tipoProd, const QString& expediente,
+                  const QStringList& lineas)
+{
+    prepararServicio(w, servicio, tipoProd);
+    if (!expediente.isEmpty()) {
+        w.Edit2->setText(expediente);
+        w.Edit2KeyEnter();
+    } else {
+        w.Edit3->setText(QStringLiteral("SALAS"));
+        w.Edit4->setText(QStringLiteral("RUIZ"));
+        w.Edit5->setText(QStringLiteral("OLGA"));
+        w.Edit5KeyEnter();
+    }
+    for (const QString& l : lineas) {
+        const QStringList x = l.split(QLatin1Char('*'));
+        linea(w, x.value(0).toInt(), x.value(1, QStringLiteral("1")).toInt());
+    }
+}
+
+} // namespace
+
+class TestReciboDuplicado : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestInstallation> inst;
+    std::unique_ptr<kadmo::test::Modulos> mods;
+    RecordingSink impresora, vista;
+
+    // Registers the note the window holds, paid as `pago` says, answering the questions
+    // (the file's confirmation, the advance) with `respuestas`; the original's first copy.
+    std::optional<RecordingSink::Job> registrar(TFRM401& w, const Pago& pago, Messages::Script& mensajes)
+    {
+        impresora.clear();
+        {
+            kadmo::Modal::Script dialogo(pagar(pago));
+            w.BitBtn1Click();
+            if (dialogo.count() != 1)
+                return std::nullopt;
+        }
+        if (mensajes.texts().isEmpty() || mensajes.texts().last() != kRegistrada || impresora.jobs().isEmpty())
+            return std::nullopt;
+        return impresora.jobs().first();
+    }
+
+    // "Consultar", the note, "&Imprimir Recibo": the duplicate's first copy.
+    std::optional<RecordingSink::Job> reimprimir(TFRM401& w, int nota)
+    {
+        vista.clear();
+        w.RadioGroup1->setItemIndex(1);
+        w.RadioGroup1Click();
+        w.Edit1->setText(QString::number(nota));
+        caja::mostrarNota(w, nota);
+        if (!caja::notaMostrada(w))
+            return std::nullopt;
+        w.BitBtn1Click();
+        if (vista.jobs().isEmpty())
+            return std::nullopt;
+        return vista.jobs().first();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        inst = std::make_unique<TestInstallation>(true);
+        mods = std::make_unique<kadmo::test::Modulos>();
+        mods->publicar();
+        inst->setSetting(QStringLiteral("Cliente"), QStringLiteral("sector"), QStringLiteral("1"));
+        inst->setSetting(QStringLiteral("SQL"), QStringLiteral("cliente"), QStringLiteral("Firebird"));
+        inst->setSetting(QStringLiteral("Expedientes"), QStringLiteral("verexp"), QStringLiteral("N"));
+        inst->setSetting(QStringLiteral("Admisiones"), QStringLiteral("saltar_adm"), QStringLiteral("N"));
+        inst->setSetting(QStringLiteral("Impresiones"), QStringLiteral("duplicado"), QStringLiteral("1"));
+        inst->setSetting(QStringLiteral("Impresiones"), QStringLiteral("des_duplicado"), QStringLiteral("N"));
+        Paciente p;
+        p.folio = 100, p.expediente = QStringLiteral("00007/25"), p.paterno = QStringLiteral("GARCIA"),
+        p.materno = QStringLiteral("LOPEZ"), p.nombre = QStringLiteral("ANA");
+        paciente(p);
+        // A patient of the students' class, through a current employee: 20 % off the
+        // adults' clinic and, here, 25 % off specialities.
+        clinica(QStringLiteral(
+            "insert into prestacionxserv (centro, tipo_prod, prestacion, porcent, edad) values ('CA', 5, 4, 25, 0)"));
+        p = Paciente();
+        p.folio = 104, p.expediente = QStringLiteral("00040/25"), p.prestacion = 4, p.numEmpl = 1001,
+        p.empleado = QStringLiteral("GARCIA LOPEZ MARIA"), p.dependencia = QStringLiteral("FACULTAD DE ODONTOLOGIA"),
+        p.paterno = QStringLiteral("GARCIA"), p.materno = QStringLiteral("LOPEZ"), p.nombre = QStringLiteral("MARIA");
+        paciente(p);
+        FRM401_3 = new TFRM401_3();
+    }
+    void cleanupTestCase()
+    {
+        delete FRM401_3;
+        FRM401_3 = nullptr;
+        mods.reset();
+        inst.reset();
+    }
+    void init()
+    {
+        loginCajero();
+        impresora.clear();
+        vista.clear();
+        caja::setSalidaRecibos({&impresora, &vista});
+    }
+    void cleanup() { caja::setSalidaRecibos({}); }
+
+    void duplicadoIgualAlOriginal_data()
+    {
+        QTest::addColumn<QString>("servicio");
+        QTest::addColumn<int>("tipoProd");
+        QTest::addColumn<QString>("expediente"); // empty: the payer by names
+        QTest::addColumn<QStringList>("lineas");
+        QTest::addColumn<QList<bool>>("respuestas");
+        QTest::addColumn<QString>("anticipo");
+        QTest::addColumn<QString>("tarjeta");
+        QTest::addColumn<QString>("dolares");
+        QTest::addColumn<QString>("pesos");
+        QTest::addColumn<QString>("cheque");
+        // What the original shows, to be sure the row is the case it names: "LABEL=text".
+        QTest::addColumn<QStringList>("original");
+
+        const QList<bool> expediente{true};
+        QTest::newRow("público en general, pesos con cambio")
+            << "PG" << 6 << QString() << QStringList{"6001*2"} << QList<bool>{} << ""
+            << ""
+            << ""
+            << "100"
+            << "" << QStringList{"QRL27a=$100.00", "QRL28a=$100.00", "QRL32a=$30.00", "QRL21=TOTAL", "QRL21a=$70.00"};
+        // The registration stores the pesos as they came (not above the change) and the
+        // rows cannot tell them from pesos the change was taken out of.
+        QTest::newRow("dólares y pesos que no pasan del cambio")
+            << "PG" << 6 << QString() << QStringList{"6001*1"} << QList<bool>{} << ""
+            << ""
+            << "10"
+            << "20"
+            << "" << QStringList{"QRL27a=$195.00", "QRL28a=$20.00", "QRL29a=$10.00", "QRL32a=$160.00"};
+        QTest::newRow("dólares y pesos que pasan del cambio")
+            << "PG" << 6 << QString() << QStringList{"6001*1"} << QList<bool>{} << ""
+            << ""
+            << "1"
+            << "50"
+            << "" << QStringList{"QRL27a=$67.50", "QRL28a=$50.00", "QRL32a=$32.50"};
+        QTest::newRow("cheque") << "PG" << 6 << QString() << QStringList{"6001*3"} << QList<bool>{} << ""
+                                << ""
+                                << ""
+                                << ""
+                                << "105"
+                                << QStringList{"QRL31a=$105.00", "QRL34=BANCO:  BANCO DEL NORTE",
+                                               "QRL36=CHEQUE: 000123"};
+        QTest::newRow("clínica con expediente, tarjeta")
+            << "AP" << 4 << "7/25" << QStringList{"4001*1", "4003*2"} << expediente << ""
+            << "800"
+            << ""
+            << ""
+            << "" << QStringList{"QRL16=EXPEDIENTE: 00007/25", "QRL30a=$800.00", "QRL11=LUGAR DE ATENCION"};
+        QTest::newRow("clínica con prestación")
+            << "AP" << 4 << "40/25" << QStringList{"4002*1"} << expediente << ""
+            << ""
+            << ""
+            << "200"
+            << "" << QStringList{"QRL19=PRESTACIÓN 20%", "QRL19a=$50.00", "QRL21a=$200.00"};
+        QTest::newRow("admisión") << "AD" << 1 << QString() << QStringList{"1001*1"} << QList<bool>{} << ""
+                                  << ""
+                                  << ""
+                                  << "200"
+                                  << "" << QStringList{"QRL16=NOMBRE: ", "QRL9A=ADMISION"};
+        // An area with advances paid in full: no advance taken.
+        QTest::newRow("área con anticipos, pagada completa")
+            << "ES" << 5 << "7/25" << QStringList{"5001*1"} << QList<bool>{true, false} << ""
+            << ""
+            << ""
+            << "1500"
+            << "" << QStringList{"QRL19=ANTICIPO", "QRL19a=$1,500.00"};
+        QTest::newRow("anticipo sobre dos conceptos")
+            << "ES" << 5 << "7/25" << QStringList{"5001*1", "5002*1"} << QList<bool>{true, true} << "500"
+            << ""
+            << ""
+            << "500"
+            << "" << QStringList{"QRL19=ANTICIPO", "QRL19a=$500.00", "QRL20a=$4,500.00"};
+        QTest::newRow("anticipo con prestación")
+            << "ES" << 5 << "40/25" << QStringList{"5001*1", "5002*1"} << QList<bool>{true, true} << "1000"
+            << ""
+            << ""
+            << "750"
+            << ""
+            << QStringList{"QRL19=PRESTACIÓN 25%", "QRL19a=$250.00", "QRL24a=$750.00",
+                           "QRLetras1=***  SETECIENTOS CINCUENTA PESOS  M.N. ***"};
+        QTest::newRow("área con anticipos y prestación, sin anticipo")
+            << "ES" << 5 << "40/25" << QStringList{"5001*1"} << QList<bool>{true, false} << ""
+            << ""
+            << ""
+            << "1125"
+            << "" << QStringList{"QRL19=PRESTACIÓN 25%", "QRL22a=$1,125.00"};
+    }
+    void duplicadoIgualAlOriginal()
+    {
+        QFETCH(QString, servicio);
+        QFETCH(int, tipoProd);
+        QFETCH(QString, expediente);
+        QFETCH(QStringList, lineas);
+        QFETCH(QList<bool>, respuestas);
+        QFETCH(QString, anticipo);
+        QFETCH(QString, tarjeta);
+        QFETCH(QString, dolares);
+        QFETCH(QString, pesos);
+        QFETCH(QString, cheque);
+        QFETCH(QStringList, original);
+
+        auto w = std::make_unique<TFRM401>();
+        caja::conectar(*w);
+        const int nota = w->Nota;
+        Messages::Script mensajes;
+        for (bool r : respuestas)
+            mensajes.answer(r);
+        escribirNota(*w, servicio, tipoProd, expediente, lineas);
+        const std::optional<RecordingSink::Job> antes
+            = registrar(*w, {anticipo, tarjeta, dolares, pesos, cheque}, mensajes);
+        QVERIFY2(antes, qPrintable(mensajes.texts().join(QStringLiteral(" / "))));
+        QCOMPARE(mensajes.remaining(), 0);
+        QCOMPARE(mensajes.unanswered(), 0);
+        for (const QString& e : original) {
+            const QString label = e.section(QLatin1Char('='), 0, 0);
+            QCOMPARE(label + QLatin1Char('=') + texto(*antes, label), e);
+        }
+        QCOMPARE(
+            filas(QStringLiteral("select count(*) from reciboimpreso where num_caja = 1 and nota_vta = %1").arg(nota)),
+            QStringList{QStringLiteral("1")});
+
+        const std::optional<RecordingSink::Job> despues = reimprimir(*w, nota);
+        QVERIFY(despues);
+        QCOMPARE(texto(*antes, QStringLiteral("QRL6")), QStringLiteral("RECIBO DE PAGO"));
+        QCOMPARE(texto(*despues, QStringLiteral("QRL6")), QStringLiteral("RECIBO DE PAGO DUPLICADO"));
+        QCOMPARE(detalle(*despues), detalle(*antes));
+        const QStringList a = recibos::pagina(*antes), d = recibos::comoOriginal(*despues);
+        QCOMPARE(d.size(), a.size());
+        for (int i = 0; i < a.size(); ++i)
+            QCOMPARE(d.at(i), a.at(i));
+        QVERIFY(w->registrando());
+    }
+
+    // A second reprint, with the policy the note got meanwhile: the same duplicate, the
+    // policy line as the reprint shows it.
+    void polizaDeLaReimpresion()
+    {
+        inst->setSetting(QStringLiteral("Contabilidad"), QStringLiteral("polizas"), QStringLiteral("S"));
+        auto w = std::make_unique<TFRM401>();
+        caja::conectar(*w);
+        const int nota = w->Nota;
+        Messages::Script mensajes;
+        escribirNota(*w, QStringLiteral("PG"), 6, QString(), {QStringLiteral("6001*1")});
+        const std::optional<RecordingSink::Job> antes = registrar(*w, {{}, {}, {}, QStringLiteral("35"), {}}, mensajes);
+        QVERIFY(antes);
+        QCOMPARE(texto(*antes, QStringLiteral("QRL13")), QString());
+        const std::optional<RecordingSink::Job> primera = reimprimir(*w, nota);
+        QVERIFY(primera);
+        QCOMPARE(texto(*primera, QStringLiteral("QRL13")), QString());
+        clinica(QStringLiteral("update registrovtas set campusid = 1, sistemaid = 2, polizaid = 7 where num_caja = 1 "
+                               "and nota_vta = ?"),
+                {nota});
+        const std::optional<RecordingSink::Job> segunda = reimprimir(*w, nota);
+        QVERIFY(segunda);
+        QCOMPARE(texto(*segunda, QStringLiteral("QRL13")), QStringLiteral("POLIZA NO. 1-2-7"));
+        QCOMPARE(texto(*segunda, QStringLiteral("QRL6")), QStringLiteral("RECIBO DE PAGO DUPLICADO"));
+        QCOMPARE(detalle(*segunda), detalle(*antes));
+        inst->setSetting(QStringLiteral("Contabilidad"), QStringLiteral("polizas"), QStringLiteral("N"));
+    }
+
+    // A note without its kept receipt (registered before receipts were kept), or with one
+    // that cannot be read, reprints from its rows as it always did.
+    void notaSinReciboGuardado_data()
+    {
+        QTest::addColumn<bool>("ilegible");
+        QTest::newRow("sin recibo guardado") << false;
+        QTest::newRow("recibo guardado ilegible") << true;
+    }
+    void notaSinReciboGuardado()
+    {
+        QFETCH(bool, ilegible);
+        auto w = std::make_unique<TFRM401>();
+        caja::conectar(*w);
+        const int nota = w->Nota;
+        Messages::Script mensajes;
+        escribirNota(*w, QStringLiteral("PG"), 6, QString(), {QStringLiteral("6001*1")});
+        const std::optional<RecordingSink::Job> antes
+            = registrar(*w, {{}, {}, QStringLiteral("10"), QStringLiteral("20"), {}}, mensajes);
+        QVERIFY(antes);
+        if (ilegible)
+            clinica(QStringLiteral("update reciboimpreso set contenido = 'no es un recibo' where num_caja = 1 and "
+                                   "nota_vta = ?"),
+                    {nota});
+        else
+            clinica(QStringLiteral("delete from reciboimpreso where num_caja = 1 and nota_vta = ?"), {nota});
+        const std::optional<RecordingSink::Job> despues = reimprimir(*w, nota);
+        QVERIFY(despues);
+        QCOMPARE(texto(*despues, QStringLiteral("QRL6")), QStringLiteral("RECIBO DE PAGO DUPLICADO"));
+        QCOMPARE(texto(*despues, QStringLiteral("QRL12")), QStringLiteral("RECIBO NO. 1-%1").arg(nota));
+        QCOMPARE(detalle(*despues), detalle(*antes));
+        // Rebuilt from the rows: the stored pesos (20) with the change (160) added back.
+        QCOMPARE(texto(*despues, QStringLiteral("QRL28a")), QStringLiteral("$180.00"));
+        QCOMPARE(mensajes.unanswered(), 0);
+    }
+
+    // The receipt is part of the note: when it cannot be kept, the note is not registered,
+    // nothing of it stays and nothing is printed; the window offers the same number again.
+    void sinGuardarElReciboNoHayNota()
+    {
+        auto w = std::make_unique<TFRM401>();
+        caja::conectar(*w);
+        const int nota = w->Nota;
+        // A row already there for this number makes the note's own row fail.
+        clinica(QStringLiteral("insert into reciboimpreso (num_caja, nota_vta, contenido) values (1, ?, 'x')"), {nota});
+        Messages::Script mensajes;
+        escribirNota(*w, QStringLiteral("PG"), 6, QString(), {QStringLiteral("6001*1")});
+        {
+            kadmo::Modal::Script dialogo(pagar({{}, {}, {}, QStringLiteral("35"), {}}));
+            w->BitBtn1Click();
+            QCOMPARE(dialogo.count(), 1);
+        }
+        QCOMPARE(mensajes.last().text, kFallida);
+        QVERIFY(!mensajes.last().details.isEmpty());
+        for (const char* tabla : {"registrovtas", "formapago", "detallevtas", "metodopago"})
+            QCOMPARE(filas(QStringLiteral("select count(*) from %1 where num_caja = 1 and nota_vta = %2")
+                               .arg(QLatin1String(tabla))
+                               .arg(nota)),
+                     QStringList{QStringLiteral("0")});
+        QCOMPARE(filas(QStringLiteral("select nota_vta from datoscaja where num_caja = 1")),
+                 QStringList{QString::number(nota)});
+        QVERIFY(impresora.jobs().isEmpty());
+        QCOMPARE(w->Nota, nota);
+        clinica(QStringLiteral("delete from reciboimpreso where num_caja = 1 and nota_vta = ?"), {nota});
+    }
+
+    // A clinic database made before receipts were kept: the note registers as before and
+    // its duplicate is rebuilt from its rows. (Last: it takes the table away.)
+    void baseSinRecibosGuardados()
+    {
+        clinica(QStringLiteral("drop table reciboimpreso"));
+        auto w = std::make_unique<TFRM401>();
+        caja::conectar(*w);
+        const int nota = w->Nota;
+        Messages::Script mensajes;
+        escribirNota(*w, QStringLiteral("PG"), 6, QString(), {QStringLiteral("6001*2")});
+        const std::optional<RecordingSink::Job> antes = registrar(*w, {{}, {}, {}, QStringLiteral("70"), {}}, mensajes);
+        QVERIFY2(antes, qPrintable(mensajes.texts().join(QStringLiteral(" / "))));
+        QCOMPARE(
+            filas(QStringLiteral("select count(*) from registrovtas where num_caja = 1 and nota_vta = %1").arg(nota)),
+            QStringList{QStringLiteral("1")});
+        const std::optional<RecordingSink::Job> despues = reimprimir(*w, nota);
+        QVERIFY(despues);
+        QCOMPARE(texto(*despues, QStringLiteral("QRL6")), QStringLiteral("RECIBO DE PAGO DUPLICADO"));
+        QCOMPARE(detalle(*despues), detalle(*antes));
+        QCOMPARE(texto(*despues, QStringLiteral("QRL27a")), texto(*antes, QStringLiteral("QRL27a")));
+    }
+};
+
+KADMO_TEST_MAIN(TestReciboDuplicado)
+#include "test_recibo_duplicado.moc"
