@@ -1,5 +1,9 @@
 // Patient look-ups on 100,000 and 1,000,000 patients, each against the same SELECT run
-// directly on the same connection (a bare QSqlQuery prepared once: the limit):
+// directly on the same connection two ways: a bare QSqlQuery prepared once (it runs in one
+// transaction the driver never ends, so it sees no other commit and holds back garbage
+// collection: a limit no client could live with), and a statement kept on the bare client
+// library the way the client keeps its look-ups (read-only read-committed transaction),
+// whose ratio says what the Dataset layer costs:
 //  - the payment window's file look-up: DMOdonto.Expe opened with the window's Firebird
 //    form (file number and campus "starting with"), through the Dataset layer;
 //  - a surname-prefix look-up of the general data through the Dataset layer.
@@ -20,11 +24,13 @@
 #include "client/shell/contextosesion.h"
 #include "platform/data/connection.h"
 #include "platform/data/dataset.h"
+#include "platform/data/keptstatements.h"
 #include "platform/inifile.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -113,6 +119,8 @@ struct Entorno {
     std::unique_ptr<TDMConexion> conexion;
     std::unique_ptr<TDMOdonto> odonto;
     std::unique_ptr<kadmo::Dataset> paterno;
+    // The bare client library's statement kept the same way, beside the client's.
+    std::unique_ptr<kadmo::fb::KeptStatements> bare;
     int pacientes = 0;
 
     kadmo::Connection& clinica() { return *conexion->FBOdonto; }
@@ -157,6 +165,10 @@ void poblarHasta(int n)
 
 void crearIndices(bool crear)
 {
+    // Kept statements keep the plan they were prepared with: every look-up prepares again
+    // on the new indexes.
+    g->clinica().dropKeptStatements();
+    g->bare.reset();
     for (const auto& ix : kIndices) {
         if (crear) {
             ejecutar(QString::fromLatin1(ix[1]));
@@ -256,6 +268,37 @@ void directo(benchmark::State& state, const QString& sql, bool prepararCadaVez, 
     state.counters["filas"] = benchmark::Counter(double(filas) / double(std::max(1, i)));
 }
 
+// The same SELECT on a statement kept by the client library alone (read-only read-committed
+// transaction, prepared once), its values read as text: what the Dataset layer adds on top is
+// the rest of the client's time.
+void mantenido(benchmark::State& state, const QString& sql, const std::function<QVariantList(int)>& valores)
+{
+    if (!g->bare)
+        g->bare = std::make_unique<kadmo::fb::KeptStatements>(g->clinica().attachmentHandle(), 4);
+    QString texto = sql;
+    texto.replace(QRegularExpression(QStringLiteral(":[A-Za-z_][A-Za-z0-9_]*")), QStringLiteral("?"));
+    kadmo::fb::Failure falla;
+    kadmo::fb::KeptStatement* st = g->bare->statement(texto, &falla);
+    if (!st) {
+        state.SkipWithError(("not a kept statement: " + falla.text).toUtf8().constData());
+        return;
+    }
+    std::vector<QVector<QVariant>> filas;
+    int i = 0;
+    qint64 total = 0;
+    for (auto _ : state) {
+        if (!st->run(valores(i++), filas, &falla)) {
+            state.SkipWithError(falla.text.toUtf8().constData());
+            return;
+        }
+        for (const auto& f : filas)
+            for (const QVariant& v : f)
+                benchmark::DoNotOptimize(v.toString());
+        total += qint64(filas.size());
+    }
+    state.counters["filas"] = benchmark::Counter(double(total) / double(std::max(1, i)));
+}
+
 void enlazarExpe(QSqlQuery& q, int n, int i)
 {
     q.bindValue(0, expedienteDe(paciente(n, i)));
@@ -266,6 +309,13 @@ void BM_ExpeDirecto(benchmark::State& state, int n)
 {
     directo(state, TFRM401::sqlExpediente(true), false, &g_ultimoPlan[0],
             [n](QSqlQuery& q, int i) { enlazarExpe(q, n, i); });
+}
+
+void BM_ExpeMantenido(benchmark::State& state, int n)
+{
+    mantenido(state, TFRM401::sqlExpediente(true), [n](int i) {
+        return QVariantList{expedienteDe(paciente(n, i)), QStringLiteral("LRV")};
+    });
 }
 
 void BM_ExpeDirectoPreparando(benchmark::State& state, int n)
@@ -298,6 +348,11 @@ void BM_PaternoDirecto(benchmark::State& state, int n)
 {
     directo(state, kSqlPaterno, false, &g_ultimoPlan[1],
             [n](QSqlQuery& q, int i) { q.bindValue(0, paternoDe(paciente(n, i)).left(8)); });
+}
+
+void BM_PaternoMantenido(benchmark::State& state, int n)
+{
+    mantenido(state, kSqlPaterno, [n](int i) { return QVariantList{paternoDe(paciente(n, i)).left(8)}; });
 }
 
 void BM_PaternoDirectoPreparando(benchmark::State& state, int n)
@@ -356,9 +411,11 @@ void registrar(int n, bool indices)
     add("Expe/cliente", BM_ExpeCliente)->Repetitions(5)->ReportAggregatesOnly(true);
     add("Expe/directo", BM_ExpeDirecto)->Repetitions(5)->ReportAggregatesOnly(true);
     add("Expe/directo-preparando", BM_ExpeDirectoPreparando)->Repetitions(5)->ReportAggregatesOnly(true);
+    add("Expe/mantenido", BM_ExpeMantenido)->Repetitions(5)->ReportAggregatesOnly(true);
     add("Paterno/cliente", BM_PaternoCliente)->Repetitions(5)->ReportAggregatesOnly(true);
     add("Paterno/directo", BM_PaternoDirecto)->Repetitions(5)->ReportAggregatesOnly(true);
     add("Paterno/directo-preparando", BM_PaternoDirectoPreparando)->Repetitions(5)->ReportAggregatesOnly(true);
+    add("Paterno/mantenido", BM_PaternoMantenido)->Repetitions(5)->ReportAggregatesOnly(true);
     if (!indices)
         add("ValidaNombre/directo", BM_ValidaNombreDirecto)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
 }
@@ -383,8 +440,12 @@ void imprimir(const MedianReporter& r, const std::vector<int>& sizes)
                             "direct prepared each time %8.1f (%7.1f)\n",
                             what, n, r.median(c), r.cpuMedian(c), r.median(d), r.cpuMedian(d), r.median(p),
                             r.cpuMedian(p));
-                std::printf("          ratio client/prepared once %.2f, client/prepared each time %.2f",
-                            r.median(c) / r.median(d), r.median(c) / r.median(p));
+                const std::string k = nombre((std::string(what) + "/mantenido").c_str(), n, indices);
+                std::printf("          bare kept statement %8.1f (%7.1f)\n", r.median(k), r.cpuMedian(k));
+                std::printf("          ratio client/bare kept %.2f, client/prepared once %.2f, client/prepared each "
+                            "time %.2f",
+                            r.median(k) > 0 ? r.median(c) / r.median(k) : -1.0, r.median(c) / r.median(d),
+                            r.median(c) / r.median(p));
                 if (first > 0)
                     std::printf("; growth from %d: client %.2f, direct %.2f", sizes.front(), r.median(c) / first,
                                 r.median(d) / firstDirect);
@@ -462,6 +523,7 @@ int main(int argc, char** argv)
                     crearIndices(false);
             }
         }
+        e.bare.reset();
         e.odonto.reset();
         e.conexion.reset();
         g = nullptr;

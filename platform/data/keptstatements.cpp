@@ -461,8 +461,14 @@ QVariant KeptStatement::value(int column, Failure* failure)
         std::memcpy(&len, buf, sizeof len);
         return QString::fromUtf8(buf + 2, len);
     }
-    case SQL_TEXT:
-        return QString::fromUtf8(buf, v.sqllen);
+    case SQL_TEXT: {
+        // A CHAR comes padded with blanks to four bytes a character; every reader of a CHAR
+        // drops them, so they are not decoded at all.
+        int n = v.sqllen;
+        while (n > 0 && buf[n - 1] == ' ')
+            --n;
+        return QString::fromUtf8(buf, n);
+    }
     case SQL_INT64: {
         qint64 x;
         std::memcpy(&x, buf, sizeof x);
