@@ -34,13 +34,14 @@ using kadmo::test::TestInstallation;
 
 namespace {
 
-// Forwards 127.0.0.1:<port()> to the server's port and, every few hundred milliseconds,
-// cuts one of the open connections, for as many cuts as it is given.
+// Forwards 127.0.0.1:<port()> to the server's port and, once told to start, every few hundred
+// milliseconds cuts one of the open connections, for as many cuts as it is given.
 class Cortador : public QThread {
 public:
     Cortador(quint16 destino, int cortes) : m_destino(destino), m_cortesPendientes(cortes) {}
     quint16 port() const { return m_port.load(); }
     int cortesHechos() const { return m_hechos.load(); }
+    void empezar() { m_empezado = true; }
 
 protected:
     void run() override
@@ -69,7 +70,7 @@ protected:
         QTimer cortes;
         QObject::connect(&cortes, &QTimer::timeout, [&] {
             pares.removeIf([](const auto& p) { return p.first.isNull(); });
-            if (m_cortesPendientes <= 0 || pares.isEmpty())
+            if (!m_empezado || m_cortesPendientes <= 0 || pares.isEmpty())
                 return;
             if (azar.bounded(3) != 0)
                 return;
@@ -89,6 +90,7 @@ private:
     int m_cortesPendientes;
     std::atomic<quint16> m_port{0};
     std::atomic<int> m_hechos{0};
+    std::atomic<bool> m_empezado{false};
 };
 
 constexpr int kPorEstacion = 12;
@@ -184,6 +186,12 @@ private slots:
                 QStringList{m_inst->root(), QStringLiteral("registrar"), QString::number(kPorEstacion)});
             QVERIFY(e->start());
         }
+        // A workstation that loses its connection while it starts says so and stops, as the
+        // client does: the cuts begin once both are open.
+        for (auto& e : estaciones)
+            QVERIFY2(!e->waitForLine(QStringLiteral("LISTO"), 120000).isEmpty(),
+                     qPrintable(e->lines().join('|') + e->errors()));
+        cortador.empezar();
         for (auto& e : estaciones) {
             QVERIFY2(!e->waitForLine(QStringLiteral("FIN"), 180000).isEmpty(),
                      qPrintable(e->lines().join('|') + e->errors()));
