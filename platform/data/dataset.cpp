@@ -22,10 +22,9 @@ namespace kadmo {
 
 namespace {
 
-// The width in characters of each text parameter of a prepared Firebird statement, as
-// the server describes it; a query parameter has no declared width of its own, and a
-// longer text would fail with "string right truncation" instead of being cut like a
-// field's value. Empty when the driver is not Firebird's.
+// The width in characters of each text parameter of a statement the driver prepared, as the
+// server describes it (a query parameter has no declared width of its own). Empty when the
+// driver is not Firebird's.
 QList<int> inputWidths(const QSqlQuery& query)
 {
     QList<int> widths;
@@ -51,18 +50,7 @@ QList<int> inputWidths(const QSqlQuery& query)
             n = da->sqld;
             continue;
         }
-        for (int i = 0; i < da->sqld; ++i) {
-            const XSQLVAR& var = da->sqlvar[i];
-            const int type = var.sqltype & ~1;
-            if (type != SQL_TEXT && type != SQL_VARYING) {
-                widths << 0;
-                continue;
-            }
-            const int charset = var.sqlsubtype & 0xFF;
-            const int bytesPerChar = charset == 4 ? 4 : charset == 3 ? 3 : 1; // UTF8, UNICODE_FSS
-            widths << var.sqllen / bytesPerChar;
-        }
-        break;
+        return fb::textWidths(da);
     }
     return widths;
 }

@@ -343,10 +343,10 @@ bool KeptStatement::prepare(Failure* failure)
 
 int KeptStatement::paramCount() const { return m_in->da()->sqld; }
 
-QList<int> KeptStatement::inputWidths() const
+QList<int> textWidths(const void* describedInputs)
 {
     QList<int> widths;
-    XSQLDA* in = m_in->da();
+    const auto* in = static_cast<const XSQLDA*>(describedInputs);
     for (int i = 0; i < in->sqld; ++i) {
         const XSQLVAR& v = in->sqlvar[i];
         const int type = v.sqltype & ~1;
@@ -354,12 +354,14 @@ QList<int> KeptStatement::inputWidths() const
             widths << 0;
             continue;
         }
-        // The attachment speaks UTF8: four bytes a character (single-byte sets say one).
-        const int bytesPerChar = (v.sqlsubtype & 0xff) == 4 ? 4 : 1;
+        const int charset = v.sqlsubtype & 0xFF;
+        const int bytesPerChar = charset == 4 ? 4 : charset == 3 ? 3 : 1; // UTF8, UNICODE_FSS
         widths << v.sqllen / bytesPerChar;
     }
     return widths;
 }
+
+QList<int> KeptStatement::inputWidths() const { return textWidths(m_in->da()); }
 
 bool KeptStatement::bind(const QVariantList& values, Failure* failure)
 {

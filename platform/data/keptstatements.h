@@ -21,6 +21,11 @@ struct Failure {
 
 class KeptStatement;
 
+// The width in characters of each text input of a described statement (an XSQLDA of the
+// client library), 0 for the other inputs: a text bound longer than its parameter fails
+// with "string right truncation" instead of being cut like a field's value.
+QList<int> textWidths(const void* describedInputs);
+
 // The look-up statements of one Firebird attachment, kept prepared between look-ups, and the
 // one transaction they run in: read only and read committed (record versions, no wait), so
 // every look-up sees what other attachments committed before it, it never waits on a lock and

@@ -104,6 +104,17 @@ class TestCortesSoak : public QObject {
     std::unique_ptr<TestInstallation> m_inst;
     std::unique_ptr<FirebirdServer> m_server;
 
+    // Two workstations registering their share on box 1, started together.
+    void arrancar(std::unique_ptr<ChildProcess> (&estaciones)[2])
+    {
+        for (auto& e : estaciones) {
+            e = std::make_unique<ChildProcess>(
+                QStringLiteral("kadmo-hijo-registro"),
+                QStringList{m_inst->root(), QStringLiteral("registrar"), QString::number(kPorEstacion)});
+            QVERIFY(e->start());
+        }
+    }
+
     // What each workstation said against both databases: every note it reported registered is
     // in both, every one it reported failed is in neither (or it said it stayed in finance).
     void comprobarLoDicho(std::unique_ptr<ChildProcess> (&estaciones)[2], QSet<int>* dichas)
@@ -180,12 +191,7 @@ private slots:
                                        m_server->password());
 
         std::unique_ptr<ChildProcess> estaciones[2];
-        for (auto& e : estaciones) {
-            e = std::make_unique<ChildProcess>(
-                QStringLiteral("kadmo-hijo-registro"),
-                QStringList{m_inst->root(), QStringLiteral("registrar"), QString::number(kPorEstacion)});
-            QVERIFY(e->start());
-        }
+        arrancar(estaciones);
         // A workstation that loses its connection while it starts says so and stops, as the
         // client does: the cuts begin once both are open.
         for (auto& e : estaciones)
@@ -212,12 +218,7 @@ private slots:
     {
         kadmo::test::apuntarAlServidor(m_server->url(QString()), QStringLiteral("SYSDBA"), m_server->password());
         std::unique_ptr<ChildProcess> estaciones[2];
-        for (auto& e : estaciones) {
-            e = std::make_unique<ChildProcess>(
-                QStringLiteral("kadmo-hijo-registro"),
-                QStringList{m_inst->root(), QStringLiteral("registrar"), QString::number(kPorEstacion)});
-            QVERIFY(e->start());
-        }
+        arrancar(estaciones);
         for (auto& e : estaciones)
             for (int i = 0; i < 2; ++i)
                 QVERIFY2(!e->waitForLine(QStringLiteral("REGISTRADO"), 120000).isEmpty(),
