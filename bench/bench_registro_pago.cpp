@@ -40,7 +40,8 @@ struct FilaEscrita {
 };
 
 std::vector<FilaEscrita> g_filas;
-caja::NotaPago g_plantilla;
+// Made once the cashier is logged in: a note takes the login when it is made.
+std::unique_ptr<caja::NotaPago> g_plantilla;
 int g_siguiente = 0;
 
 kadmo::Connection& clinica() { return *DMConexion->FBOdonto; }
@@ -92,7 +93,7 @@ int g_notaCapturada = 0;
 void BM_RegistroPago(benchmark::State& state)
 {
     for (auto _ : state) {
-        caja::NotaPago n = g_plantilla;
+        caja::NotaPago n = *g_plantilla;
         n.Nota = g_siguiente;
         kadmo::Messages::Script mensajes;
         const caja::ResultadoRegistro r = caja::registrarNota(n);
@@ -173,9 +174,9 @@ int main(int argc, char** argv)
 
         // A first note, registered and read back: the rows of the limit.
         g_siguiente = kadmo::test::siguienteNota();
-        g_plantilla = kadmo::test::notaDeServicio(g_siguiente);
+        g_plantilla = std::make_unique<caja::NotaPago>(kadmo::test::notaDeServicio(g_siguiente));
         {
-            caja::NotaPago n = g_plantilla;
+            caja::NotaPago n = *g_plantilla;
             kadmo::Messages::Script mensajes;
             if (!caja::registrarNota(n).registrado)
                 throw std::runtime_error("the first note did not register");
