@@ -190,6 +190,30 @@ private:
     std::function<void()> m_alCerrarClave;
 };
 
+// The price and the total of a line show as money does everywhere else, "$35.00"; the
+// editor still takes the plain number.
+class DineroDelegate : public kadmo::DBGridDelegate {
+public:
+    using kadmo::DBGridDelegate::DBGridDelegate;
+
+    QString displayText(const QVariant& value, const QLocale& locale) const override
+    {
+        bool numero = false;
+        const double importe = value.toString().toDouble(&numero);
+        if (!numero)
+            return kadmo::DBGridDelegate::displayText(value, locale);
+        return Currency::fromDouble(importe).format();
+    }
+};
+
+bool esEnter(const QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int tecla = static_cast<const QKeyEvent*>(event)->key();
+    return tecla == Qt::Key_Return || tecla == Qt::Key_Enter;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- window view
@@ -237,11 +261,17 @@ LineasVenta::LineasVenta(QWidget* parent) : QWidget(parent)
     connect(SpeedButton2, &QToolButton::clicked, this, &LineasVenta::SpeedButton2Click);
     connect(SpeedButton3, &QToolButton::clicked, this, &LineasVenta::SpeedButton3Click);
     connect(SpeedButton4, &QToolButton::clicked, this, &LineasVenta::SpeedButton4Click);
+    // A cashier on the keyboard presses the focused line button with Enter, as any button.
+    for (QToolButton* b : {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4})
+        b->installEventFilter(this);
 
     DBGrid1 = new kadmo::DBGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setGeometry(0, 28, 620, 161);
     DBGrid1->setItemDelegate(new LineasDelegate(DBGrid1, [this] { ClaveCloseUp(); }));
+    auto* dinero = new DineroDelegate(DBGrid1);
+    DBGrid1->setItemDelegateForColumn(ColPrecio, dinero);
+    DBGrid1->setItemDelegateForColumn(ColTotal, dinero);
     DBGrid1->setEnterHandler([this](const QModelIndex&) { return GridKeyEnter(); });
     connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex&) { GridDblClick(); });
     DBGrid1->installEventFilter(this);
@@ -576,6 +606,11 @@ void LineasVenta::SpeedButton4Click()
 
 bool LineasVenta::eventFilter(QObject* watched, QEvent* event)
 {
+    if (auto* boton = qobject_cast<QToolButton*>(watched); boton && esEnter(event)) {
+        if (boton->isEnabled())
+            boton->click();
+        return true;
+    }
     // While a line is being added the grid stays on it: moving to another row would save
     // the new line without its checks.
     if (Ban && DBGrid1 && DBDetallevtas) {
@@ -748,7 +783,8 @@ bool LineasVenta::enterClave()
     if (!revisarClave(true))
         return false;
     SpeedButton3->setEnabled(true);
-    DBGrid1->focusColumn(ColDescripcion);
+    // The concept comes with its description; what the cashier types next is how many.
+    DBGrid1->focusColumn(ColCant);
     return false;
 }
 
