@@ -279,7 +279,10 @@ ResultadoRegistro registrarPago(TFRM401& w)
         pago = FRM401_3->valores();
         FRM401_3->setOrigen(nullptr);
         if (!pago.aceptado) {
+            // Backed out of the payment: the cashier is where the dialog was opened from.
             w.habilitarRegistrar();
+            if (w.BitBtn1->isEnabled())
+                w.BitBtn1->setFocus();
             return r;
         }
     }

@@ -274,6 +274,7 @@ LineasVenta::LineasVenta(QWidget* parent) : QWidget(parent)
     DBGrid1->setItemDelegateForColumn(ColTotal, dinero);
     DBGrid1->setEnterHandler([this](const QModelIndex&) { return GridKeyEnter(); });
     connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex&) { GridDblClick(); });
+    DBGrid1->setTabKeyNavigation(false);
     DBGrid1->installEventFilter(this);
     DBGrid1->viewport()->installEventFilter(this);
     prepararModelo();
@@ -299,6 +300,8 @@ LineasVenta::LineasVenta(QWidget* parent) : QWidget(parent)
         auto* e = new QLineEdit(this);
         e->setObjectName(QLatin1String(nombre));
         e->setReadOnly(true);
+        // Totals are read, not typed: Tab goes past them from the lines to the buttons.
+        e->setFocusPolicy(Qt::ClickFocus);
         e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         e->setGeometry(x, 236, 110, 22);
         return e;
@@ -393,12 +396,16 @@ void LineasVenta::Editar()
     SpeedButton2->setEnabled(false);
     SpeedButton4->setEnabled(true);
     DBGrid1->setCellSelection(true);
+    // Tab walks the cells of the line being written; otherwise it leaves the grid, which
+    // would keep it going round its cells for ever.
+    DBGrid1->setTabKeyNavigation(true);
 }
 
 void LineasVenta::NoEditar()
 {
     Ban = false;
     DBGrid1->setCellSelection(false);
+    DBGrid1->setTabKeyNavigation(false);
     SpeedButton1->setEnabled(true);
     SpeedButton3->setEnabled(false);
     SpeedButton4->setEnabled(false);

@@ -33,8 +33,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -457,6 +459,9 @@ void TFRM401::construirPie(QVBoxLayout* col)
     botones->addStretch(1);
     BitBtn4 = nombrar(new QPushButton(QStringLiteral("&Forma de Pago"), this), "BitBtn4");
     BitBtn1 = nombrar(new QPushButton(QStringLiteral("&Registrar Información"), this), "BitBtn1");
+    // Enter presses the focused button, as in the dialogs.
+    for (QPushButton* b : {BitBtn4, BitBtn1})
+        b->setAutoDefault(true);
     botones->addWidget(BitBtn4);
     botones->addWidget(BitBtn1);
     col->addLayout(botones);
@@ -1160,6 +1165,19 @@ void TFRM401::habilitarRegistrar()
 }
 
 // ---------------------------------------------------------------- keys
+
+void TFRM401::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The frame the main window puts around the window gives the focus to its first control
+    // once both are on the screen; the cashier starts on the service type, where the reset
+    // put it.
+    if (!event->spontaneous())
+        QTimer::singleShot(0, this, [this] {
+            if (registrando() && !tieneLineas() && !ComboBox1->hasFocus())
+                enfocar(ComboBox1);
+        });
+}
 
 bool TFRM401::eventFilter(QObject* watched, QEvent* event)
 {

@@ -237,6 +237,17 @@ void TFRM401_3::CurrencyEdit::focusInEvent(QFocusEvent* event)
         onEnter();
 }
 
+void TFRM401_3::CurrencyEdit::entrarDeNuevo()
+{
+    if (isReadOnly())
+        return;
+    m_editando = true;
+    refrescar();
+    selectAll();
+    if (onEnter)
+        onEnter();
+}
+
 void TFRM401_3::CurrencyEdit::terminarEdicion()
 {
     if (m_editando) {
@@ -602,7 +613,13 @@ void TFRM401_3::activar(QWidget* control, bool diferido)
                 control->setFocus(Qt::OtherFocusReason);
         });
     } else if (control->isEnabled()) {
-        control->setFocus(Qt::OtherFocusReason);
+        // A box that kept the focus from the last opening is entered again: it starts empty
+        // for the cashier to type in, as it did the first time.
+        auto* importe = dynamic_cast<CurrencyEdit*>(control);
+        if (importe && importe->hasFocus())
+            importe->entrarDeNuevo();
+        else
+            control->setFocus(Qt::OtherFocusReason);
     }
 }
 
@@ -676,8 +693,13 @@ void TFRM401_3::FormActivate()
     BitBtn1->setEnabled(false);
     m_falloApertura = false;
     Ban = false;
-    for (CurrencyEdit* e : importes())
+    // Whatever box was being typed in when the dialog last closed starts this opening
+    // afresh: the box the cashier lands on is entered anew (and shows empty), not left
+    // showing a bare "0".
+    for (CurrencyEdit* e : importes()) {
+        e->terminarEdicion();
         e->setValue(Currency());
+    }
     CEdit0->setEditable(false);
     CEdit1->setEditable(false);
     RadioGroup1->setItemIndex(0);

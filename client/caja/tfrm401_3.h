@@ -56,6 +56,8 @@ public:
         bool bloqueado() const { return m_bloqueado; }
         // Back to the formatted text, as when the box loses the focus, without its handlers.
         void terminarEdicion();
+        // As the focus coming in, for a box that already has it.
+        void entrarDeNuevo();
 
         std::function<void()> onChange;   // every change of the value
         std::function<void()> onEnter;    // the box takes the focus
