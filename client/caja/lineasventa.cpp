@@ -1,6 +1,7 @@
 #include "client/caja/lineasventa.h"
 
 #include "client/caja/contexto.h"
+#include "client/caja/teclas.h"
 #include "client/caja/tfrm401_4.h"
 #include "client/data/tdmingresoscaja.h"
 #include "client/data/tdmlocal.h"
@@ -206,14 +207,6 @@ public:
     }
 };
 
-bool esEnter(const QEvent* event)
-{
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    const int tecla = static_cast<const QKeyEvent*>(event)->key();
-    return tecla == Qt::Key_Return || tecla == Qt::Key_Enter;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- window view
@@ -262,8 +255,7 @@ LineasVenta::LineasVenta(QWidget* parent) : QWidget(parent)
     connect(SpeedButton3, &QToolButton::clicked, this, &LineasVenta::SpeedButton3Click);
     connect(SpeedButton4, &QToolButton::clicked, this, &LineasVenta::SpeedButton4Click);
     // A cashier on the keyboard presses the focused line button with Enter, as any button.
-    for (QToolButton* b : {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4})
-        b->installEventFilter(this);
+    caja::enterPulsa({SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4});
 
     DBGrid1 = new kadmo::DBGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
@@ -613,11 +605,6 @@ void LineasVenta::SpeedButton4Click()
 
 bool LineasVenta::eventFilter(QObject* watched, QEvent* event)
 {
-    if (auto* boton = qobject_cast<QToolButton*>(watched); boton && esEnter(event)) {
-        if (boton->isEnabled())
-            boton->click();
-        return true;
-    }
     // While a line is being added the grid stays on it: moving to another row would save
     // the new line without its checks.
     if (Ban && DBGrid1 && DBDetallevtas) {

@@ -16,6 +16,7 @@
 #include "ventanaprincipal.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -910,6 +911,43 @@ private slots:
         w->GridDblClick();
         QCOMPARE(dlg.count(), 1);
         QCOMPARE(guardadas(), QStringList{QStringLiteral("2|1|250|250|")});
+        QCOMPARE(lineas()->state(), kadmo::DatasetState::Browse);
+    }
+
+    // At the keyboard: Enter in the memo breaks the line; Tab to "&Aplicar cambios" and Enter
+    // there applies it; Enter on "&Cerrar Ventana" keeps what was stored.
+    void additionalDescriptionByKeys_data()
+    {
+        QTest::addColumn<int>("tabs");
+        QTest::addColumn<QString>("guardada");
+        QTest::newRow("aplicar") << 1 << "2|1|250|250|PIEZA 36 MESIAL";
+        QTest::newRow("cerrar") << 2 << "2|1|250|250|";
+    }
+    void additionalDescriptionByKeys()
+    {
+        QFETCH(int, tabs);
+        QFETCH(QString, guardada);
+        agregar(2, 1);
+        kadmo::Modal::Script dlg([&](QDialog* d) {
+            auto* f = qobject_cast<TFRM401_4*>(d);
+            f->show();
+            f->activateWindow();
+            if (!QTest::qWaitForWindowActive(f))
+                return int(QDialog::Rejected);
+            f->Memo1->setFocus();
+            QTest::keyClicks(f->Memo1, QStringLiteral("pieza 36"));
+            QTest::keyClick(f->Memo1, Qt::Key_Return);
+            QTest::keyClicks(f->Memo1, QStringLiteral("mesial"));
+            for (int i = 0; i < tabs; ++i)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            const int r = f->isVisible() ? -1 : f->result();
+            f->hide();
+            return r;
+        });
+        w->GridDblClick();
+        QCOMPARE(dlg.count(), 1);
+        QCOMPARE(guardadas(), QStringList{guardada});
         QCOMPARE(lineas()->state(), kadmo::DatasetState::Browse);
     }
 
