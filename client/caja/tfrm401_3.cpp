@@ -341,6 +341,12 @@ TFRM401_3::TFRM401_3(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowT
     crearTipoCambio(raiz);
     crearTiposDePago(raiz);
     crearCheque(raiz);
+    LabelFalta = new QLabel(this);
+    LabelFalta->setObjectName(QStringLiteral("LabelFalta"));
+    LabelFalta->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    LabelFalta->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
+    LabelFalta->hide();
+    raiz->addWidget(LabelFalta);
     raiz->addStretch(1);
     crearBotones(raiz);
     conectarManejadores();
@@ -709,6 +715,7 @@ void TFRM401_3::FormActivate()
     Panel3->hide();
     Panel4->hide();
     Panel6->hide();
+    LabelFalta->hide();
     ajustarFranja();
     m_tipoCambio = 0;
     m_totalNota = Currency();
@@ -965,6 +972,16 @@ void TFRM401_3::calcular()
     } else {
         BitBtn1->setEnabled(false);
     }
+    mostrarFalta();
+}
+
+void TFRM401_3::mostrarFalta()
+{
+    // The print button stays off while the money does not cover the note: the cashier reads
+    // how much is still missing instead of guessing why.
+    const bool falta = registrando() && CEdit9->value() > Currency() && CEdit7->value() > Currency();
+    LabelFalta->setText(falta ? QStringLiteral("Falta por pagar: %1").arg(CEdit9->value().format()) : QString());
+    LabelFalta->setVisible(falta);
 }
 
 // ---- Card

@@ -163,6 +163,7 @@ public:
     QWidget* Panel5a = nullptr;     // the print button's panel
     QPushButton* BitBtn1 = nullptr; // "&Imprimir Recibo"
     QPushButton* BitBtn2 = nullptr; // "&Cerrar Ventana" (Escape)
+    QLabel* LabelFalta = nullptr;   // what a short payment still lacks
 
 public slots:
     // The opening, on every showing and on the reprint's direct call.
@@ -235,6 +236,7 @@ private:
     void alinear(Alineacion alineacion);
     void ajustarFranja();
     void efectivo();
+    void mostrarFalta();
     bool rechazaNegativo(CurrencyEdit* edit, const QString& nombre);
     bool hayNegativo();
     QList<CurrencyEdit*> importes() const;
