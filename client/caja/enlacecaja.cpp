@@ -134,11 +134,18 @@ void imprimirRecibo(DatosRecibo datos)
     SalidaRecibos s = salida();
     // A workstation without any printer still lets the cashier see (and save) the copies:
     // they open in the print preview instead of going nowhere.
+    // A receipt is a narrow page: its preview opens at the page's width, readable at once.
+    kadmo::ReportPreviewOptions anchoDePagina;
+    anchoDePagina.pageWidth = true;
     std::unique_ptr<kadmo::PreviewSink> vistaSinImpresora;
     if (!s.impresora && !RecordingSink::capturing() && QPrinterInfo::availablePrinterNames().isEmpty()) {
-        vistaSinImpresora = std::make_unique<kadmo::PreviewSink>(kadmo::ReportPreviewOptions{},
-                                                                 kadmo::ReportPrinterSettings{}, FRM000);
+        vistaSinImpresora = std::make_unique<kadmo::PreviewSink>(anchoDePagina, kadmo::ReportPrinterSettings{}, FRM000);
         s.impresora = vistaSinImpresora.get();
+    }
+    std::unique_ptr<kadmo::PreviewSink> vistaDuplicados;
+    if (!s.vista && !RecordingSink::capturing()) {
+        vistaDuplicados = std::make_unique<kadmo::PreviewSink>(anchoDePagina, kadmo::ReportPrinterSettings{}, FRM000);
+        s.vista = vistaDuplicados.get();
     }
     Recibos(recibo, datos, s);
 }

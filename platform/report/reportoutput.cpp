@@ -4,6 +4,7 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/modal.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QPagedPaintDevice>
@@ -196,6 +197,19 @@ void PreviewSink::output(const ReportDocument& document)
             if (!set || preview->zoomMode() != QPrintPreviewWidget::CustomZoom)
                 preview->setZoomFactor(1.0);
         }
+    } else if (m_options.pageWidth) {
+        // Through the dialog's own "fit width" button, so that it shows pressed; the widget's
+        // own call where the button cannot be told apart.
+        bool pulsado = false;
+        for (QAction* a : dialog.findChildren<QAction*>()) {
+            if (a->objectName() == QLatin1String("fitWidthAction")) {
+                a->trigger();
+                pulsado = true;
+            }
+        }
+        if (QPrintPreviewWidget* preview = dialog.findChild<QPrintPreviewWidget*>())
+            if (!pulsado || preview->zoomMode() != QPrintPreviewWidget::FitToWidth)
+                preview->fitToWidth();
     }
     Modal::exec(&dialog);
 }
