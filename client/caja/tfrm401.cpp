@@ -29,12 +29,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -99,6 +102,18 @@ QFrame* panel(QWidget* parent, const char* name)
 
 QLabel* etiqueta(const QString& texto, QWidget* parent) { return new QLabel(texto, parent); }
 
+// A note's amount in the note picker reads as money does everywhere else, "$70.00".
+class ImporteDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& value, const QLocale& locale) const override
+    {
+        bool numero = false;
+        const double importe = value.toString().toDouble(&numero);
+        return numero ? Currency::fromDouble(importe).format() : QStyledItemDelegate::displayText(value, locale);
+    }
+};
+
 // "CLINICA ARBOLADA" -> "Clinica arbolada".
 QString capitalizada(const QString& texto)
 {
@@ -111,11 +126,37 @@ QString capitalizada(const QString& texto)
 
 // ---------------------------------------------------------------- small widgets
 
-TFRM401::RadioGroup::RadioGroup(const QString& title, const QStringList& items, QWidget* parent)
+void EtiquetaNombre::setNombre(const QString& nombre)
+{
+    setText(nombre);
+    setToolTip(nombre);
+}
+
+QString EtiquetaNombre::textoMostrado() const
+{
+    return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+}
+
+QSize EtiquetaNombre::minimumSizeHint() const
+{
+    // The layout may give it less than the whole name; a few letters and "…" still read.
+    QSize s = QLabel::minimumSizeHint();
+    s.setWidth(std::min(s.width(), fontMetrics().horizontalAdvance(QStringLiteral("MMMM\u2026"))));
+    return s;
+}
+
+void EtiquetaNombre::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+    p.drawText(contentsRect(), int(alignment() | Qt::AlignVCenter), textoMostrado());
+}
+
+TFRM401::RadioGroup::RadioGroup(const QString& title, const QStringList& items, QWidget* parent, bool vertical)
     : QGroupBox(title, parent)
 {
     botones = new QButtonGroup(this);
-    auto* fila = new QHBoxLayout(this);
+    QBoxLayout* fila = vertical ? static_cast<QBoxLayout*>(new QVBoxLayout(this)) : new QHBoxLayout(this);
     fila->setContentsMargins(6, 2, 6, 2);
     for (int i = 0; i < items.size(); ++i) {
         auto* b = new QRadioButton(items.at(i), this);
@@ -189,7 +230,7 @@ void TFRM401::construir()
     construirCabecera(col);
     construirServicio(col);
     construirPagador(col);
-    construirPicker(col);
+    construirPicker();
     construirAlumno(col);
     construirInformacion(col);
     construirPie(col);
@@ -201,34 +242,41 @@ void TFRM401::construir()
 void TFRM401::construirCabecera(QVBoxLayout* col)
 {
     auto* cab = new QHBoxLayout;
-    RadioGroup1 = nombrar(
-        new RadioGroup(QStringLiteral("Selecciona"), {QStringLiteral("Registrar"), QStringLiteral("Consultar")}, this),
-        "RadioGroup1");
+    RadioGroup1 = nombrar(new RadioGroup(QStringLiteral("Selecciona"),
+                                         {QStringLiteral("Registrar"), QStringLiteral("Consultar")}, this, true),
+                          "RadioGroup1");
     cab->addWidget(RadioGroup1);
+    // The cashier's and the centre's names take what the line leaves; the note number and
+    // the date sit one over the other so that the names have room.
     auto* datos = new QGridLayout;
-    datos->setHorizontalSpacing(10);
+    datos->setHorizontalSpacing(8);
     datos->addWidget(etiqueta(QStringLiteral("Cajero:"), this), 0, 0);
-    datos->addWidget(Label2a = nombrar(new QLabel(this), "Label2a"), 0, 1);
-    datos->addWidget(etiqueta(QStringLiteral("Centro:"), this), 0, 2);
-    datos->addWidget(Label3a = nombrar(new QLabel(this), "Label3a"), 0, 3);
-    datos->addWidget(etiqueta(QStringLiteral("Turno:"), this), 1, 0);
-    datos->addWidget(Label4a = nombrar(new QLabel(this), "Label4a"), 1, 1);
+    datos->addWidget(Label2a = nombrar(new EtiquetaNombre(this), "Label2a"), 0, 1);
+    datos->addWidget(etiqueta(QStringLiteral("Centro:"), this), 1, 0);
+    datos->addWidget(Label3a = nombrar(new EtiquetaNombre(this), "Label3a"), 1, 1);
+    datos->addWidget(etiqueta(QStringLiteral("Turno:"), this), 0, 2);
+    datos->addWidget(Label4a = nombrar(new QLabel(this), "Label4a"), 0, 3);
     datos->addWidget(etiqueta(QStringLiteral("Caja:"), this), 1, 2);
     datos->addWidget(Label1a = nombrar(new QLabel(this), "Label1a"), 1, 3);
+    datos->setColumnStretch(1, 1);
     cab->addLayout(datos, 1);
-    cab->addWidget(etiqueta(QStringLiteral("Nota de Pago"), this));
+    auto* nota = new QGridLayout;
+    nota->setHorizontalSpacing(6);
+    nota->addWidget(etiqueta(QStringLiteral("Nota de Pago"), this), 0, 0);
     PanelNota = nombrar(new QStackedWidget(this), "PanelNota");
     Edit1 = linea(PanelNota, "Edit1");
     ComboBox1a = nombrar(new QComboBox(PanelNota), "ComboBox1a");
     PanelNota->addWidget(Edit1);
     PanelNota->addWidget(ComboBox1a);
     PanelNota->setFixedWidth(140);
-    cab->addWidget(PanelNota);
-    cab->addWidget(etiqueta(QStringLiteral("Fecha"), this));
+    PanelNota->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    nota->addWidget(PanelNota, 0, 1);
+    nota->addWidget(etiqueta(QStringLiteral("Fecha"), this), 1, 0);
     DateEdit1 = nombrar(new QDateEdit(this), "DateEdit1");
     DateEdit1->setReadOnly(true);
     DateEdit1->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    cab->addWidget(DateEdit1);
+    nota->addWidget(DateEdit1, 1, 1);
+    cab->addLayout(nota);
     col->addLayout(cab);
 }
 
@@ -313,8 +361,10 @@ void TFRM401::construirPagador(QVBoxLayout* col)
     col->addWidget(PanelPagador);
 }
 
-// The file picker under the file box, with its column filter.
-void TFRM401::construirPicker(QVBoxLayout* col)
+// The file picker under the file box, with its column filter. It drops down over the rows
+// under the file box, as a drop-down list does, instead of taking room in the window:
+// nothing else moves while it is open.
+void TFRM401::construirPicker()
 {
     ComboBox4 = nombrar(new FilePicker(this), "ComboBox4");
     ComboBox4->Modelo = new kadmo::DatasetModel(DMOdonto ? DMOdonto->CargarExp : nullptr, ComboBox4);
@@ -350,7 +400,6 @@ void TFRM401::construirPicker(QVBoxLayout* col)
         d->setFiltered(true);
     });
     ComboBox4->hide();
-    col->addWidget(ComboBox4);
 }
 
 // The student row with the birth-date panel of an admission.
@@ -603,11 +652,8 @@ void TFRM401::FormCreate()
         if (QAction* e3 = FRM000->item(QStringLiteral("E3")))
             e3->setEnabled(true);
     const LoginContext& login = caja::login();
-    Label2a->setText(login.NombreCorto);
-    Label3a->setText(capitalizada(login.Centro));
-    // A long name is cut by the header's width; the whole of it shows on hovering.
-    Label2a->setToolTip(Label2a->text());
-    Label3a->setToolTip(Label3a->text());
+    Label2a->setNombre(login.NombreCorto);
+    Label3a->setNombre(capitalizada(login.Centro));
     Label4a->setText(login.TR);
     RadioGroup1->setItemIndex(0);
     RadioGroup1Click();
@@ -1030,6 +1076,16 @@ void TFRM401::mostrarNotas(kadmo::Dataset* lista)
     ComboBox1a->setModelColumn(0);
     ComboBox1a->setCurrentIndex(-1);
     m_llenando = false;
+    // The list drops down wider than the box: each column as wide as its widest text or
+    // title, the list as wide as its columns.
+    if (!dynamic_cast<ImporteDelegate*>(vista->itemDelegateForColumn(3)))
+        vista->setItemDelegateForColumn(3, new ImporteDelegate(vista));
+    vista->horizontalHeader()->setStretchLastSection(false);
+    vista->resizeColumnsToContents();
+    int ancho = 2 * vista->frameWidth() + vista->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < modelo->columnCount(); ++c)
+        ancho += vista->columnWidth(c);
+    vista->setMinimumWidth(ancho);
     PanelNota->setCurrentWidget(ComboBox1a);
     enfocar(ComboBox1a);
 }
@@ -1165,6 +1221,22 @@ void TFRM401::habilitarRegistrar()
 }
 
 // ---------------------------------------------------------------- keys
+
+void TFRM401::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (!ComboBox4->isHidden())
+        colocarPicker();
+}
+
+void TFRM401::colocarPicker()
+{
+    const QRect fila = PanelPagador->geometry();
+    const int arriba = fila.bottom() + 1;
+    const int libre = BitBtn1->geometry().top() - 4 - arriba;
+    ComboBox4->setGeometry(fila.left(), arriba, fila.width(), std::max(120, std::min(libre, 260)));
+    ComboBox4->raise();
+}
 
 void TFRM401::showEvent(QShowEvent* event)
 {

@@ -357,6 +357,8 @@ void TFRM401::LimpiaEmpleado()
 
 void TFRM401::mostrarPicker(bool on)
 {
+    if (on)
+        colocarPicker();
     ComboBox4->setVisible(on);
     if (on)
         enfocar(ComboBox4->Grid);

@@ -325,7 +325,9 @@ QList<Usuario> seedDemo(QString* campus, bool recorrido)
     const QList<Usuario> users
         = {{QStringLiteral("admin"), kadmo::generatePassword(), QStringLiteral("AM"), QStringLiteral("Administrador")},
            {QStringLiteral("cajero"), kadmo::generatePassword(), QStringLiteral("CA"),
-            QStringLiteral("Cajero de demostración")}};
+            // Within the 20 letters of a user's short name, which the header and the receipt
+            // show: a newcomer reads it whole.
+            QStringLiteral("Cajero de la Caja 1")}};
     int id = 1;
     for (const Usuario& u : users)
         addUser(cdb, finance->database(), u, centro, *campus, caja, id++);
