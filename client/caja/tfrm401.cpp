@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QEvent>
 #include <QFocusEvent>
@@ -520,9 +521,23 @@ void TFRM401::conectar()
 {
     connect(RadioGroup1->botones, &QButtonGroup::idClicked, this, [this](int) { RadioGroup1Click(); });
     connect(RadioGroup2->botones, &QButtonGroup::idClicked, this, [this](int) { RadioGroup2Click(); });
-    connect(ComboBox1, &QComboBox::activated, this, [this](int) { ComboBox1CloseUp(); });
-    connect(ComboBox2, &QComboBox::activated, this, [this](int) { ComboBox2CloseUp(); });
-    connect(ComboBox3, &QComboBox::activated, this, [this](int) { ComboBox3CloseUp(); });
+    // A choice is made in the open list, or with Enter on the closed box: the keys that walk
+    // a closed box (a letter, the arrows) only show the item, so that passing over "AE" on
+    // the way down does not open a file.
+    connect(ComboBox1, &QComboBox::activated, this, [this](int) {
+        if (!m_recorriendo)
+            ComboBox1CloseUp();
+    });
+    connect(ComboBox2, &QComboBox::activated, this, [this](int) {
+        if (!m_recorriendo)
+            ComboBox2CloseUp();
+    });
+    connect(ComboBox3, &QComboBox::activated, this, [this](int) {
+        if (!m_recorriendo)
+            ComboBox3CloseUp();
+    });
+    for (QComboBox* c : {ComboBox1, ComboBox2, ComboBox3})
+        c->installEventFilter(this);
     connect(ComboBox1a, &QComboBox::activated, this, [this](int) { ComboBox1aCloseUp(); });
     connect(Edit6, &QLineEdit::textChanged, this, [this](const QString&) { Edit6Change(); });
     connect(BitBtn1, &QPushButton::clicked, this, &TFRM401::BitBtn1Click);
@@ -1222,6 +1237,29 @@ void TFRM401::habilitarRegistrar()
 
 // ---------------------------------------------------------------- keys
 
+bool TFRM401::teclaEnServicio(QComboBox* combo, QKeyEvent* key)
+{
+    if (m_recorriendo)
+        return false;
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (enter) {
+        if (combo->currentIndex() < 0)
+            return true;
+        if (combo == ComboBox1)
+            ComboBox1CloseUp();
+        else if (combo == ComboBox2)
+            ComboBox2CloseUp();
+        else
+            ComboBox3CloseUp();
+        return true;
+    }
+    // The box handles the key itself (a letter or an arrow moves its item) without choosing.
+    m_recorriendo = true;
+    QCoreApplication::sendEvent(combo, key);
+    m_recorriendo = false;
+    return true;
+}
+
 void TFRM401::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -1263,6 +1301,8 @@ bool TFRM401::eventFilter(QObject* watched, QEvent* event)
         return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (watched == ComboBox1 || watched == ComboBox2 || watched == ComboBox3)
+        return teclaEnServicio(static_cast<QComboBox*>(watched), key);
     if (watched == ComboBox4->Grid || watched == ComboBox4->Filtro) {
         if (key->key() == Qt::Key_Escape) {
             ComboBox4Escape();

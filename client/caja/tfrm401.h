@@ -18,6 +18,7 @@
 class QButtonGroup;
 class QComboBox;
 class QDateEdit;
+class QKeyEvent;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
@@ -381,6 +382,7 @@ private:
     void precioPorFase(int edad);
     void mostrarPicker(bool on);
     void colocarPicker();
+    bool teclaEnServicio(QComboBox* combo, QKeyEvent* key);
     void empleadoNoVigente();
     void mostrarDinero(QLineEdit* edit, kadmo::Currency valor);
     static std::optional<qint64> numero(const QString& texto);
@@ -392,4 +394,5 @@ private:
     bool m_cajaSinDatos = false;
     bool m_filtro = false;
     bool m_llenando = false;
+    bool m_recorriendo = false; // a key walks a closed service box: no choice is made
 };

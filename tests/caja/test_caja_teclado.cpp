@@ -88,8 +88,12 @@ class TestCajaTeclado : public QObject {
         QTest::qWait(QApplication::keyboardInputInterval() + 100);
         escribir(QStringLiteral("P"));
         QCOMPARE(w->ComboBox1->currentText(), QStringLiteral("PG - PUBLICO GENERAL"));
+        // The letter shows the item; Enter chooses it.
+        QVERIFY2(enFoco(w->ComboBox1), qPrintable(nombreDelFoco()));
+        tecla(Qt::Key_Return);
         QVERIFY2(enFoco(w->ComboBox2), qPrintable(nombreDelFoco()));
         escribir(QStringLiteral("P"));
+        tecla(Qt::Key_Return);
         QCOMPARE(w->descrArea(), QStringLiteral("PUBLICO GENERAL"));
 
         // The payer's names, Enter after each; then the focus is on "+".
@@ -199,6 +203,58 @@ private slots:
         FRM401_3 = nullptr;
         m.reset();
         inst.reset();
+    }
+
+    // Walking the closed service box with the arrows passes over "AE - APERTURA DE
+    // EXPEDIENTE" without opening a file; Enter chooses the item shown, and so does a choice
+    // in the open list.
+    void serviceBoxChoosesOnEnter()
+    {
+        Messages::Script mensajes;
+        auto* w = qobject_cast<TFRM401*>(
+            ventanas::abrir(*FRM000, QStringLiteral("TFRM401"), QStringLiteral("Registro de Pagos")));
+        QVERIFY(w);
+        int aperturas = 0;
+        w->mostrarApertura = [&](TFRM401&) { ++aperturas; };
+        QTRY_VERIFY2(enFoco(w->ComboBox1), qPrintable(nombreDelFoco()));
+        tecla(Qt::Key_Down);
+        tecla(Qt::Key_Down);
+        QCOMPARE(w->ComboBox1->currentText(), QStringLiteral("AE - APERTURA DE EXPEDIENTE"));
+        tecla(Qt::Key_Down);
+        QCOMPARE(w->ComboBox1->currentText(), QStringLiteral("AP - SERVICIOS DE CLINICA"));
+        QCOMPARE(aperturas, 0);
+        QCOMPARE(w->ComboBox2->count(), 0);
+        tecla(Qt::Key_Return);
+        QVERIFY2(enFoco(w->ComboBox2), qPrintable(nombreDelFoco()));
+        QVERIFY(w->ComboBox2->count() > 0);
+        tecla(Qt::Key_Up);
+        tecla(Qt::Key_Return);
+        QCOMPARE(aperturas, 0);
+        QCOMPARE(mensajes.count(), 0);
+        // The same box chosen in its open list.
+        w->ComboBox1->setFocus();
+        w->ComboBox1->showPopup();
+        QTRY_VERIFY(w->ComboBox1->view()->isVisible());
+        QTest::keyClick(w->ComboBox1->view(), Qt::Key_Up);
+        QTest::keyClick(w->ComboBox1->view(), Qt::Key_Return);
+        QTRY_COMPARE(w->ComboBox1->currentText(), QStringLiteral("AE - APERTURA DE EXPEDIENTE"));
+        QTRY_VERIFY2(enFoco(w->ComboBox2), qPrintable(nombreDelFoco()));
+        QCOMPARE(w->ComboBox2->itemText(0), QStringLiteral("APERTURA DE EXPEDIENTE"));
+        // Its area by a letter and Enter: the file opening comes now, once.
+        QCOMPARE(aperturas, 0);
+        QTest::qWait(QApplication::keyboardInputInterval() + 100);
+        // The window manager gives the main window back once the list is gone.
+        if (!FRM000->isActiveWindow()) {
+            FRM000->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(FRM000));
+        }
+        QTRY_VERIFY2(enFoco(w->ComboBox2), qPrintable(nombreDelFoco()));
+        escribir(QStringLiteral("A"));
+        QCOMPARE(aperturas, 0);
+        tecla(Qt::Key_Return);
+        QCOMPARE(aperturas, 1);
+        QCOMPARE(mensajes.count(), 0);
+        ventanas::cerrarTodas(FRM000->MDIArea);
     }
 
     // Two notes in a row: each registered with its lines and payment, its receipt printed,
