@@ -58,6 +58,7 @@ public:
         kadmo::Paths::setRoot(m_dir.path());
         Installation::Options options;
         options.demo = true;
+        options.recorrido = false;
         options.artwork = false;
         m_users = Installation::create(options);
     }

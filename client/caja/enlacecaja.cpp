@@ -132,11 +132,18 @@ void imprimirCopias(ReciboPago& recibo, const DatosRecibo& datos)
     SalidaRecibos s = salida();
     // A workstation without any printer still lets the cashier see (and save) the copies:
     // they open in the print preview instead of going nowhere.
+    // A receipt is a narrow page: its preview opens at the page's width, readable at once.
+    kadmo::ReportPreviewOptions anchoDePagina;
+    anchoDePagina.pageWidth = true;
     std::unique_ptr<kadmo::PreviewSink> vistaSinImpresora;
     if (!s.impresora && !RecordingSink::capturing() && QPrinterInfo::availablePrinterNames().isEmpty()) {
-        vistaSinImpresora = std::make_unique<kadmo::PreviewSink>(kadmo::ReportPreviewOptions{},
-                                                                 kadmo::ReportPrinterSettings{}, FRM000);
+        vistaSinImpresora = std::make_unique<kadmo::PreviewSink>(anchoDePagina, kadmo::ReportPrinterSettings{}, FRM000);
         s.impresora = vistaSinImpresora.get();
+    }
+    std::unique_ptr<kadmo::PreviewSink> vistaDuplicados;
+    if (!s.vista && !RecordingSink::capturing()) {
+        vistaDuplicados = std::make_unique<kadmo::PreviewSink>(anchoDePagina, kadmo::ReportPrinterSettings{}, FRM000);
+        s.vista = vistaDuplicados.get();
     }
     Recibos(recibo, datos, s);
 }
@@ -300,7 +307,10 @@ ResultadoRegistro registrarPago(TFRM401& w)
         pago = FRM401_3->valores();
         FRM401_3->setOrigen(nullptr);
         if (!pago.aceptado) {
+            // Backed out of the payment: the cashier is where the dialog was opened from.
             w.habilitarRegistrar();
+            if (w.BitBtn1->isEnabled())
+                w.BitBtn1->setFocus();
             return r;
         }
     }

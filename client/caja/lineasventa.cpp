@@ -1,6 +1,7 @@
 #include "client/caja/lineasventa.h"
 
 #include "client/caja/contexto.h"
+#include "client/caja/teclas.h"
 #include "client/caja/tfrm401_4.h"
 #include "client/data/tdmingresoscaja.h"
 #include "client/data/tdmlocal.h"
@@ -190,6 +191,22 @@ private:
     std::function<void()> m_alCerrarClave;
 };
 
+// The price and the total of a line show as money does everywhere else, "$35.00"; the
+// editor still takes the plain number.
+class DineroDelegate : public kadmo::DBGridDelegate {
+public:
+    using kadmo::DBGridDelegate::DBGridDelegate;
+
+    QString displayText(const QVariant& value, const QLocale& locale) const override
+    {
+        bool numero = false;
+        const double importe = value.toString().toDouble(&numero);
+        if (!numero)
+            return kadmo::DBGridDelegate::displayText(value, locale);
+        return Currency::fromDouble(importe).format();
+    }
+};
+
 } // namespace
 
 // ---------------------------------------------------------------- window view
@@ -237,13 +254,19 @@ LineasVenta::LineasVenta(QWidget* parent) : QWidget(parent)
     connect(SpeedButton2, &QToolButton::clicked, this, &LineasVenta::SpeedButton2Click);
     connect(SpeedButton3, &QToolButton::clicked, this, &LineasVenta::SpeedButton3Click);
     connect(SpeedButton4, &QToolButton::clicked, this, &LineasVenta::SpeedButton4Click);
+    // A cashier on the keyboard presses the focused line button with Enter, as any button.
+    caja::enterPulsa({SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4});
 
     DBGrid1 = new kadmo::DBGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setGeometry(0, 28, 620, 161);
     DBGrid1->setItemDelegate(new LineasDelegate(DBGrid1, [this] { ClaveCloseUp(); }));
+    auto* dinero = new DineroDelegate(DBGrid1);
+    DBGrid1->setItemDelegateForColumn(ColPrecio, dinero);
+    DBGrid1->setItemDelegateForColumn(ColTotal, dinero);
     DBGrid1->setEnterHandler([this](const QModelIndex&) { return GridKeyEnter(); });
     connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex&) { GridDblClick(); });
+    DBGrid1->setTabKeyNavigation(false);
     DBGrid1->installEventFilter(this);
     DBGrid1->viewport()->installEventFilter(this);
     prepararModelo();
@@ -269,6 +292,8 @@ LineasVenta::LineasVenta(QWidget* parent) : QWidget(parent)
         auto* e = new QLineEdit(this);
         e->setObjectName(QLatin1String(nombre));
         e->setReadOnly(true);
+        // Totals are read, not typed: Tab goes past them from the lines to the buttons.
+        e->setFocusPolicy(Qt::ClickFocus);
         e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         e->setGeometry(x, 236, 110, 22);
         return e;
@@ -363,12 +388,16 @@ void LineasVenta::Editar()
     SpeedButton2->setEnabled(false);
     SpeedButton4->setEnabled(true);
     DBGrid1->setCellSelection(true);
+    // Tab walks the cells of the line being written; otherwise it leaves the grid, which
+    // would keep it going round its cells for ever.
+    DBGrid1->setTabKeyNavigation(true);
 }
 
 void LineasVenta::NoEditar()
 {
     Ban = false;
     DBGrid1->setCellSelection(false);
+    DBGrid1->setTabKeyNavigation(false);
     SpeedButton1->setEnabled(true);
     SpeedButton3->setEnabled(false);
     SpeedButton4->setEnabled(false);
@@ -748,7 +777,8 @@ bool LineasVenta::enterClave()
     if (!revisarClave(true))
         return false;
     SpeedButton3->setEnabled(true);
-    DBGrid1->focusColumn(ColDescripcion);
+    // The concept comes with its description; what the cashier types next is how many.
+    DBGrid1->focusColumn(ColCant);
     return false;
 }
 

@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QEvent>
 #include <QFocusEvent>
@@ -29,12 +30,17 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScrollBar>
+#include <QShowEvent>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -97,6 +103,18 @@ QFrame* panel(QWidget* parent, const char* name)
 
 QLabel* etiqueta(const QString& texto, QWidget* parent) { return new QLabel(texto, parent); }
 
+// A note's amount in the note picker reads as money does everywhere else, "$70.00".
+class ImporteDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& value, const QLocale& locale) const override
+    {
+        bool numero = false;
+        const double importe = value.toString().toDouble(&numero);
+        return numero ? Currency::fromDouble(importe).format() : QStyledItemDelegate::displayText(value, locale);
+    }
+};
+
 // "CLINICA ARBOLADA" -> "Clinica arbolada".
 QString capitalizada(const QString& texto)
 {
@@ -109,11 +127,37 @@ QString capitalizada(const QString& texto)
 
 // ---------------------------------------------------------------- small widgets
 
-TFRM401::RadioGroup::RadioGroup(const QString& title, const QStringList& items, QWidget* parent)
+void EtiquetaNombre::setNombre(const QString& nombre)
+{
+    setText(nombre);
+    setToolTip(nombre);
+}
+
+QString EtiquetaNombre::textoMostrado() const
+{
+    return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+}
+
+QSize EtiquetaNombre::minimumSizeHint() const
+{
+    // The layout may give it less than the whole name; a few letters and "…" still read.
+    QSize s = QLabel::minimumSizeHint();
+    s.setWidth(std::min(s.width(), fontMetrics().horizontalAdvance(QStringLiteral("MMMM\u2026"))));
+    return s;
+}
+
+void EtiquetaNombre::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+    p.drawText(contentsRect(), int(alignment() | Qt::AlignVCenter), textoMostrado());
+}
+
+TFRM401::RadioGroup::RadioGroup(const QString& title, const QStringList& items, QWidget* parent, bool vertical)
     : QGroupBox(title, parent)
 {
     botones = new QButtonGroup(this);
-    auto* fila = new QHBoxLayout(this);
+    QBoxLayout* fila = vertical ? static_cast<QBoxLayout*>(new QVBoxLayout(this)) : new QHBoxLayout(this);
     fila->setContentsMargins(6, 2, 6, 2);
     for (int i = 0; i < items.size(); ++i) {
         auto* b = new QRadioButton(items.at(i), this);
@@ -187,7 +231,7 @@ void TFRM401::construir()
     construirCabecera(col);
     construirServicio(col);
     construirPagador(col);
-    construirPicker(col);
+    construirPicker();
     construirAlumno(col);
     construirInformacion(col);
     construirPie(col);
@@ -199,34 +243,41 @@ void TFRM401::construir()
 void TFRM401::construirCabecera(QVBoxLayout* col)
 {
     auto* cab = new QHBoxLayout;
-    RadioGroup1 = nombrar(
-        new RadioGroup(QStringLiteral("Selecciona"), {QStringLiteral("Registrar"), QStringLiteral("Consultar")}, this),
-        "RadioGroup1");
+    RadioGroup1 = nombrar(new RadioGroup(QStringLiteral("Selecciona"),
+                                         {QStringLiteral("Registrar"), QStringLiteral("Consultar")}, this, true),
+                          "RadioGroup1");
     cab->addWidget(RadioGroup1);
+    // The cashier's and the centre's names take what the line leaves; the note number and
+    // the date sit one over the other so that the names have room.
     auto* datos = new QGridLayout;
-    datos->setHorizontalSpacing(10);
+    datos->setHorizontalSpacing(8);
     datos->addWidget(etiqueta(QStringLiteral("Cajero:"), this), 0, 0);
-    datos->addWidget(Label2a = nombrar(new QLabel(this), "Label2a"), 0, 1);
-    datos->addWidget(etiqueta(QStringLiteral("Centro:"), this), 0, 2);
-    datos->addWidget(Label3a = nombrar(new QLabel(this), "Label3a"), 0, 3);
-    datos->addWidget(etiqueta(QStringLiteral("Turno:"), this), 1, 0);
-    datos->addWidget(Label4a = nombrar(new QLabel(this), "Label4a"), 1, 1);
+    datos->addWidget(Label2a = nombrar(new EtiquetaNombre(this), "Label2a"), 0, 1);
+    datos->addWidget(etiqueta(QStringLiteral("Centro:"), this), 1, 0);
+    datos->addWidget(Label3a = nombrar(new EtiquetaNombre(this), "Label3a"), 1, 1);
+    datos->addWidget(etiqueta(QStringLiteral("Turno:"), this), 0, 2);
+    datos->addWidget(Label4a = nombrar(new QLabel(this), "Label4a"), 0, 3);
     datos->addWidget(etiqueta(QStringLiteral("Caja:"), this), 1, 2);
     datos->addWidget(Label1a = nombrar(new QLabel(this), "Label1a"), 1, 3);
+    datos->setColumnStretch(1, 1);
     cab->addLayout(datos, 1);
-    cab->addWidget(etiqueta(QStringLiteral("Nota de Pago"), this));
+    auto* nota = new QGridLayout;
+    nota->setHorizontalSpacing(6);
+    nota->addWidget(etiqueta(QStringLiteral("Nota de Pago"), this), 0, 0);
     PanelNota = nombrar(new QStackedWidget(this), "PanelNota");
     Edit1 = linea(PanelNota, "Edit1");
     ComboBox1a = nombrar(new QComboBox(PanelNota), "ComboBox1a");
     PanelNota->addWidget(Edit1);
     PanelNota->addWidget(ComboBox1a);
     PanelNota->setFixedWidth(140);
-    cab->addWidget(PanelNota);
-    cab->addWidget(etiqueta(QStringLiteral("Fecha"), this));
+    PanelNota->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    nota->addWidget(PanelNota, 0, 1);
+    nota->addWidget(etiqueta(QStringLiteral("Fecha"), this), 1, 0);
     DateEdit1 = nombrar(new QDateEdit(this), "DateEdit1");
     DateEdit1->setReadOnly(true);
     DateEdit1->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    cab->addWidget(DateEdit1);
+    nota->addWidget(DateEdit1, 1, 1);
+    cab->addLayout(nota);
     col->addLayout(cab);
 }
 
@@ -311,8 +362,10 @@ void TFRM401::construirPagador(QVBoxLayout* col)
     col->addWidget(PanelPagador);
 }
 
-// The file picker under the file box, with its column filter.
-void TFRM401::construirPicker(QVBoxLayout* col)
+// The file picker under the file box, with its column filter. It drops down over the rows
+// under the file box, as a drop-down list does, instead of taking room in the window:
+// nothing else moves while it is open.
+void TFRM401::construirPicker()
 {
     ComboBox4 = nombrar(new FilePicker(this), "ComboBox4");
     ComboBox4->Modelo = new kadmo::DatasetModel(DMOdonto ? DMOdonto->CargarExp : nullptr, ComboBox4);
@@ -348,7 +401,6 @@ void TFRM401::construirPicker(QVBoxLayout* col)
         d->setFiltered(true);
     });
     ComboBox4->hide();
-    col->addWidget(ComboBox4);
 }
 
 // The student row with the birth-date panel of an admission.
@@ -457,6 +509,9 @@ void TFRM401::construirPie(QVBoxLayout* col)
     botones->addStretch(1);
     BitBtn4 = nombrar(new QPushButton(QStringLiteral("&Forma de Pago"), this), "BitBtn4");
     BitBtn1 = nombrar(new QPushButton(QStringLiteral("&Registrar Información"), this), "BitBtn1");
+    // Enter presses the focused button, as in the dialogs.
+    for (QPushButton* b : {BitBtn4, BitBtn1})
+        b->setAutoDefault(true);
     botones->addWidget(BitBtn4);
     botones->addWidget(BitBtn1);
     col->addLayout(botones);
@@ -466,9 +521,23 @@ void TFRM401::conectar()
 {
     connect(RadioGroup1->botones, &QButtonGroup::idClicked, this, [this](int) { RadioGroup1Click(); });
     connect(RadioGroup2->botones, &QButtonGroup::idClicked, this, [this](int) { RadioGroup2Click(); });
-    connect(ComboBox1, &QComboBox::activated, this, [this](int) { ComboBox1CloseUp(); });
-    connect(ComboBox2, &QComboBox::activated, this, [this](int) { ComboBox2CloseUp(); });
-    connect(ComboBox3, &QComboBox::activated, this, [this](int) { ComboBox3CloseUp(); });
+    // A choice is made in the open list, or with Enter on the closed box: the keys that walk
+    // a closed box (a letter, the arrows) only show the item, so that passing over "AE" on
+    // the way down does not open a file.
+    connect(ComboBox1, &QComboBox::activated, this, [this](int) {
+        if (!m_recorriendo)
+            ComboBox1CloseUp();
+    });
+    connect(ComboBox2, &QComboBox::activated, this, [this](int) {
+        if (!m_recorriendo)
+            ComboBox2CloseUp();
+    });
+    connect(ComboBox3, &QComboBox::activated, this, [this](int) {
+        if (!m_recorriendo)
+            ComboBox3CloseUp();
+    });
+    for (QComboBox* c : {ComboBox1, ComboBox2, ComboBox3})
+        c->installEventFilter(this);
     connect(ComboBox1a, &QComboBox::activated, this, [this](int) { ComboBox1aCloseUp(); });
     connect(Edit6, &QLineEdit::textChanged, this, [this](const QString&) { Edit6Change(); });
     connect(BitBtn1, &QPushButton::clicked, this, &TFRM401::BitBtn1Click);
@@ -598,11 +667,8 @@ void TFRM401::FormCreate()
         if (QAction* e3 = FRM000->item(QStringLiteral("E3")))
             e3->setEnabled(true);
     const LoginContext& login = caja::login();
-    Label2a->setText(login.NombreCorto);
-    Label3a->setText(capitalizada(login.Centro));
-    // A long name is cut by the header's width; the whole of it shows on hovering.
-    Label2a->setToolTip(Label2a->text());
-    Label3a->setToolTip(Label3a->text());
+    Label2a->setNombre(login.NombreCorto);
+    Label3a->setNombre(capitalizada(login.Centro));
     Label4a->setText(login.TR);
     RadioGroup1->setItemIndex(0);
     RadioGroup1Click();
@@ -1025,6 +1091,16 @@ void TFRM401::mostrarNotas(kadmo::Dataset* lista)
     ComboBox1a->setModelColumn(0);
     ComboBox1a->setCurrentIndex(-1);
     m_llenando = false;
+    // The list drops down wider than the box: each column as wide as its widest text or
+    // title, the list as wide as its columns.
+    if (!dynamic_cast<ImporteDelegate*>(vista->itemDelegateForColumn(3)))
+        vista->setItemDelegateForColumn(3, new ImporteDelegate(vista));
+    vista->horizontalHeader()->setStretchLastSection(false);
+    vista->resizeColumnsToContents();
+    int ancho = 2 * vista->frameWidth() + vista->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < modelo->columnCount(); ++c)
+        ancho += vista->columnWidth(c);
+    vista->setMinimumWidth(ancho);
     PanelNota->setCurrentWidget(ComboBox1a);
     enfocar(ComboBox1a);
 }
@@ -1161,6 +1237,58 @@ void TFRM401::habilitarRegistrar()
 
 // ---------------------------------------------------------------- keys
 
+bool TFRM401::teclaEnServicio(QComboBox* combo, QKeyEvent* key)
+{
+    if (m_recorriendo)
+        return false;
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (enter) {
+        if (combo->currentIndex() < 0)
+            return true;
+        if (combo == ComboBox1)
+            ComboBox1CloseUp();
+        else if (combo == ComboBox2)
+            ComboBox2CloseUp();
+        else
+            ComboBox3CloseUp();
+        return true;
+    }
+    // The box handles the key itself (a letter or an arrow moves its item) without choosing.
+    m_recorriendo = true;
+    QCoreApplication::sendEvent(combo, key);
+    m_recorriendo = false;
+    return true;
+}
+
+void TFRM401::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (!ComboBox4->isHidden())
+        colocarPicker();
+}
+
+void TFRM401::colocarPicker()
+{
+    const QRect fila = PanelPagador->geometry();
+    const int arriba = fila.bottom() + 1;
+    const int libre = BitBtn1->geometry().top() - 4 - arriba;
+    ComboBox4->setGeometry(fila.left(), arriba, fila.width(), std::max(120, std::min(libre, 260)));
+    ComboBox4->raise();
+}
+
+void TFRM401::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The frame the main window puts around the window gives the focus to its first control
+    // once both are on the screen; the cashier starts on the service type, where the reset
+    // put it.
+    if (!event->spontaneous())
+        QTimer::singleShot(0, this, [this] {
+            if (registrando() && !tieneLineas() && !ComboBox1->hasFocus())
+                enfocar(ComboBox1);
+        });
+}
+
 bool TFRM401::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusOut && watched == DateEdit2) {
@@ -1173,6 +1301,8 @@ bool TFRM401::eventFilter(QObject* watched, QEvent* event)
         return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (watched == ComboBox1 || watched == ComboBox2 || watched == ComboBox3)
+        return teclaEnServicio(static_cast<QComboBox*>(watched), key);
     if (watched == ComboBox4->Grid || watched == ComboBox4->Filtro) {
         if (key->key() == Qt::Key_Escape) {
             ComboBox4Escape();

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QFrame>
 #include <QGroupBox>
+#include <QLabel>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -17,7 +18,7 @@
 class QButtonGroup;
 class QComboBox;
 class QDateEdit;
-class QLabel;
+class QKeyEvent;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
@@ -29,6 +30,20 @@ class Dataset;
 class DatasetModel;
 class DBGrid;
 } // namespace kadmo
+
+// A name in a line of its own (the cashier, the care centre): shown whole wherever the
+// line is wide enough, cut with "…" where it is not, whole in its tool tip.
+class EtiquetaNombre : public QLabel {
+public:
+    using QLabel::QLabel;
+    void setNombre(const QString& nombre);
+    // What the line shows at its present width.
+    QString textoMostrado() const;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
 
 // The payment window "Registro Pagos": where the cashier writes a payment note of the
 // logged-in cash box (service type, sales area, place of care, payer, sale lines) or, in
@@ -51,7 +66,8 @@ public:
     // ---- A radio group: a titled box of exclusive choices with an item index (-1: none).
     class RadioGroup : public QGroupBox {
     public:
-        RadioGroup(const QString& title, const QStringList& items, QWidget* parent);
+        // Items side by side, or one over the other.
+        RadioGroup(const QString& title, const QStringList& items, QWidget* parent, bool vertical = false);
         int itemIndex() const;
         // Chooses an item (-1 clears the choice) without running any click handler.
         void setItemIndex(int index);
@@ -100,8 +116,8 @@ public:
     // ---- Header
     RadioGroup* RadioGroup1 = nullptr;   // "Selecciona": "Registrar", "Consultar"
     QLabel* Label1a = nullptr;           // cash box
-    QLabel* Label2a = nullptr;           // cashier
-    QLabel* Label3a = nullptr;           // care centre
+    EtiquetaNombre* Label2a = nullptr;   // cashier
+    EtiquetaNombre* Label3a = nullptr;   // care centre
     QLabel* Label4a = nullptr;           // shift
     QStackedWidget* PanelNota = nullptr; // Edit1 or ComboBox1a in front
     QLineEdit* Edit1 = nullptr;          // "Nota de Pago"
@@ -326,6 +342,8 @@ public slots:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct AreaVenta {
@@ -344,7 +362,7 @@ private:
     void construirCabecera(QVBoxLayout* col);
     void construirServicio(QVBoxLayout* col);
     void construirPagador(QVBoxLayout* col);
-    void construirPicker(QVBoxLayout* col);
+    void construirPicker();
     void construirAlumno(QVBoxLayout* col);
     void construirInformacion(QVBoxLayout* col);
     void construirPie(QVBoxLayout* col);
@@ -363,6 +381,8 @@ private:
     void expedienteEncontrado();
     void precioPorFase(int edad);
     void mostrarPicker(bool on);
+    void colocarPicker();
+    bool teclaEnServicio(QComboBox* combo, QKeyEvent* key);
     void empleadoNoVigente();
     void mostrarDinero(QLineEdit* edit, kadmo::Currency valor);
     static std::optional<qint64> numero(const QString& texto);
@@ -374,4 +394,5 @@ private:
     bool m_cajaSinDatos = false;
     bool m_filtro = false;
     bool m_llenando = false;
+    bool m_recorriendo = false; // a key walks a closed service box: no choice is made
 };

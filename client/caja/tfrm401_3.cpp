@@ -256,6 +256,17 @@ void TFRM401_3::CurrencyEdit::focusInEvent(QFocusEvent* event)
         onEnter();
 }
 
+void TFRM401_3::CurrencyEdit::entrarDeNuevo()
+{
+    if (isReadOnly())
+        return;
+    m_editando = true;
+    refrescar();
+    selectAll();
+    if (onEnter)
+        onEnter();
+}
+
 void TFRM401_3::CurrencyEdit::terminarEdicion()
 {
     if (m_editando) {
@@ -349,6 +360,12 @@ TFRM401_3::TFRM401_3(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowT
     crearTipoCambio(raiz);
     crearTiposDePago(raiz);
     crearCheque(raiz);
+    LabelFalta = new QLabel(this);
+    LabelFalta->setObjectName(QStringLiteral("LabelFalta"));
+    LabelFalta->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    LabelFalta->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
+    LabelFalta->hide();
+    raiz->addWidget(LabelFalta);
     raiz->addStretch(1);
     crearBotones(raiz);
     conectarManejadores();
@@ -621,7 +638,13 @@ void TFRM401_3::activar(QWidget* control, bool diferido)
                 control->setFocus(Qt::OtherFocusReason);
         });
     } else if (control->isEnabled()) {
-        control->setFocus(Qt::OtherFocusReason);
+        // A box that kept the focus from the last opening is entered again: it starts empty
+        // for the cashier to type in, as it did the first time.
+        auto* importe = dynamic_cast<CurrencyEdit*>(control);
+        if (importe && importe->hasFocus())
+            importe->entrarDeNuevo();
+        else
+            control->setFocus(Qt::OtherFocusReason);
     }
 }
 
@@ -695,8 +718,13 @@ void TFRM401_3::FormActivate()
     BitBtn1->setEnabled(false);
     m_falloApertura = false;
     Ban = false;
-    for (CurrencyEdit* e : importes())
+    // Whatever box was being typed in when the dialog last closed starts this opening
+    // afresh: the box the cashier lands on is entered anew (and shows empty), not left
+    // showing a bare "0".
+    for (CurrencyEdit* e : importes()) {
+        e->terminarEdicion();
         e->setValue(Currency());
+    }
     CEdit0->setEditable(false);
     CEdit1->setEditable(false);
     RadioGroup1->setItemIndex(0);
@@ -706,6 +734,7 @@ void TFRM401_3::FormActivate()
     Panel3->hide();
     Panel4->hide();
     Panel6->hide();
+    LabelFalta->hide();
     ajustarFranja();
     m_tipoCambio = 0;
     m_totalNota = Currency();
@@ -964,6 +993,16 @@ void TFRM401_3::calcular()
     } else {
         BitBtn1->setEnabled(false);
     }
+    mostrarFalta();
+}
+
+void TFRM401_3::mostrarFalta()
+{
+    // The print button stays off while the money does not cover the note: the cashier reads
+    // how much is still missing instead of guessing why.
+    const bool falta = registrando() && CEdit9->value() > Currency() && CEdit7->value() > Currency();
+    LabelFalta->setText(falta ? QStringLiteral("Falta por pagar: %1").arg(CEdit9->value().format()) : QString());
+    LabelFalta->setVisible(falta);
 }
 
 // ---- Card

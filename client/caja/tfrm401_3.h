@@ -56,6 +56,8 @@ public:
         bool bloqueado() const { return m_bloqueado; }
         // Back to the formatted text, as when the box loses the focus, without its handlers.
         void terminarEdicion();
+        // As the focus coming in, for a box that already has it.
+        void entrarDeNuevo();
 
         std::function<void()> onChange;   // every change of the value
         std::function<void()> onEnter;    // the box takes the focus
@@ -161,6 +163,7 @@ public:
     QWidget* Panel5a = nullptr;     // the print button's panel
     QPushButton* BitBtn1 = nullptr; // "&Imprimir Recibo"
     QPushButton* BitBtn2 = nullptr; // "&Cerrar Ventana" (Escape)
+    QLabel* LabelFalta = nullptr;   // what a short payment still lacks
 
 public slots:
     // The opening, on every showing and on the reprint's direct call.
@@ -233,6 +236,7 @@ private:
     void alinear(Alineacion alineacion);
     void ajustarFranja();
     void efectivo();
+    void mostrarFalta();
     bool rechazaNegativo(CurrencyEdit* edit, const QString& nombre);
     bool hayNegativo();
     QList<CurrencyEdit*> importes() const;

@@ -1,4 +1,5 @@
 #include "client/caja/tfrm401_4.h"
+#include "client/caja/teclas.h"
 
 #include "client/data/tdmlocal.h"
 #include "client/shell/globales.h"
@@ -37,6 +38,8 @@ TFRM401_4::TFRM401_4(QWidget* parent) : QDialog(parent)
     letra.setCapitalization(QFont::AllUppercase);
     Memo1->setFont(letra);
     connect(Memo1, &QPlainTextEdit::textChanged, this, &TFRM401_4::Memo1Change);
+    // Tab goes on to the buttons; a tab character would travel into the receipt's line.
+    Memo1->setTabChangesFocus(true);
 
     BitBtn1 = new QPushButton(QStringLiteral("&Aplicar cambios"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
@@ -50,6 +53,8 @@ TFRM401_4::TFRM401_4(QWidget* parent) : QDialog(parent)
         if (FRM000->ImageList1.size() > 38)
             BitBtn2->setIcon(QIcon(FRM000->ImageList1.at(38)));
     }
+    // Enter in the memo breaks the line; Enter on a focused button presses it.
+    caja::enterPulsa({BitBtn1, BitBtn2});
     connect(BitBtn1, &QPushButton::clicked, this, &TFRM401_4::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TFRM401_4::BitBtn2Click);
 

@@ -357,6 +357,8 @@ void TFRM401::LimpiaEmpleado()
 
 void TFRM401::mostrarPicker(bool on)
 {
+    if (on)
+        colocarPicker();
     ComboBox4->setVisible(on);
     if (on)
         enfocar(ComboBox4->Grid);
@@ -519,7 +521,9 @@ void TFRM401::ValidaNombre()
     const QString nota = campo(q, "NUM_CAJA") + QLatin1Char('-') + campo(q, "NOTA_VTA");
     const QDate nacimiento = q->fieldByName(QStringLiteral("FECHA_NAC")).asDate();
     QString texto;
-    if (nacimiento.isValid() && nacimiento <= QDate(1920, 1, 1))
+    // An admission taken without the birth-date panel has none: it reads as the placeholder
+    // date of an unknown one, not as an empty date in the question.
+    if (!nacimiento.isValid() || nacimiento <= QDate(1920, 1, 1))
         texto = QStringLiteral("Este paciente ya se registro con la nota: ") + nota
                 + QStringLiteral(". ¿Desea continuar con la admisión?");
     else

@@ -14,6 +14,9 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 // The schema scripts are compiled into the static library; its resources must be
@@ -178,7 +181,137 @@ void fillLocalRows()
     exec(db, insertCopy, {2, QStringLiteral("COPIA"), QString()});
 }
 
-QList<Usuario> seedDemo(QString* campus)
+// ---- What a newcomer walks in the demo
+
+struct PacienteDemo {
+    int folio;
+    const char* paterno;
+    const char* materno;
+    const char* nombre;
+    int edad;
+    const char* sexo;
+    int numero; // file number counter; 0: an authorised admission without a file yet
+};
+
+const PacienteDemo kPacientesDemo[] = {
+    {1, "GARCIA", "LOPEZ", "MARIA", 34, "F", 1},
+    {2, "HERNANDEZ", "RUIZ", "JOSE", 8, "M", 2},
+    {3, "MARTINEZ", "SOTO", "LAURA", 52, "F", 3},
+    {4, "TORRES", "MENDOZA", "LUIS", 41, "M", 0},
+};
+
+// A file number as the client forms it: the counter in five digits, "/" and the year's
+// last two digits.
+QString expedienteDemo(int numero, int anio)
+{
+    return QStringLiteral("%1/%2").arg(numero, 5, 10, QLatin1Char('0')).arg(anio % 100, 2, 10, QLatin1Char('0'));
+}
+
+void seedPacientesDemo(QSqlDatabase cdb, const QString& campus, const QString& centro, int caja)
+{
+    const QDate hoy = QDate::currentDate();
+    int ultimoExpediente = 0;
+    for (const PacienteDemo& p : kPacientesDemo) {
+        exec(cdb,
+             QStringLiteral("insert into admision (folio, fecha, num_caja, nota_vta, tipoadmision, status, centro, "
+                            "autorizacion) values (?, ?, ?, 0, 'N', 'AU', ?, 'DEMO')"),
+             {p.folio, hoy, caja, centro});
+        const QDate nacimiento = hoy.addYears(-p.edad).addMonths(-3);
+        exec(cdb,
+             QStringLiteral("insert into datosgenerales (folio, paterno, materno, paciente, edad, sexo, tipopaciente, "
+                            "fecha_nac, nombre) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+             {p.folio, QLatin1String(p.paterno), QLatin1String(p.materno), QLatin1String(p.nombre), p.edad,
+              QLatin1String(p.sexo), p.edad > 13 ? QStringLiteral("A") : QStringLiteral("I"), nacimiento,
+              QStringLiteral("%1 %2 %3")
+                  .arg(QLatin1String(p.paterno), QLatin1String(p.materno), QLatin1String(p.nombre))});
+        if (p.numero == 0)
+            continue;
+        exec(cdb,
+             QStringLiteral("insert into expedientes (campus, expediente, fecha_ap, nombre, folio, num_caja, nota_vta, "
+                            "status, prestacion, num_empl, centro) values (?, ?, ?, ?, ?, ?, 0, 'AU', 1, 0, ?)"),
+             {campus, expedienteDemo(p.numero, hoy.year()), hoy,
+              QStringLiteral("%1 %2 %3")
+                  .arg(QLatin1String(p.paterno), QLatin1String(p.materno), QLatin1String(p.nombre)),
+              p.folio, caja, centro});
+        ultimoExpediente = std::max(ultimoExpediente, p.numero);
+    }
+    // The counters go on after the demo's rows.
+    exec(cdb, QStringLiteral("update control set folioad = ? where llave = '1'"), {int(std::size(kPacientesDemo)) + 1});
+    exec(cdb, QStringLiteral("update controlexpedientes set num_expediente = ? where campus = ?"),
+         {ultimoExpediente + 1, campus});
+}
+
+// A student of the school's own faculty, current, for the students' road; the workstation
+// knows the faculty as its own.
+void seedAlumnoDemo(QSqlDatabase rdb, QSqlDatabase ldb)
+{
+    exec(ldb, QStringLiteral("insert into unidades (unidad, descripcion) values (220, 'FACULTAD DE ODONTOLOGIA')"));
+    exec(rdb, QStringLiteral("insert into padron (matricula, nombre_nom, nombre_paterno, nombre_materno, plan_estudio, "
+                             "programa_estudio, unidad_clave, unidad_desc, vigencia_clave, vigencia_desc) values "
+                             "(20260001, 'PABLO', 'SOTO', 'RUIZ', 1, 1, 220, 'FACULTAD DE ODONTOLOGIA', 1, 'ACTIVO')"));
+}
+
+struct NotaDemo {
+    const char* tipoServ;
+    bool deExpediente; // on the first patient's file; otherwise by names
+    const char* paterno;
+    const char* materno;
+    const char* nombre;
+    const char* area; // place of care
+    int codigo, tipoProd, cveProd, cant;
+    double precio;
+    const char* descripcion;
+    double pesosRecibidos;
+};
+
+// Two notes of the box, written by the procedures the payment registration calls, in the
+// same order, and published to finance: a general-public sale and a clinic service on the
+// first patient's file.
+void seedNotasDemo(QSqlDatabase cdb, QSqlDatabase fdb, const QString& centro, int caja)
+{
+    const QDate hoy = QDate::currentDate();
+    const QString expediente = expedienteDemo(1, hoy.year());
+    const double tipoCambio = scalar(cdb, QStringLiteral("select tipo_cam from control where llave = '1'")).toDouble();
+    const NotaDemo notas[] = {
+        {"PUBLICO GENERAL", false, "LOPEZ", "PEREZ", "ANA", "", 6001, 6, 1, 2, 35, "CEPILLO DENTAL", 100},
+        {"SERVICIOS DE CLINICA", true, "GARCIA", "LOPEZ", "MARIA", "01", 4002, 4, 2, 1, 250, "LIMPIEZA DENTAL", 250},
+    };
+    int nota = scalar(cdb, QStringLiteral("select nota_vta from datoscaja where num_caja = %1").arg(caja)).toInt();
+    for (const NotaDemo& n : notas) {
+        const bool deExpediente = n.deExpediente;
+        const double importe = n.cant * n.precio;
+        const double cambio = n.pesosRecibidos - importe;
+        const QString paciente = QStringLiteral("%1 %2 %3")
+                                     .arg(QLatin1String(n.paterno), QLatin1String(n.materno), QLatin1String(n.nombre));
+        exec(cdb,
+             QStringLiteral("execute procedure kdregistra_pago_odo_p (?, ?, '', 'cajero', ?, ?, 1, ?, 0, '', ?, ?, 0, "
+                            "0, 0, ?, 0, '', 0, ?, 'CO', ?, 1, 0, 0, ?, ?, ?, ?, '', '')"),
+             {caja, nota, importe, QLatin1String(n.tipoServ), paciente, tipoCambio, importe, cambio,
+              deExpediente ? expediente : QStringLiteral(""), centro, QLatin1String(n.area), QLatin1String(n.paterno),
+              QLatin1String(n.materno), QLatin1String(n.nombre)});
+        exec(cdb,
+             QStringLiteral("execute procedure kdregistra_spinsdetalle_p (?, ?, ?, ?, ?, 0, ?, 12, 1, ' ', '11', ?, "
+                            "'', 1400, ?)"),
+             {caja, nota, n.codigo, n.cant, n.precio, paciente.left(40), QStringLiteral("LR"),
+              deExpediente ? QStringLiteral("AP") : QStringLiteral("PG")});
+        if (deExpediente)
+            exec(cdb,
+                 QStringLiteral(
+                     "execute procedure kdregistra_historico_odo_p (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 'LR', ?)"),
+                 {expediente, n.codigo, n.tipoProd, n.cveProd, caja, nota, hoy, QLatin1String(n.descripcion), n.cant,
+                  n.precio, QLatin1String(n.area)});
+        exec(fdb, QStringLiteral("execute procedure inserta_vw_recibopago (?, ?)"), {caja, nota});
+        exec(cdb,
+             QStringLiteral("execute procedure kdregistra_metodopago_p (?, ?, '01', ?, '', '', '', '', '', '', 'MXN', "
+                            "?)"),
+             {caja, nota, importe, tipoCambio});
+        exec(cdb, QStringLiteral("execute procedure kdregistraiva (?, ?)"), {caja, nota});
+        ++nota;
+    }
+    exec(cdb, QStringLiteral("update datoscaja set nota_vta = ? where num_caja = ?"), {nota, caja});
+}
+
+QList<Usuario> seedDemo(QString* campus, bool recorrido)
 {
     runScript(clinicDatabase(), QStringLiteral("demo"));
     runScript(financeDatabase(), QStringLiteral("demo_finance"));
@@ -192,10 +325,19 @@ QList<Usuario> seedDemo(QString* campus)
     const QList<Usuario> users
         = {{QStringLiteral("admin"), kadmo::generatePassword(), QStringLiteral("AM"), QStringLiteral("Administrador")},
            {QStringLiteral("cajero"), kadmo::generatePassword(), QStringLiteral("CA"),
-            QStringLiteral("Cajero de demostración")}};
+            // Within the 20 letters of a user's short name, which the header and the receipt
+            // show: a newcomer reads it whole.
+            QStringLiteral("Cajero de la Caja 1")}};
     int id = 1;
     for (const Usuario& u : users)
         addUser(cdb, finance->database(), u, centro, *campus, caja, id++);
+    if (recorrido) {
+        seedPacientesDemo(cdb, *campus, centro, caja);
+        auto registry = connect(registryDatabase());
+        auto local = connect(localDatabase());
+        seedAlumnoDemo(registry->database(), local->database());
+        seedNotasDemo(cdb, finance->database(), centro, caja);
+    }
     return users;
 }
 
@@ -303,7 +445,7 @@ QList<Usuario> create(const Options& options)
         fillLocalRows();
         QString campus;
         if (options.demo)
-            users = seedDemo(&campus);
+            users = seedDemo(&campus, options.recorrido);
         writeSettings(campus);
     } catch (...) {
         // A half-made installation would be taken for a finished one at the next run.

@@ -17,6 +17,10 @@ struct Usuario {
 struct Options {
     bool demo = true;    // seed the demo catalogs and users
     bool artwork = true; // draw the pictures of the styles
+    // With the demo: patients with files, an authorised admission without one, a student
+    // and two registered notes of the cash box, so every road of the payment window can be
+    // tried at once.
+    bool recorrido = true;
 };
 
 // The folders of the tree, under the root.

@@ -135,6 +135,7 @@ struct ReportPrinterSettings {
 struct ReportPreviewOptions {
     bool maximized = false;
     bool actualSize = false; // 100 % instead of the whole page in view
+    bool pageWidth = false;  // the page's width filling the view (a narrow receipt reads at once)
 };
 
 // A band report: paper, bands, the records of the detail band, and its outputs.

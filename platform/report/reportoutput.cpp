@@ -4,8 +4,10 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/modal.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
@@ -14,6 +16,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScreen>
 
 namespace kadmo {
 
@@ -196,6 +199,29 @@ void PreviewSink::output(const ReportDocument& document)
             if (!set || preview->zoomMode() != QPrintPreviewWidget::CustomZoom)
                 preview->setZoomFactor(1.0);
         }
+    } else if (m_options.pageWidth) {
+        // Tall enough for a good part of the page at a size that reads.
+        if (!m_options.maximized) {
+            const QScreen* pantalla = m_parent ? m_parent->screen() : QGuiApplication::primaryScreen();
+            if (pantalla) {
+                const QRect area = pantalla->availableGeometry();
+                // Wide enough for the whole tool bar (its print button last) as well.
+                const int ancho = std::max({dialog.width(), dialog.sizeHint().width() + 40, area.height() * 9 / 10});
+                dialog.resize(std::min(area.width(), ancho), area.height() * 9 / 10);
+            }
+        }
+        // Through the dialog's own "fit width" button, so that it shows pressed; the widget's
+        // own call where the button cannot be told apart.
+        bool pulsado = false;
+        for (QAction* a : dialog.findChildren<QAction*>()) {
+            if (a->objectName() == QLatin1String("fitWidthAction")) {
+                a->trigger();
+                pulsado = true;
+            }
+        }
+        if (QPrintPreviewWidget* preview = dialog.findChild<QPrintPreviewWidget*>())
+            if (!pulsado || preview->zoomMode() != QPrintPreviewWidget::FitToWidth)
+                preview->fitToWidth();
     }
     Modal::exec(&dialog);
 }

@@ -16,11 +16,13 @@
 #include "ventanaprincipal.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolButton>
 
@@ -235,7 +237,9 @@ private slots:
         QCOMPARE(campo("NOMENCLATURA").toString(), QStringLiteral("4-1-1-1-1-1"));
         QCOMPARE(campo("CLAVEPRODSERV").toInt(), 85122000);
         QVERIFY(w->SpeedButton3->isEnabled());
-        QCOMPARE(columnaActual(), int(LineasVenta::ColDescripcion));
+        // The description comes with the concept: the quantity is next.
+        QCOMPARE(columnaActual(), int(LineasVenta::ColCant));
+        enColumna(LineasVenta::ColDescripcion);
         QVERIFY(w->GridKeyEnter()); // the description just moves on
 
         lineas()->fieldByName(QStringLiteral("CANT")).setValue(2);
@@ -303,12 +307,13 @@ private slots:
         QTest::keyClick(w->DBGrid1, Qt::Key_Return);
         QCOMPARE(s.texts(), QStringList{kClaveRegistrada});
         QCOMPARE(columnaActual(), int(LineasVenta::ColClave));
-        // With a key of its own Enter lands on the description.
+        // With a key of its own Enter lands on the quantity, not over the description.
         elegirClave(4);
         enColumna(LineasVenta::ColClave);
         QTest::keyClick(w->DBGrid1, Qt::Key_Return);
         QCOMPARE(s.count(), 1);
-        QCOMPARE(columnaActual(), int(LineasVenta::ColDescripcion));
+        QCOMPARE(columnaActual(), int(LineasVenta::ColCant));
+        enColumna(LineasVenta::ColDescripcion);
         // While the line is being added the grid does not leave its row.
         const int fila = w->DBGrid1->currentIndex().row();
         QTest::keyClick(w->DBGrid1, Qt::Key_Up);
@@ -333,8 +338,8 @@ private slots:
         QCOMPARE(s.count(), 1);
     }
 
-    // A whole line typed at the keyboard: the key picked in the drop-down, Enter, Enter over
-    // the description, a quantity and Enter saves it.
+    // A whole line typed at the keyboard: the key picked in the drop-down, Enter, a quantity
+    // (the description is left as the price list gives it) and Enter saves it.
     void keyboardLine()
     {
         Messages::Script s;
@@ -348,10 +353,8 @@ private slots:
         QVERIFY(lista);
         QTest::keyClick(lista, Qt::Key_Down); // first concept by description: key 1
         QTest::keyClick(lista, Qt::Key_Return);
-        QTRY_COMPARE(columnaActual(), int(LineasVenta::ColDescripcion));
+        QTRY_COMPARE(columnaActual(), int(LineasVenta::ColCant));
         QCOMPARE(campo("DESCRIPCION").toString(), QStringLiteral("CONSULTA DE VALORACIÓN"));
-        QTest::keyClick(w->DBGrid1, Qt::Key_Return);
-        QCOMPARE(columnaActual(), int(LineasVenta::ColCant));
         const QModelIndex cant = w->DBGrid1->currentIndex();
         w->DBGrid1->edit(cant);
         auto* editor = qobject_cast<QLineEdit*>(w->DBGrid1->indexWidget(cant));
@@ -370,6 +373,81 @@ private slots:
         QTest::mouseClick(w->DBGrid1->viewport(), Qt::LeftButton, {}, celda.center());
         QTest::mouseDClick(w->DBGrid1->viewport(), Qt::LeftButton, {}, celda.center());
         QCOMPARE(dlg.classNames(), QStringList{QStringLiteral("TFRM401_4")});
+    }
+
+    // The price and the total of a saved line read as money does in the totals below the
+    // grid; the price's editor still takes the plain number.
+    void moneyInTheGrid_data()
+    {
+        QTest::addColumn<int>("clave");
+        QTest::addColumn<int>("cant");
+        QTest::addColumn<QString>("precio");
+        QTest::addColumn<QString>("total");
+        QTest::newRow("cientos") << 2 << 2 << "$250.00"
+                                 << "$500.00";
+        QTest::newRow("miles") << 1 << 12 << "$100.00"
+                               << "$1,200.00";
+    }
+    void moneyInTheGrid()
+    {
+        QFETCH(int, clave);
+        QFETCH(int, cant);
+        QFETCH(QString, precio);
+        QFETCH(QString, total);
+        Messages::Script s;
+        agregar(clave, cant);
+        const int fila = w->DBDetallevtas->currentRow();
+        auto mostrado = [&](int columna) {
+            const QModelIndex celda = w->DBDetallevtas->index(fila, columna);
+            auto* d = qobject_cast<QStyledItemDelegate*>(w->DBGrid1->itemDelegateForIndex(celda));
+            return d ? d->displayText(celda.data(Qt::DisplayRole), QLocale()) : QString();
+        };
+        QCOMPARE(mostrado(LineasVenta::ColPrecio), precio);
+        QCOMPARE(mostrado(LineasVenta::ColTotal), total);
+        QCOMPARE(mostrado(LineasVenta::ColCant), QString::number(cant));
+        QCOMPARE(w->CEdit3->text(), total);
+        // Editing the price starts from the number, not from its money text.
+        lineas()->edit();
+        w->DBGrid1->setCellSelection(true);
+        const QModelIndex celda = w->DBDetallevtas->index(fila, LineasVenta::ColPrecio);
+        w->DBGrid1->setCurrentIndex(celda);
+        w->DBGrid1->edit(celda);
+        auto* editor = qobject_cast<QLineEdit*>(w->DBGrid1->indexWidget(celda));
+        QVERIFY(editor);
+        QVERIFY2(!editor->text().contains(QLatin1Char('$')), qPrintable(editor->text()));
+        QCOMPARE(editor->text().toDouble(), precio.mid(1).remove(QLatin1Char(',')).toDouble());
+        w->DBGrid1->closePersistentEditor(celda);
+        lineas()->cancel();
+        QCOMPARE(s.count(), 0);
+    }
+
+    // Enter on a focused line button presses it, as a click does, and only while it is on.
+    void enterPressesLineButtons()
+    {
+        Messages::Script s;
+        QVERIFY(!w->SpeedButton1->isEnabled());
+        w->SpeedButton1->setFocus();
+        QTest::keyClick(w->SpeedButton1, Qt::Key_Return);
+        QVERIFY(!w->Ban);
+        w->SpeedButton1->setEnabled(true); // as the window does once the payer is known
+        w->SpeedButton1->setFocus();
+        QTest::keyClick(w->SpeedButton1, Qt::Key_Return);
+        QVERIFY(w->Ban);
+        QCOMPARE(columnaActual(), int(LineasVenta::ColClave));
+        // "Cancelar Registro" by Enter drops the line being added.
+        QVERIFY(w->SpeedButton4->isEnabled());
+        w->SpeedButton4->setFocus();
+        QTest::keyClick(w->SpeedButton4, Qt::Key_Enter);
+        QVERIFY(!w->Ban);
+        QVERIFY(guardadas().isEmpty());
+        QVERIFY(!w->tieneLineas());
+        // Enter on "Borrar Registro" asks before deleting a saved line.
+        agregar(2, 1);
+        s.answer(true);
+        w->SpeedButton2->setFocus();
+        QTest::keyClick(w->SpeedButton2, Qt::Key_Return);
+        QCOMPARE(s.texts(), QStringList{QStringLiteral("¿Desea borrar este concepto?")});
+        QVERIFY(guardadas().isEmpty());
     }
 
     // The footer follows the advance shares the payment-form dialog writes into the lines.
@@ -698,7 +776,7 @@ private slots:
         QVERIFY(!w->GridKeyEnter());
         if (mensaje.isEmpty()) {
             QCOMPARE(s.count(), 0);
-            QCOMPARE(columnaActual(), int(LineasVenta::ColDescripcion));
+            QCOMPARE(columnaActual(), int(LineasVenta::ColCant));
             QCOMPARE(campo("CODIGO").toInt(), 2000 + clave);
         } else {
             QCOMPARE(s.texts(), QStringList{mensaje});
@@ -833,6 +911,43 @@ private slots:
         w->GridDblClick();
         QCOMPARE(dlg.count(), 1);
         QCOMPARE(guardadas(), QStringList{QStringLiteral("2|1|250|250|")});
+        QCOMPARE(lineas()->state(), kadmo::DatasetState::Browse);
+    }
+
+    // At the keyboard: Enter in the memo breaks the line; Tab to "&Aplicar cambios" and Enter
+    // there applies it; Enter on "&Cerrar Ventana" keeps what was stored.
+    void additionalDescriptionByKeys_data()
+    {
+        QTest::addColumn<int>("tabs");
+        QTest::addColumn<QString>("guardada");
+        QTest::newRow("aplicar") << 1 << "2|1|250|250|PIEZA 36 MESIAL";
+        QTest::newRow("cerrar") << 2 << "2|1|250|250|";
+    }
+    void additionalDescriptionByKeys()
+    {
+        QFETCH(int, tabs);
+        QFETCH(QString, guardada);
+        agregar(2, 1);
+        kadmo::Modal::Script dlg([&](QDialog* d) {
+            auto* f = qobject_cast<TFRM401_4*>(d);
+            f->show();
+            f->activateWindow();
+            if (!QTest::qWaitForWindowActive(f))
+                return int(QDialog::Rejected);
+            f->Memo1->setFocus();
+            QTest::keyClicks(f->Memo1, QStringLiteral("pieza 36"));
+            QTest::keyClick(f->Memo1, Qt::Key_Return);
+            QTest::keyClicks(f->Memo1, QStringLiteral("mesial"));
+            for (int i = 0; i < tabs; ++i)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            const int r = f->isVisible() ? -1 : f->result();
+            f->hide();
+            return r;
+        });
+        w->GridDblClick();
+        QCOMPARE(dlg.count(), 1);
+        QCOMPARE(guardadas(), QStringList{guardada});
         QCOMPARE(lineas()->state(), kadmo::DatasetState::Browse);
     }
 

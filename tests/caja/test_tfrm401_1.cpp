@@ -7,6 +7,7 @@
 #include "datamodulesfixture.h"
 #include "platform/ui/messages.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -172,6 +173,41 @@ private slots:
         QCOMPARE(d->numEmpleado(), 0);
         QCOMPARE(d->dependenciaDescripcion(), QString());
         QCOMPARE(s.count(), 1);
+    }
+
+    // The main button takes the focus once it can be pressed; Enter there hands the admission
+    // over, Enter on "&Cerrar Ventana" closes with nothing handed over.
+    void enterOnTheButtons_data()
+    {
+        QTest::addColumn<bool>("cerrar");
+        QTest::addColumn<int>("resultado");
+        QTest::newRow("Asignar Admisión") << false << int(QDialog::Accepted);
+        QTest::newRow("Cerrar Ventana") << true << int(QDialog::Rejected);
+    }
+    void enterOnTheButtons()
+    {
+        QFETCH(bool, cerrar);
+        QFETCH(int, resultado);
+        DestinoFalso destino;
+        Messages::Script s;
+        auto d = abrir(destino);
+        d->show();
+        d->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(d.get()));
+        elegirAdmision(*d, 102); // born before 1920: no question
+        elegirClase(*d, 1);
+        QTRY_COMPARE(QApplication::focusWidget(), d->BitBtn1);
+        destino.log.clear();
+        if (cerrar) {
+            d->BitBtn2->setFocus();
+            QTest::keyClick(d->BitBtn2, Qt::Key_Return);
+        } else {
+            QTest::keyClick(d->BitBtn1, Qt::Key_Enter);
+        }
+        QVERIFY(!d->isVisible());
+        QCOMPARE(d->result(), resultado);
+        QCOMPARE(destino.log.contains(QStringLiteral("nombres:RUIZ|SOTO|PEDRO")), !cerrar);
+        QCOMPARE(s.count(), 0);
     }
 
     // Other sectors enable the add-line button; with [Admisiones] canalizado the assigned

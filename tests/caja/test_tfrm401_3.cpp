@@ -239,15 +239,22 @@ private slots:
         QTest::addColumn<QString>("diferencia");
         QTest::addColumn<QString>("cambio");
         QTest::addColumn<bool>("imprimir");
+        QTest::addColumn<QString>("falta");
         QTest::newRow("exacto") << "500"
                                 << "0"
-                                << "0" << true;
+                                << "0" << true << "";
         QTest::newRow("un centavo menos") << "499.99"
                                           << "0.01"
-                                          << "0" << false;
+                                          << "0" << false << "Falta por pagar: $0.01";
+        QTest::newRow("corto") << "350"
+                               << "150"
+                               << "0" << false << "Falta por pagar: $150.00";
+        QTest::newRow("nada aún") << "0"
+                                  << "500"
+                                  << "0" << false << "";
         QTest::newRow("con cambio") << "600"
                                     << "0"
-                                    << "100" << true;
+                                    << "100" << true << "";
     }
     void diferencia()
     {
@@ -255,6 +262,7 @@ private slots:
         QFETCH(QString, diferencia);
         QFETCH(QString, cambio);
         QFETCH(bool, imprimir);
+        QFETCH(QString, falta);
         area(QStringLiteral("AP"));
         Origen o;
         registrando(o, QStringLiteral("500"));
@@ -273,6 +281,16 @@ private slots:
         QCOMPARE(dlg.BitBtn1->isEnabled(), imprimir);
         if (imprimir)
             QCOMPARE(nombre(dlg.ActiveControl()), QStringLiteral("BitBtn1"));
+        // A short payment says what it lacks; the line goes once the money covers the note.
+        QCOMPARE(dlg.LabelFalta->isHidden(), falta.isEmpty());
+        QCOMPARE(dlg.LabelFalta->text(), falta);
+        if (!falta.isEmpty()) {
+            dlg.CEdit4->setValue(m(QStringLiteral("500")));
+            dlg.CEdit4KeyEnter();
+            QVERIFY(dlg.LabelFalta->isHidden());
+            dlg.CEdit4->setValue(m(pesos));
+            dlg.CEdit4KeyEnter();
+        }
 
         dlg.BitBtn1Click();
         QCOMPARE(dlg.Ban, imprimir);

@@ -85,6 +85,11 @@ private slots:
         p.folio = 111, p.paterno = "REPETIDO", p.materno = "DOS", p.nombre = "BEATRIZ",
         p.nacimiento = QDate(1985, 3, 4);
         paciente(p);
+        // Taken without the birth-date panel: no birth date at all.
+        p = Paciente();
+        p.folio = 112, p.paterno = "SINFECHA", p.materno = "TRES", p.nombre = "CARLOS";
+        paciente(p);
+        clinica("update datosgenerales set fecha_nac = null where folio = 112");
     }
     void cleanupTestCase()
     {
@@ -433,6 +438,16 @@ private slots:
         QTest::newRow("fecha no") << "REPETIDO"
                                   << "DOS"
                                   << "BEATRIZ" << false << notaFecha;
+        QTest::newRow("sin fecha sí") << "SINFECHA"
+                                      << "TRES"
+                                      << "CARLOS" << true
+                                      << QStringLiteral("Este paciente ya se registro con la nota: 1-112. ¿Desea "
+                                                        "continuar con la admisión?");
+        QTest::newRow("sin fecha no") << "SINFECHA"
+                                      << "TRES"
+                                      << "CARLOS" << false
+                                      << QStringLiteral("Este paciente ya se registro con la nota: 1-112. ¿Desea "
+                                                        "continuar con la admisión?");
         QTest::newRow("nuevo") << "NUEVO"
                                << "PACIENTE"
                                << "PEDRO" << true << "";

@@ -312,6 +312,13 @@ private slots:
         report.preview();
         QVERIFY(!maximized);
         QVERIFY(mode != QPrintPreviewWidget::CustomZoom);
+        QVERIFY(mode != QPrintPreviewWidget::FitToWidth);
+
+        // A narrow page (a receipt) opens at its width, readable at once.
+        report.previewOptions().pageWidth = true;
+        report.preview();
+        QCOMPARE(mode, QPrintPreviewWidget::FitToWidth);
+        QVERIFY(!maximized);
     }
 
     void aCaptureTakesPrintsAndPreviews()

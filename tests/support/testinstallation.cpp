@@ -10,7 +10,7 @@
 
 namespace kadmo::test {
 
-TestInstallation::TestInstallation(bool demo)
+TestInstallation::TestInstallation(bool demo, bool recorrido)
 {
     if (!m_dir.isValid())
         throw std::runtime_error("no temporary folder");
@@ -18,6 +18,7 @@ TestInstallation::TestInstallation(bool demo)
     Paths::setRoot(m_dir.path());
     Installation::Options options;
     options.demo = demo;
+    options.recorrido = demo && recorrido;
     options.artwork = false;
     m_users = Installation::create(options);
 }

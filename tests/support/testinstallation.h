@@ -10,7 +10,9 @@ namespace kadmo::test {
 // root, for one test; the root is pointed back where it was when it goes.
 class TestInstallation {
 public:
-    explicit TestInstallation(bool demo = false);
+    // The demo catalogs and users; with `recorrido` also the demo's patients, student and
+    // notes (most tests start from a box with no notes and no patients).
+    explicit TestInstallation(bool demo = false, bool recorrido = false);
     ~TestInstallation();
     TestInstallation(const TestInstallation&) = delete;
     TestInstallation& operator=(const TestInstallation&) = delete;

@@ -1,0 +1,317 @@
+// The payment road at the keyboard alone, as a cashier at a busy desk walks it: the window
+// opened from the main window, service, area, names, a line, its quantity, the
+// registration, the pesos and the print, every step a key pressed where the focus is.
+#include "testmain.h"
+
+#include "queryrows.h"
+#include "test_tfrm401_comun.h"
+
+#include "client/caja/enlacecaja.h"
+#include "client/caja/tfrm401_3.h"
+#include "client/shell/ventanas.h"
+#include "platform/data/connection.h"
+#include "platform/report/reportoutput.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+using kadmo::Currency;
+using kadmo::Messages;
+using kadmo::RecordingSink;
+using namespace t401;
+
+namespace {
+
+QWidget* foco() { return QApplication::focusWidget(); }
+
+QString nombreDelFoco()
+{
+    QWidget* f = foco();
+    return f ? f->objectName() + QLatin1Char('/') + QString::fromLatin1(f->metaObject()->className())
+             : QStringLiteral("(nada)");
+}
+
+// A key pressed where the focus is, as the keyboard does.
+void tecla(Qt::Key k)
+{
+    QWidget* f = foco();
+    QVERIFY2(f, "nada tiene el foco");
+    QTest::keyClick(f, k);
+}
+
+void escribir(const QString& texto)
+{
+    QWidget* f = foco();
+    QVERIFY2(f, "nada tiene el foco");
+    QTest::keyClicks(f, texto);
+}
+
+bool enFoco(QWidget* w) { return foco() == w; }
+
+QStringList filas(const QString& archivo, const QString& sql)
+{
+    static int n = 0;
+    kadmo::Connection c(QStringLiteral("teclado%1").arg(++n), kadmo::DriverKind::Firebird);
+    c.setParams({QStringLiteral("Database=") + archivo, QStringLiteral("User_Name=SYSDBA"),
+                 QStringLiteral("Password=masterkey")});
+    return kadmo::test::queryRows(c.database(), sql);
+}
+
+} // namespace
+
+class TestCajaTeclado : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestInstallation> inst;
+    std::unique_ptr<kadmo::test::Modulos> m;
+    RecordingSink impresora, vista;
+
+    // One note from the service type to the print, keys only. What the dialog showed in its
+    // pesos box when the cashier got there comes back in `pesosAlEntrar`.
+    void notaPorTeclado(TFRM401* w, const QStringList& nombres, int cantidad, const QString& pesos, bool volverAntes,
+                        QString* pesosAlEntrar)
+    {
+        // The window manager gives the main window back once a dialog is gone.
+        if (!FRM000->isActiveWindow()) {
+            FRM000->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(FRM000));
+        }
+        // The window opens (and starts over) on the service type.
+        QTRY_VERIFY2(enFoco(w->ComboBox1), qPrintable(nombreDelFoco()));
+        // Keys closer together than the keyboard's search interval make one word of a search:
+        // the cashier's first key of a note comes well after the last of the note before.
+        QTest::qWait(QApplication::keyboardInputInterval() + 100);
+        escribir(QStringLiteral("P"));
+        QCOMPARE(w->ComboBox1->currentText(), QStringLiteral("PG - PUBLICO GENERAL"));
+        // The letter shows the item; Enter chooses it.
+        QVERIFY2(enFoco(w->ComboBox1), qPrintable(nombreDelFoco()));
+        tecla(Qt::Key_Return);
+        QVERIFY2(enFoco(w->ComboBox2), qPrintable(nombreDelFoco()));
+        escribir(QStringLiteral("P"));
+        tecla(Qt::Key_Return);
+        QCOMPARE(w->descrArea(), QStringLiteral("PUBLICO GENERAL"));
+
+        // The payer's names, Enter after each; then the focus is on "+".
+        for (QLineEdit* e : {w->Edit3, w->Edit4, w->Edit5}) {
+            QVERIFY2(enFoco(e), qPrintable(nombreDelFoco()));
+            escribir(nombres.at(w->Edit3 == e ? 0 : w->Edit4 == e ? 1 : 2));
+            tecla(Qt::Key_Return);
+        }
+        QCOMPARE(w->paterno(), nombres.at(0).toUpper());
+        QVERIFY2(enFoco(w->SpeedButton1), qPrintable(nombreDelFoco()));
+
+        // "+" by Enter: a new line on its key; the key picked from the list, Enter.
+        tecla(Qt::Key_Return);
+        QVERIFY(w->Ban);
+        QCOMPARE(w->DBGrid1->currentIndex().column(), int(LineasVenta::ColClave));
+        tecla(Qt::Key_F2);
+        QVERIFY2(qobject_cast<QComboBox*>(foco()), qPrintable(nombreDelFoco()));
+        tecla(Qt::Key_Down);
+        tecla(Qt::Key_Return);
+        // The quantity, not the description, takes what is typed next.
+        QTRY_COMPARE(w->DBGrid1->currentIndex().column(), int(LineasVenta::ColCant));
+        escribir(QString::number(cantidad));
+        tecla(Qt::Key_Return);
+        QTRY_VERIFY(!w->Ban);
+        QCOMPARE(w->DBGrid1->model()->index(0, LineasVenta::ColDescripcion).data().toString(),
+                 QStringLiteral("CEPILLO DENTAL"));
+        QCOMPARE(w->importeTotal(), Currency(35 * cantidad));
+        QVERIFY(w->BitBtn1->isEnabled());
+
+        // To "Registrar Información" with Tab, Enter on it; in the payment-form dialog the
+        // pesos, Enter, and Enter on "Imprimir Recibo".
+        for (int i = 0; i < 40 && !enFoco(w->BitBtn1); ++i)
+            tecla(Qt::Key_Tab);
+        QVERIFY2(enFoco(w->BitBtn1), qPrintable(nombreDelFoco()));
+        // The payment-form dialog, once it is up with the focus on the pesos: what the pesos
+        // box shows is kept, then the cashier's keys.
+        auto enElDialogo = [&](const std::function<void()>& teclas) {
+            auto* espera = new QTimer;
+            espera->setInterval(20);
+            QObject::connect(espera, &QTimer::timeout, [=] {
+                if (!FRM401_3->isVisible() || !enFoco(FRM401_3->CEdit4))
+                    return;
+                espera->stop();
+                pesosAlEntrar->append(QLatin1Char('[') + FRM401_3->CEdit4->text() + QLatin1Char(']'));
+                teclas();
+            });
+            QTimer::singleShot(5000, espera, [espera] {
+                espera->stop();
+                if (FRM401_3->isVisible())
+                    FRM401_3->reject();
+            });
+            espera->start();
+            tecla(Qt::Key_Return);
+            delete espera;
+        };
+        const int nota = w->Nota;
+        if (volverAntes) {
+            // Esc backs out of the dialog with pesos typed: nothing is registered and the
+            // window is as it was, Enter on its button opens the dialog again.
+            enElDialogo([] {
+                escribir(QStringLiteral("50"));
+                tecla(Qt::Key_Escape);
+            });
+            QVERIFY(!FRM401_3->isVisible());
+            QCOMPARE(w->Nota, nota);
+            QVERIFY(w->subtotalLineas() > Currency());
+            QVERIFY(w->BitBtn1->isEnabled());
+            if (!FRM000->isActiveWindow()) {
+                FRM000->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(FRM000));
+            }
+            QTRY_VERIFY2(enFoco(w->BitBtn1), qPrintable(nombreDelFoco()));
+        }
+        QString despues;
+        enElDialogo([&] {
+            escribir(pesos);
+            tecla(Qt::Key_Return);
+            despues = nombreDelFoco();
+            if (enFoco(FRM401_3->BitBtn1))
+                tecla(Qt::Key_Return);
+        });
+        QVERIFY2(!FRM401_3->isVisible(), "el diálogo sigue abierto");
+        QCOMPARE(despues, QStringLiteral("BitBtn1/QPushButton"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        inst = std::make_unique<TestInstallation>(true);
+        m = std::make_unique<kadmo::test::Modulos>();
+        m->publicar();
+        loginCajero();
+        FRM401_3 = new TFRM401_3();
+        caja::setSalidaRecibos({&impresora, &vista});
+        caja::registrarVentanaPagos();
+        TFRM000& main = kadmo::test::ventanaPrincipal();
+        main.resize(1366, 768);
+        main.show();
+        main.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+    }
+    void cleanupTestCase()
+    {
+        ventanas::cerrarTodas(FRM000->MDIArea);
+        caja::setSalidaRecibos({});
+        delete FRM401_3;
+        FRM401_3 = nullptr;
+        m.reset();
+        inst.reset();
+    }
+
+    // Walking the closed service box with the arrows passes over "AE - APERTURA DE
+    // EXPEDIENTE" without opening a file; Enter chooses the item shown, and so does a choice
+    // in the open list.
+    void serviceBoxChoosesOnEnter()
+    {
+        Messages::Script mensajes;
+        auto* w = qobject_cast<TFRM401*>(
+            ventanas::abrir(*FRM000, QStringLiteral("TFRM401"), QStringLiteral("Registro de Pagos")));
+        QVERIFY(w);
+        int aperturas = 0;
+        w->mostrarApertura = [&](TFRM401&) { ++aperturas; };
+        QTRY_VERIFY2(enFoco(w->ComboBox1), qPrintable(nombreDelFoco()));
+        tecla(Qt::Key_Down);
+        tecla(Qt::Key_Down);
+        QCOMPARE(w->ComboBox1->currentText(), QStringLiteral("AE - APERTURA DE EXPEDIENTE"));
+        tecla(Qt::Key_Down);
+        QCOMPARE(w->ComboBox1->currentText(), QStringLiteral("AP - SERVICIOS DE CLINICA"));
+        QCOMPARE(aperturas, 0);
+        QCOMPARE(w->ComboBox2->count(), 0);
+        tecla(Qt::Key_Return);
+        QVERIFY2(enFoco(w->ComboBox2), qPrintable(nombreDelFoco()));
+        QVERIFY(w->ComboBox2->count() > 0);
+        tecla(Qt::Key_Up);
+        tecla(Qt::Key_Return);
+        QCOMPARE(aperturas, 0);
+        QCOMPARE(mensajes.count(), 0);
+        // The same box chosen in its open list.
+        w->ComboBox1->setFocus();
+        w->ComboBox1->showPopup();
+        QTRY_VERIFY(w->ComboBox1->view()->isVisible());
+        QTest::keyClick(w->ComboBox1->view(), Qt::Key_Up);
+        QTest::keyClick(w->ComboBox1->view(), Qt::Key_Return);
+        QTRY_COMPARE(w->ComboBox1->currentText(), QStringLiteral("AE - APERTURA DE EXPEDIENTE"));
+        QTRY_VERIFY2(enFoco(w->ComboBox2), qPrintable(nombreDelFoco()));
+        QCOMPARE(w->ComboBox2->itemText(0), QStringLiteral("APERTURA DE EXPEDIENTE"));
+        // Its area by a letter and Enter: the file opening comes now, once.
+        QCOMPARE(aperturas, 0);
+        QTest::qWait(QApplication::keyboardInputInterval() + 100);
+        // The window manager gives the main window back once the list is gone.
+        if (!FRM000->isActiveWindow()) {
+            FRM000->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(FRM000));
+        }
+        QTRY_VERIFY2(enFoco(w->ComboBox2), qPrintable(nombreDelFoco()));
+        escribir(QStringLiteral("A"));
+        QCOMPARE(aperturas, 0);
+        tecla(Qt::Key_Return);
+        QCOMPARE(aperturas, 1);
+        QCOMPARE(mensajes.count(), 0);
+        ventanas::cerrarTodas(FRM000->MDIArea);
+    }
+
+    // Two notes in a row: each registered with its lines and payment, its receipt printed,
+    // the window back on the service type for the next one, the pesos box empty each time.
+    void paymentRoadByKeyboard()
+    {
+        Messages::Script mensajes;
+        auto* w = qobject_cast<TFRM401*>(
+            ventanas::abrir(*FRM000, QStringLiteral("TFRM401"), QStringLiteral("Registro de Pagos")));
+        QVERIFY(w);
+        const struct {
+            QStringList nombres;
+            int cantidad;
+            QString pesos;
+            bool volverAntes;
+            QString registrado;
+        } notas[] = {
+            {{QStringLiteral("lopez"), QStringLiteral("perez"), QStringLiteral("ana")},
+             2,
+             QStringLiteral("100"),
+             true,
+             QStringLiteral("70|100|30")},
+            {{QStringLiteral("ruiz"), QStringLiteral("soto"), QStringLiteral("juan")},
+             3,
+             QStringLiteral("105"),
+             false,
+             QStringLiteral("105|105|0")},
+        };
+        for (const auto& n : notas) {
+            const int nota = w->Nota;
+            const qsizetype impresos = impresora.jobs().size();
+            QString pesosAlEntrar;
+            notaPorTeclado(w, n.nombres, n.cantidad, n.pesos, n.volverAntes, &pesosAlEntrar);
+            if (QTest::currentTestFailed())
+                return;
+            QCOMPARE(pesosAlEntrar, n.volverAntes ? QStringLiteral("[][]") : QStringLiteral("[]"));
+            QCOMPARE(mensajes.last().text,
+                     QStringLiteral(
+                         "La información ha sido registrada correctamente, presione cualquier tecla para continuar."));
+            QCOMPARE(filas(Installation::clinicDatabase(),
+                           QStringLiteral("select cast(r.importe_tot as numeric(9,2)), cast(f.pesos + f.cambio as "
+                                          "numeric(9,2)), cast(f.cambio as numeric(9,2)) from registrovtas r join "
+                                          "formapago f on f.num_caja = r.num_caja and f.nota_vta = r.nota_vta "
+                                          "where r.num_caja = 1 and r.nota_vta = %1")
+                               .arg(nota)),
+                     QStringList{n.registrado});
+            QVERIFY(impresora.jobs().size() > impresos);
+            QCOMPARE(w->Nota, nota + 1);
+        }
+        if (!FRM000->isActiveWindow()) {
+            FRM000->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(FRM000));
+        }
+        QTRY_VERIFY2(enFoco(w->ComboBox1), qPrintable(nombreDelFoco()));
+        QCOMPARE(mensajes.unanswered(), 0);
+    }
+};
+
+KADMO_TEST_MAIN(TestCajaTeclado)
+#include "test_caja_teclado.moc"
