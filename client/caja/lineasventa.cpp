@@ -1,7 +1,6 @@
 #include "client/caja/lineasventa.h"
 
 #include "client/caja/contexto.h"
-#include "client/caja/teclas.h"
 #include "client/caja/tfrm401_4.h"
 #include "client/data/tdmingresoscaja.h"
 #include "client/data/tdmlocal.h"
@@ -254,8 +253,6 @@ LineasVenta::LineasVenta(QWidget* parent) : QWidget(parent)
     connect(SpeedButton2, &QToolButton::clicked, this, &LineasVenta::SpeedButton2Click);
     connect(SpeedButton3, &QToolButton::clicked, this, &LineasVenta::SpeedButton3Click);
     connect(SpeedButton4, &QToolButton::clicked, this, &LineasVenta::SpeedButton4Click);
-    // A cashier on the keyboard presses the focused line button with Enter, as any button.
-    caja::enterPulsa({SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4});
 
     DBGrid1 = new kadmo::DBGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));

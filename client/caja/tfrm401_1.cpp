@@ -1,5 +1,4 @@
 #include "client/caja/tfrm401_1.h"
-#include "client/caja/teclas.h"
 
 #include "client/caja/contexto.h"
 #include "client/caja/tfrm401_5.h"
@@ -353,9 +352,6 @@ void TFRM401_1::construirBotones(QVBoxLayout* raiz)
         b->setDefault(false);
         botones->addWidget(b);
     }
-    // The dialog puts the focus on its main button once it can be pressed: Enter there
-    // presses it (Enter in a box never does).
-    caja::enterPulsa({BitBtn1, BitBtn2});
     raiz->addLayout(botones);
 }
 

@@ -1,5 +1,4 @@
 #include "client/caja/tfrm401_4.h"
-#include "client/caja/teclas.h"
 
 #include "client/data/tdmlocal.h"
 #include "client/shell/globales.h"
@@ -53,8 +52,6 @@ TFRM401_4::TFRM401_4(QWidget* parent) : QDialog(parent)
         if (FRM000->ImageList1.size() > 38)
             BitBtn2->setIcon(QIcon(FRM000->ImageList1.at(38)));
     }
-    // Enter in the memo breaks the line; Enter on a focused button presses it.
-    caja::enterPulsa({BitBtn1, BitBtn2});
     connect(BitBtn1, &QPushButton::clicked, this, &TFRM401_4::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TFRM401_4::BitBtn2Click);
 
