@@ -3,6 +3,7 @@
 // cashier fills them, printed; then consulted and reprinted, its whole page compared with
 // the original's. The receipt is kept with the note in the note's own transaction; a note
 // kept without it (one of before) still reprints from its rows.
+#include "importe.h"
 #include "testmain.h"
 
 #include "queryrows.h"
@@ -34,22 +35,9 @@ const QString kFallida
     = QStringLiteral("Ocurrió un error al tratar de registrar la información. Verifique Recibos Incompletos.");
 const QString kPregunta = QStringLiteral("¿El paciente dará anticipo?");
 
-Currency m(const QString& texto)
-{
-    const std::optional<Currency> c = Currency::fromString(texto);
-    if (!c)
-        qFatal("importe inválido en la prueba: %s", qPrintable(texto));
-    return *c;
-}
+Currency m(const QString& texto) { return kadmo::test::importe(texto); }
 
-QStringList filas(const QString& sql)
-{
-    static int n = 0;
-    kadmo::Connection c(QStringLiteral("lectorDup%1").arg(++n), kadmo::DriverKind::Firebird);
-    c.setParams({QStringLiteral("Database=") + Installation::clinicDatabase(), QStringLiteral("User_Name=SYSDBA"),
-                 QStringLiteral("Password=masterkey")});
-    return kadmo::test::queryRows(c.database(), sql);
-}
+QStringList filas(const QString& sql) { return filasClinica(sql); }
 
 QString texto(const RecordingSink::Job& job, const QString& name)
 {

@@ -2,6 +2,7 @@
 // them adding up to the advance, each near its line's part of the whole; by the rule
 // itself and through the payment-form dialog onto the workstation's work table.
 #include "datamodulesfixture.h"
+#include "importe.h"
 #include "testinstallation.h"
 #include "testmain.h"
 
@@ -17,13 +18,7 @@ using kadmo::test::TestInstallation;
 
 namespace {
 
-Currency m(const QString& texto)
-{
-    const std::optional<Currency> c = Currency::fromString(texto);
-    if (!c)
-        qFatal("importe inválido en la prueba: %s", qPrintable(texto));
-    return *c;
-}
+Currency m(const QString& texto) { return kadmo::test::importe(texto); }
 
 QList<Currency> importes(const QStringList& textos)
 {

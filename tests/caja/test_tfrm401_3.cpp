@@ -3,6 +3,7 @@
 // its spreading over the work table, the read-only view of a consulted note, and the
 // refusals of amounts that make no sense.
 #include "datamodulesfixture.h"
+#include "importe.h"
 #include "testinstallation.h"
 #include "testmain.h"
 
@@ -36,13 +37,7 @@ const QString kAnticipoCero = QStringLiteral("El importe de anticipo no debe ser
 const QString kAnticipoNegativo = QStringLiteral("El importe de anticipo no puede ser negativo, vuelva a intentar.");
 const QString kPregunta = QStringLiteral("¿El paciente dará anticipo?");
 
-Currency m(const QString& texto)
-{
-    const std::optional<Currency> c = Currency::fromString(texto);
-    if (!c)
-        qFatal("importe inválido en la prueba: %s", qPrintable(texto));
-    return *c;
-}
+Currency m(const QString& texto) { return kadmo::test::importe(texto); }
 
 // The payment window or the cancellation window as the dialog sees it.
 struct Origen : OrigenFormaPago {

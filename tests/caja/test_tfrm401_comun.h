@@ -2,11 +2,13 @@
 // What the payment window's tests share: a demo installation with the data modules, the
 // cashier's login, fixture rows and a few moves of the cashier.
 #include "datamodulesfixture.h"
+#include "queryrows.h"
 #include "testinstallation.h"
 
 #include "client/caja/contexto.h"
 #include "client/caja/tfrm401.h"
 #include "client/install/installation.h"
+#include "platform/data/connection.h"
 #include "platform/ui/messages.h"
 #include "ventanaprincipal.h"
 
@@ -20,6 +22,17 @@
 namespace t401 {
 
 using kadmo::test::TestInstallation;
+
+// What another workstation reads of the clinic database: the committed rows, columns joined
+// by "|".
+inline QStringList filasClinica(const QString& sql)
+{
+    static int n = 0;
+    kadmo::Connection c(QStringLiteral("lectorClinica%1").arg(++n), kadmo::DriverKind::Firebird);
+    c.setParams({QStringLiteral("Database=") + Installation::clinicDatabase(), QStringLiteral("User_Name=SYSDBA"),
+                 QStringLiteral("Password=masterkey")});
+    return kadmo::test::queryRows(c.database(), sql);
+}
 
 inline void clinica(const QString& sql, const QVariantList& values = {})
 {

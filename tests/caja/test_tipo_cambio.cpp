@@ -2,6 +2,7 @@
 // payment-form dialog, the registration, the receipt and its duplicate use the same
 // value, and the note's payment-method rows add up to what it charges; through the payment
 // window, the dialog as the cashier fills it, and the clinic database.
+#include "importe.h"
 #include "testmain.h"
 
 #include "queryrows.h"
@@ -24,23 +25,9 @@ using namespace t401;
 
 namespace {
 
-Currency m(const QString& texto)
-{
-    const std::optional<Currency> c = Currency::fromString(texto);
-    if (!c)
-        qFatal("importe inválido en la prueba: %s", qPrintable(texto));
-    return *c;
-}
+Currency m(const QString& texto) { return kadmo::test::importe(texto); }
 
-// What another workstation reads: the committed rows, columns joined by "|".
-QStringList filas(const QString& sql)
-{
-    static int n = 0;
-    kadmo::Connection c(QStringLiteral("lectorTC%1").arg(++n), kadmo::DriverKind::Firebird);
-    c.setParams({QStringLiteral("Database=") + Installation::clinicDatabase(), QStringLiteral("User_Name=SYSDBA"),
-                 QStringLiteral("Password=masterkey")});
-    return kadmo::test::queryRows(c.database(), sql);
-}
+QStringList filas(const QString& sql) { return filasClinica(sql); }
 
 QString texto(const RecordingSink::Job& job, const char* name)
 {
