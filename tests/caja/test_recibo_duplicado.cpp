@@ -161,9 +161,9 @@ void escribirNota(TFRM401& w, const QString& servicio, int tipoProd, const QStri
 class TestReciboDuplicado : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TestInstallation> inst;
-    std::unique_ptr<kadmo::test::Modulos> mods;
-    RecordingSink impresora, vista;
+    Mostrador mostrador;
+    RecordingSink& impresora = mostrador.impresora;
+    RecordingSink& vista = mostrador.vista;
 
     // Registers the note the window holds, paid as `pago` says, answering the questions
     // (the file's confirmation, the advance) with `respuestas`; the original's first copy.
@@ -200,15 +200,13 @@ class TestReciboDuplicado : public QObject {
 private slots:
     void initTestCase()
     {
-        inst = std::make_unique<TestInstallation>(true);
-        mods = std::make_unique<kadmo::test::Modulos>();
-        mods->publicar();
-        inst->setSetting(QStringLiteral("Cliente"), QStringLiteral("sector"), QStringLiteral("1"));
-        inst->setSetting(QStringLiteral("SQL"), QStringLiteral("cliente"), QStringLiteral("Firebird"));
-        inst->setSetting(QStringLiteral("Expedientes"), QStringLiteral("verexp"), QStringLiteral("N"));
-        inst->setSetting(QStringLiteral("Admisiones"), QStringLiteral("saltar_adm"), QStringLiteral("N"));
-        inst->setSetting(QStringLiteral("Impresiones"), QStringLiteral("duplicado"), QStringLiteral("1"));
-        inst->setSetting(QStringLiteral("Impresiones"), QStringLiteral("des_duplicado"), QStringLiteral("N"));
+        mostrador.abrir();
+        mostrador.inst->setSetting(QStringLiteral("Cliente"), QStringLiteral("sector"), QStringLiteral("1"));
+        mostrador.inst->setSetting(QStringLiteral("SQL"), QStringLiteral("cliente"), QStringLiteral("Firebird"));
+        mostrador.inst->setSetting(QStringLiteral("Expedientes"), QStringLiteral("verexp"), QStringLiteral("N"));
+        mostrador.inst->setSetting(QStringLiteral("Admisiones"), QStringLiteral("saltar_adm"), QStringLiteral("N"));
+        mostrador.inst->setSetting(QStringLiteral("Impresiones"), QStringLiteral("duplicado"), QStringLiteral("1"));
+        mostrador.inst->setSetting(QStringLiteral("Impresiones"), QStringLiteral("des_duplicado"), QStringLiteral("N"));
         Paciente p;
         p.folio = 100, p.expediente = QStringLiteral("00007/25"), p.paterno = QStringLiteral("GARCIA"),
         p.materno = QStringLiteral("LOPEZ"), p.nombre = QStringLiteral("ANA");
@@ -222,22 +220,10 @@ private slots:
         p.empleado = QStringLiteral("GARCIA LOPEZ MARIA"), p.dependencia = QStringLiteral("FACULTAD DE ODONTOLOGIA"),
         p.paterno = QStringLiteral("GARCIA"), p.materno = QStringLiteral("LOPEZ"), p.nombre = QStringLiteral("MARIA");
         paciente(p);
-        FRM401_3 = new TFRM401_3();
+        mostrador.conDialogoDePago();
     }
-    void cleanupTestCase()
-    {
-        delete FRM401_3;
-        FRM401_3 = nullptr;
-        mods.reset();
-        inst.reset();
-    }
-    void init()
-    {
-        loginCajero();
-        impresora.clear();
-        vista.clear();
-        caja::setSalidaRecibos({&impresora, &vista});
-    }
+    void cleanupTestCase() { mostrador.cerrar(); }
+    void init() { mostrador.antesDeCada(); }
     void cleanup() { caja::setSalidaRecibos({}); }
 
     void duplicadoIgualAlOriginal_data()
@@ -378,7 +364,7 @@ private slots:
     // policy line as the reprint shows it.
     void polizaDeLaReimpresion()
     {
-        inst->setSetting(QStringLiteral("Contabilidad"), QStringLiteral("polizas"), QStringLiteral("S"));
+        mostrador.inst->setSetting(QStringLiteral("Contabilidad"), QStringLiteral("polizas"), QStringLiteral("S"));
         auto w = std::make_unique<TFRM401>();
         caja::conectar(*w);
         const int nota = w->Nota;
@@ -398,7 +384,7 @@ private slots:
         QCOMPARE(texto(*segunda, QStringLiteral("QRL13")), QStringLiteral("POLIZA NO. 1-2-7"));
         QCOMPARE(texto(*segunda, QStringLiteral("QRL6")), QStringLiteral("RECIBO DE PAGO DUPLICADO"));
         QCOMPARE(detalle(*segunda), detalle(*antes));
-        inst->setSetting(QStringLiteral("Contabilidad"), QStringLiteral("polizas"), QStringLiteral("N"));
+        mostrador.inst->setSetting(QStringLiteral("Contabilidad"), QStringLiteral("polizas"), QStringLiteral("N"));
     }
 
     // A note without its kept receipt (registered before receipts were kept), or with one

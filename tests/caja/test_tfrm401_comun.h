@@ -6,9 +6,12 @@
 #include "testinstallation.h"
 
 #include "client/caja/contexto.h"
+#include "client/caja/enlacecaja.h"
 #include "client/caja/tfrm401.h"
+#include "client/caja/tfrm401_3.h"
 #include "client/install/installation.h"
 #include "platform/data/connection.h"
+#include "platform/report/reportoutput.h"
 #include "platform/ui/messages.h"
 #include "ventanaprincipal.h"
 
@@ -50,6 +53,40 @@ inline void local(const QString& sql, const QVariantList& values = {})
 }
 
 // The demo cashier: box 1 of centre "CA", campus "LRV".
+inline void loginCajero();
+
+// The cashier's desk the payment tests share: the demo installation with its data modules
+// published, the payment-form dialog made as start-up makes it, and the receipts caught by
+// a printer and a preview that record what they get.
+struct Mostrador {
+    std::unique_ptr<kadmo::test::TestInstallation> inst;
+    std::unique_ptr<kadmo::test::Modulos> mods;
+    kadmo::RecordingSink impresora, vista;
+
+    void abrir()
+    {
+        inst = std::make_unique<kadmo::test::TestInstallation>(true);
+        mods = std::make_unique<kadmo::test::Modulos>();
+        mods->publicar();
+    }
+    void conDialogoDePago() { FRM401_3 = new TFRM401_3(); }
+    void cerrar()
+    {
+        delete FRM401_3;
+        FRM401_3 = nullptr;
+        mods.reset();
+        inst.reset();
+    }
+    // Before each case: the cashier logged in on box 1, nothing printed yet.
+    void antesDeCada()
+    {
+        loginCajero();
+        impresora.clear();
+        vista.clear();
+        caja::setSalidaRecibos({&impresora, &vista});
+    }
+};
+
 inline void loginCajero()
 {
     kadmo::test::ventanaPrincipal();

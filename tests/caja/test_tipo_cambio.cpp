@@ -76,36 +76,22 @@ void venta(TFRM401& w, int codigo, int cantidad)
 class TestTipoCambio : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TestInstallation> inst;
-    std::unique_ptr<kadmo::test::Modulos> mods;
-    RecordingSink impresora, vista;
+    Mostrador mostrador;
+    RecordingSink& impresora = mostrador.impresora;
+    RecordingSink& vista = mostrador.vista;
 
 private slots:
     void initTestCase()
     {
-        inst = std::make_unique<TestInstallation>(true);
-        mods = std::make_unique<kadmo::test::Modulos>();
-        mods->publicar();
+        mostrador.abrir();
         clinica(QStringLiteral(
             "insert into listaprecios (tipo_prod, codigo, cve_prod, descr, unimed, menudeo, prog, subsubcta, "
             "tipodeiva, porcentajeiva, clasificacioniva, vigente) values (6, 6002, 2, 'ESTUCHE DENTAL', 2, 160, "
             "'00012', 1, 1, 0, 1, 'S')"));
-        FRM401_3 = new TFRM401_3();
+        mostrador.conDialogoDePago();
     }
-    void cleanupTestCase()
-    {
-        delete FRM401_3;
-        FRM401_3 = nullptr;
-        mods.reset();
-        inst.reset();
-    }
-    void init()
-    {
-        loginCajero();
-        impresora.clear();
-        vista.clear();
-        caja::setSalidaRecibos({&impresora, &vista});
-    }
+    void cleanupTestCase() { mostrador.cerrar(); }
+    void init() { mostrador.antesDeCada(); }
     void cleanup()
     {
         caja::setSalidaRecibos({});
