@@ -36,6 +36,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QUrl>
@@ -244,6 +245,22 @@ void TFRM000::buildLayout()
     MDIArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     MDIArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     row->addWidget(MDIArea, 1);
+    // A work window taller (or wider) than the area is scrolled to whatever takes the focus,
+    // so a cashier going by keyboard sees the box or button the focus is on.
+    connect(qApp, &QApplication::focusChanged, MDIArea, [this](QWidget*, QWidget* now) {
+        QWidget* area = MDIArea->viewport();
+        if (!now || !area->isAncestorOf(now))
+            return;
+        const QRect r(now->mapTo(area, QPoint(0, 0)), now->size());
+        auto seguir = [](QScrollBar* bar, int inicio, int fin, int largo) {
+            if (fin > largo)
+                bar->setValue(bar->value() + std::min(fin - largo, inicio) + 8);
+            else if (inicio < 0)
+                bar->setValue(bar->value() + inicio - 8);
+        };
+        seguir(MDIArea->verticalScrollBar(), r.top(), r.bottom(), area->height());
+        seguir(MDIArea->horizontalScrollBar(), r.left(), r.right(), area->width());
+    });
 
     // The pictures live under the work windows, on the MDI area's own surface.
     QWidget* surface = MDIArea->viewport();

@@ -364,6 +364,40 @@ private slots:
         QCOMPARE(frame->windowIcon().pixmap(16).toImage(), kadmo::shell::iconoDelPrograma().pixmap(16).toImage());
     }
 
+    // A window taller than the area: the focus reaching its last button scrolls the area to it.
+    void theAreaFollowsTheFocus()
+    {
+        fabrica("TFRM401", [] {
+            auto* v = new Ventana(QStringLiteral("FRM401"), QSize(900, 900));
+            auto* arriba = new QPushButton(QStringLiteral("Arriba"), v);
+            arriba->setObjectName(QStringLiteral("arriba"));
+            arriba->move(20, 20);
+            auto* abajo = new QPushButton(QStringLiteral("Registrar"), v);
+            abajo->setObjectName(QStringLiteral("abajo"));
+            abajo->move(20, 860);
+            return v;
+        });
+        TFRM000& w = main();
+        w.resize(1366, 768);
+        QTRY_COMPARE(w.size(), QSize(1366, 768));
+        QVERIFY(w.AbrirVentana("TFRM401", "Registro de Pagos"));
+        QMdiSubWindow* frame = visibles(w).first();
+        QCoreApplication::processEvents();
+        QWidget* area = w.MDIArea->viewport();
+        auto enVista = [&](const char* nombre) {
+            auto* b = frame->widget()->findChild<QPushButton*>(QLatin1String(nombre));
+            const QRect r(b->mapTo(area, QPoint(0, 0)), b->size());
+            return area->rect().contains(r);
+        };
+        QVERIFY(!enVista("abajo"));
+        frame->widget()->findChild<QPushButton*>(QStringLiteral("abajo"))->setFocus();
+        QCoreApplication::processEvents();
+        QVERIFY(enVista("abajo"));
+        frame->widget()->findChild<QPushButton*>(QStringLiteral("arriba"))->setFocus();
+        QCoreApplication::processEvents();
+        QVERIFY(enVista("arriba"));
+    }
+
     // ---- the stand-in of later windows
 
     void aLaterWindowOpensTheStandIn_data()
