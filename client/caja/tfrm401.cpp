@@ -236,7 +236,7 @@ void TFRM401::construir()
     construirInformacion(col);
     construirPie(col);
     conectar();
-    resize(820, 650);
+    resize(820, 600);
 }
 
 // "Selecciona", the cashier's labels, the note number and the date.
