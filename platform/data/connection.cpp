@@ -147,7 +147,7 @@ unsigned Connection::attachmentHandle()
 
 fb::KeptStatements* Connection::keptStatements()
 {
-    if (m_kind != DriverKind::Firebird)
+    if (m_kind != DriverKind::Firebird || !m_keepStatements)
         return nullptr;
     if (!m_kept) {
         const unsigned attachment = attachmentHandle();
@@ -160,6 +160,13 @@ fb::KeptStatements* Connection::keptStatements()
 }
 
 void Connection::dropKeptStatements() { m_kept.reset(); }
+
+void Connection::setKeepStatements(bool on)
+{
+    m_keepStatements = on;
+    if (!on)
+        m_kept.reset();
+}
 
 void Connection::startTransaction()
 {

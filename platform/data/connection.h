@@ -72,6 +72,10 @@ public:
     // Frees them and ends their read transaction: before a change of the schema through this
     // connection, and whenever the attachment is closed or found lost.
     void dropKeptStatements();
+    // On by default; off, every look-up goes the driver's way again (to measure what keeping
+    // them is worth, or to rule them out when a look-up misbehaves).
+    void setKeepStatements(bool on);
+    bool keepsStatements() const { return m_keepStatements; }
 
     // What the ODBC driver is given in Informix mode.
     QString odbcConnectionString() const;
@@ -89,6 +93,7 @@ private:
     // for real when the driver has lost hold of it.
     qint64 m_attachmentId = 0;
     std::unique_ptr<fb::KeptStatements> m_kept;
+    bool m_keepStatements = true;
     void endAttachment(qint64 id);
 };
 

@@ -40,54 +40,6 @@ QString texto(const RecordingSink::Job& job, const char* name)
     return i ? i->text : QString();
 }
 
-// One line of the work table, as the line editor leaves it after "Grabar Información".
-void linea(TFRM401& w, int tipoProd, int codigo, int clave, const QString& descr, int cant, int precio)
-{
-    kadmo::Dataset* t = DMLocal->FBDetalleVtas;
-    if (!t->active())
-        t->open();
-    t->append();
-    t->fieldByName(QStringLiteral("NUM_CAJA")).setValue(1);
-    t->fieldByName(QStringLiteral("NOTA_VTA")).setValue(w.Nota);
-    t->fieldByName(QStringLiteral("TIPO_PROD")).setValue(tipoProd);
-    t->fieldByName(QStringLiteral("CODIGO")).setValue(codigo);
-    t->fieldByName(QStringLiteral("CVE_PROD")).setValue(clave);
-    t->fieldByName(QStringLiteral("DESCRIPCION")).setValue(descr);
-    t->fieldByName(QStringLiteral("CANT")).setValue(cant);
-    t->fieldByName(QStringLiteral("PRECIO")).setValue(double(precio));
-    t->fieldByName(QStringLiteral("TOTAL")).setValue(double(cant * precio));
-    t->fieldByName(QStringLiteral("PROG")).setValue(QStringLiteral("00012"));
-    t->fieldByName(QStringLiteral("SUBSUBCTA")).setValue(1);
-    t->post();
-    w.NoEditar();
-}
-
-// A general-public sale to ANA LOPEZ PEREZ of `cantidad` toothbrushes at 35 pesos each.
-void ventaDeCepillos(TFRM401& w, int cantidad)
-{
-    prepararServicio(w, QStringLiteral("PG"), 6);
-    w.Edit3->setText(QStringLiteral("LOPEZ"));
-    w.Edit4->setText(QStringLiteral("PEREZ"));
-    w.Edit5->setText(QStringLiteral("ANA"));
-    w.Edit5KeyEnter();
-    linea(w, 6, 6001, 1, QStringLiteral("CEPILLO DENTAL"), cantidad, 35);
-}
-
-// The cashier's part in the payment-form dialog: pesos received, then "&Imprimir Recibo".
-kadmo::Modal::Handler pagarConPesos(Currency pesos)
-{
-    return [pesos](QDialog* d) {
-        auto* f = qobject_cast<TFRM401_3*>(d);
-        if (!f)
-            return int(QDialog::Rejected);
-        f->FormActivate();
-        f->CEdit4->setValue(pesos);
-        f->CEdit4KeyEnter();
-        f->BitBtn1Click();
-        return f->result();
-    };
-}
-
 } // namespace
 
 class TestCajaRecorrido : public QObject {

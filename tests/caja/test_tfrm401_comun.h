@@ -9,10 +9,13 @@
 #include "client/caja/enlacecaja.h"
 #include "client/caja/tfrm401.h"
 #include "client/caja/tfrm401_3.h"
+#include "client/data/tdmlocal.h"
 #include "client/install/installation.h"
+#include "platform/currency.h"
 #include "platform/data/connection.h"
 #include "platform/report/reportoutput.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/modal.h"
 #include "ventanaprincipal.h"
 
 #include <QComboBox>
@@ -156,6 +159,54 @@ inline void prepararServicio(TFRM401& w, const QString& codigo, int tipoProd)
         w.ComboBox3->setCurrentIndex(0);
         w.ComboBox3CloseUp();
     }
+}
+
+// One line of the work table, as the line editor leaves it after "Grabar Información".
+inline void linea(TFRM401& w, int tipoProd, int codigo, int clave, const QString& descr, int cant, int precio)
+{
+    kadmo::Dataset* t = DMLocal->FBDetalleVtas;
+    if (!t->active())
+        t->open();
+    t->append();
+    t->fieldByName(QStringLiteral("NUM_CAJA")).setValue(1);
+    t->fieldByName(QStringLiteral("NOTA_VTA")).setValue(w.Nota);
+    t->fieldByName(QStringLiteral("TIPO_PROD")).setValue(tipoProd);
+    t->fieldByName(QStringLiteral("CODIGO")).setValue(codigo);
+    t->fieldByName(QStringLiteral("CVE_PROD")).setValue(clave);
+    t->fieldByName(QStringLiteral("DESCRIPCION")).setValue(descr);
+    t->fieldByName(QStringLiteral("CANT")).setValue(cant);
+    t->fieldByName(QStringLiteral("PRECIO")).setValue(double(precio));
+    t->fieldByName(QStringLiteral("TOTAL")).setValue(double(cant * precio));
+    t->fieldByName(QStringLiteral("PROG")).setValue(QStringLiteral("00012"));
+    t->fieldByName(QStringLiteral("SUBSUBCTA")).setValue(1);
+    t->post();
+    w.NoEditar();
+}
+
+// A general-public sale to ANA LOPEZ PEREZ of `cantidad` toothbrushes at 35 pesos each.
+inline void ventaDeCepillos(TFRM401& w, int cantidad)
+{
+    prepararServicio(w, QStringLiteral("PG"), 6);
+    w.Edit3->setText(QStringLiteral("LOPEZ"));
+    w.Edit4->setText(QStringLiteral("PEREZ"));
+    w.Edit5->setText(QStringLiteral("ANA"));
+    w.Edit5KeyEnter();
+    linea(w, 6, 6001, 1, QStringLiteral("CEPILLO DENTAL"), cantidad, 35);
+}
+
+// The cashier's part in the payment-form dialog: pesos received, then "&Imprimir Recibo".
+inline kadmo::Modal::Handler pagarConPesos(kadmo::Currency pesos)
+{
+    return [pesos](QDialog* d) {
+        auto* f = qobject_cast<TFRM401_3*>(d);
+        if (!f)
+            return int(QDialog::Rejected);
+        f->FormActivate();
+        f->CEdit4->setValue(pesos);
+        f->CEdit4KeyEnter();
+        f->BitBtn1Click();
+        return f->result();
+    };
 }
 
 } // namespace t401

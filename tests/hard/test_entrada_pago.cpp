@@ -111,21 +111,6 @@ bool esTecnico(const QString& texto)
     return false;
 }
 
-// The payment-form dialog's part: pesos received, then "&Imprimir Recibo".
-kadmo::Modal::Handler pagarConPesos(Currency pesos)
-{
-    return [pesos](QDialog* d) {
-        auto* f = qobject_cast<TFRM401_3*>(d);
-        if (!f)
-            return int(QDialog::Rejected);
-        f->FormActivate();
-        f->CEdit4->setValue(pesos);
-        f->CEdit4KeyEnter();
-        f->BitBtn1Click();
-        return f->result();
-    };
-}
-
 // One box of the window: how to get to it and what its Enter key runs.
 struct Caja {
     const char* nombre;
