@@ -67,24 +67,8 @@ void linea(TFRM401& w, int codigo, int cantidad)
                     .arg(codigo));
     QCOMPARE(precio.size(), 1);
     const QStringList x = precio.first().split(QLatin1Char('|'));
-    kadmo::Dataset* t = DMLocal->FBDetalleVtas;
-    if (!t->active())
-        t->open();
-    t->append();
-    t->fieldByName(QStringLiteral("NUM_CAJA")).setValue(1);
-    t->fieldByName(QStringLiteral("NOTA_VTA")).setValue(w.Nota);
-    t->fieldByName(QStringLiteral("TIPO_PROD")).setValue(x.value(0).toInt());
-    t->fieldByName(QStringLiteral("CODIGO")).setValue(codigo);
-    t->fieldByName(QStringLiteral("CVE_PROD")).setValue(x.value(1).toInt());
-    t->fieldByName(QStringLiteral("DESCRIPCION")).setValue(x.value(2));
-    t->fieldByName(QStringLiteral("CANT")).setValue(cantidad);
-    t->fieldByName(QStringLiteral("PRECIO")).setValue(x.value(3).toDouble());
-    t->fieldByName(QStringLiteral("TOTAL")).setValue(x.value(3).toDouble() * cantidad);
-    t->fieldByName(QStringLiteral("PROG")).setValue(QStringLiteral("00012"));
-    t->fieldByName(QStringLiteral("SUBSUBCTA")).setValue(1);
-    t->fieldByName(QStringLiteral("NOMENCLATURA")).setValue(x.value(4));
-    t->post();
-    w.NoEditar();
+    t401::linea(w, x.value(0).toInt(), codigo, x.value(1).toInt(), x.value(2), cantidad, x.value(3).toDouble(),
+                x.value(4));
 }
 
 // How the cashier pays in the payment-form dialog. Empty amounts are not typed.

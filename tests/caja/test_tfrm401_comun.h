@@ -162,7 +162,8 @@ inline void prepararServicio(TFRM401& w, const QString& codigo, int tipoProd)
 }
 
 // One line of the work table, as the line editor leaves it after "Grabar Información".
-inline void linea(TFRM401& w, int tipoProd, int codigo, int clave, const QString& descr, int cant, int precio)
+inline void linea(TFRM401& w, int tipoProd, int codigo, int clave, const QString& descr, int cant, double precio,
+                  const QString& nomenclatura = QString())
 {
     kadmo::Dataset* t = DMLocal->FBDetalleVtas;
     if (!t->active())
@@ -175,10 +176,12 @@ inline void linea(TFRM401& w, int tipoProd, int codigo, int clave, const QString
     t->fieldByName(QStringLiteral("CVE_PROD")).setValue(clave);
     t->fieldByName(QStringLiteral("DESCRIPCION")).setValue(descr);
     t->fieldByName(QStringLiteral("CANT")).setValue(cant);
-    t->fieldByName(QStringLiteral("PRECIO")).setValue(double(precio));
-    t->fieldByName(QStringLiteral("TOTAL")).setValue(double(cant * precio));
+    t->fieldByName(QStringLiteral("PRECIO")).setValue(precio);
+    t->fieldByName(QStringLiteral("TOTAL")).setValue(precio * cant);
     t->fieldByName(QStringLiteral("PROG")).setValue(QStringLiteral("00012"));
     t->fieldByName(QStringLiteral("SUBSUBCTA")).setValue(1);
+    if (!nomenclatura.isNull())
+        t->fieldByName(QStringLiteral("NOMENCLATURA")).setValue(nomenclatura);
     t->post();
     w.NoEditar();
 }

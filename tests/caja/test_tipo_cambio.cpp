@@ -52,23 +52,7 @@ void venta(TFRM401& w, int codigo, int cantidad)
         = filas(QStringLiteral("select trim(descr), cast(menudeo as numeric(9,2)) from listaprecios where codigo = %1")
                     .arg(codigo));
     const QStringList partes = precio.value(0).split(QLatin1Char('|'));
-    kadmo::Dataset* t = DMLocal->FBDetalleVtas;
-    if (!t->active())
-        t->open();
-    t->append();
-    t->fieldByName(QStringLiteral("NUM_CAJA")).setValue(1);
-    t->fieldByName(QStringLiteral("NOTA_VTA")).setValue(w.Nota);
-    t->fieldByName(QStringLiteral("TIPO_PROD")).setValue(6);
-    t->fieldByName(QStringLiteral("CODIGO")).setValue(codigo);
-    t->fieldByName(QStringLiteral("CVE_PROD")).setValue(codigo % 1000);
-    t->fieldByName(QStringLiteral("DESCRIPCION")).setValue(partes.value(0));
-    t->fieldByName(QStringLiteral("CANT")).setValue(cantidad);
-    t->fieldByName(QStringLiteral("PRECIO")).setValue(partes.value(1).toDouble());
-    t->fieldByName(QStringLiteral("TOTAL")).setValue(partes.value(1).toDouble() * cantidad);
-    t->fieldByName(QStringLiteral("PROG")).setValue(QStringLiteral("00012"));
-    t->fieldByName(QStringLiteral("SUBSUBCTA")).setValue(1);
-    t->post();
-    w.NoEditar();
+    t401::linea(w, 6, codigo, codigo % 1000, partes.value(0), cantidad, partes.value(1).toDouble());
 }
 
 } // namespace
