@@ -474,11 +474,8 @@ void imprimir(const MedianReporter& r, const std::vector<int>& sizes)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    const kadmo::bench::Programa programa(argc, argv);
+    if (!programa.argumentosValidos)
         return 1;
     const std::vector<int> sizes = tamanos();
     if (sizes.empty())

@@ -55,11 +55,8 @@ void BM_RecorridoPreparando(benchmark::State& state) { recorrido(state, false); 
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    const kadmo::bench::Programa programa(argc, argv);
+    if (!programa.argumentosValidos)
         return 1;
     MedianReporter reporter;
     {

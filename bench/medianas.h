@@ -1,9 +1,10 @@
 #pragma once
-// What the benchmarks of the client share: medians kept for the ratios printed at the end,
-// and a temporary installation to measure on.
+// What the benchmarks of the client share: their program's start, medians kept for the
+// ratios printed at the end, and a temporary installation to measure on.
 #include "client/install/installation.h"
 #include "platform/paths.h"
 
+#include <QApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,29 @@
 #include <vector>
 
 namespace kadmo::bench {
+
+namespace detail {
+// Without a display the windows are drawn offscreen; set before the application is made.
+struct SinPantalla {
+    SinPantalla()
+    {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+};
+} // namespace detail
+
+// The start of a benchmark program: the application, and the benchmark library given its
+// own arguments; `argumentosValidos` is false when some were not understood (said already).
+struct Programa : private detail::SinPantalla {
+    Programa(int& argc, char** argv) : app(argc, argv)
+    {
+        benchmark::Initialize(&argc, argv);
+        argumentosValidos = !benchmark::ReportUnrecognizedArguments(argc, argv);
+    }
+    QApplication app;
+    bool argumentosValidos = false;
+};
 
 // Keeps the median of every benchmark (by its full name, arguments included) so the
 // ratios can be printed after the runs.
