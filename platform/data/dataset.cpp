@@ -549,6 +549,21 @@ QString Dataset::quoteIdentifier(const QString& name) const
     return QLatin1Char('"') + n.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
+// The statement's values in order, a text cut to the width of its parameter as a field's
+// value would be.
+QVariantList Dataset::boundValues(const Statement& statement, const QList<int>& widths)
+{
+    QVariantList values;
+    values.reserve(statement.binds.size());
+    for (int i = 0; i < statement.binds.size(); ++i) {
+        QVariant v = statement.binds.at(i)->boundValue();
+        if (i < widths.size() && widths.at(i) > 0 && v.typeId() == QMetaType::QString)
+            v = cutToCharacters(v.toString(), widths.at(i));
+        values << v;
+    }
+    return values;
+}
+
 void Dataset::execute(QSqlQuery& query, const Statement& statement)
 {
     m_preparedSql = statement.text;
@@ -567,13 +582,8 @@ void Dataset::execute(QSqlQuery& query, const Statement& statement)
             }
             throw DbError::fromDriver(driverMessage(query.lastError()));
         }
-        const QList<int> widths = inputWidths(query);
-        for (int i = 0; i < statement.binds.size(); ++i) {
-            QVariant v = statement.binds.at(i)->boundValue();
-            if (i < widths.size() && widths.at(i) > 0 && v.typeId() == QMetaType::QString)
-                v = cutToCharacters(v.toString(), widths.at(i));
+        for (const QVariant& v : boundValues(statement, inputWidths(query)))
             query.addBindValue(v);
-        }
         if (query.exec())
             return;
         if (retry && lost(query.lastError())) {
@@ -716,17 +726,8 @@ bool Dataset::openKept(const Statement& statement)
                 m_connection->dropKeptStatements();
             return false;
         }
-        const QList<int> widths = st->inputWidths();
-        QVariantList values;
-        values.reserve(statement.binds.size());
-        for (int i = 0; i < statement.binds.size(); ++i) {
-            QVariant v = statement.binds.at(i)->boundValue();
-            if (i < widths.size() && widths.at(i) > 0 && v.typeId() == QMetaType::QString)
-                v = cutToCharacters(v.toString(), widths.at(i));
-            values << v;
-        }
         std::vector<QVector<QVariant>> rows;
-        if (st->run(values, rows, &failure)) {
+        if (st->run(boundValues(statement, st->inputWidths()), rows, &failure)) {
             m_preparedSql = statement.text;
             const int columns = readFields(st->record());
             const int total = int(m_fields.size());

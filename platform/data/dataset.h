@@ -179,6 +179,7 @@ protected:
     virtual bool mayKeepStatement() const { return true; }
     // Parses m_sql into "?" placeholders, creating missing Params.
     Statement parseSql();
+    static QVariantList boundValues(const Statement& statement, const QList<int>& widths);
     // Parameters named as a master field take the master's current value.
     void applyMasterParams();
     // Runs the statement; the query is left on its result. Throws DbError.
