@@ -1,12 +1,14 @@
 #include "client/app/arranque.h"
 #include "client/app/senales.h"
 
+#include "client/admisiones/enlaceadmisiones.h"
 #include "client/caja/enlacecaja.h"
 #include "client/caja/tfrm401_1.h"
 #include "client/caja/tfrm401_3.h"
 #include "client/caja/tfrm401_4.h"
 #include "client/caja/tfrm401_5.h"
 #include "client/caja/tfrmalumnos.h"
+#include "client/catalogos/enlacecatalogos.h"
 
 #include "client/data/tdmconexion.h"
 #include "client/data/tdmescolares.h"
@@ -26,6 +28,7 @@
 #include "client/shell/tfrminicio.h"
 #include "client/shell/tfrmmessage.h"
 #include "client/shell/tfrmpass.h"
+#include "client/shell/ventanas.h"
 #include "platform/app/appcontrol.h"
 #include "platform/data/dataset.h"
 #include "platform/inifile.h"
@@ -154,10 +157,14 @@ QString problemaDelArchivoDeConfiguracion()
 
 void crear(const std::function<void(const QString&)>& traza)
 {
+    admisiones::registrar();
+    catalogos::registrar();
     for (const Objeto& o : objetosDeLaCorrida()) {
         QObject* creado = nullptr;
         const QString& c = o.clase;
-        if (c == QLatin1String("TFRM000")) {
+        if (const ventanas::FabricaDeLaCorrida fabrica = ventanas::fabricaDeLaCorrida(c)) {
+            creado = fabrica(FRM000);
+        } else if (c == QLatin1String("TFRM000")) {
             FRM000 = new TFRM000();
             creado = FRM000;
             temporizadores() = new Temporizadores(FRM000);

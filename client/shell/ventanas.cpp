@@ -368,4 +368,19 @@ bool mostrarDialogo(const QString& global, const QString& funcion)
     return true;
 }
 
+namespace {
+QHash<QString, FabricaDeLaCorrida>& fabricasDeLaCorrida()
+{
+    static QHash<QString, FabricaDeLaCorrida> f;
+    return f;
+}
+} // namespace
+
+void registrarDeLaCorrida(const QString& clase, FabricaDeLaCorrida crear)
+{
+    fabricasDeLaCorrida().insert(clase, std::move(crear));
+}
+
+FabricaDeLaCorrida fabricaDeLaCorrida(const QString& clase) { return fabricasDeLaCorrida().value(clase); }
+
 } // namespace ventanas

@@ -103,6 +103,14 @@ bool dialogoDisponible(const QString& global);
 // dialog itself was shown.
 bool mostrarDialogo(const QString& global, const QString& funcion);
 
+// How start-up makes a whole-run object of a subsystem ("TFRM301_3"), in its place in the
+// start-up order: the subsystem registers the factory before start-up creates the objects;
+// the factory receives the main window as parent and keeps the object in its own global.
+// A class without a factory keeps its place with a hidden stand-in.
+using FabricaDeLaCorrida = std::function<QObject*(QWidget* principal)>;
+void registrarDeLaCorrida(const QString& clase, FabricaDeLaCorrida crear);
+FabricaDeLaCorrida fabricaDeLaCorrida(const QString& clase);
+
 } // namespace ventanas
 
 // The admissions window as the admissions filter commands see it: a new filter reloads its

@@ -1,0 +1,11 @@
+#include "client/admisiones/enlaceadmisiones.h"
+
+namespace admisiones {
+
+void registrar()
+{
+    // Each window and whole-run dialog of admissions registers itself here
+    // (ventanas::registrarFabrica, ventanas::registrarDeLaCorrida, ventanas::registrarDialogo).
+}
+
+} // namespace admisiones
