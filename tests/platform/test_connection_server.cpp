@@ -6,76 +6,33 @@
 #include "platform/data/dataset.h"
 #include "platform/data/sqlscript.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QTcpSocket>
-#include <QTemporaryDir>
-#include <QThread>
-#include <unistd.h>
+#include "firebirdserver.h"
 
-namespace {
-const char* kGuard = "/usr/sbin/fbguard";
-const char* kPasswordFile = "/etc/firebird/3.0/SYSDBA.password";
+#include <memory>
 
-QString sysdbaPassword()
-{
-    QFile f(QString::fromLatin1(kPasswordFile));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QRegularExpression re(QStringLiteral("^ISC_PASSWORD=\"?([^\"\\n]*)\"?"), QRegularExpression::MultilineOption);
-    return re.match(QString::fromUtf8(f.readAll())).captured(1);
-}
-
-bool serverAnswers()
-{
-    QTcpSocket s;
-    s.connectToHost(QStringLiteral("127.0.0.1"), 3050);
-    return s.waitForConnected(500);
-}
-} // namespace
-
+// A server of the test's own on a free port: the package's default one on 3050 may belong to
+// another run on this machine, which can stop it at any moment.
 class TestConnectionServer : public QObject {
     Q_OBJECT
-    QTemporaryDir m_dir;
-    QString m_pidFile;
+    std::unique_ptr<kadmo::test::FirebirdServer> m_server;
     QString m_password;
+
+    QString host() const { return QStringLiteral("localhost/%1").arg(m_server->port()); }
+    QString file(const char* name) const { return m_server->databaseFolder() + QLatin1Char('/') + name; }
 
 private slots:
     void initTestCase()
     {
-        if (!QFileInfo::exists(QString::fromLatin1(kGuard)))
-            QSKIP("firebird3.0-server is not installed");
-        m_password = sysdbaPassword();
-        if (m_password.isEmpty())
-            QSKIP("the server's SYSDBA password is not readable here");
-        // The server runs as its own user and must be able to write the database folder.
-        QFile::setPermissions(m_dir.path(), QFileDevice::Permissions(0x7777));
-        if (!serverAnswers()) {
-            if (geteuid() != 0)
-                QSKIP("no Firebird server on loopback, and no right to start one");
-            m_pidFile = m_dir.filePath("fbguard.pid");
-            QVERIFY(QProcess::execute(QStringLiteral("runuser"),
-                                      {"-u", "firebird", "--", kGuard, "-daemon", "-pidfile", m_pidFile})
-                    == 0);
-            for (int i = 0; i < 100 && !serverAnswers(); ++i)
-                QThread::msleep(100);
-        }
-        QVERIFY2(serverAnswers(), "the Firebird server did not come up on 127.0.0.1:3050");
+        const QString unavailable = kadmo::test::FirebirdServer::unavailableReason();
+        if (!unavailable.isEmpty())
+            QSKIP(qPrintable(unavailable));
+        m_server = std::make_unique<kadmo::test::FirebirdServer>();
+        QString why;
+        QVERIFY2(m_server->start(&why), qPrintable(why));
+        m_password = m_server->password();
     }
 
-    void cleanupTestCase()
-    {
-        if (m_pidFile.isEmpty())
-            return;
-        QFile f(m_pidFile);
-        if (f.open(QIODevice::ReadOnly)) {
-            const QByteArray pid = f.readAll().trimmed();
-            if (!pid.isEmpty())
-                QProcess::execute(QStringLiteral("kill"), {QString::fromLatin1(pid)});
-        }
-    }
+    void cleanupTestCase() { m_server.reset(); }
 
     void aHostPathDatabaseWorksLikeALocalOne_data()
     {
@@ -86,15 +43,14 @@ private slots:
     void aHostPathDatabaseWorksLikeALocalOne()
     {
         QFETCH(bool, serverParam);
-        const QString path = m_dir.filePath(serverParam ? "b.fdb" : "a.fdb");
-        kadmo::createFirebirdDatabase("localhost:" + path, "SYSDBA", m_password);
-        QFile::setPermissions(path, QFileDevice::Permissions(0x6666));
+        const QString path = file(serverParam ? "b.fdb" : "a.fdb");
+        kadmo::createFirebirdDatabase(host() + ":" + path, "SYSDBA", m_password);
 
         kadmo::Connection c("servidor", kadmo::DriverKind::Firebird);
         if (serverParam)
-            c.setParams({"Server=localhost", "Database=" + path, "User_Name=SYSDBA", "Password=" + m_password});
+            c.setParams({"Server=" + host(), "Database=" + path, "User_Name=SYSDBA", "Password=" + m_password});
         else
-            c.setParams({"Database=localhost:" + path, "User_Name=SYSDBA", "Password=" + m_password});
+            c.setParams({"Database=" + host() + ":" + path, "User_Name=SYSDBA", "Password=" + m_password});
         kadmo::runSqlScript(c, "create table pacientes (folio integer not null primary key, nombre varchar(60));");
 
         kadmo::Dataset ins("ins");
@@ -120,7 +76,7 @@ private slots:
     void aWrongPasswordIsRefused()
     {
         kadmo::Connection c("servidor", kadmo::DriverKind::Firebird);
-        c.setParams({"Database=localhost:" + m_dir.filePath("a.fdb"), "User_Name=SYSDBA", "Password=incorrecta"});
+        c.setParams({"Database=" + host() + ":" + file("a.fdb"), "User_Name=SYSDBA", "Password=incorrecta"});
         QVERIFY_THROWS_EXCEPTION(kadmo::DbError, c.open());
         QVERIFY(!c.connected());
     }
