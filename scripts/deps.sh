@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-ibase libqt6sql6-odbc
-  qt6-charts-dev qt6-translations-l10n
+  qt6-charts-dev libqt6opengl6-dev qt6-translations-l10n
   libfbclient2 firebird3.0-server-core firebird3.0-server firebird-dev
   libsodium-dev libcurl4-openssl-dev zlib1g-dev libminizip-dev unixodbc-dev
   libbenchmark-dev libsqliteodbc
