@@ -112,8 +112,6 @@ TFRM100::TFRM100(QWidget* parent)
     BitBtn6 = boton("BitBtn6", QStringLiteral("&Borrar"));
     BitBtn7 = boton("BitBtn7", QStringLiteral("&Grabar"));
     BitBtn8 = boton("BitBtn8", QStringLiteral("&Cancelar"));
-    for (QPushButton* b : {BitBtn5, BitBtn6, BitBtn7, BitBtn8})
-        b->setIcon(BitBtn1->icon());
     bar->addStretch();
     v->addLayout(bar);
     DBGrid2 = new catalogos::GridCatalogo(PanelExpedientes);
@@ -154,6 +152,10 @@ TFRM100::TFRM100(QWidget* parent)
     connect(BitBtn8, &QPushButton::clicked, this, [this] { BitBtn8Click(); });
     resize(1100, 600);
     FormCreate();
+    const QList<QPushButton*> propios = {BitBtn1, BitBtn2, BitBtn3, BitBtn4};
+    const QList<QPushButton*> contador = {BitBtn5, BitBtn6, BitBtn7, BitBtn8};
+    for (int i = 0; i < 4; ++i)
+        contador[i]->setIcon(propios[i]->icon());
     FormActivate();
 }
 

@@ -135,7 +135,7 @@ TFRM105::TFRM105(QWidget* parent)
     connect(BitBtn6, &QPushButton::clicked, this, [this] { BitBtn6Click(); });
     IdInicial->installEventFilter(this);
     Origen->installEventFilter(this);
-    resize(1200, 560);
+    resize(1140, 560);
     FormCreate();
     CatalogoContable();
 }

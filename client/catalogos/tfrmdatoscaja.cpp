@@ -50,7 +50,7 @@ TFRMDatosCaja::TFRMDatosCaja(QWidget* parent)
             BitBtn3Click();
     };
     cuerpo()->addWidget(paginas);
-    resize(1180, 560);
+    resize(1140, 580);
     FormCreate();
 }
 
