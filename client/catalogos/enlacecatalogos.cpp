@@ -1,10 +1,22 @@
 #include "client/catalogos/enlacecatalogos.h"
+#include "client/catalogos/tfrm100.h"
+#include "client/catalogos/tfrm101.h"
+#include "client/catalogos/tfrm102.h"
+#include "client/catalogos/tfrm105.h"
+#include "client/catalogos/tfrmdatoscaja.h"
+#include "client/shell/ventanas.h"
 
 namespace catalogos {
 
 void registrar()
 {
-    // Each catalog window registers its factory here (ventanas::registrarFabrica).
+    ventanas::registrarFabrica(QStringLiteral("TFRM100"), [] { return new TFRM100(nullptr); });
+    ventanas::registrarFabrica(QStringLiteral("TFRM101"), [] { return new TFRM101(nullptr); });
+    ventanas::registrarFabrica(QStringLiteral("TFRM102"), [] { return new TFRM102(nullptr); });
+    ventanas::registrarFabrica(QStringLiteral("TFRM105"), [] { return new TFRM105(nullptr); });
+    // The cash-box catalog is built on the catalog window of this layer, which the cashier's
+    // layer cannot use: it lives here and opens from the cashier's menu all the same.
+    ventanas::registrarFabrica(QStringLiteral("TFRMDatosCaja"), [] { return new TFRMDatosCaja(nullptr); });
 }
 
 } // namespace catalogos
