@@ -154,7 +154,17 @@ TFRM402::TFRM402(QWidget* parent) : QWidget(parent)
         sqlOriginal() = DMOdonto->ConsultaAdmision->sql();
     construir();
     conectar();
+    static_cast<TFRM401::RadioGroup*>(RadioGroup1)->setItemIndex(0);
     Reset();
+}
+
+void TFRM402::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous() && !m_mostrada) {
+        m_mostrada = true;
+        Edit1->setFocus();
+    }
 }
 
 TFRM402::~TFRM402()
@@ -259,7 +269,7 @@ QWidget* TFRM402::construirNotas()
     auto* col = new QVBoxLayout(t);
     DBGrid1 = rejilla(
         t, "DBGrid1", DMIngresosCaja ? DMIngresosCaja->ConsultaNotas : nullptr,
-        {columna("NUM_CAJA", QStringLiteral("Caja"), 50), columna("NOTA_VTA", QStringLiteral("Recibo"), 70),
+        {columna("NUM_CAJA", QStringLiteral("Caja"), 50), columna("NOTA_VTA", QStringLiteral("Recibo"), 95),
          columna("FECHA", QStringLiteral("Fecha"), 85), columna("TIPO_SERV", QStringLiteral("Servicio"), 190),
          columna("PACIENTE", QStringLiteral("Nombre"), 260), columna("IMPORTE_TOT", QStringLiteral("Importe"), 90),
          columna("STATUS", QStringLiteral("Estatus"), 55)});

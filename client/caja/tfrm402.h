@@ -18,6 +18,7 @@ class QPushButton;
 class QStackedWidget;
 class QTabWidget;
 class QKeyEvent;
+class QShowEvent;
 
 namespace kadmo {
 class DBGrid;
@@ -151,6 +152,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void construir();
@@ -182,6 +184,7 @@ private:
     void detalleAdmision(bool editable);
     void ocultarEmpleadoExpediente();
 
+    bool m_mostrada = false;
     bool m_buscando = false;
     bool m_corrigiendoAdm = false;
     bool m_corrigiendoExp = false;

@@ -135,7 +135,7 @@ QWidget* TFRM402::construirAnterior()
     DBGrid5 = rejilla(GroupSaldos, "DBGrid5", DMOdoAnterior ? DMOdoAnterior->ConsultaAnticipos : nullptr,
                       {columna("EXPEDIENTE", QStringLiteral("Expediente"), 80),
                        columna("NOTA_VTA", QStringLiteral("Recibo Pago"), 80),
-                       columna("FECHA", QStringLiteral("Fecha de Anticipo"), 100),
+                       columna("FECHA", QStringLiteral("Fecha de Anticipo"), 115),
                        columna("SALDO", QStringLiteral("Saldo"), 90)});
     DBGrid5->setMinimumHeight(90);
     s->addWidget(DBGrid5);
