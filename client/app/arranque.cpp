@@ -159,6 +159,7 @@ void crear(const std::function<void(const QString&)>& traza)
 {
     admisiones::registrar();
     catalogos::registrar();
+    caja::registrar();
     for (const Objeto& o : objetosDeLaCorrida()) {
         QObject* creado = nullptr;
         const QString& c = o.clase;

@@ -11,6 +11,9 @@ class TFRM401;
 // dialogs exist; every payment window the menu opens is connected by it.
 namespace caja {
 
+// The patient look-up ("Datos Paciente", "Consultar Expediente") and its whole-run
+// patient-type picker; start-up calls it before it creates the whole-run objects.
+void registrar();
 // The menu's "Registro de Pagos" opens a connected payment window.
 void registrarVentanaPagos();
 // Sets the window's hooks.

@@ -102,6 +102,7 @@ void writeSettings(const QString& campus)
     w("Admisiones", "consentimiento", QStringLiteral("0"));
     w("Expedientes", "controlexp", QStringLiteral("N"));
     w("Expedientes", "guardar", QStringLiteral("S"));
+    w("Expedientes", "sysanterior", QStringLiteral("S"));
     w("Expedientes", "prestamo", QStringLiteral("N"));
     w("Expedientes", "expedientes", QStringLiteral("0"));
     w("Expedientes", "hora", QStringLiteral("00:05:00"));
@@ -315,6 +316,7 @@ QList<Usuario> seedDemo(QString* campus, bool recorrido)
 {
     runScript(clinicDatabase(), QStringLiteral("demo"));
     runScript(financeDatabase(), QStringLiteral("demo_finance"));
+    runScript(previousDatabase(), QStringLiteral("demo_previous"));
     auto clinic = connect(clinicDatabase());
     auto finance = connect(financeDatabase());
     QSqlDatabase cdb = clinic->database();

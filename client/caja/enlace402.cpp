@@ -1,0 +1,21 @@
+#include "client/caja/enlacecaja.h"
+#include "client/caja/tfrm402.h"
+#include "client/caja/tfrmpaciente.h"
+#include "client/shell/ventanas.h"
+
+namespace caja {
+
+void registrar()
+{
+    // The patient-type picker of the import is made in its place of the start-up order.
+    ventanas::registrarDeLaCorrida(QStringLiteral("TFRMPaciente"), [](QWidget* principal) -> QObject* {
+        FRMPaciente = new TFRMPaciente(principal);
+        FRMPaciente->hide();
+        QObject::connect(FRMPaciente, &QObject::destroyed, [] { FRMPaciente = nullptr; });
+        return FRMPaciente;
+    });
+    // "Datos Paciente" and "Consultar Expediente"; the main window's ConExp picks the mode.
+    ventanas::registrarFabrica(QStringLiteral("TFRM402"), [] { return static_cast<QWidget*>(new TFRM402(nullptr)); });
+}
+
+} // namespace caja
