@@ -1,6 +1,9 @@
 #include "client/admisiones/tfrm301.h"
 
+#include "client/admisiones/plantratamiento.h"
 #include "client/admisiones/registroadmision.h"
+#include "client/admisiones/tfrm301_1.h"
+#include "client/admisiones/tfrm301_3.h"
 #include "client/data/tdmconexion.h"
 #include "client/data/tdmlocal.h"
 #include "client/data/tdmodonto.h"
@@ -12,6 +15,7 @@
 #include "platform/ui/dbcontroles.h"
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/modal.h"
 
 #include "ui_tfrm301.h"
 
@@ -103,6 +107,8 @@ TFRM301::TFRM301(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TFR
     Panel5 = ui->Panel5;
     DateEdit1->setReadOnly(true);
     ui->DBEDAD->setFocusPolicy(Qt::NoFocus);
+    if (DMOdonto)
+        ponerPlan();
     enlazar();
     ordenDeTabulacion();
     conectar();
@@ -144,6 +150,34 @@ void TFRM301::enlazar()
     ComboBox1->setColumnas({"FOLIO", "FECHA_NAC", "PATERNO", "MATERNO", "PACIENTE", "STATUS"},
                            {"Folio", "Fecha Nac.", "Apellido Paterno", "Apellido Materno", "Paciente", "Status"},
                            {60, 85, 130, 130, 150, 50});
+}
+
+// Tab 7: the plan grid the clinical history shares; the window learns its rows and its edits.
+void TFRM301::ponerPlan()
+{
+    Plan1 = new PlanTratamiento(ui->PanelPlan);
+    Plan1->setObjectName(QStringLiteral("Plan1"));
+    ui->PanelPlan->layout()->setContentsMargins(0, 0, 0, 0);
+    ui->PanelPlan->layout()->addWidget(Plan1);
+    plan.filas = [this] { return Plan1->registros(); };
+    plan.abrir = [this] {
+        const bool bloqueado = status() == QLatin1String("AU")
+                               && liveSettings().flag(QStringLiteral("Contabilidad"), QStringLiteral("gubernamental"));
+        Plan1->abrir(DMOdonto->Admision1->fieldByName(QStringLiteral("FOLIO")).asInteger(), bloqueado);
+    };
+    plan.cancelarEdicion = [this] {
+        if (Plan1->SpeedButton4->isEnabled())
+            Plan1->SpeedButton4Click();
+    };
+    plan.bloquear = [](bool) {};
+    plan.enfocar = [this] { Plan1->SpeedButton1->setFocus(); };
+    connect(Plan1, &PlanTratamiento::registroGrabado, this, [this] {
+        if (DMOdonto->Admision1->active())
+            BitBtn1->setEnabled(true);
+    });
+    connect(Plan1, &PlanTratamiento::edicionCambiada, this, [this](bool editando) { Ban1 = editando; });
+    connect(ui->PageControl1, &QTabWidget::currentChanged, this,
+            [this](int i) { Plan1->PageControl1Change(i == ui->PageControl1->count() - 1); });
 }
 
 void TFRM301::mostrarCampos()
@@ -478,8 +512,12 @@ void TFRM301::LimpiarAdmision()
                            && liveSettings().flag(QStringLiteral("Admisiones"), QStringLiteral("canalizado")));
     if (plan.bloquear)
         plan.bloquear(false);
+    if (FRM301_3)
+        FRM301_3->Ban = false;
     if (!DMOdonto)
         return;
+    if (Plan1)
+        Plan1->limpiar();
     for (Dataset* ds :
          {DMOdonto->Admision1, DMOdonto->DatosGenerales1, DMOdonto->Antecedentes1, DMOdonto->PlanTratamiento1}) {
         ds->cancel();
@@ -1076,7 +1114,30 @@ void TFRM301::BitBtn4Click()
                   [&] { existia = admisiones::prepararUrgente(enCurso(*this, true)); }))
         return;
     admisiones::dialogoUrgente().continuarHabilitado = existia;
-    ventanas::mostrarDialogo(QStringLiteral("FRM301_3"), QStringLiteral("Tratamiento de URGENCIA"));
+    if (!FRM301_3) {
+        ventanas::mostrarDialogo(QStringLiteral("FRM301_3"), QStringLiteral("Tratamiento de URGENCIA"));
+        return;
+    }
+    FRM301_3->setDataset(DMOdonto->AdmisionUrgente1);
+    FRM301_3->alContinuar = [this](bool listaAlumnos) {
+        Nulos();
+        admisiones::dialogoUrgente().Ban = true;
+        if (listaAlumnos) {
+            BitBtn3->show();
+            BitBtn3->setEnabled(true);
+        }
+        BitBtn1->setEnabled(true);
+        Panel5->setFocus();
+    };
+    FRM301_3->BitBtn1->setEnabled(existia);
+    kadmo::Modal::exec(FRM301_3);
+    mostrarCampos();
 }
 
-void TFRM301::BitBtnGuiaClick() { ventanas::mostrarDialogo(QStringLiteral("FRM301_1"), QStringLiteral("Guía")); }
+void TFRM301::BitBtnGuiaClick()
+{
+    if (FRM301_1)
+        kadmo::Modal::exec(FRM301_1);
+    else
+        ventanas::mostrarDialogo(QStringLiteral("FRM301_1"), QStringLiteral("Guía"));
+}

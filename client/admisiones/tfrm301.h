@@ -24,6 +24,7 @@ class QPushButton;
 class QFrame;
 class QLabel;
 class QTabWidget;
+class PlanTratamiento;
 
 // The admission questionnaire "Admisiones": one folio of the login's care centre, its general
 // data (tabs 1 to 3), its history (tabs 4 to 6) and its treatment plan (tab 7), and the
@@ -52,6 +53,8 @@ public:
     Plan plan;
     // The container of tab 7 where the plan widget goes.
     QWidget* panelPlan() const;
+    // The plan grid of tab 7.
+    PlanTratamiento* Plan1 = nullptr;
 
     // ---- Interfaces
     void CargarAdmision() override;
@@ -113,6 +116,7 @@ protected:
 
 private:
     void enlazar();
+    void ponerPlan();
     // Every control shows its field again (code changed the rows).
     void mostrarCampos();
     void conectar();
