@@ -5,8 +5,12 @@
 
 #include "test_tfrm301_comun.h"
 
+#include "client/admisiones/tfrm301_3.h"
 #include "client/data/tdmodonto.h"
 #include "platform/app/clock.h"
+#include "platform/ui/modal.h"
+
+#include <QPlainTextEdit>
 
 #include <QAction>
 
@@ -435,6 +439,49 @@ private slots:
         // The urgent button on a row that exists opens it for editing.
         QVERIFY(admisiones::prepararUrgente({folio, "CA", QDate::currentDate(), true}));
         DMOdonto->AdmisionUrgente1->cancel();
+    }
+
+    // The urgent case taken in its dialog: "Continuar >>" offers "Registrar" (no plan is needed
+    // for it), and the registration writes what the dialog holds.
+    void urgenciaConDialogo()
+    {
+        FRM301_3 = new TFRM301_3();
+        const int folio = nuevoFolio();
+        admision(Admision(folio));
+        auto w = ventana();
+        cargar(*w, folio);
+        elegir(hijo<kadmo::DBRadioGroup>(*w, "RadioGroup1"), 1);
+        llenarCuestionario(*w);
+        QVERIFY(!w->BitBtn1->isEnabled());
+        {
+            Messages::Script avisos;
+            kadmo::Modal::Script dialogo([](QDialog* d) {
+                auto* u = static_cast<TFRM301_3*>(d);
+                u->FormActivate();
+                u->DBEdit36->setText(QStringLiteral("120/80"));
+                u->DBEdit37->setText(QStringLiteral("95"));
+                u->DBMemo1->setPlainText(QStringLiteral("EXTRACCION"));
+                u->DBEdit4->setText(QStringLiteral("DR. RUIZ"));
+                u->DBEdit4KeyDown();
+                u->BitBtn1Click();
+                return int(QDialog::Accepted);
+            });
+            w->BitBtn4Click();
+            QCOMPARE(dialogo.count(), 1);
+        }
+        QVERIFY(admisiones::dialogoUrgente().Ban);
+        QVERIFY(w->BitBtn1->isEnabled());
+        {
+            Messages::Script s{true};
+            w->BitBtn1Click();
+            QCOMPARE(s.last().text, admisiones::kRegistroCorrecto);
+        }
+        QCOMPARE(filas(QStringLiteral("select signosvitales, nivelglucosa, tratamiento, autorizacion from admurgente "
+                                      "where folio=%1")
+                           .arg(folio)),
+                 QStringList{"120/80|95|EXTRACCION|DR. RUIZ"});
+        delete FRM301_3;
+        FRM301_3 = nullptr;
     }
 
     // Each write of "Registrar" fails in turn: nothing of the registration is in the database,
