@@ -74,7 +74,7 @@ void DatasetModel::rebuildAutoColumns()
         return;
     for (Field* f : m_dataset->fields())
         if (f->visible())
-            m_columns.append(Column{f->fieldName(), QString(), 0, false, false, {}});
+            m_columns.append(Column::of(f->fieldName(), QString(), 0));
 }
 
 int DatasetModel::columnOfField(const QString& field) const

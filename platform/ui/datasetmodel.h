@@ -26,8 +26,10 @@ public:
         QString title; // empty: the field's display label
         int width = 0; // pixels; 0 leaves it to the view
         bool readOnly = false;
-        bool masked = false;  // a secret: shown as asterisks, edited hidden
-        QStringList pickList; // chosen from these texts
+        bool masked = false;   // a secret: shown as asterisks, edited hidden
+        QStringList pickList;  // chosen from these texts
+        bool freeText = false; // with a pick list: any other text may be typed too
+        int maxLength = 0;     // characters the editor takes; 0: the field's width
 
         // A column of a list: its field, title and width.
         static Column of(const QString& field, const QString& title, int width)

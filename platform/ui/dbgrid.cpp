@@ -36,20 +36,31 @@ QWidget* DBGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
                                       const QModelIndex& index) const
 {
     const DatasetModel::Column* column = columnOf(index);
+    const auto* model = qobject_cast<const DatasetModel*>(index.model());
+    int width = column ? column->maxLength : 0;
+    if (const Field* f = model ? model->field(index.column()) : nullptr;
+        f && f->dataType() == FieldType::String && f->size() > 0 && (width <= 0 || width > f->size()))
+        width = f->size();
+    (void)option;
     if (column && !column->pickList.isEmpty()) {
         auto* box = new QComboBox(parent);
         box->addItems(column->pickList);
+        if (column->freeText) {
+            box->setEditable(true);
+            // A typed text is the cell's value, not a new item of the list.
+            box->setInsertPolicy(QComboBox::NoInsert);
+            box->setCompleter(nullptr);
+            if (width > 0)
+                box->lineEdit()->setMaxLength(width);
+        }
         return box;
     }
     auto* edit = new QLineEdit(parent);
     edit->setFrame(false);
     if (column && column->masked)
         edit->setEchoMode(QLineEdit::Password);
-    const auto* model = qobject_cast<const DatasetModel*>(index.model());
-    if (const Field* f = model ? model->field(index.column()) : nullptr;
-        f && f->dataType() == FieldType::String && f->size() > 0)
-        edit->setMaxLength(f->size());
-    (void)option;
+    if (width > 0)
+        edit->setMaxLength(width);
     return edit;
 }
 
@@ -57,6 +68,13 @@ void DBGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) co
 {
     const QString text = index.data(Qt::EditRole).toString();
     if (auto* box = qobject_cast<QComboBox*>(editor)) {
+        if (box->isEditable()) {
+            const int at = box->findText(text);
+            if (at >= 0)
+                box->setCurrentIndex(at);
+            box->setEditText(text);
+            return;
+        }
         const int at = box->findText(text);
         if (at >= 0) {
             box->setCurrentIndex(at);
@@ -216,6 +234,19 @@ void DBGrid::focusColumn(int column)
     setCurrentIndex(m_model->index(row, column));
     m_syncing = false;
     setFocus();
+}
+
+void DBGrid::closeCellEditor(bool commit)
+{
+    if (!editing())
+        return;
+    QWidget* editor = indexWidget(currentIndex());
+    if (!editor)
+        return;
+    if (commit)
+        commitData(editor);
+    // Not as Enter closes an editor: nothing moves on.
+    QTableView::closeEditor(editor, commit ? QAbstractItemDelegate::NoHint : QAbstractItemDelegate::RevertModelCache);
 }
 
 void DBGrid::moveToNextCell()

@@ -9,8 +9,9 @@
 
 namespace kadmo {
 
-// The cell editors of a grid over a DatasetModel: a list for a column with a pick list,
-// a hidden entry for a masked column, and a line cut to the field's width otherwise.
+// The cell editors of a grid over a DatasetModel: a list for a column with a pick list (a
+// box that also takes typed text when the column allows free text), a hidden entry for a
+// masked column, and a line cut to the field's width otherwise.
 class DBGridDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -61,6 +62,11 @@ public:
     void moveToNextCell();
     // Focuses a cell of the current row.
     void focusColumn(int column);
+
+    // Whether a cell editor is open.
+    bool editing() const { return state() == QAbstractItemView::EditingState; }
+    // Closes the open cell editor, handing its value to the dataset first (commit) or not.
+    void closeCellEditor(bool commit);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -1,0 +1,152 @@
+#pragma once
+#include "client/shell/ventanas.h"
+
+#include <QDate>
+#include <QHash>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class TFRM301;
+}
+namespace kadmo {
+class DBEdit;
+class DBMaskEdit;
+class DBRadioGroup;
+class DBDateEdit;
+class EnterComoTab;
+class LookupCombo;
+} // namespace kadmo
+class QLineEdit;
+class QPushButton;
+class QFrame;
+class QLabel;
+class QTabWidget;
+class PlanTratamiento;
+
+// The admission questionnaire "Admisiones": one folio of the login's care centre, its general
+// data (tabs 1 to 3), its history (tabs 4 to 6) and its treatment plan (tab 7), and the
+// buttons that register, authorise, assign a student and take the urgent case.
+class TFRM301 : public QWidget, public ListaDeAdmisiones {
+    Q_OBJECT
+public:
+    explicit TFRM301(QWidget* parent = nullptr);
+    ~TFRM301() override;
+
+    // ---- Fields other code reads
+    bool Ban = false;  // a folio is loaded and the questionnaire is live
+    bool Ban1 = false; // a plan row is being edited
+    qint16 PR = 0;     // a plan priority kept across a save
+    quint16 Key = 0;
+
+    // ---- What the treatment plan of tab 7 gives the window (its widget sets them; until
+    // then the window counts the plan's rows itself and has no row to cancel).
+    struct Plan {
+        std::function<int()> filas;            // rows of the loaded plan
+        std::function<void()> abrir;           // the plan read for the loaded folio
+        std::function<void()> cancelarEdicion; // "Cancelar Registro" while a row is edited
+        std::function<void(bool)> bloquear;    // authorised government admission: no changes
+        std::function<void()> enfocar;         // "Agregar Registro" takes the focus
+    };
+    Plan plan;
+    // The container of tab 7 where the plan widget goes.
+    QWidget* panelPlan() const;
+    // The plan grid of tab 7.
+    PlanTratamiento* Plan1 = nullptr;
+
+    // ---- Interfaces
+    void CargarAdmision() override;
+    // Re-evaluates the required values; enables "Registrar" when every one is there. True
+    // when none is missing.
+    bool Nulos();
+    // Loads the folio written in the folio box (Enter in it).
+    void CargarFolio();
+    void LimpiarAdmision();
+    // The values the Part names that are still missing, by column name (for the user's
+    // guidance and for tests).
+    QStringList faltantes() const;
+
+    // ---- Handlers
+    void FormCreate();
+    void FormActivate();
+    void Edit1KeyDown(int key);
+    void ComboBox1CloseUp();
+    void SpeedButton1Click();
+    void RadioGroup1Click();
+    void RadioGroup2Enter();
+    void RadioGroup2Click();
+    void RadioGroup2Exit();
+    void RadioGroup3Change();
+    void RadioGroup4Click();
+    void RadioGroup5Click();
+    void RadioGroup6Click();
+    void RespuestaSiNoClick(kadmo::DBRadioGroup* grupo);
+    void RadioGroup15Click();
+    void RadioGroup17Click();
+    void DBDateEdit1Exit();
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void BitBtn3Click();
+    void BitBtn4Click();
+    void BitBtnGuiaClick();
+
+    // The form and the Part's public components.
+    std::unique_ptr<Ui::TFRM301> ui;
+    QLineEdit* Edit1 = nullptr;
+    kadmo::DBDateEdit* DateEdit1 = nullptr;
+    kadmo::LookupCombo* ComboBox1 = nullptr;
+    QPushButton* BitBtn1 = nullptr;
+    QPushButton* BitBtn2 = nullptr;
+    QPushButton* BitBtn3 = nullptr;
+    QPushButton* BitBtn4 = nullptr;
+    kadmo::DBRadioGroup* RadioGroup2 = nullptr;
+    QFrame* Panel5 = nullptr;
+
+    // The edit of a column of tab 1 to 6 ("DOMICILIO").
+    QWidget* control(const QString& columna) const;
+    // The access level of the login ("AL", "AM", "CA", "MA").
+    static QString acceso();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void enlazar();
+    void ponerPlan();
+    // Every control shows its field again (code changed the rows).
+    void mostrarCampos();
+    void conectar();
+    void ordenDeTabulacion();
+    bool alPresionarEnter(QWidget* control);
+    bool enterObligatorio(kadmo::DBEdit* edit, const QString& etiqueta);
+    bool enterTelefono(kadmo::DBMaskEdit* edit, bool obligatorio);
+    bool enterSeguimiento(kadmo::DBEdit* edit, kadmo::DBRadioGroup* grupo, int ultimo, const QString& etiqueta,
+                          int siguienteTab);
+    void seguimiento(kadmo::DBEdit* edit, bool editable, bool enfocar);
+    void escribirPendientes(bool soloDatosGenerales);
+    bool telefonosCompletos();
+    void estadoBotones();
+    void cargarFolio();
+    int filasPlan() const;
+    QString status() const;
+    bool puedeAutorizar() const;
+    QList<kadmo::DBEdit*> seguimientosDe(kadmo::DBRadioGroup* grupo) const;
+    QList<QWidget*> marcasDe(kadmo::DBRadioGroup* grupo) const;
+
+    kadmo::EnterComoTab* m_enter = nullptr;
+    bool m_enGenero = false;
+    bool m_revisandoGenero = false;
+};
+
+// Which admissions the list shows for a filter: the first date and whether only the
+// authorised ones (FiltroAdm 1 today, 2 authorised of every date, 3 the last `dias` days at
+// most 100, any other value every admission of the centre).
+struct FiltroAdmisiones {
+    QDate desde;
+    bool soloAutorizadas = false;
+};
+FiltroAdmisiones filtroAdmisiones(int filtroAdm, int dias, const QDate& hoy);

@@ -1,0 +1,661 @@
+#include "platform/ui/dbcontroles.h"
+
+#include "platform/ui/datasetmodel.h"
+#include "platform/ui/dbgrid.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCalendarWidget>
+#include <QDebug>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIntValidator>
+#include <QKeyEvent>
+#include <QRadioButton>
+#include <QScreen>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kadmo {
+
+// ---------------------------------------------------------------- EnlaceCampo
+
+EnlaceCampo::EnlaceCampo(QWidget* control, std::function<void()> leer) : m_control(control), m_leer(std::move(leer)) {}
+
+void EnlaceCampo::enlazar(Dataset* dataset, const QString& campo)
+{
+    for (const auto& c : std::as_const(m_conexiones))
+        QObject::disconnect(c);
+    m_conexiones.clear();
+    if (!campo.isEmpty())
+        m_campo = campo;
+    m_dataset = dataset;
+    if (dataset) {
+        auto leerAhora = [this] { leer(); };
+        m_conexiones << QObject::connect(dataset, &Dataset::afterOpen, m_control, leerAhora)
+                     << QObject::connect(dataset, &Dataset::afterClose, m_control, leerAhora)
+                     << QObject::connect(dataset, &Dataset::afterScroll, m_control, leerAhora)
+                     << QObject::connect(dataset, &Dataset::afterPost, m_control, leerAhora)
+                     << QObject::connect(dataset, &Dataset::stateChanged, m_control, [this](DatasetState s) {
+                            // Entering edit state shows the same values; leaving it without a
+                            // post (cancel) shows the stored ones again.
+                            if (s == DatasetState::Browse || s == DatasetState::Inactive)
+                                leer();
+                        });
+    }
+    leer();
+}
+
+Field* EnlaceCampo::field() const
+{
+    if (!m_dataset || !m_dataset->active() || m_campo.isEmpty())
+        return nullptr;
+    return m_dataset->findField(m_campo);
+}
+
+void EnlaceCampo::escribir(const QVariant& valor)
+{
+    if (m_leyendo)
+        return;
+    Field* f = field();
+    if (!f)
+        return;
+    try {
+        if (m_dataset->state() != DatasetState::Edit && m_dataset->state() != DatasetState::Insert)
+            m_dataset->edit();
+        f->setValue(valor);
+    } catch (const DbError& e) {
+        // Text that is no value of the field (letters in a number) stays out of it; the
+        // control shows the field again when the row is read.
+        qWarning().noquote() << m_dataset->name() << m_campo << ":" << e.message();
+    }
+}
+
+void EnlaceCampo::leer()
+{
+    m_leyendo = true;
+    m_leer();
+    m_leyendo = false;
+}
+
+// ---------------------------------------------------------------- DBEdit
+
+DBEdit::DBEdit(QWidget* parent) : QLineEdit(parent), m_enlace(this, [this] { leerCampo(); })
+{
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& texto) {
+        m_editado = true;
+        if (!inputMask().isEmpty())
+            return;
+        m_enlace.escribir(texto.isEmpty() ? QVariant() : QVariant(texto));
+    });
+}
+
+void DBEdit::enlazar(Dataset* dataset, const QString& campo) { m_enlace.enlazar(dataset, campo); }
+
+void DBEdit::leerCampo()
+{
+    Field* f = m_enlace.field();
+    if (f && f->dataType() == FieldType::String && f->size() > 0 && inputMask().isEmpty())
+        setMaxLength(f->size());
+    // Whole numbers take digits only.
+    const bool entero = f
+                        && (f->dataType() == FieldType::SmallInt || f->dataType() == FieldType::Integer
+                            || f->dataType() == FieldType::BigInt);
+    if (entero && !validator())
+        setValidator(new QIntValidator(0, f->dataType() == FieldType::SmallInt ? 32767 : 2147483647, this));
+    setText(f ? f->asString() : QString());
+    setCursorPosition(0);
+    m_editado = false;
+}
+
+void DBEdit::actualizarRegistro()
+{
+    if (!inputMask().isEmpty() || !m_editado)
+        return;
+    if (Field* f = m_enlace.field(); f && f->asString() != text())
+        m_enlace.escribir(text().isEmpty() ? QVariant() : QVariant(text()));
+}
+
+void DBEdit::keyPressEvent(QKeyEvent* event)
+{
+    const QString t = event->text();
+    if (m_mayusculas && !isReadOnly() && !t.isEmpty() && t != t.toUpper()) {
+        QKeyEvent alta(event->type(), event->key(), event->modifiers(), t.toUpper(), event->isAutoRepeat(),
+                       ushort(event->count()));
+        QLineEdit::keyPressEvent(&alta);
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+// ---------------------------------------------------------------- DBMaskEdit
+
+const QString DBMaskEdit::MascaraTelefono = QStringLiteral("\\(999\\)000-0000;_");
+const QString DBMaskEdit::TelefonoIncompleto = QStringLiteral("El número de teléfono debe ser completo.");
+
+DBMaskEdit::DBMaskEdit(QWidget* parent) : DBEdit(parent)
+{
+    setInputMask(MascaraTelefono);
+    setToolTip(QStringLiteral("Teléfono debe ser completo"));
+    connect(this, &QLineEdit::textEdited, this, [this] {
+        // Only a whole number (or none) is a value.
+        if (const auto v = valor())
+            m_enlace.escribir(v->isEmpty() ? QVariant() : QVariant(*v));
+    });
+}
+
+std::optional<QString> DBMaskEdit::valorTelefono(const QString& mostrado, QChar blanco)
+{
+    // "(" a1 a2 a3 ")" d d d "-" d d d d
+    if (mostrado.size() != 13)
+        return std::nullopt;
+    QString lada, resto;
+    for (int i = 1; i <= 3; ++i)
+        if (mostrado.at(i) != blanco && mostrado.at(i) != QLatin1Char(' '))
+            lada += mostrado.at(i);
+    bool algo = !lada.isEmpty();
+    bool completo = true;
+    for (int i : {5, 6, 7, 9, 10, 11, 12}) {
+        const QChar c = mostrado.at(i);
+        if (c.isDigit())
+            algo = true;
+        else
+            completo = false;
+    }
+    if (!algo)
+        return QString();
+    if (!completo)
+        return std::nullopt;
+    return QLatin1Char('(') + lada.rightJustified(3, QLatin1Char(' ')) + QLatin1Char(')') + mostrado.mid(5, 3)
+           + QLatin1Char('-') + mostrado.mid(9, 4);
+}
+
+std::optional<QString> DBMaskEdit::valor() const
+{
+    if (inputMask() != MascaraTelefono)
+        return text();
+    return valorTelefono(displayText());
+}
+
+void DBMaskEdit::actualizarRegistro()
+{
+    const auto v = valor();
+    if (!v)
+        throw DbError(TelefonoIncompleto);
+    if (!m_editado)
+        return;
+    Field* f = m_enlace.field();
+    if (f && f->asString() != *v)
+        m_enlace.escribir(v->isEmpty() ? QVariant() : QVariant(*v));
+}
+
+void DBMaskEdit::leerCampo()
+{
+    Field* f = m_enlace.field();
+    QString guardado = f ? f->asString() : QString();
+    // The stored "( 81)123-4567" back into the mask's positions: the area code's digits
+    // first, as typed.
+    if (guardado.size() == 13 && guardado.startsWith(QLatin1Char('('))) {
+        const QString lada = guardado.mid(1, 3).trimmed();
+        guardado = QLatin1Char('(') + lada.leftJustified(3, QLatin1Char(' ')) + guardado.mid(4);
+    }
+    setText(guardado);
+    setCursorPosition(0);
+    m_editado = false;
+}
+
+// ---------------------------------------------------------------- DBMemo
+
+DBMemo::DBMemo(QWidget* parent) : QPlainTextEdit(parent), m_enlace(this, [this] { leerCampo(); })
+{
+    setTabChangesFocus(true);
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_enlace.leyendo())
+            return;
+        QString t = toPlainText();
+        if (m_ancho > 0 && t.size() > m_ancho) {
+            t.truncate(m_ancho);
+            const QSignalBlocker b(this);
+            setPlainText(t);
+            moveCursor(QTextCursor::End);
+        }
+        m_enlace.escribir(t.isEmpty() ? QVariant() : QVariant(t));
+    });
+}
+
+void DBMemo::enlazar(Dataset* dataset, const QString& campo) { m_enlace.enlazar(dataset, campo); }
+
+void DBMemo::leerCampo()
+{
+    Field* f = m_enlace.field();
+    m_ancho = f && f->dataType() == FieldType::String ? f->size() : 0;
+    setPlainText(f ? f->asString() : QString());
+}
+
+void DBMemo::keyPressEvent(QKeyEvent* event)
+{
+    const QString t = event->text();
+    if (!isReadOnly() && !t.isEmpty() && t != t.toUpper()) {
+        QKeyEvent alta(event->type(), event->key(), event->modifiers(), t.toUpper(), event->isAutoRepeat(),
+                       ushort(event->count()));
+        QPlainTextEdit::keyPressEvent(&alta);
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+// ---------------------------------------------------------------- DBDateEdit
+
+DBDateEdit::DBDateEdit(QWidget* parent) : QDateEdit(parent), m_enlace(this, [this] { leerCampo(); })
+{
+    setCalendarPopup(true);
+    setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    setMinimumDate(QDate(1752, 9, 14));
+    setSpecialValueText(QStringLiteral(" "));
+    setDate(minimumDate());
+    connect(this, &QDateEdit::dateChanged, this,
+            [this] { m_enlace.escribir(vacia() ? QVariant() : QVariant(date())); });
+    if (QCalendarWidget* c = calendarWidget())
+        c->installEventFilter(this);
+}
+
+void DBDateEdit::enlazar(Dataset* dataset, const QString& campo) { m_enlace.enlazar(dataset, campo); }
+
+void DBDateEdit::setFecha(const QDate& fecha) { setDate(fecha.isValid() ? fecha : minimumDate()); }
+
+void DBDateEdit::leerCampo()
+{
+    Field* f = m_enlace.field();
+    setFecha(f && !f->isNull() ? f->asDate() : QDate());
+}
+
+void DBDateEdit::focusOutEvent(QFocusEvent* event)
+{
+    QDateEdit::focusOutEvent(event);
+    // Into its own calendar is not leaving.
+    if (calendarWidget() && calendarWidget()->isVisible())
+        return;
+    emit cerrado();
+}
+
+bool DBDateEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == calendarWidget() && event->type() == QEvent::Hide)
+        emit cerrado();
+    return QDateEdit::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- DBCheckBox
+
+DBCheckBox::DBCheckBox(QWidget* parent) : QCheckBox(parent), m_enlace(this, [this] { leerCampo(); })
+{
+    connect(this, &QCheckBox::toggled, this,
+            [this](bool on) { m_enlace.escribir(on ? QStringLiteral("S") : QStringLiteral("N")); });
+}
+
+void DBCheckBox::enlazar(Dataset* dataset, const QString& campo) { m_enlace.enlazar(dataset, campo); }
+
+void DBCheckBox::leerCampo()
+{
+    Field* f = m_enlace.field();
+    setChecked(f && f->asString() == QLatin1String("S"));
+}
+
+// ---------------------------------------------------------------- DBRadioGroup
+
+DBRadioGroup::DBRadioGroup(QWidget* parent) : QGroupBox(parent), m_enlace(this, [this] { leerCampo(); })
+{
+    m_grupo = new QButtonGroup(this);
+    connect(m_grupo, &QButtonGroup::idClicked, this, [this](int id) { elegido(id); });
+    new QGridLayout(this);
+    layout()->setContentsMargins(6, 2, 6, 2);
+}
+
+void DBRadioGroup::enlazar(Dataset* dataset, const QString& campo) { m_enlace.enlazar(dataset, campo); }
+
+void DBRadioGroup::setItems(const QStringList& items)
+{
+    m_items = items;
+    construir();
+}
+
+void DBRadioGroup::setColumns(int columnas)
+{
+    m_columnas = std::max(1, columnas);
+    construir();
+}
+
+void DBRadioGroup::construir()
+{
+    for (QAbstractButton* b : m_grupo->buttons()) {
+        m_grupo->removeButton(b);
+        delete b;
+    }
+    auto* rejilla = static_cast<QGridLayout*>(layout());
+    const int filas = (int(m_items.size()) + m_columnas - 1) / m_columnas;
+    for (int i = 0; i < m_items.size(); ++i) {
+        auto* b = new QRadioButton(m_items.at(i), this);
+        b->setObjectName(objectName() + QStringLiteral("_%1").arg(i));
+        m_grupo->addButton(b, i);
+        rejilla->addWidget(b, filas ? i % filas : 0, filas ? i / filas : 0);
+    }
+    leerCampo();
+}
+
+QRadioButton* DBRadioGroup::boton(int index) const { return qobject_cast<QRadioButton*>(m_grupo->button(index)); }
+
+int DBRadioGroup::itemIndex() const { return m_grupo->checkedId(); }
+
+void DBRadioGroup::setItemIndex(int index)
+{
+    if (index < 0 || index >= count()) {
+        if (QAbstractButton* b = m_grupo->checkedButton()) {
+            m_grupo->setExclusive(false);
+            b->setChecked(false);
+            m_grupo->setExclusive(true);
+        }
+    } else {
+        m_grupo->button(index)->setChecked(true);
+    }
+    m_enlace.escribir(index < 0 ? QVariant() : QVariant(valor()));
+}
+
+QString DBRadioGroup::valor() const
+{
+    const int i = itemIndex();
+    if (i < 0)
+        return {};
+    return i < m_values.size() ? m_values.at(i) : m_items.at(i);
+}
+
+void DBRadioGroup::leerCampo()
+{
+    // An unbound group keeps its choice; a bound one shows none while its row is closed.
+    if (!m_enlace.dataset())
+        return;
+    Field* f = m_enlace.field();
+    const QString codigo = f ? f->asString() : QString();
+    int index = -1;
+    for (int i = 0; i < count() && !codigo.isEmpty(); ++i)
+        if ((i < m_values.size() ? m_values.at(i) : m_items.at(i)) == codigo)
+            index = i;
+    setItemIndex(index);
+}
+
+void DBRadioGroup::elegido(int index)
+{
+    m_enlace.escribir(QVariant(valor()));
+    emit clicked(index);
+}
+
+// ---------------------------------------------------------------- LookupCombo
+
+LookupCombo::LookupCombo(QWidget* parent) : QWidget(parent)
+{
+    auto* fila = new QHBoxLayout(this);
+    fila->setContentsMargins(0, 0, 0, 0);
+    fila->setSpacing(0);
+    m_edit = new QLineEdit(this);
+    m_edit->setObjectName(QStringLiteral("texto"));
+    fila->addWidget(m_edit);
+    m_boton = new QToolButton(this);
+    m_boton->setObjectName(QStringLiteral("desplegar"));
+    m_boton->setArrowType(Qt::DownArrow);
+    m_boton->setFocusPolicy(Qt::NoFocus);
+    fila->addWidget(m_boton);
+    setFocusProxy(m_edit);
+    connect(m_boton, &QToolButton::clicked, this, [this] { listaVisible() ? ocultarLista() : mostrarLista(); });
+    m_edit->installEventFilter(this);
+
+    m_lista = new QFrame(this, Qt::Popup);
+    m_lista->setObjectName(QStringLiteral("lista"));
+    m_lista->setFrameShape(QFrame::Box);
+    auto* col = new QVBoxLayout(m_lista);
+    col->setContentsMargins(1, 1, 1, 1);
+    col->setSpacing(1);
+    m_filtros = new QWidget(m_lista);
+    new QHBoxLayout(m_filtros);
+    m_filtros->layout()->setContentsMargins(0, 0, 0, 0);
+    m_filtros->layout()->setSpacing(1);
+    m_filtros->hide();
+    col->addWidget(m_filtros);
+    m_grid = new DBGrid(m_lista);
+    m_grid->setObjectName(QStringLiteral("grid"));
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setEnterHandler([this](const QModelIndex&) {
+        elegirActual();
+        return false;
+    });
+    m_grid->installEventFilter(this);
+    connect(m_grid, &QAbstractItemView::doubleClicked, this, [this] { elegirActual(); });
+    col->addWidget(m_grid);
+}
+
+void LookupCombo::setDataset(Dataset* dataset, const QString& keyField)
+{
+    m_dataset = dataset;
+    m_llave = keyField;
+    delete m_modelo;
+    m_modelo = new DatasetModel(dataset, this);
+    m_modelo->setReadOnly(true);
+    m_grid->setDatasetModel(m_modelo);
+}
+
+void LookupCombo::setColumnas(const QStringList& campos, const QStringList& titulos, const QList<int>& anchos)
+{
+    if (!m_modelo)
+        return;
+    QList<DatasetModel::Column> cols;
+    for (int i = 0; i < campos.size(); ++i)
+        cols << DatasetModel::Column::of(campos.at(i), titulos.value(i), anchos.value(i, 0));
+    m_modelo->setColumns(cols);
+    m_grid->setDatasetModel(m_modelo);
+    qDeleteAll(m_cajasFiltro);
+    m_cajasFiltro.clear();
+    for (int i = 0; i < campos.size(); ++i) {
+        auto* caja = new QLineEdit(m_filtros);
+        caja->setObjectName(QStringLiteral("filtro_") + campos.at(i));
+        caja->setPlaceholderText(titulos.value(i));
+        if (anchos.value(i, 0) > 0)
+            caja->setFixedWidth(anchos.at(i));
+        connect(caja, &QLineEdit::textChanged, this, [this] { aplicarFiltro(); });
+        m_filtros->layout()->addWidget(caja);
+        m_cajasFiltro << caja;
+    }
+}
+
+QString LookupCombo::text() const { return m_edit->text(); }
+
+void LookupCombo::setText(const QString& texto) { m_edit->setText(texto); }
+
+bool LookupCombo::listaVisible() const { return m_lista->isVisible(); }
+
+void LookupCombo::mostrarLista()
+{
+    int ancho = 2;
+    for (int c = 0; m_modelo && c < m_modelo->columnCount(); ++c)
+        ancho += m_grid->columnWidth(c);
+    ancho = std::max({ancho + m_grid->verticalHeader()->width() + 24, width(), 300});
+    QPoint abajo = mapToGlobal(QPoint(0, height()));
+    if (const QScreen* s = screen()) {
+        const QRect r = s->availableGeometry();
+        ancho = std::min(ancho, r.width());
+        abajo.setX(std::max(r.left(), std::min(abajo.x(), r.right() - ancho)));
+    }
+    m_lista->setGeometry(QRect(abajo, QSize(ancho, 260)));
+    m_buscado.clear();
+    m_lista->show();
+    m_grid->setFocus();
+}
+
+void LookupCombo::ocultarLista()
+{
+    m_lista->hide();
+    m_edit->setFocus();
+}
+
+void LookupCombo::elegirActual()
+{
+    if (m_dataset && m_dataset->active() && !m_dataset->isEmpty())
+        if (Field* f = m_dataset->findField(m_llave))
+            m_edit->setText(f->asString());
+    if (listaVisible())
+        ocultarLista();
+    emit closeUp();
+}
+
+bool LookupCombo::buscar(const QString& texto, int columna)
+{
+    if (!m_dataset || !m_dataset->active() || !m_modelo)
+        return false;
+    for (int r = 0; r < m_modelo->rowCount(); ++r) {
+        if (m_grid->isRowHidden(r))
+            continue;
+        const QString celda = m_modelo->data(m_modelo->index(r, columna)).toString();
+        if (celda.startsWith(texto, Qt::CaseInsensitive)) {
+            m_modelo->moveToRow(r);
+            m_grid->setCurrentIndex(m_modelo->index(r, columna));
+            return true;
+        }
+    }
+    return false;
+}
+
+void LookupCombo::setFiltroColumnas(bool on)
+{
+    m_filtro = on;
+    m_filtros->setVisible(on);
+    if (!on)
+        limpiarFiltro();
+}
+
+void LookupCombo::setTextoFiltro(int columna, const QString& texto)
+{
+    if (QLineEdit* caja = m_cajasFiltro.value(columna))
+        caja->setText(texto);
+}
+
+void LookupCombo::limpiarFiltro()
+{
+    for (QLineEdit* caja : std::as_const(m_cajasFiltro)) {
+        const QSignalBlocker b(caja);
+        caja->clear();
+    }
+    aplicarFiltro();
+}
+
+int LookupCombo::filasVisibles() const
+{
+    int n = 0;
+    for (int r = 0; m_modelo && r < m_modelo->rowCount(); ++r)
+        n += m_grid->isRowHidden(r) ? 0 : 1;
+    return n;
+}
+
+void LookupCombo::aplicarFiltro()
+{
+    if (!m_modelo)
+        return;
+    for (int r = 0; r < m_modelo->rowCount(); ++r) {
+        bool pasa = true;
+        for (int c = 0; c < m_cajasFiltro.size() && pasa; ++c) {
+            const QString t = m_cajasFiltro.at(c)->text().trimmed();
+            if (!t.isEmpty())
+                pasa = m_modelo->data(m_modelo->index(r, c)).toString().contains(t, Qt::CaseInsensitive);
+        }
+        m_grid->setRowHidden(r, !pasa);
+    }
+}
+
+bool LookupCombo::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    auto* k = static_cast<QKeyEvent*>(event);
+    if (watched == m_edit) {
+        if (k->key() == Qt::Key_F4 || (k->key() == Qt::Key_Down && (k->modifiers() & Qt::AltModifier))) {
+            mostrarLista();
+            return true;
+        }
+        return false;
+    }
+    if (watched == m_grid) {
+        if (k->key() == Qt::Key_Escape) {
+            ocultarLista();
+            return true;
+        }
+        if (k->key() == Qt::Key_Backspace && !m_buscado.isEmpty()) {
+            m_buscado.chop(1);
+            return true;
+        }
+        const QString t = k->text();
+        if (!t.isEmpty() && t.at(0).isPrint() && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            const int columna = std::max(0, m_grid->currentIndex().column());
+            if (buscar(m_buscado + t, columna))
+                m_buscado += t;
+            return true;
+        }
+        // Moving by the arrows starts a new search.
+        if (k->key() == Qt::Key_Up || k->key() == Qt::Key_Down || k->key() == Qt::Key_Left || k->key() == Qt::Key_Right)
+            m_buscado.clear();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- EnterComoTab
+
+EnterComoTab::EnterComoTab(QWidget* ventana, Manejador manejador)
+    : QObject(ventana), m_ventana(ventana), m_manejador(std::move(manejador))
+{}
+
+EnterComoTab* EnterComoTab::instalar(QWidget* ventana, Manejador manejador)
+{
+    auto* f = new EnterComoTab(ventana, std::move(manejador));
+    for (QWidget* w : ventana->findChildren<QWidget*>())
+        f->vigilar(w);
+    return f;
+}
+
+void EnterComoTab::vigilar(QWidget* control)
+{
+    if (qobject_cast<QLineEdit*>(control) || qobject_cast<QAbstractSpinBox*>(control)
+        || qobject_cast<QCheckBox*>(control) || qobject_cast<QRadioButton*>(control)
+        || qobject_cast<QPlainTextEdit*>(control))
+        control->installEventFilter(this);
+}
+
+bool EnterComoTab::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto* k = static_cast<QKeyEvent*>(event);
+    if (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter)
+        return false;
+    if (k->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier))
+        return false;
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w)
+        return false;
+    // The line edit inside a date edit or a look-up box speaks for its owner.
+    QWidget* control = w;
+    if (auto* caja = qobject_cast<QAbstractSpinBox*>(w->parentWidget()))
+        control = caja;
+    if (m_manejador && m_manejador(control))
+        return true;
+    // A memo keeps its new lines.
+    if (qobject_cast<QPlainTextEdit*>(w))
+        return false;
+    if (!w->isVisible())
+        return false;
+    if (auto* de = qobject_cast<QDateEdit*>(control); de && de->calendarWidget() && de->calendarWidget()->isVisible())
+        return false;
+    // As Tab would: the next control of the window's focus chain.
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &tab);
+    return true;
+}
+
+} // namespace kadmo

@@ -1,0 +1,314 @@
+#pragma once
+#include "platform/data/dataset.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class QButtonGroup;
+class QRadioButton;
+class QFrame;
+class QToolButton;
+
+namespace kadmo {
+
+class DBGrid;
+class DatasetModel;
+
+// What ties an edit to one field of a dataset: the edit shows the field of the current row
+// whenever the dataset opens, moves, posts or cancels, and what the user changes goes to
+// the field at once (the dataset is put into edit state first). An edit without a dataset,
+// or whose dataset is closed, is a plain edit.
+class EnlaceCampo {
+public:
+    explicit EnlaceCampo(QWidget* control, std::function<void()> leer);
+    void enlazar(Dataset* dataset, const QString& campo);
+    void setCampo(const QString& campo) { m_campo = campo; }
+    QString campo() const { return m_campo; }
+    Dataset* dataset() const { return m_dataset; }
+    // The field while the dataset is open and has it; null otherwise.
+    Field* field() const;
+    // Writes a value the user gave into the field, editing the row first. Nothing happens
+    // while the control is being filled from the field, or without an open dataset.
+    void escribir(const QVariant& valor);
+    bool leyendo() const { return m_leyendo; }
+    // Fills the control from the field (the reader given at construction), guarded.
+    void leer();
+
+private:
+    QWidget* m_control;
+    std::function<void()> m_leer;
+    QPointer<Dataset> m_dataset;
+    QString m_campo;
+    bool m_leyendo = false;
+    QList<QMetaObject::Connection> m_conexiones;
+};
+
+// A text edit of a field. Text edits of the questionnaires are upper case; the width is the
+// field's.
+class DBEdit : public QLineEdit {
+    Q_OBJECT
+    Q_PROPERTY(QString dataField READ dataField WRITE setDataField)
+    Q_PROPERTY(bool upperCase READ upperCase WRITE setUpperCase)
+public:
+    explicit DBEdit(QWidget* parent = nullptr);
+
+    void enlazar(Dataset* dataset, const QString& campo = {});
+    QString dataField() const { return m_enlace.campo(); }
+    void setDataField(const QString& campo) { m_enlace.setCampo(campo); }
+    bool upperCase() const { return m_mayusculas; }
+    void setUpperCase(bool on) { m_mayusculas = on; }
+    Field* field() const { return m_enlace.field(); }
+    Dataset* dataset() const { return m_enlace.dataset(); }
+
+    // Writes what the user typed into the field now ("the pending edit"); nothing when the
+    // user changed nothing since the field was shown. Throws DbError when the edit's text is
+    // not a valid value for the field.
+    virtual void actualizarRegistro();
+    // Shows the field again (after code changed it).
+    void refrescar() { m_enlace.leer(); }
+
+protected:
+    virtual void leerCampo();
+    void keyPressEvent(QKeyEvent* event) override;
+    EnlaceCampo m_enlace;
+    bool m_mayusculas = true;
+    bool m_editado = false;
+};
+
+// A telephone (or any) mask edit that keeps the mask's literals in the stored value, as
+// "!\(999\)000-0000;1;_" asks: area code of up to three digits in parentheses, then three
+// and four required digits. The stored text is the number as shown with the literals, the
+// unfilled optional positions as blanks ahead of the digits typed ("( 81)123-4567"); an
+// untouched mask stores nothing. A number typed only in part is not a value: the field
+// keeps what it had until the edit is completed or emptied, and actualizarRegistro() fails.
+class DBMaskEdit : public DBEdit {
+    Q_OBJECT
+public:
+    static const QString MascaraTelefono;    // Qt's form of the phone mask
+    static const QString TelefonoIncompleto; // "El número de teléfono debe ser completo."
+
+    explicit DBMaskEdit(QWidget* parent = nullptr);
+
+    // The value the edit stands for: empty for an untouched mask, nothing (std::nullopt)
+    // for a number typed in part.
+    std::optional<QString> valor() const;
+    bool incompleto() const { return !valor().has_value(); }
+    void actualizarRegistro() override;
+
+    // The stored form of what a phone mask shows ("(81_)123-4567" → "( 81)123-4567"), or
+    // std::nullopt when a required position is unfilled; "" when nothing is typed.
+    static std::optional<QString> valorTelefono(const QString& mostrado, QChar blanco = QLatin1Char('_'));
+
+protected:
+    void leerCampo() override;
+};
+
+// A memo of a text field, upper case.
+class DBMemo : public QPlainTextEdit {
+    Q_OBJECT
+    Q_PROPERTY(QString dataField READ dataField WRITE setDataField)
+public:
+    explicit DBMemo(QWidget* parent = nullptr);
+    void enlazar(Dataset* dataset, const QString& campo = {});
+    QString dataField() const { return m_enlace.campo(); }
+    void setDataField(const QString& campo) { m_enlace.setCampo(campo); }
+    Field* field() const { return m_enlace.field(); }
+    void refrescar() { m_enlace.leer(); }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void leerCampo();
+    EnlaceCampo m_enlace;
+    int m_ancho = 0;
+};
+
+// A date edit of a date field; an empty field shows blank. cerrado() is emitted when the
+// user leaves the edit or closes its calendar.
+class DBDateEdit : public QDateEdit {
+    Q_OBJECT
+    Q_PROPERTY(QString dataField READ dataField WRITE setDataField)
+public:
+    explicit DBDateEdit(QWidget* parent = nullptr);
+    void enlazar(Dataset* dataset, const QString& campo = {});
+    QString dataField() const { return m_enlace.campo(); }
+    void setDataField(const QString& campo) { m_enlace.setCampo(campo); }
+    Field* field() const { return m_enlace.field(); }
+
+    void refrescar() { m_enlace.leer(); }
+    bool vacia() const { return date() == minimumDate(); }
+    // A date, or an invalid one to show blank.
+    void setFecha(const QDate& fecha);
+    QDate fecha() const { return vacia() ? QDate() : date(); }
+
+signals:
+    void cerrado();
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void leerCampo();
+    EnlaceCampo m_enlace;
+};
+
+// A check box storing "S" when ticked and "N" when not.
+class DBCheckBox : public QCheckBox {
+    Q_OBJECT
+    Q_PROPERTY(QString dataField READ dataField WRITE setDataField)
+public:
+    explicit DBCheckBox(QWidget* parent = nullptr);
+    void refrescar() { m_enlace.leer(); }
+    void enlazar(Dataset* dataset, const QString& campo = {});
+    QString dataField() const { return m_enlace.campo(); }
+    void setDataField(const QString& campo) { m_enlace.setCampo(campo); }
+    Field* field() const { return m_enlace.field(); }
+
+private:
+    void leerCampo();
+    EnlaceCampo m_enlace;
+};
+
+// A titled group of exclusive options, each storing its code in the field (a field holding
+// no code of the group shows no option chosen; choosing none leaves the field empty). It
+// works unbound too, by item index. clicked(index) comes only from the user's choice.
+class DBRadioGroup : public QGroupBox {
+    Q_OBJECT
+    Q_PROPERTY(QString dataField READ dataField WRITE setDataField)
+    Q_PROPERTY(QStringList items READ items WRITE setItems)
+    Q_PROPERTY(QStringList values READ values WRITE setValues)
+    Q_PROPERTY(int columns READ columns WRITE setColumns)
+public:
+    explicit DBRadioGroup(QWidget* parent = nullptr);
+    void refrescar() { m_enlace.leer(); }
+
+    void enlazar(Dataset* dataset, const QString& campo = {});
+    QString dataField() const { return m_enlace.campo(); }
+    void setDataField(const QString& campo) { m_enlace.setCampo(campo); }
+    Field* field() const { return m_enlace.field(); }
+
+    QStringList items() const { return m_items; }
+    void setItems(const QStringList& items);
+    // The code each item stores; without them, the item's own text.
+    QStringList values() const { return m_values; }
+    void setValues(const QStringList& values) { m_values = values; }
+    int columns() const { return m_columnas; }
+    void setColumns(int columnas);
+
+    int itemIndex() const;
+    // Chooses an item (-1: none) without the click signal; a bound group writes its code.
+    void setItemIndex(int index);
+    // The code of the chosen item, "" for none.
+    QString valor() const;
+    int count() const { return int(m_items.size()); }
+    QRadioButton* boton(int index) const;
+
+signals:
+    void clicked(int index);
+
+private:
+    void construir();
+    void leerCampo();
+    void elegido(int index);
+    EnlaceCampo m_enlace;
+    QStringList m_items;
+    QStringList m_values;
+    int m_columnas = 1;
+    QButtonGroup* m_grupo = nullptr;
+};
+
+// A look-up box over a dataset: the edit shows the key value of the chosen row; its button,
+// F4 or Alt+Down drop a read-only grid of the dataset's chosen columns. In the grid, typing
+// looks up incrementally (the first row whose column under the cursor starts with what was
+// typed), Enter or a double click chooses the row, Esc closes the list. With column filtering
+// on, a row of filter boxes over the grid keeps the rows that contain each box's text.
+class LookupCombo : public QWidget {
+    Q_OBJECT
+public:
+    explicit LookupCombo(QWidget* parent = nullptr);
+
+    void setDataset(Dataset* dataset, const QString& keyField);
+    Dataset* dataset() const { return m_dataset; }
+    // The grid's columns ("FOLIO", "Folio", width) in order.
+    void setColumnas(const QStringList& campos, const QStringList& titulos, const QList<int>& anchos = {});
+    QString keyField() const { return m_llave; }
+
+    // The edit's text: the chosen row's key value, or what the user typed.
+    QString text() const;
+    void setText(const QString& texto);
+    QLineEdit* lineEdit() const { return m_edit; }
+    DBGrid* grid() const { return m_grid; }
+
+    bool listaVisible() const;
+    void mostrarLista();
+    void ocultarLista();
+    // Chooses the dataset's current row, as Enter in the list does.
+    void elegirActual();
+
+    // Incremental search in the column shown at `columna`: the current row becomes the first
+    // whose text starts with `texto` (case ignored). False when none does.
+    bool buscar(const QString& texto, int columna = 0);
+    QString textoBuscado() const { return m_buscado; }
+
+    void setFiltroColumnas(bool on);
+    bool filtroColumnas() const { return m_filtro; }
+    // Sets the filter text of a column and applies it.
+    void setTextoFiltro(int columna, const QString& texto);
+    // Clears every column's filter text (the rows all show again).
+    void limpiarFiltro();
+    int filasVisibles() const;
+
+signals:
+    // A row was chosen from the list: its key is the edit's text now.
+    void closeUp();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void aplicarFiltro();
+    QPointer<Dataset> m_dataset;
+    QString m_llave;
+    QLineEdit* m_edit = nullptr;
+    QToolButton* m_boton = nullptr;
+    QFrame* m_lista = nullptr;
+    QWidget* m_filtros = nullptr;
+    QList<QLineEdit*> m_cajasFiltro;
+    DBGrid* m_grid = nullptr;
+    DatasetModel* m_modelo = nullptr;
+    bool m_filtro = false;
+    QString m_buscado;
+};
+
+// Enter (or the keypad's Enter) in a window's edits, check boxes, option buttons and date
+// edits moves the focus to the next control, as Tab does. The window's own handler is asked
+// first: returning true means it dealt with the key (it may have moved the focus itself).
+// Memos and grids keep their Enter; buttons keep the program-wide rule (Enter presses them).
+class EnterComoTab : public QObject {
+public:
+    using Manejador = std::function<bool(QWidget* control)>;
+    // Watches every child the window has now.
+    static EnterComoTab* instalar(QWidget* ventana, Manejador manejador = {});
+    // Watches a control added later.
+    void vigilar(QWidget* control);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    EnterComoTab(QWidget* ventana, Manejador manejador);
+    QWidget* m_ventana;
+    Manejador m_manejador;
+};
+
+} // namespace kadmo

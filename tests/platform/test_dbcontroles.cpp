@@ -1,0 +1,233 @@
+// The data-aware controls of the questionnaires: what each stores in its field, the phone mask
+// that keeps its literals, the look-up box with its incremental search and column filter, and
+// Enter moving on as Tab does.
+#include "testmain.h"
+
+#include "platform/data/connection.h"
+#include "platform/data/dataset.h"
+#include "platform/data/sqlscript.h"
+#include "platform/ui/dbcontroles.h"
+#include "platform/ui/dbgrid.h"
+
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <memory>
+
+using namespace kadmo;
+
+namespace {
+const char* const kScript = R"(
+create table ficha (
+  folio integer not null primary key,
+  nombre char(10),
+  telefono varchar(15),
+  sexo char(1),
+  fuma char(1),
+  nacio date,
+  edad smallint);
+)";
+} // namespace
+
+class TestDbControles : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<Connection> m_conn;
+
+    std::unique_ptr<Dataset> fichas(const QString& sql = "select * from ficha where folio = 1")
+    {
+        auto ds = std::make_unique<Dataset>("Fichas");
+        ds->setConnection(m_conn.get());
+        ds->setSql(sql);
+        ds->setKeyFields({"FOLIO"});
+        return ds;
+    }
+    QStringList guardado()
+    {
+        QSqlQuery q(m_conn->database());
+        q.exec("select trim(nombre), telefono, trim(sexo), trim(fuma), nacio, edad from ficha where folio = 1");
+        QStringList out;
+        while (q.next())
+            for (int i = 0; i < 6; ++i)
+                out << (q.isNull(i) ? "<null>" : q.value(i).toString());
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        const QString path = m_dir.filePath("controles.fdb");
+        createFirebirdDatabase(path, "SYSDBA", "masterkey");
+        m_conn = std::make_unique<Connection>("controles", DriverKind::Firebird);
+        m_conn->setParams({"Database=" + path, "User_Name=SYSDBA", "Password=masterkey"});
+        runSqlScript(*m_conn, kScript);
+    }
+    void init()
+    {
+        QSqlQuery q(m_conn->database());
+        QVERIFY(q.exec("delete from ficha"));
+        QVERIFY(q.exec("insert into ficha (folio, nombre, sexo, fuma) values (1, 'ANA', 'M', 'S')"));
+        QVERIFY(q.exec("insert into ficha (folio, nombre) values (2, 'BETO')"));
+        QVERIFY(q.exec("insert into ficha (folio, nombre) values (3, 'BRUNO')"));
+    }
+
+    // What a phone mask shows becomes the stored number with its literals; a number typed in
+    // part is no value.
+    void telefono_data()
+    {
+        QTest::addColumn<QString>("mostrado");
+        QTest::addColumn<QString>("valor"); // "<parcial>": none
+        QTest::newRow("completo") << "(811)234-5678"
+                                  << "(811)234-5678";
+        QTest::newRow("lada corta") << "(81_)234-5678"
+                                    << "( 81)234-5678";
+        QTest::newRow("sin lada") << "(___)234-5678"
+                                  << "(   )234-5678";
+        QTest::newRow("vacío") << "(___)___-____"
+                               << "";
+        QTest::newRow("parcial") << "(811)234-56__"
+                                 << "<parcial>";
+        QTest::newRow("solo lada") << "(811)___-____"
+                                   << "<parcial>";
+    }
+    void telefono()
+    {
+        QFETCH(QString, mostrado);
+        QFETCH(QString, valor);
+        const auto v = DBMaskEdit::valorTelefono(mostrado);
+        QCOMPARE(v ? *v : QStringLiteral("<parcial>"), valor);
+    }
+
+    // Each control writes its field as the user changes it, and shows it back when the row is
+    // read; codes, "S"/"N" and the phone's literals reach the database.
+    void controlesEscribenSuCampo()
+    {
+        auto ds = fichas();
+        QWidget w;
+        auto* l = new QVBoxLayout(&w);
+        auto* nombre = new DBEdit(&w);
+        nombre->setDataField("NOMBRE");
+        auto* tel = new DBMaskEdit(&w);
+        tel->setDataField("TELEFONO");
+        auto* sexo = new DBRadioGroup(&w);
+        sexo->setItems({"Femenino", "Masculino"});
+        sexo->setValues({"F", "M"});
+        sexo->setDataField("SEXO");
+        auto* fuma = new DBCheckBox(&w);
+        fuma->setDataField("FUMA");
+        auto* nacio = new DBDateEdit(&w);
+        nacio->setDataField("NACIO");
+        auto* edad = new DBEdit(&w);
+        edad->setDataField("EDAD");
+        for (QWidget* c : std::initializer_list<QWidget*>{nombre, tel, sexo, fuma, nacio, edad})
+            l->addWidget(c);
+        nombre->enlazar(ds.get());
+        tel->enlazar(ds.get());
+        sexo->enlazar(ds.get());
+        fuma->enlazar(ds.get());
+        nacio->enlazar(ds.get());
+        edad->enlazar(ds.get());
+        ds->open();
+        QCOMPARE(nombre->text(), QString("ANA"));
+        QCOMPARE(sexo->itemIndex(), 1);
+        QVERIFY(fuma->isChecked());
+        QVERIFY(nacio->vacia());
+        QCOMPARE(nombre->maxLength(), 10);
+
+        nombre->selectAll();
+        QTest::keyClicks(nombre, "luz"); // upper case
+        QCOMPARE(ds->state(), DatasetState::Edit);
+        tel->setCursorPosition(0);
+        QTest::keyClicks(tel, "8112345678");
+        sexo->boton(0)->click();
+        fuma->click();
+        nacio->setFecha(QDate(1990, 4, 2));
+        QTest::keyClicks(edad, "3x5"); // digits only
+        ds->post();
+        QCOMPARE(guardado(), (QStringList{"LUZ", "(811)234-5678", "F", "N", "1990-04-02", "35"}));
+
+        // A phone typed in part is not written, and says so when it must be.
+        tel->end(false);
+        QTest::keyClick(tel, Qt::Key_Backspace);
+        QVERIFY(tel->incompleto());
+        QCOMPARE(ds->fieldByName("TELEFONO").asString(), QString("(811)234-5678"));
+        QVERIFY_THROWS_EXCEPTION(DbError, tel->actualizarRegistro());
+        // Read again, the row shows the stored values.
+        ds->close();
+        ds->open();
+        QCOMPARE(tel->text(), QString("(811)234-5678"));
+        QCOMPARE(sexo->valor(), QString("F"));
+        ds->close();
+        QVERIFY(nombre->text().isEmpty());
+        QCOMPARE(sexo->itemIndex(), -1);
+    }
+
+    // The look-up box: typing in its list finds the first row that starts with the text, Enter
+    // chooses it; the column filter keeps the rows that hold each box's text.
+    void lookupCombo()
+    {
+        auto ds = fichas("select folio, nombre from ficha order by folio");
+        ds->setReadOnly(true);
+        LookupCombo c;
+        c.setDataset(ds.get(), "FOLIO");
+        c.setColumnas({"FOLIO", "NOMBRE"}, {"Folio", "Nombre"}, {50, 100});
+        ds->open();
+        QSignalSpy elegido(&c, &LookupCombo::closeUp);
+        c.mostrarLista();
+        c.grid()->setCurrentIndex(c.grid()->model()->index(0, 1));
+        QTest::keyClicks(c.grid(), "br");
+        QCOMPARE(c.textoBuscado(), QString("br"));
+        QCOMPARE(ds->fieldByName("FOLIO").asInteger(), 3);
+        QTest::keyClick(c.grid(), Qt::Key_Return);
+        QCOMPARE(elegido.count(), 1);
+        QCOMPARE(c.text(), QString("3"));
+        QVERIFY(!c.listaVisible());
+
+        c.setFiltroColumnas(true);
+        c.setTextoFiltro(1, "b");
+        QCOMPARE(c.filasVisibles(), 2);
+        c.setTextoFiltro(0, "2");
+        QCOMPARE(c.filasVisibles(), 1);
+        c.setFiltroColumnas(false);
+        QCOMPARE(c.filasVisibles(), 3);
+    }
+
+    // Enter in an edit moves to the next control; the window's handler is asked first and
+    // may keep the focus; a memo keeps its new lines.
+    void enterComoTab()
+    {
+        QWidget w;
+        auto* l = new QVBoxLayout(&w);
+        auto* a = new QLineEdit(&w);
+        auto* b = new QLineEdit(&w);
+        auto* memo = new DBMemo(&w);
+        auto* c = new QLineEdit(&w);
+        for (QWidget* x : std::initializer_list<QWidget*>{a, b, memo, c})
+            l->addWidget(x);
+        bool retener = false;
+        EnterComoTab::instalar(&w, [&](QWidget* x) { return x == b && retener; });
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        a->setFocus();
+        QTest::keyClick(a, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), b);
+        retener = true;
+        QTest::keyClick(b, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(QApplication::focusWidget(), b);
+        retener = false;
+        QTest::keyClick(b, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(memo));
+        QTest::keyClicks(memo, "uno");
+        QTest::keyClick(memo, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(memo));
+        QCOMPARE(memo->toPlainText(), QString("UNO\n"));
+    }
+};
+
+KADMO_TEST_MAIN(TestDbControles)
+#include "test_dbcontroles.moc"
