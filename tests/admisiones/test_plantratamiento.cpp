@@ -247,6 +247,11 @@ private slots:
         QCOMPARE(w->dataset()->fieldByName(QStringLiteral("ESPECILIDAD")).asString(), QStringLiteral("Cirugía"));
         QCOMPARE(w->dataset()->fieldByName(QStringLiteral("TRATAMIENTO")).asString(), QStringLiteral("EXTRACCION"));
         QCOMPARE(planGuardado().size(), 2);
+        // Another row cannot be reached while this one is edited: it would be written unasked.
+        w->DBGrid1->setCurrentIndex(w->DBGrid1->datasetModel()->index(0, 1));
+        QCOMPARE(w->dataset()->state(), kadmo::DatasetState::Insert);
+        QCOMPARE(w->DBGrid1->currentIndex().row(), 2);
+        QCOMPARE(planGuardado().size(), 2);
         {
             Messages::Script s{false, false};
             w->SpeedButton3Click();
@@ -482,7 +487,9 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTRY_COMPARE(w->DBGrid1->currentIndex().column(), 2);
         QVERIFY(w->SpeedButton3->isEnabled());
-        QTest::keyClicks(w->DBGrid1, QStringLiteral("P"));
+        // The keyboard goes on in the grid once the speciality's box closed.
+        QCOMPARE(QApplication::focusWidget(), w->DBGrid1);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("P"));
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ANORAMICA"));
         {
             Messages::Script s{true};
