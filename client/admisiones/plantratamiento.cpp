@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -590,6 +591,12 @@ bool PlanTratamiento::enterEnCelda(int columna)
     if (columna == ColEspecialidad) {
         SpeedButton3->setEnabled(true);
         Pop4->setEnabled(true);
+        // The speciality's box is gone once the event that closed it ends: the treatment is
+        // typed into the grid.
+        QTimer::singleShot(0, DBGrid1, [this] {
+            if (Ban1)
+                DBGrid1->setFocus();
+        });
     }
     return true;
 }
