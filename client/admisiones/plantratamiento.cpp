@@ -19,7 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QMouseEvent>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -484,6 +484,7 @@ void PlanTratamiento::restablecer()
     Ban1 = false;
     m_nuevo = false;
     if (DBGrid1) {
+        DBGrid1->setRowLocked(false);
         DBGrid1->setCellSelection(false);
         if (m_model) {
             m_model->setColumnReadOnly(QStringLiteral("PRIORIDAD"), true);
@@ -523,6 +524,7 @@ void PlanTratamiento::entrarEdicion()
     SpeedButton2->setEnabled(false);
     // Moving off the row would write it without the questions.
     DBNavigator1->setEnabled(false);
+    DBGrid1->setRowLocked(true);
     RefrescarMenu();
     emit edicionCambiada(true);
 }
@@ -589,6 +591,12 @@ bool PlanTratamiento::enterEnCelda(int columna)
     if (columna == ColEspecialidad) {
         SpeedButton3->setEnabled(true);
         Pop4->setEnabled(true);
+        // The speciality's box is gone once the event that closed it ends: the treatment is
+        // typed into the grid.
+        QTimer::singleShot(0, DBGrid1, [this] {
+            if (Ban1)
+                DBGrid1->setFocus();
+        });
     }
     return true;
 }
@@ -766,26 +774,10 @@ bool PlanTratamiento::eventFilter(QObject* watched, QEvent* event)
             PopupMenu1->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
             return true;
         }
-        // While a row is edited the grid stays on it: another row would be written as it is.
-        if (Ban1 && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
-            const auto* m = static_cast<QMouseEvent*>(event);
-            const QModelIndex i = DBGrid1->indexAt(m->position().toPoint());
-            if (i.isValid() && i.row() != m_model->currentRow())
-                return true;
-        }
-    } else if (watched == DBGrid1 && event->type() == QEvent::KeyPress && Ban1) {
-        switch (static_cast<QKeyEvent*>(event)->key()) {
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-        case Qt::Key_PageUp:
-        case Qt::Key_PageDown:
-            return true;
-        case Qt::Key_Escape:
-            SpeedButton4Click();
-            return true;
-        default:
-            break;
-        }
+    } else if (watched == DBGrid1 && event->type() == QEvent::KeyPress && Ban1
+               && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        SpeedButton4Click();
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }

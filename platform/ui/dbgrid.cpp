@@ -2,6 +2,7 @@
 
 #include "platform/data/dataset.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -216,6 +217,15 @@ void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
         return;
     if (m_model->isInsertRow(current.row()) || current.row() == m_model->currentRow())
         return;
+    if (m_rowLocked) {
+        const QModelIndex back = m_model->index(m_model->currentRow(), current.column());
+        m_syncing = true;
+        selectionModel()->setCurrentIndex(
+            back, QItemSelectionModel::ClearAndSelect
+                      | (m_cellSelection ? QItemSelectionModel::NoUpdate : QItemSelectionModel::Rows));
+        m_syncing = false;
+        return;
+    }
     m_syncing = true;
     const bool moved = m_model->moveToRow(current.row());
     m_syncing = false;
@@ -292,7 +302,13 @@ void DBGrid::keyPressEvent(QKeyEvent* event)
 
 void DBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
+    // An editor whose inner line had the focus (an editable list) gives it back to the grid, as
+    // a plain editor does, so the keyboard goes on in the grid.
+    const QWidget* foco = QApplication::focusWidget();
+    const bool focoDentro = editor && foco && foco != editor && editor->isAncestorOf(foco);
     QTableView::closeEditor(editor, hint);
+    if (focoDentro && !hasFocus())
+        setFocus();
     // An editor closed by Enter hands its value over first (the delegate commits before
     // it asks to close), then Enter goes on as on a cell.
     if (hint == QAbstractItemDelegate::SubmitModelCache)

@@ -63,6 +63,11 @@ public:
     // Focuses a cell of the current row.
     void focusColumn(int column);
 
+    // While locked the grid stays on the dataset's current row: a click, a key or an editor
+    // moving on to another row is turned back (moving would post the row being edited).
+    void setRowLocked(bool on) { m_rowLocked = on; }
+    bool rowLocked() const { return m_rowLocked; }
+
     // Whether a cell editor is open.
     bool editing() const { return state() == QAbstractItemView::EditingState; }
     // Closes the open cell editor, handing its value to the dataset first (commit) or not.
@@ -82,6 +87,7 @@ private:
     Colours m_colours;
     bool m_cellSelection = false;
     bool m_syncing = false;
+    bool m_rowLocked = false;
     EnterHandler m_enterHandler;
 };
 
