@@ -2,11 +2,24 @@
 
 #include "client/admisiones/tfrm301.h"
 #include "client/admisiones/tfrm301_1.h"
+#include "client/admisiones/tfrm301_2.h"
 #include "client/admisiones/tfrm301_3.h"
 #include "client/admisiones/tfrm302.h"
+#include "client/admisiones/tfrm403.h"
 #include "client/shell/ventanas.h"
 
 namespace admisiones {
+
+namespace {
+
+// The students for care and the quick registration.
+void registrarAlumnosYRegistroRapido()
+{
+    TFRM301_2::registrar();
+    TFRM403::registrar();
+}
+
+} // namespace
 
 void registrar()
 {
@@ -22,6 +35,7 @@ void registrar()
         FRM301_3 = new TFRM301_3(principal);
         return FRM301_3;
     });
+    registrarAlumnosYRegistroRapido();
 }
 
 } // namespace admisiones

@@ -1,6 +1,8 @@
 #include "testinstallation.h"
 #include "testmain.h"
 
+#include "client/admisiones/tfrm301_2.h"
+#include "client/admisiones/tfrm403.h"
 #include "client/app/arranque.h"
 #include "client/shell/pendiente.h"
 #include "client/shell/tfrm000.h"
@@ -133,7 +135,7 @@ private slots:
     void theDialogsOfLaterVersionsTellTheUser_data()
     {
         QTest::addColumn<QString>("item");
-        for (const char* i : {"D2", "E3", "F2", "J2a", "K2", "K3"})
+        for (const char* i : {"F2", "J2a", "K2", "K3"})
             QTest::newRow(i) << QString::fromLatin1(i);
     }
     void theDialogsOfLaterVersionsTellTheUser()
@@ -146,6 +148,31 @@ private slots:
         QCOMPARE(boxes.texts(), QStringList{TFRMPendiente::Aviso});
         QCOMPARE(boxes.last().caption, FRM000->item(item)->text());
         QCOMPARE(dialogs.count(), 0);
+    }
+
+    // Start-up made the students list and the quick registration in their places; their
+    // commands show them, the list in its maintenance mode.
+    void theStudentsListAndTheQuickRegistrationShowThemselves()
+    {
+        FRM000->Login.Cd = "LRV";
+        FRM000->Login.Cent = "CA";
+        auto* alumnos = qobject_cast<TFRM301_2*>(FRM000->findChild<QWidget*>("FRM301_2", Qt::FindDirectChildrenOnly));
+        auto* registro = qobject_cast<TFRM403*>(FRM000->findChild<QWidget*>("FRM403", Qt::FindDirectChildrenOnly));
+        QVERIFY(alumnos && alumnos == FRM301_2);
+        QVERIFY(registro && registro == FRM403);
+        Messages::Script boxes;
+        FRM000->item("D2")->setEnabled(true);
+        FRM000->item("D2")->trigger();
+        QVERIFY(alumnos->isVisible());
+        QVERIFY(!alumnos->modoAsignar());
+        QVERIFY(alumnos->PanelBusqueda->isHidden());
+        FRM000->item("E3")->setEnabled(true);
+        FRM000->item("E3")->trigger();
+        QVERIFY(registro->isVisible());
+        QVERIFY(!registro->BitBtn1->isEnabled());
+        QCOMPARE(boxes.count(), 0);
+        alumnos->close();
+        registro->close();
     }
 
     void printerSetUpWithNoReportAnywhereDoesNothing()

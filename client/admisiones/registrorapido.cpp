@@ -1,0 +1,155 @@
+#include "client/admisiones/registrorapido.h"
+
+#include "client/data/tdmodonto.h"
+#include "client/shell/operacionfallida.h"
+#include "platform/data/connection.h"
+#include "platform/data/dataset.h"
+#include "platform/data/storedproc.h"
+
+#include <cmath>
+
+using kadmo::Dataset;
+using kadmo::StoredProc;
+
+namespace admisiones::registro {
+
+namespace {
+
+// The typed names, as patterns, reach the engine as wide texts of their own: compared with a
+// column of 40 characters, a pattern of 40 typed characters and its two "%" would otherwise be
+// cut to the column's width and lose its end.
+const QString kSqlParecido = QStringLiteral(
+    "select a.folio, a.fecha, a.num_caja, a.nota_vta, a.status, d.paterno, d.materno, d.paciente, d.edad, "
+    "d.fecha_nac, d.nombre from admision a inner join datosgenerales d on (a.folio = d.folio) "
+    "where d.paterno like cast(:C1 as varchar(250)) escape '\\' "
+    "and d.materno like cast(:C2 as varchar(250)) escape '\\' "
+    "and d.paciente like cast(:C3 as varchar(250)) escape '\\'");
+
+constexpr int kAnchoNombre = 100;
+
+// Every input of a procedure back to NULL, so what a previous call left does not travel.
+void limpiar(StoredProc* sp)
+{
+    sp->prepare();
+    for (kadmo::Param* p : sp->inputParams())
+        p->clear();
+}
+
+} // namespace
+
+int edad(const QDate& nacimiento, const QDate& hoy)
+{
+    if (!nacimiento.isValid() || !hoy.isValid())
+        return 0;
+    return int(std::floor(double(nacimiento.daysTo(hoy)) / 365.25));
+}
+
+QString tipoPaciente(int edad) { return edad < 15 ? QStringLiteral("I") : QStringLiteral("A"); }
+
+QString nombreCompleto(const QString& paterno, const QString& materno, const QString& nombre)
+{
+    const QString completo
+        = (paterno.trimmed() + QLatin1Char(' ') + materno.trimmed() + QLatin1Char(' ') + nombre.trimmed()).trimmed();
+    return completo.left(kAnchoNombre).trimmed();
+}
+
+QString patronParecido(const QString& texto)
+{
+    QString t = texto.trimmed();
+    t.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    t.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+    t.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    return QLatin1Char('%') + t + QLatin1Char('%');
+}
+
+std::optional<Parecido> buscarParecido(TDMOdonto& dm, const QString& paterno, const QString& materno,
+                                       const QString& nombre)
+{
+    Dataset* q = dm.ConsultaAdmision;
+    const QString previo = q->sql();
+    // The payment window reads the same dataset with its own statement.
+    struct Devolver {
+        Dataset* q;
+        QString sql;
+        ~Devolver()
+        {
+            q->close();
+            q->setSql(sql);
+        }
+    } devolver{q, previo};
+    q->close();
+    q->setSql(kSqlParecido);
+    q->reopen({{QStringLiteral("C1"), patronParecido(paterno)},
+               {QStringLiteral("C2"), patronParecido(materno)},
+               {QStringLiteral("C3"), patronParecido(nombre)}});
+    if (q->isEmpty())
+        return std::nullopt;
+    q->first();
+    Parecido p;
+    p.nacimiento = q->fieldByName(QStringLiteral("FECHA_NAC")).asDate();
+    p.caja = q->fieldByName(QStringLiteral("NUM_CAJA")).asInteger();
+    p.nota = q->fieldByName(QStringLiteral("NOTA_VTA")).asInteger();
+    return p;
+}
+
+bool preguntarPorParecido(const Parecido& p) { return p.nacimiento.isValid() && p.nacimiento > QDate(1924, 1, 1); }
+
+QString preguntaParecido(const Parecido& p)
+{
+    return QStringLiteral("Este paciente ya se encuentra registrado con fecha de nacimiento: ")
+           + p.nacimiento.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(", Nota de Admisión: ")
+           + QString::number(p.caja) + QLatin1Char('-') + QString::number(p.nota)
+           + QStringLiteral(". ¿Desea continuar con la admisión?");
+}
+
+int registrar(TDMOdonto& dm, const Paciente& p, int caja, const QString& centro, QString* detalle, bool* deshecho)
+{
+    *deshecho = true;
+    detalle->clear();
+    StoredProc* admision = dm.registra_admision_p;
+    StoredProc* generales = dm.registra_datosgenerales_p;
+    StoredProc* antecedentes = dm.registra_antecedentes_p;
+    kadmo::Connection* c = admision->connection();
+    try {
+        c->ensureOpen();
+        c->startTransaction();
+        // Read inside the transaction: the procedure moves the counter on only from this value,
+        // so two workstations cannot both take it.
+        dm.FolioAdm();
+        const int folio = dm.FolAdm;
+
+        limpiar(admision);
+        admision->setParams({{QStringLiteral("P_FOLIO"), folio},
+                             {QStringLiteral("P_NUMCAJA"), caja},
+                             {QStringLiteral("P_NOTAVTA"), 0},
+                             {QStringLiteral("P_TIPOADMISION"), QStringLiteral("N")},
+                             {QStringLiteral("P_STATUS"), QStringLiteral("AU")},
+                             {QStringLiteral("P_CENTRO"), centro}});
+        admision->execProc();
+
+        limpiar(generales);
+        generales->setParams({{QStringLiteral("FOLIO"), folio},
+                              {QStringLiteral("PATERNO"), p.paterno.trimmed()},
+                              {QStringLiteral("MATERNO"), p.materno.trimmed()},
+                              {QStringLiteral("PACIENTE"), p.nombre.trimmed()},
+                              {QStringLiteral("EDAD"), p.edad},
+                              {QStringLiteral("SEXO"), p.sexo},
+                              {QStringLiteral("TIPOPACIENTE"), p.tipo},
+                              {QStringLiteral("FECHA_NAC"), p.nacimiento},
+                              {QStringLiteral("NOMBRE"), nombreCompleto(p.paterno, p.materno, p.nombre)}});
+        generales->execProc();
+
+        limpiar(antecedentes);
+        antecedentes->setParams({{QStringLiteral("FOLIO"), folio}});
+        antecedentes->execProc();
+
+        c->commit();
+        return folio;
+    } catch (const std::exception& e) {
+        *detalle = QString::fromUtf8(e.what());
+        *deshecho = kadmo::shell::deshacer(c, *detalle);
+        return 0;
+    }
+}
+
+} // namespace admisiones::registro
