@@ -342,6 +342,23 @@ void CancelacionNota::retirarPublicacion()
     p->execProc();
 }
 
+bool CancelacionNota::notaCancelada()
+{
+    try {
+        auto q = sentencia(
+            m_clinica, QStringLiteral("select status from registrovtas where num_caja = :caja and nota_vta = :nota"),
+            {{QStringLiteral("CAJA"), m_nota.caja}, {QStringLiteral("NOTA"), m_nota.nota}});
+        q->open();
+        const bool cancelada = !q->isEmpty() && texto(*q, "STATUS") == QLatin1String("CA");
+        qWarning().noquote() << "La confirmación de la cancelación de la nota" << ReciboPago
+                             << "perdió su respuesta; la nota" << (cancelada ? "quedó cancelada" : "sigue vigente");
+        return cancelada;
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "No se pudo saber si la nota" << ReciboPago << "quedó cancelada:" << e.what();
+        return false;
+    }
+}
+
 bool CancelacionNota::volverAPublicar(QString& porque)
 {
     try {
@@ -398,7 +415,14 @@ ResultadoCancelacion CancelacionNota::Cancelar()
                 abiertas.removeLast();
             }
             m_retirada = true;
-            m_clinica->commit();
+            try {
+                m_clinica->commit();
+            } catch (const DbError& e) {
+                // The connection was lost while the commit was on its way: the engine may
+                // have committed it. The note's own status tells.
+                if (!kadmo::Connection::lostAttachment(e.message()) || !notaCancelada())
+                    throw;
+            }
             abiertas.clear();
         } else {
             deshacer();

@@ -114,6 +114,8 @@ private:
     void ejecutar(const QString& sql, const Valores& valores, const char* paso, int filasEsperadas = -1);
     void retirarPublicacion();
     bool volverAPublicar(QString& porque);
+    // After a commit whose answer was lost: whether the note is cancelled in the database.
+    bool notaCancelada();
 
     NotaACancelar m_nota;
     kadmo::Connection* m_clinica = nullptr;

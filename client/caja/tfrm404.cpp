@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShowEvent>
+#include <QTimer>
 #include <QToolButton>
 
 using kadmo::Messages;
@@ -49,7 +51,17 @@ TFRM404::TFRM404(QWidget* parent) : TFRM401(parent, SinReinicio{})
     BitBtn2->hide();
     BitBtn3->hide();
     PanelCancelado->hide();
-    resize(width(), liveSettings().sector() == 1 ? 650 : 610);
+}
+
+void TFRM404::showEvent(QShowEvent* event)
+{
+    TFRM401::showEvent(event);
+    // Once the window is on the screen the cashier starts on the note picker.
+    if (!event->spontaneous())
+        QTimer::singleShot(0, this, [this] {
+            if (ComboBox0->isEnabled() && ComboBox0->isVisible() && !caja::notaMostrada(*this))
+                ComboBox0->setFocus();
+        });
 }
 
 TFRM404::~TFRM404()

@@ -39,6 +39,9 @@ public:
     void habilitarRegistrar() override;
     void reiniciar() override { FormCreate(); }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void Images();
     bool m_notaVigente = false; // a note not cancelled is shown
