@@ -7,6 +7,7 @@
 #include "client/caja/tfrm401_3.h"
 #include "client/caja/tfrm401_4.h"
 #include "client/caja/tfrm401_5.h"
+#include "client/caja/tfrm404_1.h"
 #include "client/caja/tfrmalumnos.h"
 #include "client/catalogos/enlacecatalogos.h"
 
@@ -226,6 +227,8 @@ void crear(const std::function<void(const QString&)>& traza)
             creado = FRM401_4 = new TFRM401_4(FRM000);
         } else if (c == QLatin1String("TFRM401_1")) {
             creado = FRM401_1 = new TFRM401_1(FRM000);
+        } else if (c == QLatin1String("TFRM404_1")) {
+            creado = FRM404_1 = new TFRM404_1(FRM000);
         } else {
             creado = pendiente(o.global);
         }
@@ -319,6 +322,7 @@ void destruir()
     FRM401_3 = nullptr;
     FRM401_4 = nullptr;
     FRM401_5 = nullptr;
+    FRM404_1 = nullptr;
     FRMAlumnos = nullptr;
 }
 

@@ -399,6 +399,7 @@ void leerLineas(NotaConsultada& n)
             descr = texto(q, "DESCR");
             l.nomenclatura = texto(q, "NOMENCLATURA");
         }
+        l.descrLista = descr;
         EsAnticipo(n, l, descr);
         n.subtotalLineas += l.total;
         n.Descuento = entero(det, "PORC_DESC");

@@ -45,6 +45,7 @@ struct LineaConsultada {
     kadmo::Currency precio;
     QString prog;          // the stored PROG as text
     QString descripcion;   // by the advance rules; empty price-list row gives ""
+    QString descrLista;    // the price list's own description ("" when the row is gone)
     kadmo::Currency total; // cant x precio
     QString descAdic;
     QString nomenclatura; // from the price list; empty when the row is gone

@@ -5,6 +5,7 @@
 #include "client/caja/tfrm401.h"
 #include "client/caja/tfrm401_1.h"
 #include "client/caja/tfrm401_3.h"
+#include "client/caja/tfrm404.h"
 #include "client/caja/tfrmalumnos.h"
 #include "client/data/tdmingresoscaja.h"
 #include "client/data/tdmlocal.h"
@@ -451,6 +452,23 @@ void aplicarNota(TFRM401& w, const NotaConsultada& n)
 
 } // namespace
 
+bool mostrarNotaConsultada(TFRM401& w, const NotaConsultada& n)
+{
+    mostradas().remove(&w);
+    try {
+        aplicarNota(w, n);
+    } catch (const kadmo::DbError& e) {
+        Messages::failure(QStringLiteral("No se pudo mostrar la nota %1; no se leyeron todos sus datos de la base de "
+                                         "datos.")
+                              .arg(n.nota),
+                          e.message());
+        return false;
+    }
+    mostradas().insert(&w, n);
+    QObject::connect(&w, &QObject::destroyed, [p = &w] { mostradas().remove(p); });
+    return true;
+}
+
 void mostrarNota(TFRM401& w, int numero)
 {
     if (numero <= 0 && w.Edit1->text().trimmed().isEmpty()) {
@@ -469,17 +487,8 @@ void mostrarNota(TFRM401& w, int numero)
         Messages::warning(n.error);
         return;
     }
-    try {
-        aplicarNota(w, n);
-    } catch (const kadmo::DbError& e) {
-        Messages::failure(QStringLiteral("No se pudo mostrar la nota %1; no se leyeron todos sus datos de la base de "
-                                         "datos.")
-                              .arg(n.nota),
-                          e.message());
+    if (!mostrarNotaConsultada(w, n))
         return;
-    }
-    mostradas().insert(&w, n);
-    QObject::connect(&w, &QObject::destroyed, [p = &w] { mostradas().remove(p); });
     // The lock of a cancelled note holds however the note was chosen.
     if (n.cancelada) {
         w.BitBtn1->setEnabled(false);
@@ -505,7 +514,8 @@ const NotaConsultada* notaMostrada(const TFRM401& w)
 void verFormaPago(TFRM401& w)
 {
     const NotaConsultada* n = notaMostrada(w);
-    if (n && n->cancelada)
+    // The cancellation window still shows how a cancelled note was paid.
+    if (n && n->cancelada && !w.esCancelacion())
         return;
     if (!FRM401_3) {
         Messages::information(TFRM401::NoDisponible);
@@ -662,6 +672,7 @@ void conectar(TFRM401& w)
 
 void registrarVentanaPagos()
 {
+    registrarVentanaCancelacion();
     ventanas::registrarFabrica(QStringLiteral("TFRM401"), [] {
         auto* w = new TFRM401(nullptr);
         conectar(*w);

@@ -51,6 +51,9 @@ ResultadoRegistro registrarPago(TFRM401& ventana);
 void entrarConsulta(TFRM401& ventana);
 // Shows the chosen note in the window (the note picker's note, or the number box's).
 void mostrarNota(TFRM401& ventana, int nota);
+// A note already consulted into the window's boxes, lines and totals, kept as the note the
+// window shows; false (the cashier was told) when it could not be shown.
+bool mostrarNotaConsultada(TFRM401& ventana, const NotaConsultada& nota);
 // The note the window shows, as it was read; null when none.
 const NotaConsultada* notaMostrada(const TFRM401& ventana);
 // "&Forma de Pago": the payment-form dialog read-only.

@@ -975,13 +975,14 @@ ResultadoRegistro registrarNota(NotaPago& nota, const AccionesRegistro& acciones
 
 namespace {
 
-// The note numbers of a cash box that one database holds, from `desde` on, ascending.
-QList<int> notasDeLaCaja(kadmo::Connection* c, const QString& tabla, int caja, int desde = 0)
+// The note numbers of a cash box that one database holds, from `desde` on, ascending;
+// without the cancelled ones when `vigentes` (a cancelled note is withdrawn from finance).
+QList<int> notasDeLaCaja(kadmo::Connection* c, const QString& tabla, int caja, int desde = 0, bool vigentes = false)
 {
     Dataset q(QStringLiteral("NotasDeLaCaja"));
     q.setConnection(c);
-    q.setSql(QStringLiteral("select nota_vta from %1 where num_caja = :caja and nota_vta >= :desde order by nota_vta")
-                 .arg(tabla));
+    q.setSql(QStringLiteral("select nota_vta from %1 where num_caja = :caja and nota_vta >= :desde%2 order by nota_vta")
+                 .arg(tabla, vigentes ? QStringLiteral(" and coalesce(status, '') <> 'CA'") : QString()));
     q.reopen({{QStringLiteral("CAJA"), caja}, {QStringLiteral("DESDE"), desde}});
     QList<int> out;
     for (int fila = 1; fila <= q.recordCount(); ++fila)
@@ -1013,7 +1014,7 @@ QList<int> publicacionesHuerfanas(int caja)
 
 QList<int> notasSinPublicar(int caja)
 {
-    return faltantes(notasDeLaCaja(conexionClinica(), QStringLiteral("registrovtas"), caja),
+    return faltantes(notasDeLaCaja(conexionClinica(), QStringLiteral("registrovtas"), caja, 0, true),
                      notasDeLaCaja(conexionFinanzas(), QStringLiteral("recibopago"), caja));
 }
 

@@ -261,7 +261,7 @@ ResultadoRegistro registrarNota(NotaPago& nota, const AccionesRegistro& acciones
 QList<int> publicacionesHuerfanas(int caja);
 // The other way round: the notes of a cash box whose header is in the clinic database but
 // that were never published to the finance database (a note of before, or one the finance
-// side lost). Ascending.
+// side lost); a cancelled note is withdrawn from finance and is not one of them. Ascending.
 QList<int> notasSinPublicar(int caja);
 
 } // namespace caja

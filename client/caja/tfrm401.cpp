@@ -220,6 +220,13 @@ TFRM401::TFRM401(QWidget* parent)
     FormCreate();
 }
 
+TFRM401::TFRM401(QWidget* parent, SinReinicio)
+    : QWidget(parent), Lineas(new LineasVenta(this)), cve_prod(Lineas->cve_prod), Ban(Lineas->Ban)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    construir();
+}
+
 TFRM401::~TFRM401() = default;
 
 // The window top to bottom, as the cashier walks it.

@@ -341,6 +341,11 @@ public slots:
     void BitBtn4Click();
 
 protected:
+    // A window built on this one (the cancellation window) runs its own reset once it is
+    // made: the payment window's reset is not run here.
+    struct SinReinicio {};
+    TFRM401(QWidget* parent, SinReinicio);
+
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -1,0 +1,484 @@
+#include "client/caja/cancelacion.h"
+
+#include "client/caja/contexto.h"
+#include "client/data/tdmconexion.h"
+#include "client/data/tdmfinanzas.h"
+#include "client/data/tdmingresoscaja.h"
+#include "client/data/tdmodonto.h"
+#include "platform/data/connection.h"
+#include "platform/data/dataset.h"
+#include "platform/data/dberror.h"
+#include "platform/data/storedproc.h"
+#include "platform/ui/messages.h"
+
+#include <QtDebug>
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <utility>
+
+using kadmo::Currency;
+using kadmo::Dataset;
+using kadmo::DbError;
+using kadmo::Messages;
+using kadmo::StoredProc;
+
+namespace caja {
+
+const QString kCancelacionCorrecta
+    = QStringLiteral("La cancelación se ha registrado correctamente, presione cualquier tecla para continuar.");
+const QString kCancelacionFallida
+    = QStringLiteral("Ocurrió un error al tratar de registrar la información. Reinicie el sistema.");
+const QString kNotaYaCancelada
+    = QStringLiteral("Esta nota ya se encuentra cancelada, presione cualquier tecla para continuar.");
+
+namespace {
+
+const QString kCaption = QStringLiteral("Información");
+
+using Valores = QList<std::pair<QString, QVariant>>;
+
+QString texto(Dataset& ds, const char* campo) { return ds.fieldByName(QLatin1String(campo)).asString().trimmed(); }
+
+// A statement of the cancellation on the clinic connection, inside its transaction.
+std::unique_ptr<Dataset> sentencia(kadmo::Connection* c, const QString& sql, const Valores& valores)
+{
+    auto ds = std::make_unique<Dataset>(QStringLiteral("Cancelacion"));
+    ds->setConnection(c);
+    ds->setSql(sql);
+    for (const auto& [nombre, valor] : valores)
+        ds->paramByName(nombre).setValue(valor);
+    return ds;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the reason
+
+int largoRazon(const QString& razon)
+{
+    // A line break is typed as carriage return and line feed; whichever of them the text
+    // holds, each break counts two.
+    QString t = razon;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return int(t.size()) + int(t.count(QLatin1Char('\n')));
+}
+
+QString observacionDeLaRazon(const QString& razon)
+{
+    QString t = razon.trimmed();
+    t.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    for (QChar salto : {QChar(u'\r'), QChar(u'\n'), QChar(QChar::ParagraphSeparator), QChar(QChar::LineSeparator)})
+        t.replace(salto, QLatin1Char(' '));
+    return t.toUpper().left(kLargoObservacion);
+}
+
+// ---------------------------------------------------------------- the consult
+
+void reglasDeCancelacion(NotaConsultada& n)
+{
+    n.lineaAnticipoVisible = n.areaConAnticipo && n.abrioAnticipo;
+    n.pagoAnticipo = n.lineaAnticipoVisible ? n.anticipoPagoInicial : Currency();
+    const bool marcarAnticipo = n.areaConAnticipo && n.anticipoImporteTot != Currency();
+    n.subtotalLineas = Currency();
+    for (LineaConsultada& l : n.lineas) {
+        l.total = l.precio * l.cant;
+        l.descripcion = l.descrLista;
+        if (marcarAnticipo)
+            l.descripcion += QStringLiteral(" (PAGO DE ANTICIPO: ") + n.pagoAnticipo.format() + QLatin1Char(')');
+        n.subtotalLineas += l.total;
+    }
+    if (n.Descuento < 1) {
+        n.Label15 = QStringLiteral("Prestación");
+        n.prestacionVentana = Currency();
+        n.importeTotalVentana = n.subtotalLineas;
+    } else {
+        n.Label15 = QStringLiteral("Prestación ") + QString::number(n.Descuento) + QStringLiteral(" %");
+        n.prestacionVentana = (n.lineaAnticipoVisible ? n.pagoAnticipo : n.subtotalLineas).percentOf(n.Descuento);
+        n.importeTotalVentana = n.subtotalLineas - n.prestacionVentana;
+    }
+    if (n.lineaAnticipoVisible) {
+        n.importeTotalVentana = n.anticipoPagoInicial;
+        n.formaPago.anticipo = n.pagoAnticipo;
+        n.formaPago.saldo = n.pagoAnticipo;
+    }
+}
+
+NotaConsultada consultarNotaCancelacion(int caja, int nota)
+{
+    NotaConsultada n = consultarNota(caja, nota);
+    if (!n.encontrada)
+        return n;
+    reglasDeCancelacion(n);
+    if (n.lineaAnticipoVisible && DMOdonto) {
+        DMOdonto->SaldosxExpediente->reopen(
+            {{"P_EXPEDIENTE", n.expediente}, {"P_CAMPUS", QString(login().Cd)}, {"CAJA", 0}, {"NOTA", 0}, {"BAN", 2}});
+    }
+    return n;
+}
+
+// ---------------------------------------------------------------- the cancellation
+
+CancelacionNota::CancelacionNota(NotaACancelar nota) : m_nota(std::move(nota))
+{
+    ReciboPago = QString::number(m_nota.caja) + QLatin1Char('-') + QString::number(m_nota.nota);
+}
+
+void CancelacionNota::ejecutar(const QString& sql, const CancelacionNota::Valores& valores, const char* paso,
+                               int filasEsperadas)
+{
+    auto ds = sentencia(m_clinica, sql, valores);
+    ds->execSql();
+    if (filasEsperadas >= 0 && ds->rowsAffected() != filasEsperadas)
+        throw DbError(QStringLiteral("%1: se esperaban %2 filas y se modificaron %3 (nota %4).")
+                          .arg(QLatin1String(paso))
+                          .arg(filasEsperadas)
+                          .arg(ds->rowsAffected())
+                          .arg(ReciboPago));
+}
+
+QList<CancelacionNota::Abono> CancelacionNota::leerAbonos()
+{
+    auto ds = sentencia(m_clinica,
+                        QStringLiteral("select campus, expediente, recibo_anticipo, importe from abonos "
+                                       "where recibopago = :recibo"),
+                        {{QStringLiteral("RECIBO"), ReciboPago}});
+    ds->open();
+    QList<Abono> abonos;
+    for (ds->first(); !ds->eof(); ds->next())
+        abonos.append({texto(*ds, "CAMPUS"), texto(*ds, "EXPEDIENTE"), texto(*ds, "RECIBO_ANTICIPO"),
+                       ds->fieldByName(QStringLiteral("IMPORTE")).asCurrency()});
+    return abonos;
+}
+
+void CancelacionNota::CancelarNota()
+{
+    Ban = true;
+    // The note as it is stored: its status, its service and its payer's file. The boxes of
+    // the window only show them.
+    auto reg = sentencia(m_clinica,
+                         QStringLiteral("select r.status, p.tipo_serv, p.expediente, p.paciente from registrovtas r "
+                                        "left join pagos_odontologia p on p.num_caja = r.num_caja and "
+                                        "p.nota_vta = r.nota_vta where r.num_caja = :caja and r.nota_vta = :nota"),
+                         {{QStringLiteral("CAJA"), m_nota.caja}, {QStringLiteral("NOTA"), m_nota.nota}});
+    reg->open();
+    if (reg->isEmpty())
+        throw DbError(QStringLiteral("La nota %1 no se encuentra registrada.").arg(ReciboPago));
+    m_status = texto(*reg, "STATUS");
+    m_tipoServ = texto(*reg, "TIPO_SERV");
+    m_expediente = texto(*reg, "EXPEDIENTE");
+    m_paciente = texto(*reg, "PACIENTE");
+    reg->close();
+    if (m_status == QLatin1String("CA"))
+        throw Rechazo{kNotaYaCancelada};
+
+    if (m_nota.areaConAnticipo) {
+        if (!leerAbonos().isEmpty())
+            BorrarAbonos();
+        else
+            BorrarAnticipo();
+    }
+    if (m_tipoServ.left(26) == QLatin1String("APERTURA DE EXPEDIENTE"))
+        BorrarExpediente();
+    if (m_tipoServ.left(8) == QLatin1String("ADMISION"))
+        BorrarAdmision();
+    if (!Ban)
+        return;
+
+    StoredProc* p = DMIngresosCaja->CancelaRecibo;
+    if (p->connection() != m_clinica)
+        throw DbError(QStringLiteral("El procedimiento de cancelación no está en la conexión de la transacción."));
+    p->prepare();
+    p->paramByName(QStringLiteral("V_CAJA")).setValue(m_nota.caja);
+    p->paramByName(QStringLiteral("V_NOTA")).setValue(m_nota.nota);
+    p->paramByName(QStringLiteral("V_OBS")).setValue(observacionDeLaRazon(m_nota.obs));
+    p->execProc();
+}
+
+void CancelacionNota::BorrarAbonos()
+{
+    if (m_expediente.isEmpty())
+        throw DbError(QStringLiteral("La nota %1 no tiene expediente: no se puede devolver su abono.").arg(ReciboPago));
+    // Each payment goes back to its own advance, found by campus, file and receipt: the
+    // balances carried over from before all share the receipt "<box>-0".
+    const QList<Abono> abonos = leerAbonos();
+    for (const Abono& a : abonos) {
+        if (a.campus.isEmpty() || a.expediente.isEmpty() || a.reciboAnticipo.isEmpty())
+            throw DbError(QStringLiteral("Un abono de la nota %1 no dice a qué anticipo pertenece.").arg(ReciboPago));
+        auto ant = sentencia(m_clinica,
+                             QStringLiteral("select saldo from anticipos where campus = :campus and expediente = "
+                                            ":expediente and recibo_anticipo = :recibo"),
+                             {{QStringLiteral("CAMPUS"), a.campus},
+                              {QStringLiteral("EXPEDIENTE"), a.expediente},
+                              {QStringLiteral("RECIBO"), a.reciboAnticipo}});
+        ant->open();
+        if (ant->recordCount() != 1)
+            throw DbError(QStringLiteral("No se encontró el anticipo %1 del expediente %2 para devolverle el abono de "
+                                         "la nota %3.")
+                              .arg(a.reciboAnticipo, a.expediente, ReciboPago));
+        NvoSaldo = (ant->fieldByName(QStringLiteral("SALDO")).asCurrency() + a.importe).roundTo(4);
+        ant->close();
+        ejecutar(QStringLiteral("update anticipos set saldo = :saldo where campus = :campus and expediente = "
+                                ":expediente and recibo_anticipo = :recibo"),
+                 {{QStringLiteral("SALDO"), NvoSaldo.toDouble()},
+                  {QStringLiteral("CAMPUS"), a.campus},
+                  {QStringLiteral("EXPEDIENTE"), a.expediente},
+                  {QStringLiteral("RECIBO"), a.reciboAnticipo}},
+                 "anticipos", 1);
+    }
+    ejecutar(QStringLiteral("delete from estadocuenta where expediente = :expediente and recibopago = :recibo"),
+             {{QStringLiteral("EXPEDIENTE"), m_expediente}, {QStringLiteral("RECIBO"), ReciboPago}}, "estadocuenta");
+    // Every payment given back is deleted, or nothing is: a payment of another file would
+    // otherwise keep its row after its advance got the amount back.
+    ejecutar(QStringLiteral("delete from abonos where expediente = :expediente and recibopago = :recibo"),
+             {{QStringLiteral("EXPEDIENTE"), m_expediente}, {QStringLiteral("RECIBO"), ReciboPago}}, "abonos",
+             int(abonos.size()));
+}
+
+void CancelacionNota::BorrarAnticipo()
+{
+    auto ant = sentencia(m_clinica,
+                         QStringLiteral("select campus, expediente from anticipos where recibo_anticipo = :recibo"),
+                         {{QStringLiteral("RECIBO"), ReciboPago}});
+    ant->open();
+    if (ant->isEmpty())
+        return;
+    ant->close();
+    if (m_expediente.isEmpty())
+        throw DbError(
+            QStringLiteral("La nota %1 no tiene expediente: no se puede cancelar su anticipo.").arg(ReciboPago));
+    // Payments already made against this advance would be left pointing at nothing.
+    auto usos = sentencia(m_clinica,
+                          QStringLiteral("select distinct recibopago from abonos where recibo_anticipo = :recibo and "
+                                         "expediente = :expediente order by recibopago"),
+                          {{QStringLiteral("RECIBO"), ReciboPago}, {QStringLiteral("EXPEDIENTE"), m_expediente}});
+    usos->open();
+    for (usos->first(); !usos->eof(); usos->next())
+        m_abonosDelAnticipo << texto(*usos, "RECIBOPAGO");
+    if (!m_abonosDelAnticipo.isEmpty())
+        throw Rechazo{QStringLiteral("No se puede cancelar la nota %1: su anticipo ya tiene abonos registrados (%2). "
+                                     "Cancele primero esos abonos.")
+                          .arg(ReciboPago, m_abonosDelAnticipo.join(QStringLiteral(", ")))};
+
+    ejecutar(QStringLiteral("delete from estadocuenta where expediente = :expediente and recibopago = :recibo"),
+             {{QStringLiteral("EXPEDIENTE"), m_expediente}, {QStringLiteral("RECIBO"), ReciboPago}}, "estadocuenta");
+    auto borrado = sentencia(m_clinica,
+                             QStringLiteral("delete from anticipos where expediente = :expediente and "
+                                            "recibo_anticipo = :recibo"),
+                             {{QStringLiteral("EXPEDIENTE"), m_expediente}, {QStringLiteral("RECIBO"), ReciboPago}});
+    borrado->execSql();
+    if (borrado->rowsAffected() < 1)
+        throw DbError(
+            QStringLiteral("El anticipo de la nota %1 no es del expediente %2.").arg(ReciboPago, m_expediente));
+}
+
+void CancelacionNota::BorrarExpediente()
+{
+    auto exp = sentencia(m_clinica,
+                         QStringLiteral("select campus, expediente from expedientes where num_caja = :caja and "
+                                        "nota_vta = :nota"),
+                         {{QStringLiteral("CAJA"), m_nota.caja}, {QStringLiteral("NOTA"), m_nota.nota}});
+    exp->open();
+    if (exp->isEmpty())
+        return;
+    QList<std::pair<QString, QString>> archivos;
+    for (exp->first(); !exp->eof(); exp->next())
+        archivos.append({texto(*exp, "CAMPUS"), texto(*exp, "EXPEDIENTE")});
+    exp->close();
+    // The loans of exactly that file: an empty key would match every loan of the campus.
+    for (const auto& [campus, expediente] : archivos) {
+        if (campus.isEmpty() || expediente.isEmpty())
+            throw DbError(
+                QStringLiteral("El expediente abierto por la nota %1 no tiene número o campus.").arg(ReciboPago));
+        ejecutar(QStringLiteral("delete from prestamo_exp where campus = :campus and expediente = :expediente"),
+                 {{QStringLiteral("CAMPUS"), campus}, {QStringLiteral("EXPEDIENTE"), expediente}}, "prestamo_exp");
+    }
+    ejecutar(QStringLiteral("delete from expedientes where num_caja = :caja and nota_vta = :nota"),
+             {{QStringLiteral("CAJA"), m_nota.caja}, {QStringLiteral("NOTA"), m_nota.nota}}, "expedientes",
+             int(archivos.size()));
+}
+
+void CancelacionNota::BorrarAdmision()
+{
+    auto adm
+        = sentencia(m_clinica, QStringLiteral("select folio from admision where num_caja = :caja and nota_vta = :nota"),
+                    {{QStringLiteral("CAJA"), m_nota.caja}, {QStringLiteral("NOTA"), m_nota.nota}});
+    adm->open();
+    QList<int> folios;
+    for (adm->first(); !adm->eof(); adm->next())
+        folios << adm->fieldByName(QStringLiteral("FOLIO")).asInteger();
+    adm->close();
+    for (int folio : folios) {
+        auto exp = sentencia(m_clinica, QStringLiteral("select count(*) from expedientes where folio = :folio"),
+                             {{QStringLiteral("FOLIO"), folio}});
+        exp->open();
+        const bool conExpediente = exp->valueAt(1, 0).toInt() > 0;
+        exp->close();
+        if (conExpediente) {
+            Ban = false;
+            return;
+        }
+    }
+    for (int folio : folios) {
+        ejecutar(QStringLiteral("delete from antecedentes where folio = :folio"), {{QStringLiteral("FOLIO"), folio}},
+                 "antecedentes");
+        ejecutar(QStringLiteral("delete from datosgenerales where folio = :folio"), {{QStringLiteral("FOLIO"), folio}},
+                 "datosgenerales");
+        ejecutar(QStringLiteral("update admision set status = 'CA' where folio = :folio"),
+                 {{QStringLiteral("FOLIO"), folio}}, "admision", 1);
+    }
+}
+
+void CancelacionNota::retirarPublicacion()
+{
+    if (!DMFinanzas)
+        return;
+    StoredProc* p = DMFinanzas->BorrarPago;
+    p->prepare();
+    p->paramByName(QStringLiteral("NUM_CAJA")).setValue(m_nota.caja);
+    p->paramByName(QStringLiteral("NOTA_VTA")).setValue(m_nota.nota);
+    p->execProc();
+}
+
+bool CancelacionNota::notaCancelada()
+{
+    try {
+        auto q = sentencia(
+            m_clinica, QStringLiteral("select status from registrovtas where num_caja = :caja and nota_vta = :nota"),
+            {{QStringLiteral("CAJA"), m_nota.caja}, {QStringLiteral("NOTA"), m_nota.nota}});
+        q->open();
+        const bool cancelada = !q->isEmpty() && texto(*q, "STATUS") == QLatin1String("CA");
+        qWarning().noquote() << "La confirmación de la cancelación de la nota" << ReciboPago
+                             << "perdió su respuesta; la nota" << (cancelada ? "quedó cancelada" : "sigue vigente");
+        return cancelada;
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "No se pudo saber si la nota" << ReciboPago << "quedó cancelada:" << e.what();
+        return false;
+    }
+}
+
+bool CancelacionNota::volverAPublicar(QString& porque)
+{
+    try {
+        StoredProc* p = DMFinanzas->inserta_vw_recibopago;
+        p->prepare();
+        p->paramByName(QStringLiteral("V_CAJA")).setValue(m_nota.caja);
+        p->paramByName(QStringLiteral("V_NOTA")).setValue(m_nota.nota);
+        p->execProc();
+        return true;
+    } catch (const std::exception& e) {
+        porque = QString::fromUtf8(e.what());
+        qWarning().noquote() << "Volver a publicar en Finanzas la nota" << ReciboPago << ":" << porque;
+        return false;
+    }
+}
+
+ResultadoCancelacion CancelacionNota::Cancelar()
+{
+    ResultadoCancelacion r;
+    m_clinica = DMConexion->FDTransaction1.connection();
+    m_finanzas = DMFinanzas ? DMFinanzas->BorrarPago->connection() : nullptr;
+    m_retirada = false;
+    m_abonosDelAnticipo.clear();
+
+    QList<kadmo::Connection*> abiertas;
+    auto deshacer = [&] {
+        for (kadmo::Connection* c : abiertas) {
+            try {
+                c->rollback();
+            } catch (const std::exception& e) {
+                qWarning().noquote() << "Deshacer la cancelación de la nota" << ReciboPago << ":" << e.what();
+            }
+        }
+        abiertas.clear();
+    };
+
+    std::optional<Rechazo> rechazo;
+    QString causa;
+    try {
+        m_clinica->startTransaction();
+        abiertas << m_clinica;
+        if (m_finanzas && m_finanzas != m_clinica) {
+            m_finanzas->startTransaction();
+            abiertas << m_finanzas;
+        }
+        CancelarNota();
+        if (Ban) {
+            // The finance copy goes with the note, committed first: the only window between
+            // the commits leaves a note of the clinic without its publication, which
+            // notasSinPublicar() finds; a failed clinic commit publishes it again at once.
+            retirarPublicacion();
+            if (abiertas.size() > 1) {
+                abiertas.last()->commit();
+                abiertas.removeLast();
+            }
+            m_retirada = true;
+            try {
+                m_clinica->commit();
+            } catch (const DbError& e) {
+                // The connection was lost while the commit was on its way: the engine may
+                // have committed it. The note's own status tells.
+                if (!kadmo::Connection::lostAttachment(e.message()) || !notaCancelada())
+                    throw;
+            }
+            abiertas.clear();
+        } else {
+            deshacer();
+        }
+    } catch (const Rechazo& x) {
+        rechazo = x;
+        deshacer();
+    } catch (const std::exception& e) {
+        causa = QString::fromUtf8(e.what());
+        deshacer();
+    }
+
+    r.abonosDelAnticipo = m_abonosDelAnticipo;
+    if (rechazo) {
+        r.estado = rechazo->mensaje == kNotaYaCancelada ? ResultadoCancelacion::Estado::YaCancelada
+                                                        : ResultadoCancelacion::Estado::Rechazada;
+        r.mensaje = rechazo->mensaje;
+        if (r.estado == ResultadoCancelacion::Estado::YaCancelada)
+            Messages::information(r.mensaje, kCaption);
+        else
+            Messages::warning(r.mensaje);
+        return r;
+    }
+    if (!causa.isEmpty()) {
+        r.estado = ResultadoCancelacion::Estado::Fallida;
+        r.detalle = causa;
+        qWarning().noquote() << "Cancelación de la nota" << ReciboPago << ":" << causa;
+        QString mensaje = kCancelacionFallida + QStringLiteral("\nLa nota %1 sigue vigente.").arg(ReciboPago);
+        QString detalles = causa;
+        if (m_retirada && m_finanzas && m_finanzas != m_clinica) {
+            QString porque;
+            r.publicacionRestaurada = volverAPublicar(porque);
+            if (!r.publicacionRestaurada) {
+                mensaje += QStringLiteral("\nLa nota quedó retirada de Finanzas y no se pudo publicar de nuevo: "
+                                          "revise Recibos Incompletos.");
+                detalles += QLatin1Char('\n') + porque;
+            }
+        }
+        r.mensaje = mensaje;
+        Messages::failure(mensaje, detalles, kCaption, Messages::Kind::Warning);
+        return r;
+    }
+    if (!Ban) {
+        r.estado = ResultadoCancelacion::Estado::Rechazada;
+        r.mensaje
+            = m_paciente + QStringLiteral(" Ya cuenta con un expediente asignado, no se puede cancelar la admisión.");
+        Messages::warning(r.mensaje);
+        return r;
+    }
+    r.estado = ResultadoCancelacion::Estado::Cancelada;
+    r.publicacionRetirada = true;
+    r.mensaje = kCancelacionCorrecta;
+    Messages::information(kCancelacionCorrecta, kCaption);
+    if (m_nota.estadisticas && actualizarCaja)
+        actualizarCaja();
+    return r;
+}
+
+} // namespace caja
