@@ -3,6 +3,7 @@
 #include "client/admisiones/plantratamiento.h"
 #include "client/admisiones/registroadmision.h"
 #include "client/admisiones/tfrm301_1.h"
+#include "client/admisiones/tfrm301_2.h"
 #include "client/admisiones/tfrm301_3.h"
 #include "client/data/tdmconexion.h"
 #include "client/data/tdmlocal.h"
@@ -24,6 +25,7 @@
 #include <QCloseEvent>
 #include <QDebug>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTimer>
 
@@ -1102,7 +1104,25 @@ void TFRM301::BitBtn2Click()
 
 void TFRM301::BitBtn3Click()
 {
-    ventanas::mostrarDialogo(QStringLiteral("FRM301_2"), QStringLiteral("Lista de Alumnos"));
+    if (!FRM301_2) {
+        ventanas::mostrarDialogo(QStringLiteral("FRM301_2"), QStringLiteral("Lista de Alumnos"));
+        return;
+    }
+    // The student goes into the loaded admission, left in edit for this window to save; the
+    // authorisation may go on once one is assigned.
+    QPointer<TFRM301> self(this);
+    FRM301_2->mostrarParaAsignar([self](int, const QString&) {
+        if (!self)
+            return;
+        self->BitBtn2->setEnabled(self->puedeAutorizar());
+    });
+}
+
+void TFRM301::CargarFolioDirecto(int folio)
+{
+    Edit1->setText(QString::number(folio));
+    Edit1KeyDown(Qt::Key_Return);
+    RadioGroup2->setFocus();
 }
 
 void TFRM301::BitBtn4Click()

@@ -1,4 +1,5 @@
 #pragma once
+#include "client/admisiones/registrorapido.h"
 #include "client/shell/ventanas.h"
 
 #include <QDate>
@@ -29,7 +30,7 @@ class PlanTratamiento;
 // The admission questionnaire "Admisiones": one folio of the login's care centre, its general
 // data (tabs 1 to 3), its history (tabs 4 to 6) and its treatment plan (tab 7), and the
 // buttons that register, authorise, assign a student and take the urgent case.
-class TFRM301 : public QWidget, public ListaDeAdmisiones {
+class TFRM301 : public QWidget, public ListaDeAdmisiones, public admisiones::CargaDeFolio {
     Q_OBJECT
 public:
     explicit TFRM301(QWidget* parent = nullptr);
@@ -58,6 +59,9 @@ public:
 
     // ---- Interfaces
     void CargarAdmision() override;
+    // A folio handed over by the quick registration: loaded as Enter in the folio box loads
+    // it, the focus on "Género".
+    void CargarFolioDirecto(int folio) override;
     // Re-evaluates the required values; enables "Registrar" when every one is there. True
     // when none is missing.
     bool Nulos();
