@@ -77,6 +77,20 @@ Marcas correr(const QString& programa, const QString& ultima)
                              + p.readAllStandardError().left(2000).toStdString());
 }
 
+// KADMO_SONDA_TRAZA=1: one start on the same installation, telling when each whole-run
+// object is created.
+void traza()
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("KADMO_ROOT"), g_root);
+    p.setProcessEnvironment(env);
+    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/kadmo-sonda-arranque"), {});
+    p.waitForFinished(60000);
+    std::printf("%s\n", p.readAllStandardOutput().constData());
+}
+
 void BM_KadmoHastaAcceso(benchmark::State& state)
 {
     double ventana = 0;
@@ -112,6 +126,8 @@ int main(int argc, char** argv)
         // The first start after the installation is made is not timed.
         correr(QStringLiteral("kadmo-sonda-arranque"), QStringLiteral("ACCESO"));
         correr(QStringLiteral("qt-ventana-minima"), QStringLiteral("VENTANA"));
+        if (qEnvironmentVariableIntValue("KADMO_SONDA_TRAZA") == 1)
+            traza();
 
         benchmark::RegisterBenchmark("Kadmo/inicio-hasta-acceso", BM_KadmoHastaAcceso)
             ->UseManualTime()
