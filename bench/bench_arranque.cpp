@@ -33,7 +33,7 @@ struct Marcas {
 };
 
 // Starts a program and reads its lines until `ultima` shows; milliseconds measured here.
-Marcas correr(const QString& programa, const QString& ultima)
+Marcas correr(const QString& programa, const QString& ultima, const QStringList& argumentos = {})
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -44,7 +44,7 @@ Marcas correr(const QString& programa, const QString& ultima)
     Marcas m;
     QElapsedTimer t;
     t.start();
-    p.start(QCoreApplication::applicationDirPath() + QLatin1Char('/') + programa, {});
+    p.start(QCoreApplication::applicationDirPath() + QLatin1Char('/') + programa, argumentos);
     if (!p.waitForStarted(10000))
         throw std::runtime_error("could not start " + programa.toStdString());
     QByteArray pendiente;
@@ -152,6 +152,21 @@ int main(int argc, char** argv)
             ->Iterations(1)
             ->Repetitions(7)
             ->Unit(benchmark::kMillisecond);
+        // The same, the engine started only when the connection module opens its first
+        // database (start-up as one thread, as before the overlap).
+        benchmark::RegisterBenchmark("Kadmo/inicio-hasta-ventana-un-hilo",
+                                     [](benchmark::State& state) {
+                                         for (auto _ : state) {
+                                             const Marcas m = correr(QStringLiteral("kadmo-sonda-arranque"),
+                                                                     QStringLiteral("VENTANA"),
+                                                                     {QStringLiteral("--sin-precalentar")});
+                                             state.SetIterationTime(m.ventana / 1000.0);
+                                         }
+                                     })
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Repetitions(7)
+            ->Unit(benchmark::kMillisecond);
         benchmark::RunSpecifiedBenchmarks(&reporter);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_arranque: %s\n", e.what());
@@ -162,6 +177,7 @@ int main(int argc, char** argv)
     const double acceso = reporter.median("Kadmo/inicio-hasta-acceso");
     const double ventana = reporter.median("Kadmo/inicio-hasta-ventana");
     const double qt = reporter.median("Qt/inicio-hasta-ventana");
+    const double unHilo = reporter.median("Kadmo/inicio-hasta-ventana-un-hilo");
     kadmo::bench::printCores();
     if (acceso > 0 && qt > 0) {
         const double espera = Temporizadores::IntervaloInicioMs;
@@ -173,6 +189,11 @@ int main(int argc, char** argv)
         std::printf("ratio (start to login - the fixed wait) / bare Qt:  %.2f\n", (acceso - espera) / qt);
         if (ventana > 0)
             std::printf("ratio start to main window / bare Qt window:        %.2f\n", ventana / qt);
+        if (unHilo > 0) {
+            std::printf("median start to the main window, one thread: %8.1f ms\n", unHilo);
+            std::printf("ratio start to main window one thread / bare Qt:    %.2f\n", unHilo / qt);
+            std::printf("ratio start to main window, engine overlapped / one thread: %.2f\n", ventana / unHilo);
+        }
     }
     return 0;
 }

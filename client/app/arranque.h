@@ -28,6 +28,10 @@ QString archivoDeAyuda();
 // under its name), as the Spanish sentence the user reads; empty when the file is usable.
 QString problemaDelArchivoDeConfiguracion();
 
+// On by default: the database engine is started on a thread of its own while the main
+// window is built. Off, start-up runs as one thread (to measure what the overlap is worth).
+void setPrecalentarMotor(bool si);
+
 // Creates the whole-run objects in order, telling `traza` each class as it is created.
 void crear(const std::function<void(const QString&)>& traza = {});
 // Closes the connections and frees the objects, last first.
