@@ -152,14 +152,14 @@ int main(int argc, char** argv)
             ->Iterations(1)
             ->Repetitions(7)
             ->Unit(benchmark::kMillisecond);
-        // The same, the engine started only when the connection module opens its first
-        // database (start-up as one thread, as before the overlap).
-        benchmark::RegisterBenchmark("Kadmo/inicio-hasta-ventana-un-hilo",
+        // The same with the database engine started on a thread of its own while the main
+        // window is built.
+        benchmark::RegisterBenchmark("Kadmo/inicio-hasta-ventana-precalentando",
                                      [](benchmark::State& state) {
                                          for (auto _ : state) {
-                                             const Marcas m = correr(QStringLiteral("kadmo-sonda-arranque"),
-                                                                     QStringLiteral("VENTANA"),
-                                                                     {QStringLiteral("--sin-precalentar")});
+                                             const Marcas m
+                                                 = correr(QStringLiteral("kadmo-sonda-arranque"),
+                                                          QStringLiteral("VENTANA"), {QStringLiteral("--precalentar")});
                                              state.SetIterationTime(m.ventana / 1000.0);
                                          }
                                      })
@@ -177,7 +177,7 @@ int main(int argc, char** argv)
     const double acceso = reporter.median("Kadmo/inicio-hasta-acceso");
     const double ventana = reporter.median("Kadmo/inicio-hasta-ventana");
     const double qt = reporter.median("Qt/inicio-hasta-ventana");
-    const double unHilo = reporter.median("Kadmo/inicio-hasta-ventana-un-hilo");
+    const double solapado = reporter.median("Kadmo/inicio-hasta-ventana-precalentando");
     kadmo::bench::printCores();
     if (acceso > 0 && qt > 0) {
         const double espera = Temporizadores::IntervaloInicioMs;
@@ -189,10 +189,9 @@ int main(int argc, char** argv)
         std::printf("ratio (start to login - the fixed wait) / bare Qt:  %.2f\n", (acceso - espera) / qt);
         if (ventana > 0)
             std::printf("ratio start to main window / bare Qt window:        %.2f\n", ventana / qt);
-        if (unHilo > 0) {
-            std::printf("median start to the main window, one thread: %8.1f ms\n", unHilo);
-            std::printf("ratio start to main window one thread / bare Qt:    %.2f\n", unHilo / qt);
-            std::printf("ratio start to main window, engine overlapped / one thread: %.2f\n", ventana / unHilo);
+        if (solapado > 0) {
+            std::printf("median start to the main window, engine overlapped: %8.1f ms\n", solapado);
+            std::printf("ratio start to main window, engine overlapped / one thread: %.2f\n", solapado / ventana);
         }
     }
     return 0;

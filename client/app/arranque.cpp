@@ -144,7 +144,7 @@ private:
     bool m_terminar = false;
 };
 
-bool g_precalentar = true;
+bool g_precalentar = false;
 
 } // namespace
 

@@ -28,8 +28,9 @@ QString archivoDeAyuda();
 // under its name), as the Spanish sentence the user reads; empty when the file is usable.
 QString problemaDelArchivoDeConfiguracion();
 
-// On by default: the database engine is started on a thread of its own while the main
-// window is built. Off, start-up runs as one thread (to measure what the overlap is worth).
+// Off by default. On, the database engine is started on a thread of its own while the main
+// window is built (measured: no gain on a loaded machine, the main window's build slows by as
+// much as the engine's start is hidden), so start-up runs as one thread.
 void setPrecalentarMotor(bool si);
 
 // Creates the whole-run objects in order, telling `traza` each class as it is created.
