@@ -2,7 +2,9 @@
 // "VENTANA <ms>" when the main window shows and "ACCESO <ms>" when the login dialog shows,
 // the milliseconds counted from the program's first line, and ends at once, so a
 // benchmark can time the start-up from outside without a hook in the client.
-// KADMO_SONDA_TRAZA=1 instead tells when each whole-run object is created.
+// KADMO_SONDA_TRAZA=1 instead tells when each whole-run object is created; the argument
+// --precalentar starts the database engine on a thread of its own while the main window is
+// built.
 #include "client/app/arranque.h"
 #include "client/shell/tfrm000.h"
 #include "client/shell/tfrmacceso.h"
@@ -46,6 +48,8 @@ int main(int argc, char** argv)
 {
     g_reloj.start();
     QApplication app(argc, argv);
+    if (QCoreApplication::arguments().contains(QStringLiteral("--precalentar")))
+        Arranque::setPrecalentarMotor(true);
     // KADMO_SONDA_TRAZA=1: where the start-up's time goes, object by object ("CREA <class>
     // <ms>" as each whole-run object is created), then the end.
     if (qEnvironmentVariableIntValue("KADMO_SONDA_TRAZA") == 1) {

@@ -33,7 +33,7 @@ struct Marcas {
 };
 
 // Starts a program and reads its lines until `ultima` shows; milliseconds measured here.
-Marcas correr(const QString& programa, const QString& ultima)
+Marcas correr(const QString& programa, const QString& ultima, const QStringList& argumentos = {})
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -44,7 +44,7 @@ Marcas correr(const QString& programa, const QString& ultima)
     Marcas m;
     QElapsedTimer t;
     t.start();
-    p.start(QCoreApplication::applicationDirPath() + QLatin1Char('/') + programa, {});
+    p.start(QCoreApplication::applicationDirPath() + QLatin1Char('/') + programa, argumentos);
     if (!p.waitForStarted(10000))
         throw std::runtime_error("could not start " + programa.toStdString());
     QByteArray pendiente;
@@ -75,6 +75,20 @@ Marcas correr(const QString& programa, const QString& ultima)
     p.waitForFinished(5000);
     throw std::runtime_error(programa.toStdString() + " did not print " + ultima.toStdString() + ": "
                              + p.readAllStandardError().left(2000).toStdString());
+}
+
+// KADMO_SONDA_TRAZA=1: one start on the same installation, telling when each whole-run
+// object is created.
+void traza()
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("KADMO_ROOT"), g_root);
+    p.setProcessEnvironment(env);
+    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/kadmo-sonda-arranque"), {});
+    p.waitForFinished(60000);
+    std::printf("%s\n", p.readAllStandardOutput().constData());
 }
 
 void BM_KadmoHastaAcceso(benchmark::State& state)
@@ -112,6 +126,8 @@ int main(int argc, char** argv)
         // The first start after the installation is made is not timed.
         correr(QStringLiteral("kadmo-sonda-arranque"), QStringLiteral("ACCESO"));
         correr(QStringLiteral("qt-ventana-minima"), QStringLiteral("VENTANA"));
+        if (qEnvironmentVariableIntValue("KADMO_SONDA_TRAZA") == 1)
+            traza();
 
         benchmark::RegisterBenchmark("Kadmo/inicio-hasta-acceso", BM_KadmoHastaAcceso)
             ->UseManualTime()
@@ -136,6 +152,21 @@ int main(int argc, char** argv)
             ->Iterations(1)
             ->Repetitions(7)
             ->Unit(benchmark::kMillisecond);
+        // The same with the database engine started on a thread of its own while the main
+        // window is built.
+        benchmark::RegisterBenchmark("Kadmo/inicio-hasta-ventana-precalentando",
+                                     [](benchmark::State& state) {
+                                         for (auto _ : state) {
+                                             const Marcas m
+                                                 = correr(QStringLiteral("kadmo-sonda-arranque"),
+                                                          QStringLiteral("VENTANA"), {QStringLiteral("--precalentar")});
+                                             state.SetIterationTime(m.ventana / 1000.0);
+                                         }
+                                     })
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Repetitions(7)
+            ->Unit(benchmark::kMillisecond);
         benchmark::RunSpecifiedBenchmarks(&reporter);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_arranque: %s\n", e.what());
@@ -146,6 +177,7 @@ int main(int argc, char** argv)
     const double acceso = reporter.median("Kadmo/inicio-hasta-acceso");
     const double ventana = reporter.median("Kadmo/inicio-hasta-ventana");
     const double qt = reporter.median("Qt/inicio-hasta-ventana");
+    const double solapado = reporter.median("Kadmo/inicio-hasta-ventana-precalentando");
     kadmo::bench::printCores();
     if (acceso > 0 && qt > 0) {
         const double espera = Temporizadores::IntervaloInicioMs;
@@ -157,6 +189,10 @@ int main(int argc, char** argv)
         std::printf("ratio (start to login - the fixed wait) / bare Qt:  %.2f\n", (acceso - espera) / qt);
         if (ventana > 0)
             std::printf("ratio start to main window / bare Qt window:        %.2f\n", ventana / qt);
+        if (solapado > 0) {
+            std::printf("median start to the main window, engine overlapped: %8.1f ms\n", solapado);
+            std::printf("ratio start to main window, engine overlapped / one thread: %.2f\n", solapado / ventana);
+        }
     }
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "client/caja/tfrmalumnos.h"
 #include "client/catalogos/enlacecatalogos.h"
 
+#include "client/data/conexionconfig.h"
 #include "client/data/tdmconexion.h"
 #include "client/data/tdmescolares.h"
 #include "client/data/tdmfinanzas.h"
@@ -50,9 +51,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QSqlDatabase>
 #include <QTimer>
 
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 
 namespace Arranque {
 
@@ -87,7 +92,64 @@ QDialog* pendiente(const QString& global)
     return d;
 }
 
+// The run's first attachment starts the database engine in this process (its plugins, its
+// character sets, its lock tables), the largest part of start-up. One attachment to the local
+// database is made on a thread of its own while the main window is built, and ended once the
+// connection module has opened its own: by then the engine is up. The connection is made,
+// used and removed on that thread alone; a failure there is nobody's concern (the connection
+// module's own opening reports it).
+class Precalentamiento {
+public:
+    Precalentamiento()
+    {
+        const ConexionConfig config = ConexionConfig::load();
+        const QString base = kadmo::Paths::resolve(QStringLiteral("C:\\KADMO\\DataBase\\BD_LOCAL.GDB"));
+        if (!QFileInfo::exists(base))
+            return;
+        m_hilo = std::thread([this, base, config] {
+            const QString nombre = QStringLiteral("kadmo-precalentamiento");
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), nombre);
+                db.setDatabaseName(base);
+                db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+                db.setUserName(config.usuario);
+                db.setPassword(config.password);
+                db.open();
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_cv.wait(lock, [this] { return m_terminar; });
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(nombre);
+        });
+    }
+    ~Precalentamiento() { terminar(); }
+    Precalentamiento(const Precalentamiento&) = delete;
+    Precalentamiento& operator=(const Precalentamiento&) = delete;
+
+    void terminar()
+    {
+        if (!m_hilo.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_terminar = true;
+        }
+        m_cv.notify_one();
+        m_hilo.join();
+    }
+
+private:
+    std::thread m_hilo;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_terminar = false;
+};
+
+bool g_precalentar = false;
+
 } // namespace
+
+void setPrecalentarMotor(bool si) { g_precalentar = si; }
 
 void enlazar();
 
@@ -158,6 +220,9 @@ QString problemaDelArchivoDeConfiguracion()
 
 void crear(const std::function<void(const QString&)>& traza)
 {
+    std::unique_ptr<Precalentamiento> precalentamiento;
+    if (g_precalentar)
+        precalentamiento = std::make_unique<Precalentamiento>();
     admisiones::registrar();
     catalogos::registrar();
     caja::registrar();
@@ -175,6 +240,8 @@ void crear(const std::function<void(const QString&)>& traza)
         } else if (c == QLatin1String("TDMConexion")) {
             DMConexion = new TDMConexion([] { return FRM000 ? FRM000->Ini0.get() : nullptr; }, DMLocal);
             DMConexion->DataModuleCreate();
+            if (precalentamiento)
+                precalentamiento->terminar();
             creado = DMConexion;
         } else if (c == QLatin1String("TDMOdonto")) {
             DMOdonto = new TDMOdonto(DMConexion, kadmo::shell::contextoDeLaSesion());

@@ -28,6 +28,11 @@ QString archivoDeAyuda();
 // under its name), as the Spanish sentence the user reads; empty when the file is usable.
 QString problemaDelArchivoDeConfiguracion();
 
+// Off by default. On, the database engine is started on a thread of its own while the main
+// window is built (measured: no gain on a loaded machine, the main window's build slows by as
+// much as the engine's start is hidden), so start-up runs as one thread.
+void setPrecalentarMotor(bool si);
+
 // Creates the whole-run objects in order, telling `traza` each class as it is created.
 void crear(const std::function<void(const QString&)>& traza = {});
 // Closes the connections and frees the objects, last first.

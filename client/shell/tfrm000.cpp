@@ -747,11 +747,10 @@ void TFRM000::FormCreate()
     // 4
     Year = quint16(Clock::today().year());
     // 5: the picture libraries; indexes are fixed by the order of the pictures.
-    QList<QPixmap>* lists[5] = {&ImageList1, &ImageList2, &ImageList3, &ImageList4, &ImageList5};
+    ImageList* lists[5] = {&ImageList1, &ImageList2, &ImageList3, &ImageList4, &ImageList5};
     for (int i = 0; i < 5; ++i) {
-        m_libraries[i].load(QString::fromLatin1(kLibraries[i].path));
         const QSize size(kLibraries[i].size, kLibraries[i].size);
-        *lists[i] = m_libraries[i].bitmaps(kLibraries[i].count, size);
+        *lists[i] = ImageList(QString::fromLatin1(kLibraries[i].path), kLibraries[i].count, size);
     }
     ponerIconos();
     // 6: the style library: splash and background pictures.

@@ -117,11 +117,12 @@ public:
     // ---- Shared look ----
     kadmo::shell::StyleKadmo StyleKadmo;
     kadmo::shell::SkinLook skinLook; // colours and picture currently applied
-    QList<QPixmap> ImageList1;       // 16 x 16, 105 pictures
-    QList<QPixmap> ImageList2;       // 32 x 32, 56 (toolbar glyphs)
-    QList<QPixmap> ImageList3;       // 24 x 24, 14
-    QList<QPixmap> ImageList4;       // 32 x 32, 16 (dialog icons)
-    QList<QPixmap> ImageList5;       // 48 x 48, 8
+    // Each picture is read from its library when a window first asks for it.
+    kadmo::ImageList ImageList1; // 16 x 16, 105 pictures
+    kadmo::ImageList ImageList2; // 32 x 32, 56 (toolbar glyphs)
+    kadmo::ImageList ImageList3; // 24 x 24, 14
+    kadmo::ImageList ImageList4; // 32 x 32, 16 (dialog icons)
+    kadmo::ImageList ImageList5; // 48 x 48, 8
 
     // ---- Layout ----
     QMdiArea* MDIArea = nullptr;
@@ -243,7 +244,6 @@ private:
     void filtrarAdmisiones(int filtro);
     void setBarraTexto(const QColor& colour);
 
-    kadmo::ImageLibrary m_libraries[5];
     kadmo::ImageLibrary m_skinLibrary;
     bool m_image1Fill = false;
     double m_posicionBarra = 0;

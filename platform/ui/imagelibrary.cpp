@@ -23,19 +23,27 @@ QString ImageLibrary::folderFor(const QString& libraryPath)
 bool ImageLibrary::load(const QString& libraryPath)
 {
     m_files.clear();
+    m_listed = false;
     m_folder = folderFor(libraryPath);
-    QDir dir(m_folder);
-    m_loaded = !m_folder.isEmpty() && dir.exists();
+    m_loaded = !m_folder.isEmpty() && QFileInfo(m_folder).isDir();
+    return m_loaded;
+}
+
+void ImageLibrary::list() const
+{
+    if (m_listed)
+        return;
+    m_listed = true;
     if (!m_loaded)
-        return false;
-    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Readable);
+        return;
+    const QFileInfoList entries = QDir(m_folder).entryInfoList(QDir::Files | QDir::Readable);
     for (const QFileInfo& fi : entries)
         m_files.insert(fi.fileName().toLower(), fi.absoluteFilePath());
-    return true;
 }
 
 bool ImageLibrary::contains(int n) const
 {
+    list();
     const QString base = QStringLiteral("bitmap_%1").arg(n);
     return m_files.contains(base + QStringLiteral(".png")) || m_files.contains(base + QStringLiteral(".bmp"));
 }
@@ -63,6 +71,7 @@ QImage ImageLibrary::withMagentaTransparent(const QImage& image)
 
 QPixmap ImageLibrary::bitmap(int n, const QSize& blankSize) const
 {
+    list();
     const QString base = QStringLiteral("bitmap_%1").arg(n);
     for (const QString& ext : {QStringLiteral(".png"), QStringLiteral(".bmp")}) {
         const auto it = m_files.constFind(base + ext);
@@ -85,6 +94,22 @@ QList<QPixmap> ImageLibrary::bitmaps(int count, const QSize& blankSize) const
     for (int i = 0; i < count; ++i)
         out.append(bitmap(i, blankSize));
     return out;
+}
+
+ImageList::ImageList(const QString& libraryPath, int count, const QSize& size)
+    : m_library(libraryPath), m_count(count), m_size(size)
+{}
+
+QPixmap ImageList::value(int i) const
+{
+    if (i < 0 || i >= m_count)
+        return QPixmap();
+    const auto it = m_read.constFind(i);
+    if (it != m_read.constEnd())
+        return it.value();
+    const QPixmap p = m_library.bitmap(i, m_size);
+    m_read.insert(i, p);
+    return p;
 }
 
 } // namespace kadmo

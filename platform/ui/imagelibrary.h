@@ -16,7 +16,8 @@ public:
     ImageLibrary() = default;
     explicit ImageLibrary(const QString& libraryPath) { load(libraryPath); }
 
-    // False when the folder does not exist (the library then only gives blanks).
+    // False when the folder does not exist (the library then only gives blanks). The folder
+    // is listed when a picture is first asked for, not here.
     bool load(const QString& libraryPath);
     bool isLoaded() const { return m_loaded; }
     QString folder() const { return m_folder; }
@@ -36,7 +37,35 @@ public:
 private:
     QString m_folder;
     bool m_loaded = false;
-    QHash<QString, QString> m_files; // lower-case file name -> actual path
+    mutable bool m_listed = false;
+    mutable QHash<QString, QString> m_files; // lower-case file name -> actual path
+    void list() const;
+};
+
+// The pictures of one library as a list of fixed size whose pictures are read when they are
+// first asked for: start-up reads only those the windows show, and a picture nobody shows is
+// never read. A picture once read is kept for the run.
+class ImageList {
+public:
+    ImageList() = default;
+    ImageList(const QString& libraryPath, int count, const QSize& size);
+
+    int size() const { return m_count; }
+    bool isEmpty() const { return m_count == 0; }
+    // Picture i: the library's, or a blank of the list's size when it is missing; a null
+    // picture outside the list.
+    QPixmap value(int i) const;
+    QPixmap at(int i) const { return value(i); }
+    QPixmap operator[](int i) const { return value(i); }
+    // How many pictures have been read so far.
+    int readCount() const { return int(m_read.size()); }
+    const ImageLibrary& library() const { return m_library; }
+
+private:
+    ImageLibrary m_library;
+    int m_count = 0;
+    QSize m_size;
+    mutable QHash<int, QPixmap> m_read;
 };
 
 } // namespace kadmo

@@ -86,6 +86,31 @@ private slots:
         QVERIFY(allTransparent(pm));
     }
 
+    void aListReadsEachPictureWhenFirstAskedFor()
+    {
+        QDir(m_root.path()).mkpath("Ini/kadmo002");
+        const QColor colours[] = {Qt::red, Qt::green, Qt::blue};
+        for (int i = 0; i < 3; ++i) {
+            QImage img(32, 32, QImage::Format_RGB32);
+            img.fill(colours[i]);
+            QVERIFY(img.save(m_root.filePath(QString("Ini/kadmo002/BITMAP_%1.png").arg(i * 3)), "PNG"));
+        }
+        const kadmo::ImageList list("C:\\KADMO\\Ini\\kadmo002.dll", 56, QSize(32, 32));
+        QCOMPARE(list.size(), 56);
+        QCOMPARE(list.readCount(), 0);
+        // Asked for out of order, each is its own picture, and a gap is a blank of the list's size.
+        QCOMPARE(list.value(6).toImage().pixel(5, 5), QColor(Qt::blue).rgb());
+        QCOMPARE(list.at(0).toImage().pixel(5, 5), QColor(Qt::red).rgb());
+        QCOMPARE(list[3].toImage().pixel(5, 5), QColor(Qt::green).rgb());
+        QVERIFY(allTransparent(list.value(4)));
+        QCOMPARE(list.value(4).size(), QSize(32, 32));
+        QCOMPARE(list.readCount(), 4);
+        QCOMPARE(list.value(6).toImage().pixel(5, 5), QColor(Qt::blue).rgb());
+        QCOMPARE(list.readCount(), 4);
+        QVERIFY(list.value(56).isNull());
+        QVERIFY(list.value(-1).isNull());
+    }
+
     void folderForDropsOnlyTheExtension()
     {
         QCOMPARE(ImageLibrary::folderFor("C:\\KADMO\\Ini\\skinblue.dll"), m_root.path() + "/Ini/skinblue");

@@ -240,6 +240,13 @@ private slots:
         QCOMPARE(w.ImageList3.size(), 14);
         QCOMPARE(w.ImageList4.size(), 16);
         QCOMPARE(w.ImageList5.size(), 8);
+        // Start-up reads only the pictures the main window shows: the toolbar's and the
+        // exchange-rate picture.
+        QCOMPARE(w.ImageList1.readCount(), 0);
+        QCOMPARE(w.ImageList3.readCount(), 0);
+        QCOMPARE(w.ImageList4.readCount(), 0);
+        QCOMPARE(w.ImageList5.readCount(), 1);
+        QVERIFY(w.ImageList2.readCount() <= w.ToolButtons.size());
         QCOMPARE(w.ImageList1[0].size(), QSize(16, 16));
         QCOMPARE(w.ImageList3[13].size(), QSize(24, 24));
         QCOMPARE(w.Image4->pixmap().toImage().pixel(10, 10), QColor(Qt::darkCyan).rgb());
