@@ -164,10 +164,10 @@ void informeCentro(Report& report, const QString& clinica)
     });
     columnas(report, 22,
              {{"Expediente", "EXPEDIENTE", 0, 80},
-              {"Paciente", "NOMBRE", 84, 250},
-              {"Fecha de Prestamo", "FECHA_PRESTAMO", 338, 100},
-              {"Matricula", "MATRICULA", 442, 80},
-              {"Alumno", "ALUMNO", 526, 214}});
+              {"Paciente", "NOMBRE", 84, 240},
+              {"Fecha de Prestamo", "FECHA_PRESTAMO", 328, 120},
+              {"Matricula", "MATRICULA", 452, 80},
+              {"Alumno", "ALUMNO", 536, 204}});
 }
 
 void informeAlumno(Report& report, const QVariant& matricula, const QString& alumno)
@@ -188,10 +188,10 @@ void informeAlumno(Report& report, const QVariant& matricula, const QString& alu
     });
     columnas(report, 44,
              {{"Expediente", "EXPEDIENTE", 0, 80},
-              {"Paciente", "NOMBRE", 84, 300},
-              {"Fecha de Prestamo", "FECHA_PRESTAMO", 388, 110},
-              {"Fecha Devolución", "FECHA_DEVOLUCION", 502, 110},
-              {"Estatus", "STATUS", 616, 60}});
+              {"Paciente", "NOMBRE", 84, 270},
+              {"Fecha de Prestamo", "FECHA_PRESTAMO", 360, 120},
+              {"Fecha Devolución", "FECHA_DEVOLUCION", 490, 120},
+              {"Estatus", "STATUS", 620, 60}});
     ReportBand* titulos = report.band(ReportBandType::ColumnHeader);
     ReportLabel* m
         = titulos->addLabel(QStringLiteral("MatriculaTitulo"), QStringLiteral("Matricula"), QRectF(0, 2, 70, 16));
@@ -285,10 +285,10 @@ void formaHistoriaClinica(Report& report, const FormaHistoria& d)
     Formulario f(b);
     const double w = ancho;
     double y = 118;
-    f.caja(QStringLiteral("Matricula"), QRectF(0, y, 150, 36), QStringLiteral("MATRICULA"), texto(d.matricula));
-    f.caja({}, QRectF(150, y, 200, 36), QStringLiteral("NIVEL MÁXIMO DE ESTUDIOS"));
-    f.caja({}, QRectF(350, y, 190, 36), QStringLiteral("IDENTIFICACIÓN DEL PACIENTE"));
-    f.caja({}, QRectF(540, y, w - 540, 36), QStringLiteral("DCO. PROPIEDAD DE LA QUELMAR ANEXA RECIBO DE PAGO"));
+    f.caja(QStringLiteral("Matricula"), QRectF(0, y, 130, 36), QStringLiteral("MATRICULA"), texto(d.matricula));
+    f.caja({}, QRectF(130, y, 170, 36), QStringLiteral("NIVEL MÁXIMO DE ESTUDIOS"));
+    f.caja({}, QRectF(300, y, 170, 36), QStringLiteral("IDENTIFICACIÓN DEL PACIENTE"));
+    f.caja({}, QRectF(470, y, w - 470, 36), QStringLiteral("DCO. PROPIEDAD DE LA QUELMAR ANEXA RECIBO DE PAGO"));
     y += 40;
     f.caja(QStringLiteral("Paciente"), QRectF(0, y, 540, 36),
            QStringLiteral("APELLIDO PATERNO          APELLIDO MATERNO          NOMBRE(S)"), d.paciente.trimmed());

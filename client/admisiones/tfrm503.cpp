@@ -54,6 +54,9 @@ const QString TFRM503::ErrorRegresar
 const QString TFRM503::ErrorInforme = QStringLiteral("No se pudo mostrar el reporte.");
 const QString TFRM503::YaDevuelto
     = QStringLiteral("Este préstamo ya no está abierto: otra estación registró la devolución. No se guardó nada.");
+const QString TFRM503::SinLimite
+    = QStringLiteral("El número de expedientes por alumno es 0: asígnelo en el Panel de Control (Expedientes por "
+                     "Alumno) para poder prestar expedientes.");
 const QString TFRM503::YaPrestado = QStringLiteral("El expediente ya se encuentra prestado a la matricula: ");
 
 namespace {
@@ -259,7 +262,7 @@ void TFRM503::enlazar()
     m_modelo->setColumns(
         {kadmo::DatasetModel::Column::of(QStringLiteral("EXPEDIENTE"), QStringLiteral("Expediente"), 80),
          kadmo::DatasetModel::Column::of(QStringLiteral("NOMBRE"), QStringLiteral("Paciente"), 300),
-         kadmo::DatasetModel::Column::of(QStringLiteral("FECHA_PRESTAMO"), QStringLiteral("Fecha de Prestamo"), 110),
+         kadmo::DatasetModel::Column::of(QStringLiteral("FECHA_PRESTAMO"), QStringLiteral("Fecha de Prestamo"), 130),
          kadmo::DatasetModel::Column::of(QStringLiteral("CAMPUS"), QStringLiteral("Ciudad"), 60),
          kadmo::DatasetModel::Column::of(QStringLiteral("CENTRO"), QStringLiteral("Centro"), 60)});
     DBGrid1->setDatasetModel(m_modelo);
@@ -605,8 +608,8 @@ void TFRM503::ReglasPrestamo()
         (porExpediente() ? Edit6 : Edit2)->setFocus();
     }
 
-    // 3. At the limit.
-    if (n == L) {
+    // 3. At the limit (a student with no loan is never at it: there is no loan to show).
+    if (n == L && n > 0) {
         Edit2->setText(expediente1);
         BuscarExpediente(true);
         DBGrid1->setFocus();
@@ -648,8 +651,10 @@ void TFRM503::ReglasPrestamo()
         return;
     }
     if (n <= L && !Edit2->text().isEmpty() && matricula() > 0) {
-        // Only a file the look-up found can leave the centre.
-        BitBtn1->setEnabled(m_hallado && !Edit7->text().isEmpty());
+        // Only a file the look-up found can leave the centre, and only below the limit.
+        BitBtn1->setEnabled(n < L && m_hallado && !Edit7->text().isEmpty());
+        if (L <= 0)
+            Messages::warning(SinLimite);
         if (n == 0 || centro1 != cent())
             BitBtn2->setEnabled(false);
         return;

@@ -91,6 +91,7 @@ public:
     static const QString ErrorInforme;
     static const QString YaDevuelto;
     static const QString YaPrestado;
+    static const QString SinLimite;
 
 public slots:
     void Limpiar();          // the reset

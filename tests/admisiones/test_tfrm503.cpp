@@ -57,6 +57,14 @@ QString leerBarras(const kadmo::ReportPage& page, const QString& nombre)
     return texto;
 }
 
+// KADMO_PRESTAMOS_PDF names a folder where the reports the tests saw are written, to look at.
+void guardarPdf(const RecordingSink& sink, const QString& nombre)
+{
+    const QString carpeta = qEnvironmentVariable("KADMO_PRESTAMOS_PDF");
+    if (!carpeta.isEmpty())
+        kadmo::PdfSink(carpeta + QLatin1Char('/') + nombre + QStringLiteral(".pdf")).output(sink.last().document);
+}
+
 } // namespace
 
 class TestTfrm503 : public QObject {
@@ -303,6 +311,20 @@ private slots:
 
     // Below the limit a free file is lent; the student then holds the maximum and the banner
     // says so. Taking one back closes that loan only.
+    // Without a limit in the settings nothing is lent, and the desk is told where to set it.
+    void sinLimite()
+    {
+        inst->setSetting(QStringLiteral("Expedientes"), QStringLiteral("expedientes"), QStringLiteral("0"));
+        Messages::Script s;
+        teclear(d->Edit6, QStringLiteral("20250001"));
+        teclear(d->Edit2, QStringLiteral("2"));
+        inst->setSetting(QStringLiteral("Expedientes"), QStringLiteral("expedientes"), QStringLiteral("2"));
+        QCOMPARE(s.texts(), QStringList{TFRM503::SinLimite});
+        QVERIFY(!d->BitBtn1->isEnabled());
+        QCOMPARE(d->Edit2->text(), QStringLiteral("00002/25"));
+        QVERIFY(d->Label9->isHidden());
+    }
+
     void prestarYRegresar()
     {
         prestamos({QStringLiteral("20250001|00001/25|CA")});
@@ -411,6 +433,7 @@ private slots:
         QCOMPARE(sink.count(), 1);
         QCOMPARE(sink.last().output, RecordingSink::Output::Preview);
         QVERIFY(d->Ban);
+        guardarPdf(sink, QStringLiteral("centro"));
         const kadmo::ReportPage& p = sink.page(1);
         QCOMPARE(p.find(QStringLiteral("Cliente"))->text, QStringLiteral("Universidad Autónoma de Sinaloa"));
         QCOMPARE(p.find(QStringLiteral("Facultad"))->text, QStringLiteral("Facultad de Odontología Clínica Arbolada"));
@@ -443,6 +466,7 @@ private slots:
         d->BitBtn4->click();
         QCOMPARE(s.count(), 0);
         QCOMPARE(sink.count(), 1);
+        guardarPdf(sink, QStringLiteral("alumno"));
         const kadmo::ReportPage& p = sink.page(1);
         QCOMPARE(p.find(QStringLiteral("Cliente"))->text, QStringLiteral("UNIVERSIDAD AUTÓNOMA DE SINALOA"));
         QCOMPARE(p.find(QStringLiteral("Facultad"))->text, QStringLiteral("FACULTAD DE ODONTOLOGÍA"));
@@ -483,6 +507,7 @@ private slots:
         QCOMPARE(s.count(), 0);
         QCOMPARE(sink.count(), 1);
         QCOMPARE(sink.pages().size(), 1);
+        guardarPdf(sink, QStringLiteral("forma"));
         const kadmo::ReportPage& p = sink.page(1);
         QCOMPARE(p.find(QStringLiteral("Cliente"))->text, QStringLiteral("UNIVERSIDAD AUTÓNOMA DE SINALOA"));
         QCOMPARE(p.find(QStringLiteral("Facultad"))->text,
