@@ -6,7 +6,10 @@
 #include "client/admisiones/tfrm301_3.h"
 #include "client/admisiones/tfrm302.h"
 #include "client/admisiones/tfrm403.h"
+#include "client/admisiones/tfrm407.h"
+#include "client/admisiones/tfrm503.h"
 #include "client/shell/ventanas.h"
+#include "platform/ui/modal.h"
 
 namespace admisiones {
 
@@ -17,6 +20,23 @@ void registrarAlumnosYRegistroRapido()
 {
     TFRM301_2::registrar();
     TFRM403::registrar();
+}
+
+// The file loans (a whole-run dialog) and the file-folder labels (a work window).
+void registrarPrestamosYEtiquetas()
+{
+    ventanas::registrarDeLaCorrida(QStringLiteral("TFRM503"), [](QWidget* principal) -> QObject* {
+        FRM503 = new TFRM503(principal);
+        QObject::connect(FRM503, &QObject::destroyed, [] { FRM503 = nullptr; });
+        return FRM503;
+    });
+    ventanas::registrarDialogo(QStringLiteral("FRM503"), [] {
+        if (!FRM503)
+            return;
+        FRM503->Ban = false;
+        kadmo::Modal::exec(FRM503);
+    });
+    ventanas::registrarFabrica(QStringLiteral("TFRM407"), [] { return new TFRM407(); });
 }
 
 } // namespace
@@ -36,6 +56,7 @@ void registrar()
         return FRM301_3;
     });
     registrarAlumnosYRegistroRapido();
+    registrarPrestamosYEtiquetas();
 }
 
 } // namespace admisiones

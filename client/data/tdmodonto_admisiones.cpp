@@ -143,13 +143,15 @@ void TDMOdonto::crearExpedientes(kadmo::Connection* fb)
     const QString expedientesCentro = QStringLiteral("select e.expediente, e.nombre, e.fecha_ap, e.centro, c.descr "
                                                      "from expedientes e join ctroatencion c on c.centro=e.centro "
                                                      "where e.centro=:centro and e.status='AU' ");
-    ExpxFecha = add(QStringLiteral("ExpxFecha"), fb, expedientesCentro + QStringLiteral("and e.fecha_ap=:fecha"));
+    ExpxFecha = add(QStringLiteral("ExpxFecha"), fb,
+                    expedientesCentro + QStringLiteral("and e.fecha_ap=:fecha order by e.expediente"));
     fechas(ExpxFecha, {"FECHA"});
     soloLectura(ExpxFecha);
 
     // File numbers compared as text, so a range also takes other years' numbers.
-    ExpexRang = add(QStringLiteral("ExpexRang"), fb,
-                    expedientesCentro + QStringLiteral("and e.expediente between :expe1 and :expe2"));
+    ExpexRang
+        = add(QStringLiteral("ExpexRang"), fb,
+              expedientesCentro + QStringLiteral("and e.expediente between :expe1 and :expe2 order by e.expediente"));
     soloLectura(ExpexRang);
 
     CargarExp = procedimiento(add<kadmo::StoredProc>(QStringLiteral("CargarExp"), fb), QStringLiteral("KDCARGAREXP"));

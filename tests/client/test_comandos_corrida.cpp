@@ -1,3 +1,5 @@
+#include "client/admisiones/tfrm407.h"
+#include "client/admisiones/tfrm503.h"
 #include "testinstallation.h"
 #include "testmain.h"
 
@@ -132,10 +134,36 @@ private slots:
         QCOMPARE(dialogs.count(), 1);
     }
 
+    // The file loans are start-up's own dialog, shown afresh by their command; the file labels
+    // a work window of the main window.
+    void fileLoansAndLabels()
+    {
+        QVERIFY(FRM503);
+        QCOMPARE(FRM503->parent(), static_cast<QObject*>(FRM000));
+        FRM503->Ban = true;
+        FRM000->item("F2")->setEnabled(true);
+        Messages::Script boxes;
+        bool banAlMostrar = true;
+        Modal::Script dialogs([&](QDialog*) {
+            banAlMostrar = FRM503->Ban;
+            return int(QDialog::Rejected);
+        });
+        FRM000->item("F2")->trigger();
+        QCOMPARE(dialogs.classNames(), QStringList{"TFRM503"});
+        QVERIFY(!banAlMostrar);
+
+        FRM000->item("E8")->setEnabled(true);
+        FRM000->item("E8")->trigger();
+        QVERIFY(qobject_cast<TFRM407*>(FRM407));
+        QCOMPARE(FRM407->windowTitle(), QStringLiteral("Generación de Etiquetas"));
+        QCOMPARE(abiertas(), 1);
+        QCOMPARE(boxes.texts(), QStringList{TFRM407::SinFecha});
+    }
+
     void theDialogsOfLaterVersionsTellTheUser_data()
     {
         QTest::addColumn<QString>("item");
-        for (const char* i : {"F2", "J2a", "K2", "K3"})
+        for (const char* i : {"J2a", "K2", "K3"})
             QTest::newRow(i) << QString::fromLatin1(i);
     }
     void theDialogsOfLaterVersionsTellTheUser()
@@ -175,14 +203,18 @@ private slots:
         registro->close();
     }
 
-    void printerSetUpWithNoReportAnywhereDoesNothing()
+    // With no cash cut open the printer set-up is that of the file loans' report; declining
+    // it changes nothing.
+    void printerSetUpWithoutACashCutIsTheFileLoans()
     {
-        // The file-loan dialog is still a stand-in without a report.
         Messages::Script boxes;
+        const qint32 antes = FRM000->Login.Printer;
         Modal::Script dialogs([](QDialog*) { return int(QDialog::Rejected); });
         FRM000->item("A2")->trigger();
         QCOMPARE(boxes.count(), 0);
-        QCOMPARE(dialogs.count(), 0);
+        QCOMPARE(dialogs.count(), 1);
+        QCOMPARE(dialogs.titles(), QStringList{"Configurar impresora"});
+        QCOMPARE(FRM000->Login.Printer, antes);
     }
 };
 

@@ -1,0 +1,100 @@
+#include "client/admisiones/etiquetas.h"
+
+#include "client/shell/livesettings.h"
+#include "platform/report/report.h"
+
+#include <QLocale>
+
+namespace etiquetas {
+
+namespace {
+
+const QString kSeccion = QStringLiteral("Etiquetas");
+
+int entero(const QString& clave, int porOmision)
+{
+    bool ok = false;
+    const int v = liveSettings().text(kSeccion, clave).trimmed().toInt(&ok);
+    return ok && v >= kMinimo && v <= kMaximo ? v : porOmision;
+}
+
+} // namespace
+
+Calibracion leerCalibracion()
+{
+    Calibracion c;
+    c.alto = entero(QStringLiteral("alto"), c.alto);
+    c.ancho = entero(QStringLiteral("ancho"), c.ancho);
+    c.banda = entero(QStringLiteral("banda"), c.banda);
+    const QString m = liveSettings().text(kSeccion, QStringLiteral("margen"));
+    c.margen = leerMargen(m.isEmpty() ? QStringLiteral("0.50") : m).value_or(0.5);
+    return c;
+}
+
+void escribir(const QString& clave, int valor) { liveSettings().write(kSeccion, clave, QString::number(valor)); }
+
+void escribirMargen(double margen) { liveSettings().write(kSeccion, QStringLiteral("margen"), textoMargen(margen)); }
+
+QString textoMargen(double margen) { return QLocale().toString(margen, 'f', 2); }
+
+std::optional<double> leerMargen(const QString& texto)
+{
+    const QString t = texto.trimmed();
+    bool ok = false;
+    double v = QLocale().toDouble(t, &ok);
+    if (!ok)
+        v = QLocale::c().toDouble(t, &ok);
+    if (!ok || v < 0)
+        return std::nullopt;
+    return v;
+}
+
+QString rellenarRango(const QString& tecleado, int anio)
+{
+    const QString year = QString::number(anio).rightJustified(4, QLatin1Char('0'));
+    return tecleado.trimmed().rightJustified(5, QLatin1Char('0')) + QLatin1Char('/') + year.mid(2, 2);
+}
+
+Posiciones posiciones(const Calibracion& c)
+{
+    Posiciones p;
+    p.expedienteX = c.alto;
+    p.expedienteY = c.ancho;
+    p.barrasX = c.alto + 100;
+    p.barrasY = c.ancho;
+    p.nombreX = c.alto;
+    p.nombreY = c.ancho + 22;
+    p.origenX = c.alto;
+    p.origenY = c.ancho + 36;
+    p.descrX = 98;
+    p.descrY = c.ancho + 36;
+    return p;
+}
+
+void informeEtiquetas(kadmo::Report& report, const Calibracion& c)
+{
+    report.setTitle(QStringLiteral("Etiquetas de Expedientes"));
+    report.setPageSize(QPageSize(QPageSize::Letter));
+    report.setOrientation(QPageLayout::Portrait);
+    report.setMargins(QMarginsF(0, c.margen, 0, 0.25), QPageLayout::Inch);
+    report.setPrintIfEmpty(false);
+
+    const Posiciones p = posiciones(c);
+    kadmo::ReportBand* b = report.addBand(kadmo::ReportBandType::Detail, c.banda);
+    kadmo::ReportLabel* numero = b->addField(QStringLiteral("Expediente"), QStringLiteral("EXPEDIENTE"),
+                                             QRectF(p.expedienteX, p.expedienteY, 90, 14));
+    numero->setFont(QFont(QStringLiteral("Arial"), 9, QFont::Bold));
+    kadmo::ReportBarcode39* barras = b->addBarcode39(QStringLiteral("Barras"), QRectF(p.barrasX, p.barrasY, 160, 18));
+    barras->setField(QStringLiteral("EXPEDIENTE"));
+    kadmo::ReportLabel* nombre
+        = b->addField(QStringLiteral("Nombre"), QStringLiteral("NOMBRE"), QRectF(p.nombreX, p.nombreY, 360, 13));
+    nombre->setFont(QFont(QStringLiteral("Arial"), 8));
+    kadmo::ReportLabel* origen
+        = b->addLabel(QStringLiteral("Origen"), QStringLiteral("ORIGEN"), QRectF(p.origenX, p.origenY, 56, 13));
+    origen->setFont(QFont(QStringLiteral("Arial"), 7, QFont::Bold));
+    kadmo::ReportLabel* descr
+        = b->addField(QStringLiteral("Descr"), QStringLiteral("DESCR"), QRectF(p.descrX, p.descrY, 300, 13));
+    descr->setFont(QFont(QStringLiteral("Arial"), 7));
+}
+
+} // namespace etiquetas
