@@ -7,6 +7,7 @@
 //   build/<preset>/bin/bench_estadisticas          (KADMO_BENCH_ADMISIONES=100000)
 #include "medianas.h"
 
+#include "tests/support/conteosdirectos.h"
 #include "tests/support/datamodulesfixture.h"
 
 #include "client/admisiones/estadisticas.h"
@@ -60,25 +61,6 @@ void sembrar(int n)
     clinica().commit();
 }
 
-const QHash<QString, QString>& columnas()
-{
-    static const QHash<QString, QString> c = {
-        {"est_edad", "d.EDAD"},
-        {"est_genero", "COALESCE(d.SEXO, '')"},
-        {"est_tipopaciente", "COALESCE(d.TIPOPACIENTE, '')"},
-        {"est_motivocons", "COALESCE(d.MOTIVOCONS, '')"},
-        {"est_ocupa", "COALESCE(d.OCUPACION, '')"},
-        {"est_atencion", "COALESCE(t.HARECIBIDOAD, '')"},
-        {"est_recibeatencion", "a.CENTRO"},
-        {"est_lugarat", "COALESCE(t.LUGAR, '')"},
-        {"est_condientes", "COALESCE(t.COND_DIENTES, '')"},
-        {"est_condtejidos", "COALESCE(t.COND_TEJ_BLANDOS, '')"},
-        {"est_habitos", "t.HABITO_CEP"},
-        {"est_tartaro", "COALESCE(t.TARTARO, '')"},
-    };
-    return c;
-}
-
 est::Alcance alcance()
 {
     est::Alcance a;
@@ -110,13 +92,7 @@ void BM_GroupBy(benchmark::State& state)
         for (const est::Criterio& c : est::criterios()) {
             QSqlQuery q(clinica());
             q.setForwardOnly(true);
-            q.prepare(QStringLiteral("select %1, count(*) from admision a "
-                                     "join ctroatencion c on c.CENTRO = a.CENTRO "
-                                     "left join datosgenerales d on d.FOLIO = a.FOLIO "
-                                     "left join antecedentes t on t.FOLIO = a.FOLIO "
-                                     "where a.FECHA between ? and ? and a.STATUS is distinct from 'CA' "
-                                     "and c.CIUDAD = 'LRV' group by 1")
-                          .arg(columnas().value(c.dataset)));
+            q.prepare(kadmo::test::consultaDeConteo(c.dataset, QStringLiteral("c.CIUDAD = 'LRV'")));
             q.addBindValue(kDesde);
             q.addBindValue(kHasta);
             if (!q.exec()) {

@@ -53,7 +53,7 @@ void mayusculas(QLineEdit* e, int ancho)
     });
 }
 
-QIcon imagen(const QList<QPixmap>& lista, int n)
+QIcon imagen(const kadmo::ImageList& lista, int n)
 {
     const QPixmap p = lista.value(n);
     return p.isNull() ? QIcon() : QIcon(p);

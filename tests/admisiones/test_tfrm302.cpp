@@ -3,6 +3,7 @@
 // against counts written here apart, the pictures in the installation's Chart folder.
 #include "testmain.h"
 
+#include "conteosdirectos.h"
 #include "datamodulesfixture.h"
 #include "testinstallation.h"
 #include "ventanaprincipal.h"
@@ -123,32 +124,11 @@ void sembrar()
 // The counts of a criterion written apart from the procedures: code|count, in code order.
 QStringList esperado(const QString& dataset, const QString& centroSoloUna)
 {
-    static const QHash<QString, QString> columna = {
-        {"est_edad", "d.EDAD"},
-        {"est_genero", "COALESCE(d.SEXO, '')"},
-        {"est_tipopaciente", "COALESCE(d.TIPOPACIENTE, '')"},
-        {"est_motivocons", "COALESCE(d.MOTIVOCONS, '')"},
-        {"est_ocupa", "COALESCE(d.OCUPACION, '')"},
-        {"est_atencion", "COALESCE(t.HARECIBIDOAD, '')"},
-        {"est_recibeatencion", "a.CENTRO"},
-        {"est_lugarat", "COALESCE(t.LUGAR, '')"},
-        {"est_condientes", "COALESCE(t.COND_DIENTES, '')"},
-        {"est_condtejidos", "COALESCE(t.COND_TEJ_BLANDOS, '')"},
-        {"est_habitos", "CASE t.HABITO_CEP WHEN '1' THEN '0' WHEN '2' THEN '1' WHEN '3' THEN '2' WHEN 'N' THEN '3' "
-                        "ELSE '' END"},
-        {"est_tartaro", "COALESCE(t.TARTARO, '')"},
-    };
     const QString alcance = centroSoloUna.isEmpty() ? QStringLiteral("c.CIUDAD = 'LRV'")
                                                     : QStringLiteral("a.CENTRO = '%1'").arg(centroSoloUna);
     QSqlDatabase db = clinica();
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("select %1 as codigo, count(*) from admision a "
-                             "join ctroatencion c on c.CENTRO = a.CENTRO "
-                             "left join datosgenerales d on d.FOLIO = a.FOLIO "
-                             "left join antecedentes t on t.FOLIO = a.FOLIO "
-                             "where a.FECHA between ? and ? and a.STATUS is distinct from 'CA' and %2 "
-                             "group by 1 order by 1")
-                  .arg(columna.value(dataset), alcance));
+    q.prepare(kadmo::test::consultaDeConteo(dataset, alcance));
     q.addBindValue(kDesde);
     q.addBindValue(kHasta);
     ejecutar(q);
