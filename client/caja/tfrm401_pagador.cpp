@@ -502,6 +502,17 @@ void TFRM401::ValidaNombre()
     if (Dirigidoa != QLatin1String("AD") || !DMOdonto)
         return;
     Dataset* q = DMOdonto->ConsultaAdmision;
+    // The data module's own statement goes back when the check is done: the file-opening
+    // dialog runs it later with its birth-date parameter, which this one has not.
+    struct Devolver {
+        Dataset* q;
+        QString sql;
+        ~Devolver()
+        {
+            if (q->sql() != sql)
+                q->setSql(sql);
+        }
+    } devolver{q, q->sql()};
     try {
         q->setSql(SqlValidaNombre);
         const auto parecido

@@ -461,12 +461,16 @@ private slots:
         QFETCH(QString, pregunta);
         TFRM401 w;
         prepararServicio(w, "AD", 1);
+        const QString sqlDelModulo = DMOdonto->ConsultaAdmision->sql();
         Messages::Script s{respuesta};
         w.Edit3->setText(paterno);
         w.Edit4->setText(materno);
         w.Edit5->setText(nombre);
         w.Edit5KeyEnter();
         QCOMPARE(s.texts(), pregunta.isEmpty() ? QStringList{} : QStringList{pregunta});
+        // The file-opening dialog's own check still finds its birth-date parameter.
+        QCOMPARE(DMOdonto->ConsultaAdmision->sql(), sqlDelModulo);
+        DMOdonto->ConsultaAdmision->paramByName(QStringLiteral("FEC"));
         QCOMPARE(w.NoContinuar, !respuesta);
         if (respuesta) {
             QVERIFY(w.SpeedButton1->isEnabled());
