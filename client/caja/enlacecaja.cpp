@@ -469,26 +469,37 @@ bool mostrarNotaConsultada(TFRM401& w, const NotaConsultada& n)
     return true;
 }
 
-void mostrarNota(TFRM401& w, int numero)
+std::optional<NotaConsultada> leerYMostrarNota(TFRM401& w, int numero, bool sinDatos,
+                                               const std::function<NotaConsultada(int, int)>& consultar)
 {
-    if (numero <= 0 && w.Edit1->text().trimmed().isEmpty()) {
+    if (sinDatos) {
         Messages::warning(QStringLiteral("Se necesita más información para realizar la busqueda de notas, presione "
                                          "cualquier tecla para continuar."));
-        return;
+        return std::nullopt;
     }
     NotaConsultada n;
     try {
-        n = consultarNota(login().Caja, numero);
+        n = consultar(login().Caja, numero);
     } catch (const kadmo::DbError& e) {
         Messages::failure(QStringLiteral("No se pudo leer la nota de la base de datos."), e.message());
-        return;
+        return std::nullopt;
     }
     if (!n.encontrada) {
         Messages::warning(n.error);
-        return;
+        return std::nullopt;
     }
     if (!mostrarNotaConsultada(w, n))
+        return std::nullopt;
+    return n;
+}
+
+void mostrarNota(TFRM401& w, int numero)
+{
+    const std::optional<NotaConsultada> leida
+        = leerYMostrarNota(w, numero, numero <= 0 && w.Edit1->text().trimmed().isEmpty(), consultarNota);
+    if (!leida)
         return;
+    const NotaConsultada& n = *leida;
     // The lock of a cancelled note holds however the note was chosen.
     if (n.cancelada) {
         w.BitBtn1->setEnabled(false);

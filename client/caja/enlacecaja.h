@@ -3,6 +3,9 @@
 #include "client/caja/recibo.h"
 #include "client/caja/registropago.h"
 
+#include <functional>
+#include <optional>
+
 class TFRM401;
 
 // How the payment window reaches the cashier's whole-run dialogs and services: the
@@ -54,6 +57,11 @@ void mostrarNota(TFRM401& ventana, int nota);
 // A note already consulted into the window's boxes, lines and totals, kept as the note the
 // window shows; false (the cashier was told) when it could not be shown.
 bool mostrarNotaConsultada(TFRM401& ventana, const NotaConsultada& nota);
+// Reads a note by the window's way of reading (`consultar`: the box and the note) and shows
+// it; the cashier is told why when there was nothing to read, it could not be read, it does
+// not exist or it could not be shown. Empty then.
+std::optional<NotaConsultada> leerYMostrarNota(TFRM401& ventana, int nota, bool sinDatos,
+                                               const std::function<NotaConsultada(int, int)>& consultar);
 // The note the window shows, as it was read; null when none.
 const NotaConsultada* notaMostrada(const TFRM401& ventana);
 // "&Forma de Pago": the payment-form dialog read-only.

@@ -109,24 +109,10 @@ namespace caja {
 
 void mostrarNotaCancelacion(TFRM404& w, int numero)
 {
-    if (numero <= 0) {
-        Messages::warning(QStringLiteral("Se necesita más información para realizar la busqueda de notas, presione "
-                                         "cualquier tecla para continuar."));
+    const std::optional<NotaConsultada> leida = leerYMostrarNota(w, numero, numero <= 0, consultarNotaCancelacion);
+    if (!leida)
         return;
-    }
-    NotaConsultada n;
-    try {
-        n = consultarNotaCancelacion(login().Caja, numero);
-    } catch (const kadmo::DbError& e) {
-        Messages::failure(QStringLiteral("No se pudo leer la nota de la base de datos."), e.message());
-        return;
-    }
-    if (!n.encontrada) {
-        Messages::warning(n.error);
-        return;
-    }
-    if (!mostrarNotaConsultada(w, n))
-        return;
+    const NotaConsultada& n = *leida;
     w.notaMostrada(n.cancelada);
     kadmo::Dataset* precios = DMIngresosCaja ? DMIngresosCaja->ListaPrecios : nullptr;
     if (n.areaEncontrada && precios && precios->active() && precios->isEmpty())

@@ -480,19 +480,6 @@ void GridCatalogo::keyPressEvent(QKeyEvent* event)
     kadmo::DBGrid::keyPressEvent(event);
 }
 
-void GridCatalogo::mousePressEvent(QMouseEvent* event)
-{
-    // The row being edited is the only one the edit may touch.
-    if (editando && datasetModel()) {
-        const QModelIndex at = indexAt(event->position().toPoint());
-        if (at.isValid() && at.row() != datasetModel()->currentRow()) {
-            event->accept();
-            return;
-        }
-    }
-    kadmo::DBGrid::mousePressEvent(event);
-}
-
 void GridCatalogo::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
     const bool tab = hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem;
@@ -830,6 +817,7 @@ void TCatalogo::modoEdicion(bool on)
 {
     Ban = on;
     DBGrid1->editando = on;
+    DBGrid1->setRowLocked(on);
     DBGrid1->setCellSelection(on);
     Modelo->setReadOnly(!on);
     DBNavigator1->setEnabled(!on);

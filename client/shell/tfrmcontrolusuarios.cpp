@@ -322,19 +322,6 @@ void GridUsuarios::keyPressEvent(QKeyEvent* event)
     kadmo::DBGrid::keyPressEvent(event);
 }
 
-void GridUsuarios::mousePressEvent(QMouseEvent* event)
-{
-    // The row being edited is the only one the edit may touch.
-    if (editando && datasetModel()) {
-        const QModelIndex at = indexAt(event->position().toPoint());
-        if (at.isValid() && at.row() != datasetModel()->currentRow()) {
-            event->accept();
-            return;
-        }
-    }
-    kadmo::DBGrid::mousePressEvent(event);
-}
-
 } // namespace usuarios
 
 // ---------------------------------------------------------------- window
@@ -718,6 +705,7 @@ void TFRMControlUsuarios::modoEdicion(bool on)
 {
     Ban = on;
     DBGrid1->editando = on;
+    DBGrid1->setRowLocked(on);
     for (QCheckBox* b : std::as_const(Derechos))
         b->setEnabled(on);
     DBNavigator1->setEnabled(!on);

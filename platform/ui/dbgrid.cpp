@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 
 namespace kadmo {
 
@@ -313,6 +314,19 @@ void DBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hin
     // it asks to close), then Enter goes on as on a cell.
     if (hint == QAbstractItemDelegate::SubmitModelCache)
         pressEnter();
+}
+
+void DBGrid::mousePressEvent(QMouseEvent* event)
+{
+    // While the row is locked a click on another row is not even a selection.
+    if (m_rowLocked && m_model) {
+        const QModelIndex at = indexAt(event->position().toPoint());
+        if (at.isValid() && at.row() != m_model->currentRow()) {
+            event->accept();
+            return;
+        }
+    }
+    QTableView::mousePressEvent(event);
 }
 
 } // namespace kadmo
