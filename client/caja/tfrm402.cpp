@@ -91,18 +91,6 @@ QLineEdit* linea(QWidget* parent, const char* nombre, bool mayusculas = true)
     return e;
 }
 
-kadmo::DBGrid* rejilla(QWidget* parent, const char* nombre, Dataset* ds, const QList<DatasetModel::Column>& columnas)
-{
-    auto* g = new kadmo::DBGrid(parent);
-    g->setObjectName(QLatin1String(nombre));
-    auto* m = new DatasetModel(ds, g);
-    m->setReadOnly(true);
-    m->setColumns(columnas);
-    g->setDatasetModel(m);
-    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    return g;
-}
-
 DatasetModel::Column columna(const char* campo, const QString& titulo, int ancho)
 {
     return DatasetModel::Column::of(QLatin1String(campo), titulo, ancho);
@@ -267,7 +255,7 @@ QWidget* TFRM402::construirNotas()
 {
     auto* t = new QWidget;
     auto* col = new QVBoxLayout(t);
-    DBGrid1 = rejilla(
+    DBGrid1 = kadmo::DBGrid::soloLectura(
         t, "DBGrid1", DMIngresosCaja ? DMIngresosCaja->ConsultaNotas : nullptr,
         {columna("NUM_CAJA", QStringLiteral("Caja"), 50), columna("NOTA_VTA", QStringLiteral("Recibo"), 95),
          columna("FECHA", QStringLiteral("Fecha"), 85), columna("TIPO_SERV", QStringLiteral("Servicio"), 190),
@@ -288,7 +276,7 @@ QWidget* TFRM402::construirAdmisiones()
 {
     auto* t = new QWidget;
     auto* col = new QVBoxLayout(t);
-    DBGrid2 = rejilla(
+    DBGrid2 = kadmo::DBGrid::soloLectura(
         t, "DBGrid2", DMOdonto ? DMOdonto->ConsultaAdmision : nullptr,
         {columna("FOLIO", QStringLiteral("Folio Adm."), 70), columna("FECHA", QStringLiteral("Fecha Adm."), 85),
          columna("PATERNO", QStringLiteral("Paterno"), 170), columna("MATERNO", QStringLiteral("Materno"), 170),
@@ -350,9 +338,9 @@ QWidget* TFRM402::construirExpedientes()
     PanelExp1 = new QGroupBox(t);
     PanelExp1->setObjectName(QStringLiteral("PanelExp1"));
     auto* c1 = new QVBoxLayout(PanelExp1);
-    DBGrid3 = rejilla(PanelExp1, "DBGrid3", DMOdonto ? DMOdonto->Expedientes1 : nullptr,
-                      {columna("EXPEDIENTE", QStringLiteral("Expediente"), 80),
-                       columna("NOMBRE", QStringLiteral("Nombre Paciente"), 260)});
+    DBGrid3 = kadmo::DBGrid::soloLectura(PanelExp1, "DBGrid3", DMOdonto ? DMOdonto->Expedientes1 : nullptr,
+                                         {columna("EXPEDIENTE", QStringLiteral("Expediente"), 80),
+                                          columna("NOMBRE", QStringLiteral("Nombre Paciente"), 260)});
     c1->addWidget(DBGrid3);
     col->addWidget(PanelExp1, 1);
 
@@ -441,7 +429,7 @@ QWidget* TFRM402::construirAlumnos()
     fila->addWidget(BitBtn8);
     col->addLayout(fila);
     col->addWidget(new QLabel(QStringLiteral("Recibos Encontrados"), t));
-    DBGrid6 = rejilla(
+    DBGrid6 = kadmo::DBGrid::soloLectura(
         t, "DBGrid6", DMIngresosCaja ? DMIngresosCaja->NotasxAlumno : nullptr,
         {columna("NUM_CAJA", QStringLiteral("No. Caja"), 60), columna("NOTA_VTA", QStringLiteral("Recibo Pago"), 80),
          columna("FECHA", QStringLiteral("Fecha"), 85), columna("IMPORTE_TOT", QStringLiteral("Importe"), 90),

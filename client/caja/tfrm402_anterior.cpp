@@ -46,18 +46,6 @@ DatasetModel::Column columna(const char* campo, const QString& titulo, int ancho
     return DatasetModel::Column::of(QLatin1String(campo), titulo, ancho);
 }
 
-kadmo::DBGrid* rejilla(QWidget* parent, const char* nombre, Dataset* ds, const QList<DatasetModel::Column>& columnas)
-{
-    auto* g = new kadmo::DBGrid(parent);
-    g->setObjectName(QLatin1String(nombre));
-    auto* m = new DatasetModel(ds, g);
-    m->setReadOnly(true);
-    m->setColumns(columnas);
-    g->setDatasetModel(m);
-    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    return g;
-}
-
 // The previous system keeps its names in CHAR columns: an empty surname is found by TRIM,
 // as LIKE '' finds no padded value.
 QString sqlAnterior(bool sinPaterno, bool sinMaterno)
@@ -93,7 +81,7 @@ QWidget* TFRM402::construirAnterior()
     auto* t = new QWidget;
     auto* col = new QVBoxLayout(t);
     col->addWidget(new QLabel(QStringLiteral("Expedientes Encontrados"), t));
-    DBGrid4 = rejilla(
+    DBGrid4 = kadmo::DBGrid::soloLectura(
         t, "DBGrid4", DMOdoAnterior ? DMOdoAnterior->ConsultaAdmision : nullptr,
         {columna("EXPEDIENTE", QStringLiteral("Expdiente"), 80), columna("STATUS", QStringLiteral("Estatus"), 50),
          columna("PATERNO", QStringLiteral("Apellido Paterno"), 150),
@@ -132,11 +120,11 @@ QWidget* TFRM402::construirAnterior()
     GroupSaldos = new QGroupBox(QStringLiteral("Saldos"), t);
     GroupSaldos->setObjectName(QStringLiteral("GroupSaldos"));
     auto* s = new QVBoxLayout(GroupSaldos);
-    DBGrid5 = rejilla(GroupSaldos, "DBGrid5", DMOdoAnterior ? DMOdoAnterior->ConsultaAnticipos : nullptr,
-                      {columna("EXPEDIENTE", QStringLiteral("Expediente"), 80),
-                       columna("NOTA_VTA", QStringLiteral("Recibo Pago"), 80),
-                       columna("FECHA", QStringLiteral("Fecha de Anticipo"), 115),
-                       columna("SALDO", QStringLiteral("Saldo"), 90)});
+    DBGrid5 = kadmo::DBGrid::soloLectura(
+        GroupSaldos, "DBGrid5", DMOdoAnterior ? DMOdoAnterior->ConsultaAnticipos : nullptr,
+        {columna("EXPEDIENTE", QStringLiteral("Expediente"), 80),
+         columna("NOTA_VTA", QStringLiteral("Recibo Pago"), 80),
+         columna("FECHA", QStringLiteral("Fecha de Anticipo"), 115), columna("SALDO", QStringLiteral("Saldo"), 90)});
     DBGrid5->setMinimumHeight(90);
     s->addWidget(DBGrid5);
     LabelSaldoTotal = new QLabel(GroupSaldos);

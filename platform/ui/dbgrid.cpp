@@ -316,6 +316,19 @@ void DBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hin
         pressEnter();
 }
 
+DBGrid* DBGrid::soloLectura(QWidget* parent, const QString& name, Dataset* dataset,
+                            const QList<DatasetModel::Column>& columns)
+{
+    auto* g = new DBGrid(parent);
+    g->setObjectName(name);
+    auto* m = new DatasetModel(dataset, g);
+    m->setReadOnly(true);
+    m->setColumns(columns);
+    g->setDatasetModel(m);
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    return g;
+}
+
 void DBGrid::mousePressEvent(QMouseEvent* event)
 {
     // While the row is locked a click on another row is not even a selection.

@@ -40,6 +40,9 @@ public:
     static void setSystemColours(const Colours& colours);
 
     explicit DBGrid(QWidget* parent = nullptr);
+    // A list that edits nothing: a grid over the dataset with these columns.
+    static DBGrid* soloLectura(QWidget* parent, const QString& name, Dataset* dataset,
+                               const QList<DatasetModel::Column>& columns);
 
     // Shows the model, with its column titles and widths.
     void setDatasetModel(DatasetModel* model);
