@@ -4,6 +4,7 @@
 #include "client/admisiones/tfrm301_1.h"
 #include "client/admisiones/tfrm301_2.h"
 #include "client/admisiones/tfrm301_3.h"
+#include "client/admisiones/tfrm301r.h"
 #include "client/admisiones/tfrm302.h"
 #include "client/admisiones/tfrm403.h"
 #include "client/admisiones/tfrm407.h"
@@ -57,6 +58,7 @@ void registrar()
     });
     registrarAlumnosYRegistroRapido();
     registrarPrestamosYEtiquetas();
+    TFRM301R::registrar();
 }
 
 } // namespace admisiones

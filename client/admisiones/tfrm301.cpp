@@ -18,6 +18,7 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/modal.h"
 
+#include "client/admisiones/tfrm301r.h"
 #include "ui_tfrm301.h"
 
 #include <QAction>
@@ -122,6 +123,14 @@ TFRM301::~TFRM301() = default;
 QWidget* TFRM301::panelPlan() const { return ui->PanelPlan; }
 
 QWidget* TFRM301::control(const QString& columna) const { return findChild<QWidget*>(QStringLiteral("DB") + columna); }
+
+void TFRM301::previewReport()
+{
+    if (FRM301R)
+        FRM301R->Previsualizar();
+}
+
+bool TFRM301::printerSetup() { return FRM301R && FRM301R->ConfigurarImpresora(); }
 
 QString TFRM301::acceso() { return FRM000 ? QString(login().Acceso) : QString(); }
 

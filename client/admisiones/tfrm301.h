@@ -1,6 +1,7 @@
 #pragma once
 #include "client/admisiones/registrorapido.h"
 #include "client/shell/ventanas.h"
+#include "platform/report/reportprovider.h"
 
 #include <QDate>
 #include <QHash>
@@ -30,7 +31,10 @@ class PlanTratamiento;
 // The admission questionnaire "Admisiones": one folio of the login's care centre, its general
 // data (tabs 1 to 3), its history (tabs 4 to 6) and its treatment plan (tab 7), and the
 // buttons that register, authorise, assign a student and take the urgent case.
-class TFRM301 : public QWidget, public ListaDeAdmisiones, public admisiones::CargaDeFolio {
+class TFRM301 : public QWidget,
+                public ListaDeAdmisiones,
+                public admisiones::CargaDeFolio,
+                public kadmo::ReportProvider {
     Q_OBJECT
 public:
     explicit TFRM301(QWidget* parent = nullptr);
@@ -71,6 +75,11 @@ public:
     // The values the Part names that are still missing, by column name (for the user's
     // guidance and for tests).
     QStringList faltantes() const;
+
+    // ---- The main window's preview and printer set-up: the admission printout of the
+    // loaded folio (model A or B, as the consent setting chooses).
+    void previewReport() override;
+    bool printerSetup() override;
 
     // ---- Handlers
     void FormCreate();

@@ -11,6 +11,8 @@ QStringList ReportPage::texts() const
     for (const ReportPageItem& item : items) {
         if (item.kind == ReportPageItem::Kind::Text)
             out << item.text;
+        else if (item.kind == ReportPageItem::Kind::Picture)
+            out << item.lines;
     }
     return out;
 }
@@ -107,6 +109,17 @@ void paintReportPage(QPainter& painter, const ReportPage& page)
         }
         case ReportPageItem::Kind::Bar:
             painter.fillRect(item.rect, item.color);
+            break;
+        case ReportPageItem::Kind::Picture:
+            painter.save();
+            painter.setClipRect(item.rect);
+            painter.translate(item.rect.topLeft());
+            // A picture scales itself from the resolution it was recorded at to the
+            // device's; take that back out of the painter's own scale.
+            painter.scale(item.pictureScale * item.picture.logicalDpiX() / dpiX,
+                          item.pictureScale * item.picture.logicalDpiY() / dpiY);
+            painter.drawPicture(0, 0, item.picture);
+            painter.restore();
             break;
         }
     }

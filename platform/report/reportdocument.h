@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QList>
 #include <QPageLayout>
+#include <QPicture>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -24,7 +25,7 @@ constexpr double toMillimetres(double units) { return units * 25.4 / kPerInch; }
 
 // One thing drawn on a laid-out page, in design units from the page's top-left corner.
 struct ReportPageItem {
-    enum class Kind { Text, Image, Line, Rectangle, Bar };
+    enum class Kind { Text, Image, Line, Rectangle, Bar, Picture };
     Kind kind = Kind::Text;
     QString name; // the report item it comes from
     QRectF rect;
@@ -40,6 +41,10 @@ struct ReportPageItem {
     QImage image;
     // Line (from rect's top-left to bottom-right) and Rectangle (frame of rect).
     double penWidth = 1;
+    // Picture: painting recorded from the picture's origin, drawn at rect's top-left,
+    // scaled by pictureScale and cut at rect. Its text and lines say what it shows.
+    QPicture picture;
+    double pictureScale = 1;
 
     bool bold() const { return font.bold(); }
     int fontWeight() const { return font.weight(); }
@@ -49,7 +54,8 @@ struct ReportPage {
     int number = 0; // 1-based
     QList<ReportPageItem> items;
 
-    // Every text of the page, in the order the bands laid them out.
+    // Every text of the page, in the order the bands laid them out (a picture's lines
+    // where it stands).
     QStringList texts() const;
     // The first item made from the report item of that name (nullptr when none).
     const ReportPageItem* find(const QString& name) const;

@@ -262,32 +262,54 @@ void Report::output(ReportSink& sink)
         sink.output(document);
 }
 
-void Report::print()
+void printDocument(const ReportDocument& document, const ReportPrinterSettings& settings)
 {
-    const ReportDocument document = prepare();
     if (document.isEmpty())
         return;
     if (RecordingSink* capture = RecordingSink::capturing()) {
-        capture->record(RecordingSink::Output::Print, document, m_printer.printerName);
+        capture->record(RecordingSink::Output::Print, document, settings.printerName);
         return;
     }
     QPrinter printer(QPrinter::HighResolution);
-    applySettings(printer, m_printer, document.title, true);
+    applySettings(printer, settings, document.title, true);
     paintOnPrinter(printer, document);
 }
 
-void Report::preview()
+void previewDocument(const ReportDocument& document, const ReportPreviewOptions& options,
+                     const ReportPrinterSettings& settings)
 {
-    const ReportDocument document = prepare();
     if (document.isEmpty())
         return;
     if (RecordingSink* capture = RecordingSink::capturing()) {
-        capture->record(RecordingSink::Output::Preview, document, m_printer.printerName);
+        capture->record(RecordingSink::Output::Preview, document, settings.printerName);
         return;
     }
-    PreviewSink sink(m_previewOptions, m_printer);
+    PreviewSink sink(options, settings);
     sink.output(document);
 }
+
+bool choosePrinter(ReportPrinterSettings& settings, const QString& title, QWidget* parent)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    applySettings(printer, settings, title, false);
+    QPrintDialog dialog(&printer, parent);
+    dialog.setWindowTitle(QStringLiteral("Configurar impresora"));
+    if (Modal::exec(&dialog) != QDialog::Accepted)
+        return false;
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        settings.outputFileName = printer.outputFileName();
+        settings.printerName.clear();
+    } else {
+        settings.outputFileName.clear();
+        settings.printerName = printer.printerName();
+    }
+    settings.copies = std::max(1, printer.copyCount());
+    return true;
+}
+
+void Report::print() { printDocument(prepare(), m_printer); }
+
+void Report::preview() { previewDocument(prepare(), m_previewOptions, m_printer); }
 
 void Report::exportPdf(const QString& fileName)
 {
@@ -295,23 +317,6 @@ void Report::exportPdf(const QString& fileName)
     output(sink);
 }
 
-bool Report::printerSetup(QWidget* parent)
-{
-    QPrinter printer(QPrinter::HighResolution);
-    applySettings(printer, m_printer, m_title, false);
-    QPrintDialog dialog(&printer, parent);
-    dialog.setWindowTitle(QStringLiteral("Configurar impresora"));
-    if (Modal::exec(&dialog) != QDialog::Accepted)
-        return false;
-    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
-        m_printer.outputFileName = printer.outputFileName();
-        m_printer.printerName.clear();
-    } else {
-        m_printer.outputFileName.clear();
-        m_printer.printerName = printer.printerName();
-    }
-    m_printer.copies = std::max(1, printer.copyCount());
-    return true;
-}
+bool Report::printerSetup(QWidget* parent) { return choosePrinter(m_printer, m_title, parent); }
 
 } // namespace kadmo

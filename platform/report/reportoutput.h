@@ -103,4 +103,14 @@ private:
 // Throws ReportError when the device refuses a page.
 void paintReportDocument(QPainter& painter, const ReportDocument& document, int copies = 1);
 
+// What Report::print(), preview() and printerSetup() do with a document laid out by any
+// other kind of report (a composite, a window's container): the capture in force takes it
+// first. An empty document prints and shows nothing.
+void printDocument(const ReportDocument& document, const ReportPrinterSettings& settings);
+void previewDocument(const ReportDocument& document, const ReportPreviewOptions& options,
+                     const ReportPrinterSettings& settings);
+// Qt's printer dialog (through Modal) over the settings; true when accepted, and the
+// settings then hold the choice.
+bool choosePrinter(ReportPrinterSettings& settings, const QString& title, QWidget* parent = nullptr);
+
 } // namespace kadmo
