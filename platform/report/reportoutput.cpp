@@ -182,8 +182,12 @@ void PreviewSink::output(const ReportDocument& document)
             Messages::error(e.message());
         }
     });
-    if (m_options.maximized)
+    if (m_options.maximized) {
+        // The whole screen also where no window manager maximises it.
+        if (const QScreen* pantalla = m_parent ? m_parent->screen() : QGuiApplication::primaryScreen())
+            dialog.setGeometry(pantalla->availableGeometry());
         dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
+    }
     if (m_options.actualSize) {
         // Through the dialog's own zoom box, so its fit buttons let go as well.
         bool set = false;
