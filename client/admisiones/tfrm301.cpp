@@ -137,25 +137,13 @@ QString TFRM301::acceso() { return FRM000 ? QString(login().Acceso) : QString();
 // Tabs 1 to 3 edit the general data, 4 to 6 the history, the bottom panel the admission.
 void TFRM301::enlazar()
 {
-    auto enlazarEn = [](QWidget* raiz, Dataset* ds) {
-        for (auto* e : raiz->findChildren<DBEdit*>())
-            e->enlazar(ds);
-        for (auto* e : raiz->findChildren<kadmo::DBDateEdit*>())
-            e->enlazar(ds);
-        for (auto* e : raiz->findChildren<kadmo::DBCheckBox*>())
-            e->enlazar(ds);
-        for (auto* e : raiz->findChildren<DBRadioGroup*>())
-            e->enlazar(ds);
-        for (auto* e : raiz->findChildren<kadmo::DBMemo*>())
-            e->enlazar(ds);
-    };
     if (!DMOdonto)
         return;
     for (QWidget* t : {ui->TabSheet1, ui->TabSheet2, ui->TabSheet3})
-        enlazarEn(t, DMOdonto->DatosGenerales1);
+        kadmo::enlazarControles(t, DMOdonto->DatosGenerales1);
     for (QWidget* t : {ui->TabSheet4, ui->TabSheet5, ui->TabSheet6})
-        enlazarEn(t, DMOdonto->Antecedentes1);
-    enlazarEn(ui->Panel7, DMOdonto->Admision1);
+        kadmo::enlazarControles(t, DMOdonto->Antecedentes1);
+    kadmo::enlazarControles(ui->Panel7, DMOdonto->Admision1);
 
     ComboBox1->setDataset(DMOdonto->CargarAdmisiones, QStringLiteral("FOLIO"));
     ComboBox1->setColumnas({"FOLIO", "FECHA_NAC", "PATERNO", "MATERNO", "PACIENTE", "STATUS"},
@@ -191,21 +179,7 @@ void TFRM301::ponerPlan()
             [this](int i) { Plan1->PageControl1Change(i == ui->PageControl1->count() - 1); });
 }
 
-void TFRM301::mostrarCampos()
-{
-    for (auto* e : findChildren<DBEdit*>())
-        e->refrescar();
-    for (auto* e : findChildren<kadmo::DBDateEdit*>())
-        if (e != DateEdit1)
-            e->refrescar();
-    for (auto* e : findChildren<kadmo::DBCheckBox*>())
-        e->refrescar();
-    for (auto* e : findChildren<DBRadioGroup*>())
-        if (e != ui->RadioGroup1)
-            e->refrescar();
-    for (auto* e : findChildren<kadmo::DBMemo*>())
-        e->refrescar();
-}
+void TFRM301::mostrarCampos() { kadmo::refrescarControles(this, {DateEdit1, ui->RadioGroup1}); }
 
 // The road through the questionnaire as the keyboard walks it, tab by tab.
 void TFRM301::ordenDeTabulacion()

@@ -466,23 +466,11 @@ void TFRM301R::enlazar()
 {
     if (!DMOdonto)
         return;
-    auto enlazarEn = [](QWidget* raiz, kadmo::Dataset* ds) {
-        for (auto* e : raiz->findChildren<kadmo::DBEdit*>())
-            e->enlazar(ds);
-        for (auto* e : raiz->findChildren<kadmo::DBDateEdit*>())
-            e->enlazar(ds);
-        for (auto* e : raiz->findChildren<kadmo::DBCheckBox*>())
-            e->enlazar(ds);
-        for (auto* e : raiz->findChildren<kadmo::DBRadioGroup*>())
-            e->enlazar(ds);
-        for (auto* e : raiz->findChildren<kadmo::DBMemo*>())
-            e->enlazar(ds);
-    };
     for (QWidget* t : {m_ui->TabSheet1, m_ui->TabSheet2, m_ui->TabSheet3})
-        enlazarEn(t, DMOdonto->DatosGenerales1);
+        kadmo::enlazarControles(t, DMOdonto->DatosGenerales1);
     for (QWidget* t : {m_ui->TabSheet4, m_ui->TabSheet5, m_ui->TabSheet6})
-        enlazarEn(t, DMOdonto->Antecedentes1);
-    enlazarEn(PanelUrgencia, DMOdonto->AdmisionUrgente1);
+        kadmo::enlazarControles(t, DMOdonto->Antecedentes1);
+    kadmo::enlazarControles(PanelUrgencia, DMOdonto->AdmisionUrgente1);
 }
 
 TFRM301* TFRM301R::cuestionario() const { return qobject_cast<TFRM301*>(FRM301); }
@@ -544,16 +532,7 @@ void TFRM301R::FormActivate()
         DBTratamiento->clear();
     }
     // Every control shows the rows as they are now.
-    for (auto* e : Panel1->findChildren<kadmo::DBEdit*>())
-        e->refrescar();
-    for (auto* e : Panel1->findChildren<kadmo::DBDateEdit*>())
-        e->refrescar();
-    for (auto* e : Panel1->findChildren<kadmo::DBCheckBox*>())
-        e->refrescar();
-    for (auto* e : Panel1->findChildren<kadmo::DBRadioGroup*>())
-        e->refrescar();
-    for (auto* e : Panel1->findChildren<kadmo::DBMemo*>())
-        e->refrescar();
+    kadmo::refrescarControles(Panel1);
 }
 
 bool TFRM301R::modeloA()

@@ -658,4 +658,36 @@ bool EnterComoTab::eventFilter(QObject* watched, QEvent* event)
     return true;
 }
 
+void enlazarControles(QWidget* raiz, Dataset* dataset)
+{
+    for (auto* c : raiz->findChildren<DBEdit*>())
+        c->enlazar(dataset);
+    for (auto* c : raiz->findChildren<DBDateEdit*>())
+        c->enlazar(dataset);
+    for (auto* c : raiz->findChildren<DBCheckBox*>())
+        c->enlazar(dataset);
+    for (auto* c : raiz->findChildren<DBRadioGroup*>())
+        c->enlazar(dataset);
+    for (auto* c : raiz->findChildren<DBMemo*>())
+        c->enlazar(dataset);
+}
+
+void refrescarControles(QWidget* raiz, const QList<QWidget*>& salvo)
+{
+    auto refrescar = [&salvo](auto* c) {
+        if (!salvo.contains(c))
+            c->refrescar();
+    };
+    for (auto* c : raiz->findChildren<DBEdit*>())
+        refrescar(c);
+    for (auto* c : raiz->findChildren<DBDateEdit*>())
+        refrescar(c);
+    for (auto* c : raiz->findChildren<DBCheckBox*>())
+        refrescar(c);
+    for (auto* c : raiz->findChildren<DBRadioGroup*>())
+        refrescar(c);
+    for (auto* c : raiz->findChildren<DBMemo*>())
+        refrescar(c);
+}
+
 } // namespace kadmo

@@ -311,4 +311,11 @@ private:
     Manejador m_manejador;
 };
 
+// Every data-aware control under `raiz` (edits, mask edits, dates, check boxes, option
+// groups, memos) tied to the dataset, each to its own field.
+void enlazarControles(QWidget* raiz, Dataset* dataset);
+// Every data-aware control under `raiz` shows its field again (after code changed the
+// rows), but those of `salvo`.
+void refrescarControles(QWidget* raiz, const QList<QWidget*>& salvo = {});
+
 } // namespace kadmo
