@@ -41,12 +41,26 @@ QString matchComponents(const QString& base, const QString& relative)
 }
 // The windows resolve the same paths every time they are built, and a name spelt in
 // another case (or a file that is not there) makes matchComponents list a folder. An answer
-// holds while the folder of its last component has not changed: adding, removing or
-// renaming an entry there changes the folder's modification time.
+// holds while the deepest folder of its path that exists has not changed: adding, removing
+// or renaming an entry there (also the missing folder below it, for a picture whose folder
+// the installation does not have) changes that folder's modification time.
 struct Resolved {
     QString path;
+    QString folder;
     QDateTime folderStamp;
 };
+
+// The deepest existing folder of `path`, not above `base`; empty when not even `base` is there.
+QString deepestFolder(const QString& base, const QString& path)
+{
+    QString folder = QFileInfo(path).path();
+    while (!QFileInfo(folder).isDir()) {
+        if (folder.size() <= base.size())
+            return {};
+        folder = QFileInfo(folder).path();
+    }
+    return folder;
+}
 
 QString matchCached(const QString& base, const QString& relative)
 {
@@ -57,20 +71,21 @@ QString matchCached(const QString& base, const QString& relative)
         QMutexLocker lock(&mutex);
         auto it = cache.constFind(key);
         if (it != cache.constEnd()) {
-            const QFileInfo folder(QFileInfo(it->path).path());
-            if (folder.exists() && folder.lastModified() == it->folderStamp)
+            const QFileInfo folder(it->folder);
+            if (folder.isDir() && folder.lastModified() == it->folderStamp)
                 return it->path;
         }
     }
     const QString path = matchComponents(base, relative);
-    const QFileInfo folder(QFileInfo(path).path());
+    const QString folder = deepestFolder(base, path);
+    const QFileInfo info(folder);
     // A folder changed within the last second could change again within the same tick of
     // its clock, unseen: such an answer is not kept.
-    if (folder.exists() && folder.lastModified().msecsTo(QDateTime::currentDateTime()) > 1000) {
+    if (!folder.isEmpty() && info.lastModified().msecsTo(QDateTime::currentDateTime()) > 1000) {
         QMutexLocker lock(&mutex);
         if (cache.size() > 4096)
             cache.clear();
-        cache.insert(key, {path, folder.lastModified()});
+        cache.insert(key, {path, folder, info.lastModified()});
     }
     return path;
 }

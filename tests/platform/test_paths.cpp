@@ -59,6 +59,28 @@ private slots:
         QCOMPARE(Paths::resolve(pedido), images + QStringLiteral("/logo.png"));
         QCOMPARE(Paths::inRoot(QStringLiteral("images/fondos")), images + QStringLiteral("/Fondos"));
     }
+
+    // A picture whose folder the installation does not have yet: the answer is kept, and
+    // the folder made later (spelt in another case, with the picture) is followed.
+    void followsAFolderMadeAfterAnAnswerWasKept()
+    {
+        const QString fondos = m_dir.filePath(QStringLiteral("Images/Fondos"));
+        envejecer(fondos, 3600);
+        const QString pedido = QStringLiteral("C:\\KADMO\\images\\fondos\\16\\36.bmp");
+        QCOMPARE(Paths::resolve(pedido), fondos + QStringLiteral("/16/36.bmp"));
+        QCOMPARE(Paths::resolve(pedido), fondos + QStringLiteral("/16/36.bmp"));
+
+        QVERIFY(QDir(fondos).mkdir(QStringLiteral("16")));
+        crear(fondos + QStringLiteral("/16/36.BMP"));
+        QCOMPARE(Paths::resolve(pedido), fondos + QStringLiteral("/16/36.BMP"));
+        envejecer(fondos + QStringLiteral("/16"), 1800);
+        envejecer(fondos, 1800);
+        QCOMPARE(Paths::resolve(pedido), fondos + QStringLiteral("/16/36.BMP"));
+
+        // The folder gone again: back to the asked spelling.
+        QVERIFY(QDir(fondos + QStringLiteral("/16")).removeRecursively());
+        QCOMPARE(Paths::resolve(pedido), fondos + QStringLiteral("/16/36.bmp"));
+    }
 };
 
 KADMO_TEST_MAIN(TestPaths)
