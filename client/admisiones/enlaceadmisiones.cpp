@@ -8,6 +8,7 @@
 #include "client/admisiones/tfrm403.h"
 #include "client/admisiones/tfrm407.h"
 #include "client/admisiones/tfrm503.h"
+#include "client/admisiones/tfrm504.h"
 #include "client/shell/ventanas.h"
 #include "platform/ui/modal.h"
 
@@ -57,6 +58,7 @@ void registrar()
     });
     registrarAlumnosYRegistroRapido();
     registrarPrestamosYEtiquetas();
+    TFRM504::registrar();
 }
 
 } // namespace admisiones
