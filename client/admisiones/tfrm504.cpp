@@ -293,7 +293,7 @@ void TFRM504::armar()
         for (QWidget* w : PageControl0->findChildren<QWidget*>())
             enter->vigilar(w);
     colores();
-    resize(1010, 640);
+    resize(1010, 590);
 }
 
 QWidget* TFRM504::paginaAdmision()
@@ -409,11 +409,13 @@ void TFRM504::colores()
     if (!FRM000)
         return;
     const auto& estilo = FRM000->StyleKadmo;
-    PageControl0->setStyleSheet(
-        QStringLiteral("QTabWidget#PageControl0 > QTabBar::tab:selected { background: %1; color: %2; }")
-            .arg(enCss(estilo.KadmoSelect), enCss(estilo.KadmoSelectText)));
+    PageControl0->setStyleSheet(QStringLiteral("QTabWidget#PageControl0 > QTabBar::tab:selected { background: %1; }")
+                                    .arg(enCss(estilo.KadmoSelect)));
     for (QTabWidget* t : {PageControl1, PageControl2})
-        t->setStyleSheet(QStringLiteral("QTabWidget#%1 > QTabBar::tab:selected { background: %2; }")
+        t->setStyleSheet(QStringLiteral("QTabWidget#%1 > QTabBar::tab { padding: 3px 6px; margin-right: 1px; "
+                                        "border: 1px solid palette(mid); border-bottom: none; "
+                                        "background: palette(button); }"
+                                        "QTabWidget#%1 > QTabBar::tab:selected { background: %2; }")
                              .arg(t->objectName(), enCss(estilo.KadmoEven)));
     m_estado[1]->setStyleSheet(QStringLiteral("color: %1;").arg(enCss(estilo.KadmoColor)));
 }

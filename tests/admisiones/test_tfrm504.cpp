@@ -32,7 +32,7 @@ class TestTfrm504 : public QObject {
     std::unique_ptr<TFRM504> ventana()
     {
         auto w = std::make_unique<TFRM504>();
-        w->resize(1010, 640);
+        w->resize(1010, 590);
         return w;
     }
 
