@@ -9,6 +9,7 @@
 #include "client/admisiones/tfrm403.h"
 #include "client/admisiones/tfrm407.h"
 #include "client/admisiones/tfrm503.h"
+#include "client/admisiones/tfrm504.h"
 #include "client/shell/ventanas.h"
 #include "platform/ui/modal.h"
 
@@ -59,6 +60,7 @@ void registrar()
     registrarAlumnosYRegistroRapido();
     registrarPrestamosYEtiquetas();
     TFRM301R::registrar();
+    TFRM504::registrar();
 }
 
 } // namespace admisiones

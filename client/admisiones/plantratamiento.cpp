@@ -241,26 +241,6 @@ int mover(kadmo::Connection* c, int folio, int prioridad, int sentido)
     return resultado;
 }
 
-} // namespace plan
-
-// ---------------------------------------------------------------- the widget
-
-const QString PlanTratamiento::PreguntaGrabar = QStringLiteral("¿La Información es Correcta?");
-const QString PlanTratamiento::PreguntaContinuar = QStringLiteral("¿Desea continuar con la edición del registro?");
-const QString PlanTratamiento::PreguntaBorrar = QStringLiteral("¿Desea borrar esta Información?");
-
-namespace {
-
-const QString kFalloGrabar
-    = QStringLiteral("No se pudo guardar el renglón del plan de tratamiento; no se guardó ningún cambio.");
-const QString kFalloBorrar
-    = QStringLiteral("No se pudo borrar el renglón del plan de tratamiento; el plan quedó como estaba.");
-const QString kFalloMover
-    = QStringLiteral("No se pudo cambiar la prioridad del renglón del plan de tratamiento; el plan quedó como estaba.");
-const QString kFalloLeer = QStringLiteral("No se pudo leer de la base de datos el plan de tratamiento del folio.");
-
-enum Columna { ColPrioridad = 0, ColEspecialidad = 1, ColTratamiento = 2 };
-
 QToolButton* boton(QWidget* padre, const QString& nombre, const QString& hint, const QIcon& icono,
                    const QString& sinIcono)
 {
@@ -282,6 +262,29 @@ QIcon imagen16(const QString& archivo)
     const QString ruta = QStringLiteral("C:\\KADMO\\images\\KADMO\\16\\") + archivo;
     return kadmo::iconos::icono(ruta, QPixmap(kadmo::Paths::resolve(ruta)));
 }
+
+} // namespace plan
+
+// ---------------------------------------------------------------- the widget
+
+using plan::boton;
+using plan::imagen16;
+
+const QString PlanTratamiento::PreguntaGrabar = QStringLiteral("¿La Información es Correcta?");
+const QString PlanTratamiento::PreguntaContinuar = QStringLiteral("¿Desea continuar con la edición del registro?");
+const QString PlanTratamiento::PreguntaBorrar = QStringLiteral("¿Desea borrar esta Información?");
+
+namespace {
+
+const QString kFalloGrabar
+    = QStringLiteral("No se pudo guardar el renglón del plan de tratamiento; no se guardó ningún cambio.");
+const QString kFalloBorrar
+    = QStringLiteral("No se pudo borrar el renglón del plan de tratamiento; el plan quedó como estaba.");
+const QString kFalloMover
+    = QStringLiteral("No se pudo cambiar la prioridad del renglón del plan de tratamiento; el plan quedó como estaba.");
+const QString kFalloLeer = QStringLiteral("No se pudo leer de la base de datos el plan de tratamiento del folio.");
+
+enum Columna { ColPrioridad = 0, ColEspecialidad = 1, ColTratamiento = 2 };
 
 QIcon delTema(const char* nombre) { return QIcon::fromTheme(QLatin1String(nombre)); }
 

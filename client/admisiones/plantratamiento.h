@@ -6,6 +6,7 @@
 #include <optional>
 
 class QAction;
+class QIcon;
 class QLabel;
 class QMenu;
 class QToolButton;
@@ -66,6 +67,13 @@ void renumerar(kadmo::Connection* c, int folio);
 // parking priority 0. Returns the row's new priority; nothing happens (and the same priority
 // comes back) at the top going up or at the bottom going down.
 int mover(kadmo::Connection* c, int folio, int prioridad, int sentido);
+
+// A picture button of a grid's row commands: `hint` as its tooltip, `sinIcono` as its text
+// where no picture exists.
+QToolButton* boton(QWidget* padre, const QString& nombre, const QString& hint, const QIcon& icono,
+                   const QString& sinIcono);
+// A picture of the installation's 16-pixel folder ("insert.bmp").
+QIcon imagen16(const QString& archivo);
 
 } // namespace plan
 

@@ -94,7 +94,9 @@ FiltroAdmisiones filtroAdmisiones(int filtroAdm, int dias, const QDate& hoy)
 
 // ---------------------------------------------------------------- construction
 
-TFRM301::TFRM301(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TFRM301>())
+TFRM301::TFRM301(QWidget* parent) : TFRM301(parent, true) {}
+
+TFRM301::TFRM301(QWidget* parent, bool conDatos) : QWidget(parent), ui(std::make_unique<Ui::TFRM301>())
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("FRM301"));
@@ -112,7 +114,7 @@ TFRM301::TFRM301(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TFR
     ui->DBEDAD->setFocusPolicy(Qt::NoFocus);
     if (DMOdonto)
         ponerPlan();
-    enlazar();
+    enlazar(conDatos);
     ordenDeTabulacion();
     conectar();
     FormCreate();
@@ -135,15 +137,17 @@ bool TFRM301::printerSetup() { return FRM301R && FRM301R->ConfigurarImpresora();
 QString TFRM301::acceso() { return FRM000 ? QString(login().Acceso) : QString(); }
 
 // Tabs 1 to 3 edit the general data, 4 to 6 the history, the bottom panel the admission.
-void TFRM301::enlazar()
+void TFRM301::enlazar(bool conDatos)
 {
     if (!DMOdonto)
         return;
-    for (QWidget* t : {ui->TabSheet1, ui->TabSheet2, ui->TabSheet3})
-        kadmo::enlazarControles(t, DMOdonto->DatosGenerales1);
-    for (QWidget* t : {ui->TabSheet4, ui->TabSheet5, ui->TabSheet6})
-        kadmo::enlazarControles(t, DMOdonto->Antecedentes1);
-    kadmo::enlazarControles(ui->Panel7, DMOdonto->Admision1);
+    if (conDatos) {
+        for (QWidget* t : {ui->TabSheet1, ui->TabSheet2, ui->TabSheet3})
+            kadmo::enlazarControles(t, DMOdonto->DatosGenerales1);
+        for (QWidget* t : {ui->TabSheet4, ui->TabSheet5, ui->TabSheet6})
+            kadmo::enlazarControles(t, DMOdonto->Antecedentes1);
+        kadmo::enlazarControles(ui->Panel7, DMOdonto->Admision1);
+    }
 
     ComboBox1->setDataset(DMOdonto->CargarAdmisiones, QStringLiteral("FOLIO"));
     ComboBox1->setColumnas({"FOLIO", "FECHA_NAC", "PATERNO", "MATERNO", "PACIENTE", "STATUS"},
@@ -395,10 +399,14 @@ void TFRM301::ComboBox1CloseUp()
     if (!lista->active() || lista->isEmpty())
         return;
     Edit1->setText(lista->fieldByName(QStringLiteral("FOLIO")).asString());
-    const QString a = acceso();
-    if (a == QLatin1String("AL") || a == QLatin1String("CA")
-        || (a == QLatin1String("MA") && !ComboBox1->text().isEmpty()))
+    if (cargaAlElegir(acceso()))
         CargarFolio();
+}
+
+bool TFRM301::cargaAlElegir(const QString& a) const
+{
+    return a == QLatin1String("AL") || a == QLatin1String("CA")
+           || (a == QLatin1String("MA") && !ComboBox1->text().isEmpty());
 }
 
 void TFRM301::SpeedButton1Click()
@@ -606,11 +614,32 @@ void TFRM301::cargarFolio()
     // 9.
     const bool bloqueada
         = autorizada && liveSettings().flag(QStringLiteral("Contabilidad"), QStringLiteral("gubernamental"));
+    QString expediente;
     if (bloqueada) {
         Dataset* exp = DMOdonto->ExpedienteAdmision;
         exp->reopen({{QStringLiteral("FOLIO"), folio}});
-        const QString expediente
-            = exp->isEmpty() ? QString() : exp->fieldByName(QStringLiteral("EXPEDIENTE")).asString().trimmed();
+        expediente = exp->isEmpty() ? QString() : exp->fieldByName(QStringLiteral("EXPEDIENTE")).asString().trimmed();
+    }
+    bloquearAutorizada(bloqueada, expediente);
+    if (plan.bloquear)
+        plan.bloquear(bloqueada);
+    mostrarCampos();
+    // 10.
+    Nulos();
+    // 11, 12.
+    trasNulos();
+    // 13.
+    Ban = true;
+    if (!autorizada && RadioGroup2->boton(0)) {
+        QWidget* g
+            = RadioGroup2->itemIndex() >= 0 ? RadioGroup2->boton(RadioGroup2->itemIndex()) : RadioGroup2->boton(0);
+        g->setFocus();
+    }
+}
+
+void TFRM301::bloquearAutorizada(bool bloqueada, const QString& expediente)
+{
+    if (bloqueada) {
         ui->Label_Banner->setText(kBanner + (expediente.isEmpty() ? QStringLiteral("SIN ASIGNAR") : expediente));
         ui->Panel6->show();
     } else {
@@ -619,20 +648,15 @@ void TFRM301::cargarFolio()
     for (int t = 1; t < ui->PageControl1->count(); ++t)
         ui->PageControl1->widget(t)->setEnabled(!bloqueada);
     ui->RadioGroup1->setEnabled(!bloqueada);
-    if (plan.bloquear)
-        plan.bloquear(bloqueada);
-    mostrarCampos();
-    // 10.
-    Nulos();
-    // 11, 12.
-    estadoBotones();
-    // 13.
-    Ban = true;
-    if (!autorizada && RadioGroup2->boton(0)) {
-        QWidget* g
-            = RadioGroup2->itemIndex() >= 0 ? RadioGroup2->boton(RadioGroup2->itemIndex()) : RadioGroup2->boton(0);
-        g->setFocus();
-    }
+}
+
+void TFRM301::trasNulos() { estadoBotones(); }
+
+void TFRM301::irATab(int indice) { ui->PageControl1->setCurrentIndex(indice); }
+
+bool TFRM301::revisaGenero(const QString& a) const
+{
+    return a == QLatin1String("AL") || a == QLatin1String("MA") || a == QLatin1String("CA");
 }
 
 bool TFRM301::puedeAutorizar() const
@@ -827,7 +851,7 @@ bool TFRM301::enterSeguimiento(DBEdit* e, DBRadioGroup* grupo, int ultimo, const
     } catch (const kadmo::DbError&) {
     }
     if (grupo->itemIndex() == ultimo && !vacio) {
-        ui->PageControl1->setCurrentIndex(siguienteTab);
+        irATab(siguienteTab);
         return true;
     }
     return vacio;
@@ -849,7 +873,7 @@ void TFRM301::seguimiento(DBEdit* e, bool editable, bool enfocar)
 void TFRM301::RadioGroup1Click()
 {
     BitBtn4->setEnabled(ui->RadioGroup1->itemIndex() == 1);
-    ui->PageControl1->setCurrentIndex(0);
+    irATab(0);
 }
 
 void TFRM301::RadioGroup2Enter()
@@ -863,9 +887,7 @@ void TFRM301::RadioGroup2Enter()
 void TFRM301::RadioGroup2Click()
 {
     // The gender's own check; the required values are looked at again elsewhere.
-    const QString a = acceso();
-    const bool revisa
-        = Ban && (a == QLatin1String("AL") || a == QLatin1String("MA") || a == QLatin1String("CA")) && filasPlan() == 0;
+    const bool revisa = Ban && revisaGenero(acceso()) && filasPlan() == 0;
     QFont f = RadioGroup2->font();
     if (revisa && RadioGroup2->itemIndex() < 0) {
         Messages::warning(kGeneroObligatorio);
@@ -885,9 +907,7 @@ void TFRM301::RadioGroup2Exit()
         return;
     m_revisandoGenero = true;
     m_enGenero = false;
-    const QString a = acceso();
-    const bool revisa
-        = Ban && (a == QLatin1String("AL") || a == QLatin1String("MA") || a == QLatin1String("CA")) && filasPlan() == 0;
+    const bool revisa = Ban && revisaGenero(acceso()) && filasPlan() == 0;
     QFont f = RadioGroup2->font();
     if (revisa && RadioGroup2->itemIndex() < 0) {
         Messages::warning(kGeneroObligatorio);
@@ -912,7 +932,7 @@ void TFRM301::RadioGroup4Click()
     const bool otro = ui->RadioGroup4->itemIndex() == 8;
     seguimiento(static_cast<DBEdit*>(control("OTRAOCUPACION")), otro, true);
     if (!otro && status() != QLatin1String("AU"))
-        ui->PageControl1->setCurrentIndex(1);
+        irATab(1);
 }
 
 void TFRM301::RadioGroup5Click()
@@ -920,7 +940,7 @@ void TFRM301::RadioGroup5Click()
     const bool otro = ui->RadioGroup5->itemIndex() == 8;
     seguimiento(static_cast<DBEdit*>(control("OTROMOTIVO")), otro, true);
     if (!otro)
-        ui->PageControl1->setCurrentIndex(2);
+        irATab(2);
 }
 
 void TFRM301::RadioGroup6Click()
@@ -928,7 +948,7 @@ void TFRM301::RadioGroup6Click()
     const bool otro = ui->RadioGroup6->itemIndex() == 6;
     seguimiento(static_cast<DBEdit*>(control("OTRARECOMENDACION")), otro, true);
     if (!otro)
-        ui->PageControl1->setCurrentIndex(3);
+        irATab(3);
 }
 
 QList<QWidget*> TFRM301::marcasDe(DBRadioGroup* g) const
@@ -989,7 +1009,7 @@ void TFRM301::RadioGroup15Click()
 
 void TFRM301::RadioGroup17Click()
 {
-    ui->PageControl1->setCurrentIndex(6);
+    irATab(6);
     if (plan.enfocar)
         plan.enfocar();
     else

@@ -86,8 +86,8 @@ public:
     void FormActivate();
     void Edit1KeyDown(int key);
     void ComboBox1CloseUp();
-    void SpeedButton1Click();
-    void RadioGroup1Click();
+    virtual void SpeedButton1Click();
+    virtual void RadioGroup1Click();
     void RadioGroup2Enter();
     void RadioGroup2Click();
     void RadioGroup2Exit();
@@ -123,12 +123,30 @@ public:
     static QString acceso();
 
 protected:
+    // The clinical history is built on this form: with `conDatos` false its tabs show and
+    // store nothing (only the list of admissions is read), and the steps below are its own.
+    TFRM301(QWidget* parent, bool conDatos);
+    // A handler moves to another tab of the questionnaire.
+    virtual void irATab(int indice);
+    // Whose missing gender is refused on leaving "Género".
+    virtual bool revisaGenero(const QString& acceso) const;
+    // Whose choice in the drop-down list loads the folio at once.
+    virtual bool cargaAlElegir(const QString& acceso) const;
+    // An authorised admission of a government institution: only the patient's data may change
+    // (`expediente` is its file number, empty when it has none yet); false lifts the lock.
+    virtual void bloquearAutorizada(bool bloqueada, const QString& expediente);
+    // The load has evaluated the required values: the buttons follow the loaded admission.
+    virtual void trasNulos();
+    QString status() const;
+    // Enter as Tab over the window's controls (controls added later are watched through it).
+    kadmo::EnterComoTab* enterComoTab() const { return m_enter; }
+
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void enlazar();
+    void enlazar(bool conDatos);
     void ponerPlan();
     // Every control shows its field again (code changed the rows).
     void mostrarCampos();
@@ -145,7 +163,6 @@ private:
     void estadoBotones();
     void cargarFolio();
     int filasPlan() const;
-    QString status() const;
     bool puedeAutorizar() const;
     QList<kadmo::DBEdit*> seguimientosDe(kadmo::DBRadioGroup* grupo) const;
     QList<QWidget*> marcasDe(kadmo::DBRadioGroup* grupo) const;

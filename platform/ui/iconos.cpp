@@ -73,6 +73,8 @@ const QList<Entrada>& tabla()
         {QStringLiteral("16/41.bmp"), {QStringLiteral("view-filter")}},
         {QStringLiteral("16/42.bmp"), {QStringLiteral("user-identity")}},
         {QStringLiteral("16/54.bmp"), {QStringLiteral("list-add")}},
+        {QStringLiteral("16/101.bmp"), {QStringLiteral("draw-freehand"), QStringLiteral("applications-graphics")}},
+        {QStringLiteral("16/102.bmp"), {QStringLiteral("dialog-warning")}},
         {QStringLiteral("16/55.bmp"), {QStringLiteral("edit-delete")}},
     };
     return t;
