@@ -388,7 +388,8 @@ END^
 -- Each line counts what the note collected for it: its amount after the discount,
 -- and, when the note took less than its lines (an advance), its share of what was
 -- taken. The bank's name lives in the finance catalog, which this database cannot
--- read: NOM_BANCO stays empty and BANCOID names the bank.
+-- read: NOM_BANCO stays empty and BANCOID names the bank. Each note's lines are summed
+-- for the day's notes only, so the cut costs the same on a box of a million notes.
 CREATE PROCEDURE KDCOMPLETACORTEBANCARIO (USR CHAR(8), CAJA INTEGER, FECHA DATE)
 AS
 DECLARE VARIABLE V_BANCO INTEGER;
@@ -413,11 +414,13 @@ BEGIN
                    * IIF(t.NETO > 0 AND r.IMPORTE_TOT < t.NETO, r.IMPORTE_TOT / t.NETO, 1))
           FROM registrovtas r
           JOIN detallevtas d ON d.NUM_CAJA = r.NUM_CAJA AND d.NOTA_VTA = r.NOTA_VTA
-          JOIN (SELECT NUM_CAJA, NOTA_VTA,
-                       SUM(COALESCE(CANT, 0) * COALESCE(PRECIO, 0) * (100 - COALESCE(PORC_DESC, 0)) / 100) AS NETO
-                  FROM detallevtas
-                 WHERE NUM_CAJA = :CAJA
-                 GROUP BY NUM_CAJA, NOTA_VTA) t ON t.NUM_CAJA = r.NUM_CAJA AND t.NOTA_VTA = r.NOTA_VTA
+          JOIN (SELECT x.NUM_CAJA, x.NOTA_VTA,
+                       SUM(COALESCE(x.CANT, 0) * COALESCE(x.PRECIO, 0) * (100 - COALESCE(x.PORC_DESC, 0)) / 100)
+                           AS NETO
+                  FROM registrovtas n
+                  JOIN detallevtas x ON x.NUM_CAJA = n.NUM_CAJA AND x.NOTA_VTA = n.NOTA_VTA
+                 WHERE n.NUM_CAJA = :CAJA AND n.FECHA = :FECHA AND n.CAPTO = :USR
+                 GROUP BY x.NUM_CAJA, x.NOTA_VTA) t ON t.NUM_CAJA = r.NUM_CAJA AND t.NOTA_VTA = r.NOTA_VTA
           LEFT JOIN listaprecios l ON l.CODIGO = d.CODIGO
          WHERE r.NUM_CAJA = :CAJA AND r.FECHA = :FECHA AND r.CAPTO = :USR
            AND COALESCE(r.STATUS, '') <> 'CA'
