@@ -21,6 +21,8 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
 
 using caja::corte::PagoDeNota;
 using kadmo::Currency;
@@ -35,9 +37,15 @@ namespace {
 const QDate kDia(2026, 3, 2);
 constexpr double kTipo = 17.5432;
 
+// On the client's own clinic connection: one attachment for the whole seeding.
 void clinica(const QString& sql, const QVariantList& v = {})
 {
-    TestInstallation::exec(Installation::clinicDatabase(), sql, v);
+    QSqlQuery q(DMConexion->FDTransaction1.connection()->database());
+    q.prepare(sql);
+    for (const QVariant& x : v)
+        q.addBindValue(x);
+    if (!q.exec())
+        qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
 }
 
 QStringList filas(const QString& sql)
