@@ -21,6 +21,7 @@
 #include <QPrinterInfo>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 #include <algorithm>
 
@@ -100,7 +101,19 @@ void TFRM405::construir()
     connect(DBLookupComboBox1, &kadmo::LookupCombo::closeUp, this, [this] { DBLookupComboBox1CloseUp(); });
     connect(ComboBox1, qOverload<int>(&QComboBox::activated), this, [this] { ComboBox1Change(); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
-    kadmo::EnterComoTab::instalar(this);
+    // Enter in the date takes the date (a date edit would only move to its next section) and
+    // goes on to the next control that is there.
+    kadmo::EnterComoTab::instalar(this, [this](QWidget* control) {
+        if (control != DateTimePicker1)
+            return false;
+        DateTimePicker1CloseUp();
+        const QSignalBlocker sinSegundoPaso(DateTimePicker1);
+        if (!DBLookupComboBox1->isHidden())
+            DBLookupComboBox1->lineEdit()->setFocus();
+        else if (BitBtn1->isEnabled())
+            BitBtn1->setFocus();
+        return true;
+    });
 }
 
 bool TFRM405::eventFilter(QObject* watched, QEvent* event)
@@ -109,8 +122,11 @@ bool TFRM405::eventFilter(QObject* watched, QEvent* event)
         && !DBLookupComboBox1->listaVisible()) {
         bool ok = false;
         const int n = DBLookupComboBox1->text().trimmed().toInt(&ok);
-        if (ok && n > 0)
+        if (ok && n > 0 && n != Caja) {
             Caja = qint16(n);
+            ComboBox1->setCurrentIndex(-1);
+            ComboBox1->setEnabled(true);
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
