@@ -3,7 +3,9 @@
 // transaction, the bank cut, the totals row, the commit), against the same figures by plain
 // queries on the same database in the same run: the day's notes with their payment rows, the
 // sums per payment form, per exchange rate and per account (GROUP BY). The receipt report
-// laid out over the work rows is timed apart.
+// laid out over the work rows is timed apart. The day is found by IX_REGISTROVTAS_DIA (FECHA,
+// CAPTO) with the box compared as a value, the lines by IX_DETALLEVTAS_NOTA, the payment and
+// payer rows by their keys.
 //
 //   build/<preset>/bin/bench_corte        (KADMO_BENCH_NOTAS=100000,1000000)
 #include "medianas.h"
@@ -114,7 +116,7 @@ bool correr(benchmark::State& state, const QString& sql, int* filas = nullptr)
 // The same figures by plain queries on the bare Qt connection, each prepared at its run.
 void BM_Consultas(benchmark::State& state, int)
 {
-    const QString filtro = QStringLiteral(" where r.fecha = ? and r.num_caja = ? and r.capto = ?");
+    const QString filtro = QStringLiteral(" where r.fecha = ? and r.num_caja + 0 = ? and r.capto = ?");
     const QString lista = QStringLiteral(
         "select r.nota_vta, r.status, r.importe_tot, r.tipocambio, p.paciente, f.pesos, f.dolares, f.credito,"
         " f.cheque, f.chequedll, f.beca, p.num_empl"

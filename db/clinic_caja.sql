@@ -388,8 +388,9 @@ END^
 -- Each line counts what the note collected for it: its amount after the discount,
 -- and, when the note took less than its lines (an advance), its share of what was
 -- taken. The bank's name lives in the finance catalog, which this database cannot
--- read: NOM_BANCO stays empty and BANCOID names the bank. Each note's lines are summed
--- for the day's notes only, so the cut costs the same on a box of a million notes.
+-- read: NOM_BANCO stays empty and BANCOID names the bank. The day's notes are found by
+-- IX_REGISTROVTAS_DIA (clinic_corte.sql) and only their lines are summed, so the cut costs
+-- the same on a box of a million notes.
 CREATE PROCEDURE KDCOMPLETACORTEBANCARIO (USR CHAR(8), CAJA INTEGER, FECHA DATE)
 AS
 DECLARE VARIABLE V_BANCO INTEGER;
@@ -419,10 +420,10 @@ BEGIN
                            AS NETO
                   FROM registrovtas n
                   JOIN detallevtas x ON x.NUM_CAJA = n.NUM_CAJA AND x.NOTA_VTA = n.NOTA_VTA
-                 WHERE n.NUM_CAJA = :CAJA AND n.FECHA = :FECHA AND n.CAPTO = :USR
+                 WHERE n.FECHA = :FECHA AND n.CAPTO = :USR AND n.NUM_CAJA + 0 = :CAJA
                  GROUP BY x.NUM_CAJA, x.NOTA_VTA) t ON t.NUM_CAJA = r.NUM_CAJA AND t.NOTA_VTA = r.NOTA_VTA
           LEFT JOIN listaprecios l ON l.CODIGO = d.CODIGO
-         WHERE r.NUM_CAJA = :CAJA AND r.FECHA = :FECHA AND r.CAPTO = :USR
+         WHERE r.FECHA = :FECHA AND r.CAPTO = :USR AND r.NUM_CAJA + 0 = :CAJA
            AND COALESCE(r.STATUS, '') <> 'CA'
          GROUP BY d.SUBSUBCTA, d.FTEFINID, d.FONDO, d.PROG, l.NOMENCLATURA, TRIM(l.DESCR)
           INTO :V_SUBSUBCTA, :V_FTEFTO, :V_FONDO, :V_PROG, :V_NOMENCLATURA, :V_CONCEPTO, :V_IMPORTE

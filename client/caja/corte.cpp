@@ -9,6 +9,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QVariant>
 
 #include <memory>
@@ -60,6 +61,52 @@ private:
 };
 
 QVariant dinero(Currency c) { return c.toDouble(); }
+
+// The cut's detail rows, written a batch at a time: one statement carries many rows, so a day
+// of thousands of receipts costs tens of round trips, not thousands.
+class FilasDelCorte {
+public:
+    explicit FilasDelCorte(kadmo::Connection* c) : m_conexion(c) {}
+    void agregar(const ReciboDelCorte& r, const QString& usuario)
+    {
+        m_valores << r.caja << r.nota << r.nombre << r.etiqueta << dinero(r.importe) << usuario
+                  << (r.empleado != 0 ? QVariant(r.empleado) : QVariant(QMetaType(QMetaType::Int)));
+        if (++m_pendientes == kLote)
+            escribir();
+    }
+    void escribir()
+    {
+        if (m_pendientes == 0)
+            return;
+        std::unique_ptr<Sentencia>& s = m_pendientes == kLote ? m_lleno : m_resto;
+        if (!s)
+            s = std::make_unique<Sentencia>(m_conexion, texto(m_pendientes));
+        s->ejecutar(m_valores);
+        m_valores.clear();
+        m_pendientes = 0;
+    }
+
+private:
+    static constexpr int kLote = 50;
+    static QString texto(int filas)
+    {
+        QStringList params, inserts;
+        for (int i = 0; i < filas; ++i) {
+            params << QStringLiteral("c%1 integer = ?, n%1 integer = ?, a%1 char(60) = ?, t%1 char(30) = ?,"
+                                     " i%1 double precision = ?, u%1 char(8) = ?, e%1 integer = ?")
+                          .arg(i);
+            inserts << QStringLiteral("insert into cortedetallado (num_caja, nota_vta, nombre, tipo_pago, importe,"
+                                      " usuario, num_empl) values (:c%1, :n%1, :a%1, :t%1, :i%1, :u%1, :e%1);")
+                           .arg(i);
+        }
+        return QStringLiteral("execute block (") + params.join(QStringLiteral(", ")) + QStringLiteral(") as begin ")
+               + inserts.join(QLatin1Char(' ')) + QStringLiteral(" end");
+    }
+    kadmo::Connection* m_conexion;
+    QVariantList m_valores;
+    int m_pendientes = 0;
+    std::unique_ptr<Sentencia> m_lleno, m_resto;
+};
 
 } // namespace
 
@@ -114,6 +161,38 @@ RangoNotas rangoDeNotas(const QDate& fecha, int caja, const QString& usuario)
     return r;
 }
 
+QList<QVariantMap> recibosConLineas(int caja, const QString& usuario)
+{
+    auto q = consulta(
+        QStringLiteral("RecibosCorte"),
+        QStringLiteral("select c.num_caja, c.nota_vta, c.nombre, c.tipo_pago, c.importe, r.matricula, d.codigo,"
+                       " d.prog, sum(d.cant) as cant, d.precio, l.descr, l.nomenclatura"
+                       " from cortedetallado c"
+                       " left join registrovtas r on r.num_caja=c.num_caja and r.nota_vta=c.nota_vta"
+                       " left join detallevtas d on d.num_caja=c.num_caja and d.nota_vta=c.nota_vta"
+                       " left join listaprecios l on l.codigo=d.codigo"
+                       " where c.usuario=:usuario and c.num_caja=:caja"
+                       " group by c.num_caja, c.nota_vta, c.nombre, c.tipo_pago, c.importe, r.matricula, d.codigo,"
+                       " d.prog, d.precio, l.descr, l.nomenclatura"
+                       " order by c.nota_vta, d.codigo"));
+    q->reopen({{QStringLiteral("USUARIO"), usuario}, {QStringLiteral("CAJA"), caja}});
+    QList<QVariantMap> filas;
+    filas.reserve(q->recordCount());
+    for (q->first(); !q->eof(); q->next()) {
+        QVariantMap f;
+        for (const char* c : {"NUM_CAJA", "NOTA_VTA", "TIPO_PAGO", "IMPORTE", "CODIGO", "PROG", "CANT", "PRECIO",
+                              "DESCR", "NOMENCLATURA"})
+            f.insert(QLatin1String(c), q->fieldByName(QLatin1String(c)).value());
+        QString nombre = q->fieldByName(QStringLiteral("NOMBRE")).asString();
+        const kadmo::Field& matricula = q->fieldByName(QStringLiteral("MATRICULA"));
+        if (!matricula.isNull() && matricula.asLargeInt() >= 1)
+            nombre = QString::number(matricula.asLargeInt()) + QLatin1Char(' ') + nombre;
+        f.insert(QStringLiteral("CLNombre"), nombre.left(60));
+        filas << f;
+    }
+    return filas;
+}
+
 int tipoDeCaja(int caja)
 {
     auto q = consulta(QStringLiteral("TipoCajaCorte"),
@@ -146,8 +225,10 @@ ResultadoCorte generarCorte(const ParametrosCorte& p, const Avance& avance)
                        " left join vtascontado v on v.num_caja=r.num_caja and v.nota_vta=r.nota_vta"
                        " left join formapago f on f.num_caja=r.num_caja and f.nota_vta=r.nota_vta"
                        " left join pagos_odontologia p on p.num_caja=r.num_caja and p.nota_vta=r.nota_vta"
-                       " where r.fecha=:fecha and r.num_caja=:caja and r.capto=:usr"
-                       " order by r.num_caja, r.nota_vta"));
+                       " where r.fecha=:fecha and r.capto=:usr and r.num_caja+0=:caja"
+                       // Sorted after the day's notes are found by (box, date): ordered by the
+                       // key itself, the engine would walk every note of the box in key order.
+                       " order by r.nota_vta + 0"));
     notas->reopen(
         {{QStringLiteral("FECHA"), p.fecha}, {QStringLiteral("CAJA"), p.caja}, {QStringLiteral("USR"), p.usuario}});
     r.notas = notas->recordCount();
@@ -165,8 +246,7 @@ ResultadoCorte generarCorte(const ParametrosCorte& p, const Avance& avance)
         Sentencia(c, QStringLiteral("delete from cortedetallado where num_caja=?")).ejecutar({p.caja});
         Sentencia(c, QStringLiteral("delete from totales where num_caja=?")).ejecutar({p.caja});
 
-        Sentencia fila(c, QStringLiteral("insert into cortedetallado (num_caja, nota_vta, nombre, tipo_pago, importe,"
-                                         " usuario, num_empl) values (?, ?, ?, ?, ?, ?, ?)"));
+        FilasDelCorte filas(c);
         TotalesCorte& t = r.totales;
         const QString usuario = p.usuario.left(8);
         int paso = 0;
@@ -192,8 +272,7 @@ ResultadoCorte generarCorte(const ParametrosCorte& p, const Avance& avance)
                 rec.importe = campo("IMPORTE_TOT").asCurrency();
                 rec.empleado = campo("NUM_EMPL").asInteger();
                 rec.cancelada = pago.status.trimmed() == QLatin1String("CA");
-                fila.ejecutar({rec.caja, rec.nota, rec.nombre, rec.etiqueta, dinero(rec.importe), usuario,
-                               rec.empleado != 0 ? QVariant(rec.empleado) : QVariant(QMetaType(QMetaType::Int))});
+                filas.agregar(rec, usuario);
 
                 // A cancelled receipt is listed, and counts in no total: the cut adds up.
                 if (!rec.cancelada) {
@@ -212,6 +291,8 @@ ResultadoCorte generarCorte(const ParametrosCorte& p, const Avance& avance)
             if (avance)
                 avance(++paso, r.notas);
         }
+
+        filas.escribir();
 
         kadmo::StoredProc* banco = DMIngresosCaja->CompletaCorteBancario;
         banco->prepare();

@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QVariantMap>
 
 #include <functional>
 
@@ -78,6 +79,13 @@ using Avance = std::function<void(int paso, int notas)>;
 // the day has no note. A failure rolls everything back, so the previous cut's rows stay,
 // and throws (kadmo::DbError).
 ResultadoCorte generarCorte(const ParametrosCorte& p, const Avance& avance = {});
+
+// The cut's receipts as its receipt report lists them: each work row of the user and box with
+// every sale line of its note (NUM_CAJA, NOTA_VTA, CLNombre: the student's matrícula and a
+// blank before the payer's name when the note has one, TIPO_PAGO, IMPORTE; CODIGO, PROG, CANT
+// summed, PRECIO and the price-list item's DESCR and NOMENCLATURA), by note; a receipt whose
+// lines are missing comes once, without them. One reading. Throws kadmo::DbError.
+QList<QVariantMap> recibosConLineas(int caja, const QString& usuario);
 
 // The box's type (datoscaja.PK_TIPO_CAJA), 0 when the box is unknown. Throws kadmo::DbError.
 int tipoDeCaja(int caja);

@@ -66,28 +66,34 @@ QString fechaTexto(const QDate& f) { return f.toString(QStringLiteral("dd/MM/yyy
 
 } // namespace
 
-// The page header every report of the cut carries: the standard one, with the cut's title
-// and a second line under it. With [Cliente] maysucula the four texts print in capitals
-// without accents.
-static void encabezado(Report& r, const DatosReportes* d, std::function<QString()> titulo,
-                       std::function<QString()> subtitulo)
+// A report of the cut: Letter, portrait, and the page header every one of them carries: the
+// standard one, titled with the cut's day, and a second line under it. With [Cliente]
+// maysucula the four texts print in capitals without accents.
+static std::unique_ptr<Report> nuevoReporte(const QString& nombre, const DatosReportes* d,
+                                            std::function<QString()> subtitulo)
 {
+    auto reporte = std::make_unique<Report>(nombre);
+    Report& r = *reporte;
+    r.setPageSize(QPageSize(QPageSize::Letter));
+    r.setOrientation(QPageLayout::Portrait);
+    auto titulo = [d] { return QStringLiteral("Corte de Caja del Día ") + fechaTexto(d->fecha); };
     kadmo::StandardHeaderOptions o;
     o.headerHeight = 100;
     o.footerHeight = 96;
-    o.textFilter = [d](const QString& t) { return d->mayuscula ? Mayusculas(t).toUpper() : t; };
+    auto filtrar = [d](const QString& t) { return d->mayuscula ? Mayusculas(t).toUpper() : t; };
+    o.textFilter = filtrar;
     const kadmo::StandardHeader h = kadmo::addStandardHeader(r, QString(), o);
     ReportLabel* segunda = h.header->addLabel(QStringLiteral("Subtitulo"), QString(), QRectF());
     segunda->setFont(QFont(QStringLiteral("Arial"), 10, QFont::Bold));
     segunda->setAlignment(Qt::AlignHCenter);
-    r.addPrepareHook([h, segunda, d, titulo = std::move(titulo), subtitulo = std::move(subtitulo)](Report& rep) {
-        auto filtrar = [d](const QString& t) { return d->mayuscula ? Mayusculas(t).toUpper() : t; };
+    r.addPrepareHook([h, segunda, filtrar, titulo = std::move(titulo), subtitulo = std::move(subtitulo)](Report& rep) {
         h.title->setText(filtrar(titulo()));
         segunda->setText(filtrar(subtitulo()));
         const double w = rep.contentRect().width();
         segunda->setGeometry(QRectF(150, 64, std::max(0.0, w - 300), 18));
         h.product->setGeometry(QRectF(0, h.footer->height() - 16, w, 14));
     });
+    return reporte;
 }
 
 ReportesCorte::ReportesCorte()
@@ -108,8 +114,7 @@ void ReportesCorte::setImpresora(const QString& nombre)
 void ReportesCorte::preparar(const DatosReportes& datos)
 {
     m_datos = datos;
-    DMIngresosCaja->Qry405_5->reopen(
-        {{QStringLiteral("USUARIO"), datos.usuario}, {QStringLiteral("CAJA"), datos.caja}});
+    m_recibos->setRows(recibosConLineas(datos.caja, datos.usuario));
     m_anticipo = pagoConAnticipo(datos.fecha, datos.caja);
     DMIngresosCaja->ConsultaDolares->reopen({{QStringLiteral("CAJA"), datos.caja},
                                              {QStringLiteral("FCHA"), datos.fecha},
@@ -126,14 +131,10 @@ void ReportesCorte::preparar(const DatosReportes& datos)
 
 void ReportesCorte::construirRecibos()
 {
-    m_recibos = std::make_unique<Report>(QStringLiteral("Relación de Recibos"));
-    Report& r = *m_recibos;
-    r.setPageSize(QPageSize(QPageSize::Letter));
-    r.setOrientation(QPageLayout::Portrait);
     const DatosReportes* d = &m_datos;
-    encabezado(
-        r, d, [d] { return QStringLiteral("Corte de Caja del Día ") + fechaTexto(d->fecha); },
-        [d] { return QStringLiteral("Relación de Recibos de Caja ") + QString::number(d->caja); });
+    m_recibos = nuevoReporte(QStringLiteral("Relación de Recibos"), d,
+                             [d] { return QStringLiteral("Relación de Recibos de Caja ") + QString::number(d->caja); });
+    Report& r = *m_recibos;
 
     ReportBand* columnas = r.addBand(ReportBandType::ColumnHeader, 20);
     etiqueta(columnas, QStringLiteral("TNoRecibo"), QStringLiteral("NO.RECIBO"), 0, 2, 80, true);
@@ -141,7 +142,6 @@ void ReportesCorte::construirRecibos()
     etiqueta(columnas, QStringLiteral("TFormaPago"), QStringLiteral("FORMA DE PAGO"), 400, 2, 220, true);
     etiqueta(columnas, QStringLiteral("TImporte"), QStringLiteral("IMPORTE"), 630, 2, 110, true, Qt::AlignRight);
 
-    r.setDataset(DMIngresosCaja->Qry405_5);
     kadmo::ReportGroup* nota = r.addGroup(QStringLiteral("Nota"), 18);
     nota->setKeyField(QStringLiteral("NOTA_VTA"));
     ReportBand* gh = nota->header();
@@ -155,7 +155,7 @@ void ReportesCorte::construirRecibos()
     campo(gh, QStringLiteral("FormaPago"), QStringLiteral("TIPO_PAGO"), 400, 2, 220)->setBold(true);
     campo(gh, QStringLiteral("Importe"), QStringLiteral("IMPORTE"), 630, 2, 110, true)->setBold(true);
 
-    // One line per sale line: the price-list item of its code.
+    // One line per sale line, with the price-list item of its code.
     ReportBand* det = r.addBand(ReportBandType::Detail, kFila);
     ReportLabel* nomenclatura = etiqueta(det, QStringLiteral("Nomenclatura"), QString(), 20, 0, 140);
     ReportLabel* prog = etiqueta(det, QStringLiteral("Programa"), QString(), 165, 0, 50);
@@ -165,14 +165,11 @@ void ReportesCorte::construirRecibos()
         const QVariant codigo = rp->fieldValue(QStringLiteral("CODIGO"));
         if (codigo.isNull())
             return false; // a receipt whose lines are missing shows without them
-        Dataset* lp = DMIngresosCaja->ListaPrecios1;
-        lp->reopen({{QStringLiteral("CODIGO"), codigo}});
-        const bool hay = !lp->isEmpty();
-        nomenclatura->setText(
-            d->gubernamental && hay ? lp->fieldByName(QStringLiteral("NOMENCLATURA")).asString().trimmed() : QString());
-        prog->setText(d->gubernamental ? rp->fieldValue(QStringLiteral("PROG")).toString() : QString());
-        descr->setText(hay ? lp->fieldByName(QStringLiteral("DESCR")).asString().trimmed() : QString());
-        const Currency cant = Currency::fromDouble(rp->fieldValue(QStringLiteral("SUM_1")).toDouble());
+        auto texto = [rp](const char* campo) { return rp->fieldValue(QLatin1String(campo)).toString().trimmed(); };
+        nomenclatura->setText(d->gubernamental ? texto("NOMENCLATURA") : QString());
+        prog->setText(d->gubernamental ? texto("PROG") : QString());
+        descr->setText(texto("DESCR"));
+        const Currency cant = Currency::fromDouble(rp->fieldValue(QStringLiteral("CANT")).toDouble());
         const double precio = rp->fieldValue(QStringLiteral("PRECIO")).toDouble();
         linea->setText((cant * precio).format());
         return true;
@@ -206,14 +203,9 @@ void ReportesCorte::construirRecibos()
 
 void ReportesCorte::construirResumen()
 {
-    m_resumen = std::make_unique<Report>(QStringLiteral("R E S U M E N"));
-    Report& r = *m_resumen;
-    r.setPageSize(QPageSize(QPageSize::Letter));
-    r.setOrientation(QPageLayout::Portrait);
     const DatosReportes* d = &m_datos;
-    encabezado(
-        r, d, [d] { return QStringLiteral("Corte de Caja del Día ") + fechaTexto(d->fecha); },
-        [] { return QStringLiteral("R E S U M E N"); });
+    m_resumen = nuevoReporte(QStringLiteral("R E S U M E N"), d, [] { return QStringLiteral("R E S U M E N"); });
+    Report& r = *m_resumen;
 
     // The totals row of the cut, read with the report's data.
     auto total = [](const char* columna) {
@@ -308,14 +300,10 @@ void ReportesCorte::construirResumen()
 
 void ReportesCorte::construirBancario()
 {
-    m_bancario = std::make_unique<Report>(QStringLiteral("Corte Bancario"));
-    Report& r = *m_bancario;
-    r.setPageSize(QPageSize(QPageSize::Letter));
-    r.setOrientation(QPageLayout::Portrait);
     const DatosReportes* d = &m_datos;
-    encabezado(
-        r, d, [d] { return QStringLiteral("Corte de Caja del Día ") + fechaTexto(d->fecha); },
-        [d] { return QStringLiteral("Corte Bancario de Caja ") + QString::number(d->caja); });
+    m_bancario = nuevoReporte(QStringLiteral("Corte Bancario"), d,
+                              [d] { return QStringLiteral("Corte Bancario de Caja ") + QString::number(d->caja); });
+    Report& r = *m_bancario;
 
     ReportBand* columnas = r.addBand(ReportBandType::ColumnHeader, 20);
     etiqueta(columnas, QStringLiteral("TBanco"), QStringLiteral("Banco"), 0, 2, 200, true);
