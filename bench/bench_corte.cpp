@@ -132,7 +132,7 @@ void BM_Consultas(benchmark::State& state, int)
         " from registrovtas r join formapago f on f.num_caja = r.num_caja and f.nota_vta = r.nota_vta");
     const QString porCuenta = QStringLiteral(
         "select d.subsubcta, d.ftefinid, d.fondo, d.prog, d.codigo, sum(d.cant * d.precio)"
-        " from registrovtas r join detallevtas d on d.num_caja = r.num_caja and d.nota_vta = r.nota_vta");
+        " from registrovtas r join detallevtas d on d.num_caja = r.num_caja + 0 and d.nota_vta = r.nota_vta + 0");
     const QString vigente = QStringLiteral(" and r.status <> 'CA'");
     for (auto _ : state) {
         int filas = 0;
