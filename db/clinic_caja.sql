@@ -388,7 +388,9 @@ END^
 -- Each line counts what the note collected for it: its amount after the discount,
 -- and, when the note took less than its lines (an advance), its share of what was
 -- taken. The bank's name lives in the finance catalog, which this database cannot
--- read: NOM_BANCO stays empty and BANCOID names the bank.
+-- read: NOM_BANCO stays empty and BANCOID names the bank. Only the day's lines are read
+-- (IX_REGISTROVTAS_DIA of clinic_corte.sql), so the cut costs the same on a box of a million
+-- notes.
 CREATE PROCEDURE KDCOMPLETACORTEBANCARIO (USR CHAR(8), CAJA INTEGER, FECHA DATE)
 AS
 DECLARE VARIABLE V_BANCO INTEGER;
@@ -408,20 +410,22 @@ BEGIN
     V_BANCO = NULL;
     SELECT BANCOMN FROM datoscaja WHERE NUM_CAJA = :CAJA INTO :V_BANCO;
 
-    FOR SELECT d.SUBSUBCTA, d.FTEFINID, d.FONDO, d.PROG, l.NOMENCLATURA, TRIM(l.DESCR),
-               SUM(COALESCE(d.CANT, 0) * COALESCE(d.PRECIO, 0) * (100 - COALESCE(d.PORC_DESC, 0)) / 100
-                   * IIF(t.NETO > 0 AND r.IMPORTE_TOT < t.NETO, r.IMPORTE_TOT / t.NETO, 1))
-          FROM registrovtas r
-          JOIN detallevtas d ON d.NUM_CAJA = r.NUM_CAJA AND d.NOTA_VTA = r.NOTA_VTA
-          JOIN (SELECT NUM_CAJA, NOTA_VTA,
-                       SUM(COALESCE(CANT, 0) * COALESCE(PRECIO, 0) * (100 - COALESCE(PORC_DESC, 0)) / 100) AS NETO
-                  FROM detallevtas
-                 WHERE NUM_CAJA = :CAJA
-                 GROUP BY NUM_CAJA, NOTA_VTA) t ON t.NUM_CAJA = r.NUM_CAJA AND t.NOTA_VTA = r.NOTA_VTA
-          LEFT JOIN listaprecios l ON l.CODIGO = d.CODIGO
-         WHERE r.NUM_CAJA = :CAJA AND r.FECHA = :FECHA AND r.CAPTO = :USR
-           AND COALESCE(r.STATUS, '') <> 'CA'
-         GROUP BY d.SUBSUBCTA, d.FTEFINID, d.FONDO, d.PROG, l.NOMENCLATURA, TRIM(l.DESCR)
+    -- The day's notes by IX_REGISTROVTAS_DIA, their lines by IX_DETALLEVTAS_NOTA: the box and
+    -- the note are compared as values, so the engine never walks a key over the whole box.
+    FOR SELECT l.SUBSUBCTA, l.FTEFINID, l.FONDO, l.PROG, p.NOMENCLATURA, TRIM(p.DESCR),
+               SUM(l.NETO_LINEA * IIF(l.NETO > 0 AND l.IMPORTE_TOT < l.NETO, l.IMPORTE_TOT / l.NETO, 1))
+          FROM (SELECT d.SUBSUBCTA, d.FTEFINID, d.FONDO, d.PROG, d.CODIGO, r.IMPORTE_TOT,
+                       COALESCE(d.CANT, 0) * COALESCE(d.PRECIO, 0) * (100 - COALESCE(d.PORC_DESC, 0)) / 100
+                           AS NETO_LINEA,
+                       (SELECT SUM(COALESCE(x.CANT, 0) * COALESCE(x.PRECIO, 0) * (100 - COALESCE(x.PORC_DESC, 0)) / 100)
+                          FROM detallevtas x
+                         WHERE x.NUM_CAJA = r.NUM_CAJA AND x.NOTA_VTA = r.NOTA_VTA) AS NETO
+                  FROM registrovtas r
+                  JOIN detallevtas d ON d.NUM_CAJA = r.NUM_CAJA + 0 AND d.NOTA_VTA = r.NOTA_VTA + 0
+                 WHERE r.FECHA = :FECHA AND r.CAPTO = :USR AND r.NUM_CAJA + 0 = :CAJA
+                   AND COALESCE(r.STATUS, '') <> 'CA') l
+          LEFT JOIN listaprecios p ON p.CODIGO = l.CODIGO
+         GROUP BY l.SUBSUBCTA, l.FTEFINID, l.FONDO, l.PROG, p.NOMENCLATURA, TRIM(p.DESCR)
           INTO :V_SUBSUBCTA, :V_FTEFTO, :V_FONDO, :V_PROG, :V_NOMENCLATURA, :V_CONCEPTO, :V_IMPORTE
     DO BEGIN
         V_FONDO_N = NULL;

@@ -1,5 +1,6 @@
 #include "client/caja/enlacecaja.h"
 #include "client/caja/tfrm402.h"
+#include "client/caja/tfrm405.h"
 #include "client/caja/tfrmpaciente.h"
 #include "client/shell/ventanas.h"
 
@@ -16,6 +17,7 @@ void registrar()
     });
     // "Datos Paciente" and "Consultar Expediente"; the main window's ConExp picks the mode.
     ventanas::registrarFabrica(QStringLiteral("TFRM402"), [] { return static_cast<QWidget*>(new TFRM402(nullptr)); });
+    registrarVentanaCorte();
 }
 
 } // namespace caja

@@ -398,8 +398,9 @@ void discardInterrupted()
 QStringList schemaScripts(const QString& base)
 {
     if (base == QLatin1String("clinic"))
-        return {QStringLiteral("punto_falla"), base, QStringLiteral("clinic_admisiones"), QStringLiteral("clinic_caja"),
-                QStringLiteral("clinic_plan")};
+        return {QStringLiteral("punto_falla"),       base,
+                QStringLiteral("clinic_admisiones"), QStringLiteral("clinic_caja"),
+                QStringLiteral("clinic_plan"),       QStringLiteral("clinic_corte")};
     if (base == QLatin1String("finance"))
         return {QStringLiteral("punto_falla"), base};
     return {base};

@@ -111,11 +111,11 @@ private slots:
         QCOMPARE(capture.count(), 1);
         QCOMPARE(capture.last().output, RecordingSink::Output::Preview);
 
-        // The next command closes it.
+        // The next command closes it: the cash cut opens in its place.
         FRM000->item("E6")->setEnabled(true);
         FRM000->item("E6")->trigger();
         QVERIFY(!FRMControlUsuarios);
-        QVERIFY(FRMPendiente);
+        QVERIFY(ventanas::abierta("TFRM405"));
         QCOMPARE(abiertas(), 1);
         QCOMPARE(boxes.count(), 0);
     }

@@ -1,0 +1,323 @@
+#include "client/caja/corte.h"
+
+#include "client/data/tdmingresoscaja.h"
+#include "platform/data/connection.h"
+#include "platform/data/dataset.h"
+#include "platform/data/dberror.h"
+#include "platform/data/field.h"
+#include "platform/data/storedproc.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+using kadmo::Currency;
+using kadmo::DbError;
+
+namespace caja::corte {
+
+namespace {
+
+const QString kSeparadorTipoCambio = QStringLiteral("   a    ");
+
+kadmo::Connection* conexionClinica()
+{
+    if (!DMIngresosCaja)
+        throw DbError(QStringLiteral("La conexión con la base de datos de la clínica no está disponible."));
+    return DMIngresosCaja->Qry405->connection();
+}
+
+// A query of the cut's own on the clinic connection, read whole into memory.
+std::unique_ptr<kadmo::Dataset> consulta(const QString& nombre, const QString& sql)
+{
+    auto d = std::make_unique<kadmo::Dataset>(nombre);
+    d->setConnection(conexionClinica());
+    d->setSql(sql);
+    d->setReadOnly(true);
+    return d;
+}
+
+// A statement prepared once on the clinic connection, run inside the cut's transaction.
+class Sentencia {
+public:
+    Sentencia(kadmo::Connection* c, const QString& sql) : m_q(c->database())
+    {
+        if (!m_q.prepare(sql))
+            throw DbError::fromDriver(m_q.lastError().text());
+    }
+    void ejecutar(const QVariantList& valores)
+    {
+        for (int i = 0; i < valores.size(); ++i)
+            m_q.bindValue(i, valores.at(i));
+        if (!m_q.exec())
+            throw DbError::fromDriver(m_q.lastError().text());
+    }
+
+private:
+    QSqlQuery m_q;
+};
+
+QVariant dinero(Currency c) { return c.toDouble(); }
+
+// The cut's detail rows, written a batch at a time: one statement carries many rows, so a day
+// of thousands of receipts costs tens of round trips, not thousands.
+class FilasDelCorte {
+public:
+    explicit FilasDelCorte(kadmo::Connection* c) : m_conexion(c) {}
+    void agregar(const ReciboDelCorte& r, const QString& usuario)
+    {
+        m_valores << r.caja << r.nota << r.nombre << r.etiqueta << dinero(r.importe) << usuario
+                  << (r.empleado != 0 ? QVariant(r.empleado) : QVariant(QMetaType(QMetaType::Int)));
+        if (++m_pendientes == kLote)
+            escribir();
+    }
+    void escribir()
+    {
+        if (m_pendientes == 0)
+            return;
+        std::unique_ptr<Sentencia>& s = m_pendientes == kLote ? m_lleno : m_resto;
+        if (!s)
+            s = std::make_unique<Sentencia>(m_conexion, texto(m_pendientes));
+        s->ejecutar(m_valores);
+        m_valores.clear();
+        m_pendientes = 0;
+    }
+
+private:
+    static constexpr int kLote = 50;
+    static QString texto(int filas)
+    {
+        QStringList params, inserts;
+        for (int i = 0; i < filas; ++i) {
+            params << QStringLiteral("c%1 integer = ?, n%1 integer = ?, a%1 char(60) = ?, t%1 char(30) = ?,"
+                                     " i%1 double precision = ?, u%1 char(8) = ?, e%1 integer = ?")
+                          .arg(i);
+            inserts << QStringLiteral("insert into cortedetallado (num_caja, nota_vta, nombre, tipo_pago, importe,"
+                                      " usuario, num_empl) values (:c%1, :n%1, :a%1, :t%1, :i%1, :u%1, :e%1);")
+                           .arg(i);
+        }
+        return QStringLiteral("execute block (") + params.join(QStringLiteral(", ")) + QStringLiteral(") as begin ")
+               + inserts.join(QLatin1Char(' ')) + QStringLiteral(" end");
+    }
+    kadmo::Connection* m_conexion;
+    QVariantList m_valores;
+    int m_pendientes = 0;
+    std::unique_ptr<Sentencia> m_lleno, m_resto;
+};
+
+} // namespace
+
+QString etiquetaPago(const PagoDeNota& p, int tipoCaja)
+{
+    const Currency cero;
+    auto dolaresATipo = [&p] { return p.dolares.toString() + kSeparadorTipoCambio + p.tipoCambio.toString(); };
+    QString e;
+    if (p.credito > cero && p.dolares > cero)
+        e = QStringLiteral("TARJETA / DOLARES ") + dolaresATipo();
+    else if (p.credito > cero && p.pesos > cero)
+        e = QStringLiteral("TARJETA / PESOS");
+    else if (p.credito > cero && p.dolares == cero && p.pesos == cero)
+        e = tipoCaja == 1 ? QStringLiteral("DEPOSITO BANCARIO")
+            : p.beca <= 0 ? QStringLiteral("PAGO CON TARJETA")
+                          : QStringLiteral("PAGO CON TARJETA / PRESTACION");
+    else if (p.dolares <= cero)
+        e = p.beca <= 0 ? QStringLiteral("EFECTIVO") : QStringLiteral("CON PRESTACION");
+    else
+        e = QStringLiteral("DOLARES ") + dolaresATipo();
+
+    if (p.cheque != cero)
+        e = QStringLiteral("CHEQUE");
+    if (p.chequeDll != cero)
+        e = QStringLiteral("CHEQUE Dlls ") + p.chequeDll.toString();
+    if (p.status.trimmed() == QLatin1String("CA"))
+        e = QStringLiteral("CANCELADA");
+    // The work row's column holds no more: a longer label would stop the cut.
+    return e.left(kAnchoEtiqueta);
+}
+
+QString RangoNotas::texto(const QString& separador) const
+{
+    return QStringLiteral("RECIBOS DEL") + separador + QString::number(menor) + QStringLiteral(" AL ")
+           + QString::number(mayor);
+}
+
+RangoNotas rangoDeNotas(const QDate& fecha, int caja, const QString& usuario)
+{
+    if (!DMIngresosCaja)
+        throw DbError(QStringLiteral("La conexión con la base de datos de la clínica no está disponible."));
+    kadmo::Dataset* q = DMIngresosCaja->Qry405;
+    q->reopen({{QStringLiteral("FECHA"), fecha}, {QStringLiteral("CAJA"), caja}, {QStringLiteral("USUARIO"), usuario}});
+    RangoNotas r;
+    if (!q->isEmpty()) {
+        r.mayor = q->field(0).asInteger();
+        r.menor = q->field(1).asInteger();
+    }
+    q->close();
+    if (r.mayor == 0)
+        r.menor = 0;
+    return r;
+}
+
+QList<QVariantMap> recibosConLineas(int caja, const QString& usuario)
+{
+    auto q = consulta(
+        QStringLiteral("RecibosCorte"),
+        QStringLiteral("select c.num_caja, c.nota_vta, c.nombre, c.tipo_pago, c.importe, r.matricula, d.codigo,"
+                       " d.prog, sum(d.cant) as cant, d.precio, l.descr, l.nomenclatura"
+                       " from cortedetallado c"
+                       " left join registrovtas r on r.num_caja=c.num_caja and r.nota_vta=c.nota_vta"
+                       " left join detallevtas d on d.num_caja=c.num_caja and d.nota_vta=c.nota_vta"
+                       " left join listaprecios l on l.codigo=d.codigo"
+                       " where c.usuario=:usuario and c.num_caja=:caja"
+                       " group by c.num_caja, c.nota_vta, c.nombre, c.tipo_pago, c.importe, r.matricula, d.codigo,"
+                       " d.prog, d.precio, l.descr, l.nomenclatura"
+                       " order by c.nota_vta, d.codigo"));
+    q->reopen({{QStringLiteral("USUARIO"), usuario}, {QStringLiteral("CAJA"), caja}});
+    QList<QVariantMap> filas;
+    filas.reserve(q->recordCount());
+    for (q->first(); !q->eof(); q->next()) {
+        QVariantMap f;
+        for (const char* c : {"NUM_CAJA", "NOTA_VTA", "TIPO_PAGO", "IMPORTE", "CODIGO", "PROG", "CANT", "PRECIO",
+                              "DESCR", "NOMENCLATURA"})
+            f.insert(QLatin1String(c), q->fieldByName(QLatin1String(c)).value());
+        QString nombre = q->fieldByName(QStringLiteral("NOMBRE")).asString();
+        const kadmo::Field& matricula = q->fieldByName(QStringLiteral("MATRICULA"));
+        if (!matricula.isNull() && matricula.asLargeInt() >= 1)
+            nombre = QString::number(matricula.asLargeInt()) + QLatin1Char(' ') + nombre;
+        f.insert(QStringLiteral("CLNombre"), nombre.left(60));
+        filas << f;
+    }
+    return filas;
+}
+
+int tipoDeCaja(int caja)
+{
+    auto q = consulta(QStringLiteral("TipoCajaCorte"),
+                      QStringLiteral("select pk_tipo_caja from datoscaja where num_caja=:caja"));
+    q->reopen({{QStringLiteral("CAJA"), caja}});
+    return q->isEmpty() ? 0 : q->field(0).asInteger();
+}
+
+Currency pagoConAnticipo(const QDate& fecha, int caja)
+{
+    kadmo::Dataset* q = DMIngresosCaja->PagoAnticipo;
+    q->reopen({{QStringLiteral("FECHA"), fecha}, {QStringLiteral("CAJA"), caja}});
+    const Currency c = q->isEmpty() ? Currency() : q->field(0).asCurrency();
+    q->close();
+    return c;
+}
+
+ResultadoCorte generarCorte(const ParametrosCorte& p, const Avance& avance)
+{
+    ResultadoCorte r;
+    const int tipoCaja = tipoDeCaja(p.caja);
+
+    // Every note of the day with its payer, payment row and employee, in one reading.
+    auto notas = consulta(
+        QStringLiteral("NotasCorte"),
+        QStringLiteral("select r.num_caja, r.nota_vta, r.tipo_vta, r.status, r.importe_tot, r.tipocambio,"
+                       " v.nombre, f.pesos, f.dolares, f.credito, f.cheque, f.chequedll, f.beca, f.prestacion,"
+                       " f.complementaria, p.num_empl"
+                       " from registrovtas r"
+                       " left join vtascontado v on v.num_caja=r.num_caja and v.nota_vta=r.nota_vta"
+                       " left join formapago f on f.num_caja=r.num_caja and f.nota_vta=r.nota_vta"
+                       " left join pagos_odontologia p on p.num_caja=r.num_caja and p.nota_vta=r.nota_vta"
+                       " where r.fecha=:fecha and r.capto=:usr and r.num_caja+0=:caja"
+                       // Sorted after the day's notes are found by (box, date): ordered by the
+                       // key itself, the engine would walk every note of the box in key order.
+                       " order by r.nota_vta + 0"));
+    notas->reopen(
+        {{QStringLiteral("FECHA"), p.fecha}, {QStringLiteral("CAJA"), p.caja}, {QStringLiteral("USR"), p.usuario}});
+    r.notas = notas->recordCount();
+    if (r.notas == 0)
+        return r;
+    if (avance)
+        avance(0, r.notas);
+
+    kadmo::Connection* c = conexionClinica();
+    c->ensureOpen();
+    c->startTransaction();
+    try {
+        Sentencia(c, QStringLiteral("delete from cortebancario where num_caja=? and fechacorte=?"))
+            .ejecutar({p.caja, p.fecha});
+        Sentencia(c, QStringLiteral("delete from cortedetallado where num_caja=?")).ejecutar({p.caja});
+        Sentencia(c, QStringLiteral("delete from totales where num_caja=?")).ejecutar({p.caja});
+
+        FilasDelCorte filas(c);
+        TotalesCorte& t = r.totales;
+        const QString usuario = p.usuario.left(8);
+        int paso = 0;
+        for (notas->first(); !notas->eof(); notas->next()) {
+            auto campo
+                = [&notas](const char* nombre) -> kadmo::Field& { return notas->fieldByName(QLatin1String(nombre)); };
+            if (campo("TIPO_VTA").asString().trimmed() == QLatin1String("CONTADO")) {
+                PagoDeNota pago;
+                pago.pesos = campo("PESOS").asCurrency();
+                pago.dolares = campo("DOLARES").asCurrency();
+                pago.credito = campo("CREDITO").asCurrency();
+                pago.cheque = campo("CHEQUE").asCurrency();
+                pago.chequeDll = campo("CHEQUEDLL").asCurrency();
+                pago.tipoCambio = campo("TIPOCAMBIO").asCurrency();
+                pago.beca = campo("BECA").asInteger();
+                pago.status = campo("STATUS").asString();
+
+                ReciboDelCorte rec;
+                rec.caja = campo("NUM_CAJA").asInteger();
+                rec.nota = campo("NOTA_VTA").asInteger();
+                rec.nombre = campo("NOMBRE").asString().left(60);
+                rec.etiqueta = etiquetaPago(pago, tipoCaja);
+                rec.importe = campo("IMPORTE_TOT").asCurrency();
+                rec.empleado = campo("NUM_EMPL").asInteger();
+                rec.cancelada = pago.status.trimmed() == QLatin1String("CA");
+                filas.agregar(rec, usuario);
+
+                // A cancelled receipt is listed, and counts in no total: the cut adds up.
+                if (!rec.cancelada) {
+                    t.todo += rec.importe;
+                    t.pesos += pago.pesos;
+                    t.dolares += pago.dolares;
+                    t.cheque += pago.cheque;
+                    t.credito += pago.credito;
+                    t.pesosCheque += pago.pesos + pago.cheque;
+                    t.prestacion += campo("PRESTACION").asCurrency();
+                    t.chequeDll += pago.chequeDll;
+                    t.complemento += campo("COMPLEMENTARIA").asCurrency();
+                }
+                r.recibos << rec;
+            }
+            if (avance)
+                avance(++paso, r.notas);
+        }
+
+        filas.escribir();
+
+        kadmo::StoredProc* banco = DMIngresosCaja->CompletaCorteBancario;
+        banco->prepare();
+        banco->paramByName(QStringLiteral("USR")).setValue(usuario);
+        banco->paramByName(QStringLiteral("CAJA")).setValue(p.caja);
+        banco->paramByName(QStringLiteral("FECHA")).setValue(p.fecha);
+        banco->execProc();
+
+        Sentencia(c, QStringLiteral("insert into totales (num_caja, usuario, sumadvn, sumapesos, sumadolares,"
+                                    " sumacheque, sumacredito, sumapesosche, sumatodo, sumadm, sumadoc,"
+                                    " sumacomplemento, sumapagoreconocido, sumchdll)"
+                                    " values (?, ?, 0, ?, ?, ?, ?, ?, ?, ?, 0, ?, 0, ?)"))
+            .ejecutar({p.caja, usuario, dinero(t.pesos), dinero(t.dolares), dinero(t.cheque), dinero(t.credito),
+                       dinero(t.pesosCheque), dinero(t.todo), dinero(t.prestacion), dinero(t.complemento),
+                       dinero(t.chequeDll)});
+        c->commit();
+    } catch (...) {
+        try {
+            c->rollback();
+        } catch (const std::exception&) {
+            // The attachment is gone: so is the transaction, and nothing of it stays.
+        }
+        throw;
+    }
+    return r;
+}
+
+} // namespace caja::corte

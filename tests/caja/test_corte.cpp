@@ -1,0 +1,496 @@
+// The cash cut through its window on a demo installation: a day of box 1 seeded with a note
+// of every payment form, cut by the cashier and by an administrator; the label of each
+// receipt, the totals and how they balance, the three reports as the recording sink gets
+// them, the bank cut on and off, the range check's messages, and a failure while the work
+// rows are rebuilt.
+#include "datamodulesfixture.h"
+#include "notaservicio.h"
+#include "queryrows.h"
+#include "testinstallation.h"
+#include "testmain.h"
+
+#include "client/caja/contexto.h"
+#include "client/caja/corte.h"
+#include "client/caja/tfrm405.h"
+#include "client/install/installation.h"
+#include "platform/data/dataset.h"
+#include "platform/report/reportoutput.h"
+#include "platform/ui/dbcontroles.h"
+#include "platform/ui/messages.h"
+#include "ventanaprincipal.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+
+using caja::corte::PagoDeNota;
+using kadmo::Currency;
+using kadmo::Messages;
+using kadmo::RecordingSink;
+using kadmo::test::TestInstallation;
+
+Q_DECLARE_METATYPE(caja::corte::PagoDeNota)
+
+namespace {
+
+const QDate kDia(2026, 3, 2);
+constexpr double kTipo = 17.5432;
+
+// On the client's own clinic connection: one attachment for the whole seeding.
+void clinica(const QString& sql, const QVariantList& v = {})
+{
+    QSqlQuery q(DMConexion->FDTransaction1.connection()->database());
+    q.prepare(sql);
+    for (const QVariant& x : v)
+        q.addBindValue(x);
+    if (!q.exec())
+        qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+}
+
+QStringList filas(const QString& sql)
+{
+    return kadmo::test::queryRows(DMConexion->FDTransaction1.connection()->database(), sql);
+}
+
+// One note of the day as the registration leaves it: header, payer, payment row and one
+// sale line (code and account given), on box 1 captured by the demo cashier.
+struct Nota {
+    int nota = 0;
+    double importe = 0;
+    double pesos = 0, dolares = 0, credito = 0, cheque = 0, chequeDll = 0, prestacion = 0;
+    int beca = 0;
+    QString status = QStringLiteral("GE");
+    int codigo = 4001;
+    int subsubcta = 1;
+    QString paciente = QStringLiteral("LOPEZ DIAZ ANA");
+    int matricula = 0;
+};
+
+void sembrar(const Nota& n, const QDate& fecha = kDia, const QString& capto = QStringLiteral("cajero"))
+{
+    const QString recibo = QStringLiteral("1-%1").arg(n.nota);
+    clinica(QStringLiteral("insert into registrovtas (num_caja, nota_vta, fecha, tipo_vta, status, capto, importe_tot,"
+                           " tipocambio, recibo, matricula, alumno) values (1, ?, ?, 'CONTADO', ?, ?, ?, ?, ?, ?, ?)"),
+            {n.nota, fecha, n.status, capto, n.importe, kTipo, recibo, n.matricula, n.paciente});
+    clinica(QStringLiteral("insert into pagos_odontologia (num_caja, nota_vta, expediente, paciente, num_empl)"
+                           " values (1, ?, '00042/26', ?, 0)"),
+            {n.nota, n.paciente});
+    const double complementaria = n.dolares > 0 ? n.dolares * kTipo - n.dolares : 0;
+    clinica(QStringLiteral("insert into formapago (num_caja, nota_vta, importe_tot, dolares, pesos, cambio, prestacion,"
+                           " anticipo, credito, cheque, chequedll, complementaria, beca)"
+                           " values (1, ?, ?, ?, ?, 0, ?, 0, ?, ?, ?, ?, ?)"),
+            {n.nota, n.importe, n.dolares, n.pesos, n.prestacion, n.credito, n.cheque, n.chequeDll, complementaria,
+             n.beca});
+    const int porcDesc = n.importe > 0 ? int(std::lround(100 * n.prestacion / n.importe)) : 0;
+    const double precio = n.codigo == 5002 ? 3500 : n.importe;
+    clinica(
+        QStringLiteral("insert into detallevtas (num_caja, nota_vta, codigo, tipo_prod, cve_prod, cant, precio,"
+                       " porc_desc, prog, subsubcta, ftefinid, fondo) values (1, ?, ?, ?, ?, 1, ?, ?, 12, ?, 1, '11')"),
+        {n.nota, n.codigo, n.codigo / 1000, n.codigo % 1000, precio, porcDesc, n.subsubcta});
+}
+
+// The day: one note of every payment form, all at the rate 17.5432.
+const QList<Nota>& notasDelDia()
+{
+    static const QList<Nota> notas = [] {
+        QList<Nota> l;
+        auto nota = [&l](int numero, double importe) -> Nota& {
+            Nota n;
+            n.nota = numero;
+            n.importe = importe;
+            l << n;
+            return l.last();
+        };
+        nota(101, 100).pesos = 100;
+        nota(102, 250).credito = 250;
+        nota(103, 350.864).dolares = 20;
+        Nota& mixta = nota(104, 450.864);
+        mixta.credito = 100;
+        mixta.dolares = 20;
+        Nota& cheque = nota(105, 475.432);
+        cheque.cheque = 300;
+        cheque.dolares = 10;
+        Nota& chequeDll = nota(106, 877.16);
+        chequeDll.chequeDll = 50;
+        chequeDll.subsubcta = 2;
+        chequeDll.codigo = 4002;
+        Nota& pesosTarjeta = nota(107, 350);
+        pesosTarjeta.pesos = 200;
+        pesosTarjeta.credito = 150;
+        Nota& anticipo = nota(108, 1000);
+        anticipo.pesos = 1000;
+        anticipo.codigo = 5002;
+        Nota& abono = nota(109, 400);
+        abono.pesos = 400;
+        Nota& prestacion = nota(110, 500);
+        prestacion.pesos = 250;
+        prestacion.prestacion = 250;
+        prestacion.beca = 50;
+        prestacion.matricula = 20260001;
+        Nota& cancelada = nota(111, 999);
+        cancelada.pesos = 999;
+        cancelada.status = QStringLiteral("CA");
+        for (int i = 6; i < l.size(); ++i) {
+            l[i].subsubcta = 2;
+            if (l[i].codigo == 4001)
+                l[i].codigo = 4002;
+        }
+        return l;
+    }();
+    return notas;
+}
+
+const QStringList kEtiquetas = {
+    QStringLiteral("101 EFECTIVO"),
+    QStringLiteral("102 DEPOSITO BANCARIO"),
+    QStringLiteral("103 DOLARES 20   a    17.5432"),
+    QStringLiteral("104 TARJETA / DOLARES 20   a    17"),
+    QStringLiteral("105 CHEQUE"),
+    QStringLiteral("106 CHEQUE Dlls 50"),
+    QStringLiteral("107 TARJETA / PESOS"),
+    QStringLiteral("108 EFECTIVO"),
+    QStringLiteral("109 EFECTIVO"),
+    QStringLiteral("110 CON PRESTACION"),
+    QStringLiteral("111 CANCELADA"),
+};
+
+QStringList etiquetasDelCorte()
+{
+    QStringList l;
+    for (const QString& f : filas(QStringLiteral("select nota_vta, tipo_pago from cortedetallado"
+                                                 " where num_caja = 1 order by nota_vta")))
+        l << f.section(QLatin1Char('|'), 0, 0) + QLatin1Char(' ') + f.section(QLatin1Char('|'), 1);
+    return l;
+}
+
+// The work rows of box 1, to compare before and after.
+QStringList obra()
+{
+    QStringList out;
+    for (const char* sql :
+         {"select nota_vta, nombre, tipo_pago, cast(importe as numeric(18,4)), usuario from cortedetallado"
+          " where num_caja = 1 order by nota_vta",
+          "select usuario, cast(sumatodo as numeric(18,4)), cast(sumapesos as numeric(18,4)) from totales"
+          " where num_caja = 1",
+          "select subsubctaid, concepto, cast(importe as numeric(18,4)) from cortebancario where num_caja = 1"
+          " order by 1, 2"})
+        out << QLatin1String(sql) << filas(QLatin1String(sql));
+    return out;
+}
+
+// The texts of every item of that name in the job, page after page.
+QStringList textos(const RecordingSink::Job& job, const QString& nombre)
+{
+    QStringList l;
+    for (const kadmo::ReportPage& p : job.document.pages)
+        for (const kadmo::ReportPageItem* i : p.findAll(nombre))
+            l << i->text;
+    return l;
+}
+
+QString texto(const RecordingSink::Job& job, const QString& nombre) { return textos(job, nombre).value(0); }
+
+} // namespace
+
+class TestCorte : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestInstallation> inst;
+    std::unique_ptr<kadmo::test::Modulos> m;
+
+    static void comoCajero()
+    {
+        kadmo::test::iniciarCajero();
+        LoginContext& l = caja::login();
+        l.Acceso = "CA";
+        l.NombreCorto = "CAJERO UNO";
+        l.Printer = -1;
+    }
+    static void comoAdministrador()
+    {
+        LoginContext& l = caja::login();
+        l.Acceso = "AM";
+        l.Usuario = "admin";
+        l.NombreCorto = "ADMINISTRA";
+        l.Caja = 0;
+    }
+
+    // The administrator's way: the box from the look-up, then the shift.
+    static void elegirCajaYTurno(TFRM405& w, int caja, int turno)
+    {
+        kadmo::Dataset* cajas = w.DBLookupComboBox1->dataset();
+        QVERIFY(cajas->locate(QStringLiteral("NUM_CAJA"), caja));
+        w.DBLookupComboBox1->elegirActual();
+        QCOMPARE(int(w.Caja), caja);
+        QVERIFY(w.ComboBox1->isEnabled());
+        w.ComboBox1->setCurrentIndex(turno);
+        w.ComboBox1Change();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        inst = std::make_unique<TestInstallation>(true);
+        m = std::make_unique<kadmo::test::Modulos>();
+        m->publicar();
+        comoCajero();
+        clinica(QStringLiteral("update controlusuarios set nombrecorto = 'CAJERO UNO' where usuario = 'cajero'"));
+        for (const Nota& n : notasDelDia())
+            sembrar(n);
+        // The advance account the note 108 opened and the payment on account of 109.
+        clinica(QStringLiteral("insert into anticipos (campus, expediente, recibo_anticipo, matricula, importe_tot,"
+                               " saldo, pago_inicial) values ('LRV', '00042/26', '1-108', 0, 3500, 2500, 1000)"));
+        clinica(QStringLiteral("insert into estadocuenta (campus, recibo, expediente, matricula, tipo_mov, fecha_mov,"
+                               " concepto, importe, saldo, saldo_ant, recibopago) values ('LRV', '1-108', '00042/26',"
+                               " 0, '1', ?, 'PAGO DE ANTICIPO: CORONA', 3500, 2500, 0, '1-108')"),
+                {kDia});
+        clinica(QStringLiteral("insert into abonos (campus, expediente, recibo_anticipo, fecha_mov, concepto, importe,"
+                               " recibopago) values ('LRV', '00042/26', '1-108', ?, 'ABONO', 400, '1-109')"),
+                {kDia});
+        // Another cashier's note of the same day and box is not in this cut.
+        Nota otra;
+        otra.nota = 120;
+        otra.importe = 77;
+        otra.pesos = 77;
+        sembrar(otra, kDia, QStringLiteral("otro"));
+    }
+
+    void cleanup()
+    {
+        inst->setSetting(QStringLiteral("Contabilidad"), QStringLiteral("cortebanca"), QStringLiteral("N"));
+        inst->setSetting(QStringLiteral("Cliente"), QStringLiteral("maysucula"), QStringLiteral("N"));
+        comoCajero();
+    }
+
+    void etiquetas_data()
+    {
+        QTest::addColumn<PagoDeNota>("pago");
+        QTest::addColumn<int>("tipoCaja");
+        QTest::addColumn<QString>("etiqueta");
+        auto c = [](double v) { return Currency::fromDouble(v); };
+        auto pago = [&](double pesos, double dolares, double credito, int beca = 0) {
+            PagoDeNota p;
+            p.pesos = c(pesos);
+            p.dolares = c(dolares);
+            p.credito = c(credito);
+            p.beca = beca;
+            p.tipoCambio = c(17.5);
+            p.status = QStringLiteral("GE");
+            return p;
+        };
+        QTest::newRow("tarjeta y dolares") << pago(0, 20, 50) << 2 << "TARJETA / DOLARES 20   a    17";
+        QTest::newRow("tarjeta y pesos") << pago(10, 0, 50) << 2 << "TARJETA / PESOS";
+        QTest::newRow("tarjeta, caja de deposito") << pago(0, 0, 50) << 1 << "DEPOSITO BANCARIO";
+        QTest::newRow("tarjeta") << pago(0, 0, 50) << 2 << "PAGO CON TARJETA";
+        QTest::newRow("tarjeta con prestacion") << pago(0, 0, 50, 30) << 2 << "PAGO CON TARJETA / PRESTACION";
+        QTest::newRow("efectivo") << pago(100, 0, 0) << 1 << "EFECTIVO";
+        QTest::newRow("prestacion") << pago(100, 0, 0, 50) << 2 << "CON PRESTACION";
+        QTest::newRow("dolares") << pago(0, 20, 0) << 1 << "DOLARES 20   a    17.5";
+        PagoDeNota p = pago(0, 12.5, 0);
+        p.tipoCambio = c(17.1234);
+        QTest::newRow("dolares a cuatro decimales") << p << 1 << "DOLARES 12.5   a    17.1234";
+        p = pago(0, 20, 0);
+        p.cheque = c(300);
+        QTest::newRow("cheque sobre dolares") << p << 1 << "CHEQUE";
+        p.chequeDll = c(40.25);
+        QTest::newRow("cheque en dolares") << p << 1 << "CHEQUE Dlls 40.25";
+        p.status = QStringLiteral("CA");
+        QTest::newRow("cancelada") << p << 1 << "CANCELADA";
+    }
+    void etiquetas()
+    {
+        QFETCH(PagoDeNota, pago);
+        QFETCH(int, tipoCaja);
+        QFETCH(QString, etiqueta);
+        const QString e = caja::corte::etiquetaPago(pago, tipoCaja);
+        QCOMPARE(e, etiqueta);
+        QVERIFY(e.size() <= caja::corte::kAnchoEtiqueta);
+    }
+
+    // The cashier opens the window on a day without notes, then chooses the seeded day:
+    // the labels by note, the totals, and the three reports with the bank cut on.
+    void corteDelCajero()
+    {
+        inst->setSetting(QStringLiteral("Contabilidad"), QStringLiteral("cortebanca"), QStringLiteral("S"));
+        Messages::Script s;
+        RecordingSink sink(RecordingSink::CaptureOutputs);
+        TFRM405 w;
+        // Today has no notes: the first check says nothing, the second one does.
+        QCOMPARE(s.count(), 0);
+        QVERIFY(w.Ban);
+        QVERIFY(!w.BitBtn1->isEnabled());
+        QVERIFY(w.DBLookupComboBox1->isHidden());
+        w.DateTimePicker1CloseUp();
+        QCOMPARE(s.texts(), QStringList{TFRM405::SinMovimientos});
+
+        w.DateTimePicker1->setFecha(kDia);
+        w.DateTimePicker1CloseUp();
+        QCOMPARE(s.count(), 1);
+        QVERIFY(w.BitBtn1->isEnabled());
+        QCOMPARE(w.rango().texto(), QStringLiteral("RECIBOS DEL 101 AL 111"));
+        w.BitBtn1->click();
+        QCOMPARE(s.count(), 1);
+
+        QCOMPARE(etiquetasDelCorte(), kEtiquetas);
+        QCOMPARE(filas(QStringLiteral("select distinct usuario from cortedetallado where num_caja = 1")),
+                 QStringList{QStringLiteral("cajero")});
+        // The cancelled note counts in no total; every sum is the note's own forms.
+        QCOMPARE(w.ImporteTotal, Currency::fromDouble(4754.32));
+        QStringList columnas;
+        for (const char* c : {"sumapesos", "sumadolares", "sumacheque", "sumacredito", "sumapesosche", "sumatodo",
+                              "sumadm", "sumchdll", "sumacomplemento", "sumadvn", "sumadoc", "sumapagoreconocido"})
+            columnas << QStringLiteral("cast(cast(%1 as numeric(18, 2)) as varchar(20))").arg(QLatin1String(c));
+        QCOMPARE(filas(QStringLiteral("select %1 from totales where num_caja = 1").arg(columnas.join(", "))),
+                 QStringList{QStringLiteral("1950.00|50.00|300.00|500.00|2250.00|4754.32|250.00|50.00|827.16|"
+                                            "0.00|0.00|0.00")});
+
+        QCOMPARE(sink.count(), 3);
+        const RecordingSink::Job& recibos = sink.jobs().at(0);
+        QCOMPARE(recibos.output, RecordingSink::Output::Preview);
+        QCOMPARE(recibos.title, QStringLiteral("Relación de Recibos"));
+        QCOMPARE(texto(recibos, QStringLiteral("Titulo")), QStringLiteral("Corte de Caja del Día 02/03/2026"));
+        QCOMPARE(texto(recibos, QStringLiteral("Subtitulo")), QStringLiteral("Relación de Recibos de Caja 1"));
+        QStringList grupos;
+        const QStringList notas = textos(recibos, QStringLiteral("Recibo"));
+        const QStringList formas = textos(recibos, QStringLiteral("FormaPago"));
+        for (int i = 0; i < notas.size(); ++i)
+            grupos << notas.at(i).mid(2) + QLatin1Char(' ') + formas.value(i);
+        QCOMPARE(grupos, kEtiquetas);
+        QCOMPARE(textos(recibos, QStringLiteral("Nombre")).at(9), QStringLiteral("20260001 LOPEZ DIAZ ANA"));
+        QCOMPARE(textos(recibos, QStringLiteral("Importe")).at(2), QStringLiteral("$350.86"));
+        QCOMPARE(textos(recibos, QStringLiteral("Descripcion")).first(), QStringLiteral("CONSULTA DE VALORACIÓN"));
+        QCOMPARE(textos(recibos, QStringLiteral("ImporteLinea")).first(), QStringLiteral("$100.00"));
+        QCOMPARE(texto(recibos, QStringLiteral("SaldoFinal")), QStringLiteral("$4,754.32"));
+        QCOMPARE(texto(recibos, QStringLiteral("SaldoFinal2")), QStringLiteral("$4,754.32"));
+        QCOMPARE(texto(recibos, QStringLiteral("PagoAnticipo")), QStringLiteral("$1,000.00"));
+        QCOMPARE(texto(recibos, QStringLiteral("Rango")), QStringLiteral("RECIBOS DEL 101 AL 111"));
+        QCOMPARE(texto(recibos, QStringLiteral("Encargado")), QStringLiteral("CAJERO UNO"));
+        QVERIFY(textos(recibos, QStringLiteral("NotaFondo")).isEmpty());
+
+        // The summary balances: what was collected is the sum of the payment forms.
+        const RecordingSink::Job& resumen = sink.jobs().at(1);
+        QCOMPARE(resumen.title, QStringLiteral("R E S U M E N"));
+        QCOMPARE(texto(resumen, QStringLiteral("SumaPesos")), QStringLiteral("$1,950.00"));
+        QCOMPARE(texto(resumen, QStringLiteral("SumaCheque")), QStringLiteral("$300.00"));
+        QCOMPARE(texto(resumen, QStringLiteral("SumaPesosChe")), QStringLiteral("$2,250.00"));
+        QCOMPARE(textos(resumen, QStringLiteral("TipoCambio")), QStringList{QStringLiteral("17.5432")});
+        QCOMPARE(texto(resumen, QStringLiteral("Dolares")), QStringLiteral("$50.00"));
+        QCOMPARE(texto(resumen, QStringLiteral("ChequeDlls")), QStringLiteral("$50.00"));
+        QCOMPARE(texto(resumen, QStringLiteral("Complementaria")), QStringLiteral("$827.16"));
+        const QList<QPair<const char*, const char*>> resumenEsperado = {{"DVN", "$0.00"},
+                                                                        {"Tarjeta", "$500.00"},
+                                                                        {"Anticipadas", "$0.00"},
+                                                                        {"Becas", "$0.00"},
+                                                                        {"Prestacion", "$250.00"},
+                                                                        {"PagosReconocidos", "$0.00"},
+                                                                        {"TotalIngresos", "$4,754.32"},
+                                                                        {"PagoAnticipo", "$1,000.00"},
+                                                                        {"DevolucionAnticipo", "$0.00"},
+                                                                        {"Fondo11", "0.00"},
+                                                                        {"Fondo12", "0.00"},
+                                                                        {"Facturas", "$4,504.32"},
+                                                                        {"Deducibles", "$0.00"},
+                                                                        {"FacturaGlobal", "$4,504.32"},
+                                                                        {"NoFacturado", "$0.00"},
+                                                                        {"TotalCorte", "$4,504.32"}};
+        for (const auto& [nombre, valor] : resumenEsperado)
+            QCOMPARE(texto(resumen, QLatin1String(nombre)), QLatin1String(valor));
+        // pesos + cheques + card + dollars and dollar cheques at the day's rate
+        const Currency cobrado = Currency::fromDouble(1950 + 300 + 500) + Currency::fromDouble(50 + 827.16)
+                                 + Currency::fromDouble(50) * kTipo;
+        QCOMPARE(cobrado.format(), texto(resumen, QStringLiteral("TotalCorte")));
+        QCOMPARE(texto(resumen, QStringLiteral("TTotalIngresos")), QStringLiteral("TOTAL INGRESOS"));
+        QCOMPARE(texto(resumen, QStringLiteral("FReviso")), QStringLiteral("REVISÓ"));
+        QCOMPARE(texto(resumen, QStringLiteral("Rango")), QStringLiteral("RECIBOS DEL 101 AL 111"));
+
+        // The bank cut: one group per account, each with its own total.
+        const RecordingSink::Job& banco = sink.jobs().at(2);
+        QCOMPARE(banco.title, QStringLiteral("Corte Bancario"));
+        QCOMPARE(textos(banco, QStringLiteral("ImporteTotal")),
+                 (QStringList{QStringLiteral("$1,627.16"), QStringLiteral("$2,877.16")}));
+        QCOMPARE(texto(banco, QStringLiteral("Rango")), QStringLiteral("RECIBOS DEL   101 AL 111"));
+        QCOMPARE(texto(banco, QStringLiteral("Encargado")), QStringLiteral("CAJERO UNO"));
+        QCOMPARE(texto(banco, QStringLiteral("FMensajero")), QStringLiteral("MENSAJERO"));
+    }
+
+    // The administrator cuts the same box and shift: the same labels; the bank cut off.
+    void corteDelAdministrador()
+    {
+        inst->setSetting(QStringLiteral("Cliente"), QStringLiteral("maysucula"), QStringLiteral("S"));
+        comoAdministrador();
+        Messages::Script s;
+        RecordingSink sink(RecordingSink::CaptureOutputs);
+        TFRM405 w;
+        QVERIFY(!w.DBLookupComboBox1->isHidden());
+        QVERIFY(!w.BitBtn1->isEnabled());
+        w.DateTimePicker1->setFecha(kDia);
+        w.DateTimePicker1CloseUp();
+        elegirCajaYTurno(w, 1, 2); // "Completo": the demo cashier
+        QCOMPARE(QString(w.Usuario), QStringLiteral("cajero"));
+        QCOMPARE(w.cajero(), QStringLiteral("CAJERO UNO"));
+        QVERIFY(w.BitBtn1->isEnabled());
+        w.BitBtn1->click();
+        QCOMPARE(s.count(), 0);
+        QCOMPARE(etiquetasDelCorte(), kEtiquetas);
+        QCOMPARE(sink.count(), 2);
+        const RecordingSink::Job& recibos = sink.jobs().at(0);
+        QCOMPARE(texto(recibos, QStringLiteral("Titulo")), QStringLiteral("CORTE DE CAJA DEL DIA 02/03/2026"));
+        QCOMPARE(texto(recibos, QStringLiteral("Subtitulo")), QStringLiteral("RELACION DE RECIBOS DE CAJA 1"));
+        QCOMPARE(texto(recibos, QStringLiteral("Encargado")), QStringLiteral("CAJERO UNO"));
+    }
+
+    // A shift without a cashier finds nothing: "&Generar" tells and writes nothing.
+    void turnoSinCajero()
+    {
+        comoAdministrador();
+        const QStringList antes = obra();
+        Messages::Script s;
+        RecordingSink sink(RecordingSink::CaptureOutputs);
+        TFRM405 w;
+        w.DateTimePicker1->setFecha(kDia);
+        elegirCajaYTurno(w, 1, 1); // "Vespertino"
+        QVERIFY(w.BitBtn1->isEnabled());
+        w.BitBtn1->click();
+        QCOMPARE(s.texts().last(), TFRM405::SinInformacion);
+        QCOMPARE(sink.count(), 0);
+        QCOMPARE(obra(), antes);
+    }
+
+    // A failure while the rows are rebuilt leaves the previous cut whole.
+    void fallaConservaElCorteAnterior()
+    {
+        const QStringList antes = obra();
+        QVERIFY(antes.size() > 14);
+        Nota tarde;
+        tarde.nota = 112;
+        tarde.importe = 60;
+        tarde.pesos = 60;
+        sembrar(tarde);
+        inst->failProcedure(Installation::clinicDatabase(), QStringLiteral("KDCOMPLETACORTEBANCARIO"));
+        {
+            Messages::Script s;
+            RecordingSink sink(RecordingSink::CaptureOutputs);
+            TFRM405 w;
+            w.DateTimePicker1->setFecha(kDia);
+            w.DateTimePicker1CloseUp();
+            w.BitBtn1->click();
+            QCOMPARE(s.count(), 1);
+            QCOMPARE(s.last().text, TFRM405::ErrorCorte);
+            QVERIFY(s.last().details.contains(QStringLiteral("Falla de prueba")));
+            QCOMPARE(sink.count(), 0);
+            QVERIFY(w.BitBtn1->isEnabled());
+        }
+        QCOMPARE(obra(), antes);
+        clinica(QStringLiteral("delete from kadmo_fallas"));
+        caja::corte::generarCorte({kDia, 1, QStringLiteral("cajero")});
+        QCOMPARE(etiquetasDelCorte().last(), QStringLiteral("112 EFECTIVO"));
+        clinica(QStringLiteral("delete from detallevtas where nota_vta = 112"));
+        clinica(QStringLiteral("delete from formapago where nota_vta = 112"));
+        clinica(QStringLiteral("delete from pagos_odontologia where nota_vta = 112"));
+        clinica(QStringLiteral("delete from registrovtas where nota_vta = 112"));
+    }
+};
+
+KADMO_TEST_MAIN(TestCorte)
+#include "test_corte.moc"
