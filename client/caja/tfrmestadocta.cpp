@@ -191,6 +191,8 @@ void TFRMEstadoCta::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!event->spontaneous() && !m_mostrada) {
         m_mostrada = true;
+        // The activation that comes with the first showing is this one.
+        m_primeraActivacion = true;
         FormActivate();
     }
 }
@@ -198,8 +200,12 @@ void TFRMEstadoCta::showEvent(QShowEvent* event)
 // A return from the window's own boxes or preview is not a new activation.
 bool TFRMEstadoCta::event(QEvent* e)
 {
-    if (e->type() == QEvent::WindowActivate && m_mostrada && m_propios == 0)
-        FormActivate();
+    if (e->type() == QEvent::WindowActivate && m_mostrada && m_propios == 0) {
+        if (m_primeraActivacion)
+            m_primeraActivacion = false;
+        else
+            FormActivate();
+    }
     return QWidget::event(e);
 }
 

@@ -73,5 +73,6 @@ private:
     kadmo::DatasetModel* m_modelo = nullptr;
     bool m_filtro = false;
     bool m_mostrada = false;
+    bool m_primeraActivacion = false;
     int m_propios = 0; // boxes and previews of the window's own are up
 };
