@@ -492,7 +492,9 @@ END^
 
 -- Every movement of a file's accounts, in the order the statement prints them:
 -- one account (RECIBO) after another, in the order the accounts were opened, and
--- in each its charge first, then its movements as they were written.
+-- in each its charge first, then its movements as they were written. The amounts
+-- are exact decimals of four places (the statement's running balance is kept in
+-- ten-thousandths), rounded once here from what the table stores.
 CREATE PROCEDURE KDEDOCTA (P_EXPEDIENTE CHAR(8), P_CAMPUS CHAR(3))
 RETURNS (
     RECIBO     CHAR(20),
@@ -501,17 +503,18 @@ RETURNS (
     TIPO_MOV   CHAR(1),
     FECHA_MOV  DATE,
     CONCEPTO   CHAR(160),
-    IMPORTE    DOUBLE PRECISION,
-    SALDO      DOUBLE PRECISION,
+    IMPORTE    NUMERIC(18, 4),
+    SALDO      NUMERIC(18, 4),
     CONSEC     INTEGER,
-    SALDO_ANT  DOUBLE PRECISION,
+    SALDO_ANT  NUMERIC(18, 4),
     RECIBOPAGO CHAR(20),
     TIPO_SERV  CHAR(25)
 )
 AS
 BEGIN
-    FOR SELECT e.RECIBO, e.EXPEDIENTE, e.MATRICULA, e.TIPO_MOV, e.FECHA_MOV, e.CONCEPTO, e.IMPORTE, e.SALDO,
-               e.CONSEC, e.SALDO_ANT, e.RECIBOPAGO, e.TIPO_SERV
+    FOR SELECT e.RECIBO, e.EXPEDIENTE, e.MATRICULA, e.TIPO_MOV, e.FECHA_MOV, e.CONCEPTO,
+               CAST(ROUND(e.IMPORTE, 4) AS NUMERIC(18, 4)), CAST(ROUND(e.SALDO, 4) AS NUMERIC(18, 4)),
+               e.CONSEC, CAST(ROUND(e.SALDO_ANT, 4) AS NUMERIC(18, 4)), e.RECIBOPAGO, e.TIPO_SERV
           FROM estadocuenta e
           JOIN (SELECT RECIBO, MIN(CONSEC) AS PRIMERO
                   FROM estadocuenta

@@ -1,6 +1,8 @@
 #include "client/caja/enlacecaja.h"
 #include "client/caja/tfrm402.h"
 #include "client/caja/tfrm405.h"
+#include "client/caja/tfrm801.h"
+#include "client/caja/tfrmestadocta.h"
 #include "client/caja/tfrmpaciente.h"
 #include "client/shell/ventanas.h"
 
@@ -18,6 +20,9 @@ void registrar()
     // "Datos Paciente" and "Consultar Expediente"; the main window's ConExp picks the mode.
     ventanas::registrarFabrica(QStringLiteral("TFRM402"), [] { return static_cast<QWidget*>(new TFRM402(nullptr)); });
     registrarVentanaCorte();
+    // "Recibos Incompletos" (made in its place of the start-up order) and "Estado de Cuenta".
+    TFRM801::registrar();
+    TFRMEstadoCta::registrar();
 }
 
 } // namespace caja

@@ -177,4 +177,5 @@ void TDMOdonto::crearEstadisticas(kadmo::Connection* fb)
     alAbrir(edoctasaldoant1, movimientos);
     edoctaxclinica = procedimiento(add<kadmo::StoredProc>(QStringLiteral("edoctaxclinica"), fb),
                                    QStringLiteral("KDEDOCTAXCLINICA"));
+    alAbrir(edoctaxclinica, [](Dataset& d) { formato(d, {"SALDO"}, kMoneda); });
 }

@@ -6,6 +6,7 @@
 #include "client/admisiones/tfrm301_2.h"
 #include "client/admisiones/tfrm403.h"
 #include "client/app/arranque.h"
+#include "client/caja/tfrm801.h"
 #include "client/shell/pendiente.h"
 #include "client/shell/tfrm000.h"
 #include "client/shell/tfrmacceso.h"
@@ -163,7 +164,7 @@ private slots:
     void theDialogsOfLaterVersionsTellTheUser_data()
     {
         QTest::addColumn<QString>("item");
-        for (const char* i : {"J2a", "K2", "K3"})
+        for (const char* i : {"K2", "K3"})
             QTest::newRow(i) << QString::fromLatin1(i);
     }
     void theDialogsOfLaterVersionsTellTheUser()
@@ -176,6 +177,18 @@ private slots:
         QCOMPARE(boxes.texts(), QStringList{TFRMPendiente::Aviso});
         QCOMPARE(boxes.last().caption, FRM000->item(item)->text());
         QCOMPARE(dialogs.count(), 0);
+    }
+
+    // Start-up made the incomplete-receipts dialog in its place; its command shows it modally.
+    void theIncompleteReceiptsDialogShowsItself()
+    {
+        QVERIFY(FRM801);
+        QCOMPARE(FRM801->parent(), static_cast<QObject*>(FRM000));
+        FRM000->item("J2a")->setEnabled(true);
+        Messages::Script boxes;
+        Modal::Script dialogs([](QDialog*) { return int(QDialog::Rejected); });
+        FRM000->item("J2a")->trigger();
+        QCOMPARE(dialogs.classNames(), QStringList{"TFRM801"});
     }
 
     // Start-up made the students list and the quick registration in their places; their

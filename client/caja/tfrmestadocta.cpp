@@ -1,0 +1,393 @@
+#include "client/caja/tfrmestadocta.h"
+
+#include "client/caja/contexto.h"
+#include "client/caja/estadocuenta.h"
+#include "client/data/tdmodonto.h"
+#include "client/shell/livesettings.h"
+#include "client/shell/ventanas.h"
+#include "platform/data/dataset.h"
+#include "platform/data/dberror.h"
+#include "platform/data/storedproc.h"
+#include "platform/paths.h"
+#include "platform/report/report.h"
+#include "platform/ui/datasetmodel.h"
+#include "platform/ui/dbgrid.h"
+#include "platform/ui/iconos.h"
+#include "platform/ui/messages.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include <exception>
+
+using kadmo::Dataset;
+using kadmo::Messages;
+
+namespace {
+
+QIcon imagen(const QString& archivo)
+{
+    const QPixmap propia(kadmo::Paths::resolve(QStringLiteral("C:\\KADMO\\images\\KADMO\\16\\") + archivo));
+    return kadmo::iconos::icono(QStringLiteral("16/") + archivo, propia);
+}
+
+QString campo(Dataset* d, const char* nombre)
+{
+    return d && d->active() && !d->isEmpty() ? d->fieldByName(QLatin1String(nombre)).asString().trimmed() : QString();
+}
+
+QLineEdit* casilla(QWidget* parent, const char* nombre, int ancho, bool soloLectura)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(nombre));
+    e->setMinimumWidth(ancho);
+    e->setReadOnly(soloLectura);
+    if (soloLectura)
+        e->setFocusPolicy(Qt::ClickFocus);
+    return e;
+}
+
+} // namespace
+
+TFRMEstadoCta::TFRMEstadoCta(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("FRMEstadoCta"));
+    setWindowTitle(QStringLiteral("KADMO"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    construir();
+    iconos();
+}
+
+void TFRMEstadoCta::construir()
+{
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(8, 8, 8, 8);
+    auto* titulo = new QLabel(QStringLiteral("Estado de Cuenta"), this);
+    QFont grande = titulo->font();
+    grande.setBold(true);
+    grande.setPointSize(grande.pointSize() + 4);
+    titulo->setFont(grande);
+    col->addWidget(titulo);
+    col->addWidget(new QLabel(QStringLiteral("Capture el expediente a consultar."), this));
+
+    auto* datos = new QGridLayout;
+    datos->addWidget(new QLabel(QStringLiteral("Expediente"), this), 0, 0);
+    Edit2 = casilla(this, "Edit2", 110, false);
+    Edit2->setMaxLength(8);
+    Edit2->installEventFilter(this);
+    datos->addWidget(Edit2, 0, 1);
+    SpeedButton1 = new QPushButton(this);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setToolTip(QStringLiteral("Consultar Expedientes F5"));
+    SpeedButton1->setFocusPolicy(Qt::NoFocus);
+    datos->addWidget(SpeedButton1, 0, 2);
+    SpeedButton2 = new QPushButton(this);
+    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
+    SpeedButton2->setToolTip(QStringLiteral("Activar Filtro de Busqueda"));
+    SpeedButton2->setFocusPolicy(Qt::NoFocus);
+    SpeedButton2->setEnabled(false);
+    datos->addWidget(SpeedButton2, 0, 3);
+    datos->addWidget(new QLabel(QStringLiteral("Apellido Paterno"), this), 1, 0);
+    datos->addWidget(new QLabel(QStringLiteral("Apellido Materno"), this), 1, 2, 1, 2);
+    datos->addWidget(new QLabel(QStringLiteral("Nombre(s)"), this), 1, 4);
+    Edit3 = casilla(this, "Edit3", 160, true);
+    Edit4 = casilla(this, "Edit4", 160, true);
+    Edit5 = casilla(this, "Edit5", 200, true);
+    datos->addWidget(Edit3, 2, 0, 1, 2);
+    datos->addWidget(Edit4, 2, 2, 1, 2);
+    datos->addWidget(Edit5, 2, 4);
+    datos->setColumnStretch(4, 1);
+    col->addLayout(datos);
+
+    Panel2 = new QFrame(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setFrameShape(QFrame::Box);
+    auto* lista = new QVBoxLayout(Panel2);
+    lista->setContentsMargins(1, 1, 1, 1);
+    Filtro = new QLineEdit(Panel2);
+    Filtro->setObjectName(QStringLiteral("Filtro"));
+    Filtro->setPlaceholderText(QStringLiteral("Filtro"));
+    Filtro->hide();
+    lista->addWidget(Filtro);
+    Dataset* d = DMOdonto ? DMOdonto->edoctaxclinica : nullptr;
+    DBGrid1 = kadmo::DBGrid::soloLectura(
+        Panel2, "DBGrid1", d,
+        {kadmo::DatasetModel::Column::of(QStringLiteral("EXPEDIENTE"), QStringLiteral("Eexpediente"), 80),
+         kadmo::DatasetModel::Column::of(QStringLiteral("PATERNO"), QStringLiteral("Apellido Paterno"), 140),
+         kadmo::DatasetModel::Column::of(QStringLiteral("MATERNO"), QStringLiteral("Apellido Materno"), 140),
+         kadmo::DatasetModel::Column::of(QStringLiteral("PACIENTE"), QStringLiteral("Paciente"), 180),
+         kadmo::DatasetModel::Column::of(QStringLiteral("SALDO"), QStringLiteral("Saldo"), 90),
+         kadmo::DatasetModel::Column::of(QStringLiteral("CENTRO"), QStringLiteral("Centro"), 60)});
+    m_modelo = DBGrid1->datasetModel();
+    DBGrid1->setMinimumHeight(200);
+    DBGrid1->setEnterHandler([this](const QModelIndex&) {
+        elegirExpediente(true);
+        return false;
+    });
+    connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex&) { elegirExpediente(true); });
+    connect(DBGrid1, &QAbstractItemView::clicked, this, [this](const QModelIndex&) { elegirExpediente(false); });
+    DBGrid1->installEventFilter(this);
+    lista->addWidget(DBGrid1);
+    Panel2->hide();
+    col->addWidget(Panel2, 1);
+    connect(Filtro, &QLineEdit::textChanged, this, &TFRMEstadoCta::aplicarFiltro);
+
+    auto* botones = new QHBoxLayout;
+    BitBtn1 = new QPushButton(QStringLiteral("&Imprimir Estado de Cuenta"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn2 = new QPushButton(QStringLiteral("&Saldos por Centro"), this);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    BitBtn3 = new QPushButton(QStringLiteral("&Cerrar Ventana"), this);
+    BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
+    for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3}) {
+        b->setAutoDefault(true);
+        botones->addWidget(b);
+    }
+    botones->insertStretch(0);
+    col->addLayout(botones);
+    col->addStretch(0);
+    BitBtn1->setEnabled(false);
+
+    connect(SpeedButton1, &QPushButton::clicked, this, &TFRMEstadoCta::SpeedButton1Click);
+    connect(SpeedButton2, &QPushButton::clicked, this, &TFRMEstadoCta::SpeedButton2Click);
+    connect(BitBtn1, &QPushButton::clicked, this, &TFRMEstadoCta::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TFRMEstadoCta::BitBtn2Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &QWidget::close);
+    setMinimumSize(720, 300);
+    resize(760, 480);
+}
+
+void TFRMEstadoCta::iconos()
+{
+    SpeedButton1->setIcon(imagen(QStringLiteral("1.bmp")));
+    SpeedButton2->setIcon(imagen(m_filtro ? QStringLiteral("41.bmp") : QStringLiteral("40.bmp")));
+    BitBtn1->setIcon(imagen(QStringLiteral("10.bmp")));
+    BitBtn3->setIcon(imagen(QStringLiteral("30.bmp")));
+}
+
+bool TFRMEstadoCta::protegido(const std::function<void()>& f, const QString& texto)
+{
+    try {
+        f();
+        return true;
+    } catch (const std::exception& e) {
+        ++m_propios;
+        Messages::failure(texto, QString::fromUtf8(e.what()));
+        --m_propios;
+        return false;
+    }
+}
+
+void TFRMEstadoCta::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous() && !m_mostrada) {
+        m_mostrada = true;
+        // The activation that comes with the first showing is this one.
+        m_primeraActivacion = true;
+        FormActivate();
+    }
+}
+
+// A return from the window's own boxes or preview is not a new activation.
+bool TFRMEstadoCta::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate && m_mostrada && m_propios == 0) {
+        if (m_primeraActivacion)
+            m_primeraActivacion = false;
+        else
+            FormActivate();
+    }
+    return QWidget::event(e);
+}
+
+bool TFRMEstadoCta::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        if (k->key() == Qt::Key_F5 && (watched == Edit2 || watched == DBGrid1)) {
+            SpeedButton1Click();
+            return true;
+        }
+        if (watched == Edit2 && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
+            Edit2KeyEnter();
+            return true;
+        }
+        if (watched == DBGrid1 && k->key() == Qt::Key_Escape) {
+            mostrarLista(false);
+            Edit2->setFocus();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFRMEstadoCta::FormActivate() { SpeedButton1Click(); }
+
+void TFRMEstadoCta::mostrarLista(bool visible)
+{
+    Panel2->setVisible(visible);
+    SpeedButton2->setEnabled(visible);
+    if (visible)
+        DBGrid1->setFocus();
+}
+
+void TFRMEstadoCta::lista(const QString& seccion, const QString& clave)
+{
+    if (Panel2->isVisible()) {
+        mostrarLista(false);
+        Edit2->setFocus();
+        return;
+    }
+    if (!DMOdonto)
+        return;
+    const LoginContext& l = caja::login();
+    const QString status = liveSettings().flag(seccion, clave) ? QStringLiteral("S") : QStringLiteral("N");
+    kadmo::StoredProc* p = DMOdonto->edoctaxclinica;
+    if (!protegido(
+            [&] {
+                p->close();
+                p->setFiltered(false);
+                p->reopen({{QStringLiteral("P_CENTRO"), QString(l.Cent)},
+                           {QStringLiteral("P_CIUDAD"), QString(l.Cd)},
+                           {QStringLiteral("P_STATUS"), status}});
+            },
+            QStringLiteral("No se pudo leer la lista de expedientes con estado de cuenta.")))
+        return;
+    if (m_filtro)
+        aplicarFiltro(Filtro->text());
+    mostrarLista(true);
+}
+
+void TFRMEstadoCta::SpeedButton1Click() { lista(QStringLiteral("Expedientes"), QStringLiteral("verexp")); }
+
+void TFRMEstadoCta::BitBtn2Click() { lista(QStringLiteral("Contabilidad"), QStringLiteral("gubernamental")); }
+
+void TFRMEstadoCta::SpeedButton2Click()
+{
+    if (!SpeedButton2->isEnabled())
+        return;
+    m_filtro = !m_filtro;
+    SpeedButton2->setToolTip(m_filtro ? QStringLiteral("Desactivar Filtro de Busqueda")
+                                      : QStringLiteral("Activar Filtro de Busqueda"));
+    iconos();
+    Filtro->setVisible(m_filtro);
+    if (m_filtro) {
+        Filtro->setFocus();
+    } else {
+        Filtro->clear();
+        if (DMOdonto)
+            DMOdonto->edoctaxclinica->setFiltered(false);
+    }
+}
+
+void TFRMEstadoCta::aplicarFiltro(const QString& texto)
+{
+    Dataset* d = DMOdonto ? DMOdonto->edoctaxclinica : nullptr;
+    if (!d || !m_filtro || !d->active())
+        return;
+    const QString t = texto.trimmed();
+    d->setFilter([t](Dataset& ds) {
+        if (t.isEmpty())
+            return true;
+        for (kadmo::Field* f : ds.fields())
+            if (f->asString().contains(t, Qt::CaseInsensitive))
+                return true;
+        return false;
+    });
+    d->setFiltered(true);
+}
+
+void TFRMEstadoCta::elegirExpediente(bool cerrar)
+{
+    Dataset* d = DMOdonto ? DMOdonto->edoctaxclinica : nullptr;
+    if (!d || !d->active() || d->isEmpty())
+        return;
+    Edit2->setText(campo(d, "EXPEDIENTE"));
+    if (cerrar) {
+        mostrarLista(false);
+        SpeedButton1->setEnabled(true);
+        Edit2->setFocus();
+    }
+    Edit2KeyEnter();
+}
+
+void TFRMEstadoCta::Edit2KeyEnter()
+{
+    if (!DMOdonto)
+        return;
+    const QString expediente = Edit2->text().trimmed();
+    const LoginContext& l = caja::login();
+    bool hay = false;
+    if (!protegido([&] { hay = caja::consultarEstadoDeCuenta(expediente, QString(l.Cd)); },
+                   QStringLiteral("No se pudo consultar el estado de cuenta del expediente.")))
+        return;
+    if (!hay) {
+        BitBtn1->setEnabled(false);
+        return;
+    }
+    // The names come from the file of the list's current centre (the login's while the
+    // list was never read).
+    Dataset* lista = DMOdonto->edoctaxclinica;
+    const QString centro = lista->active() && !lista->isEmpty() ? campo(lista, "CENTRO") : QString(l.Cent);
+    if (!protegido(
+            [&] {
+                Dataset* e = DMOdonto->Expedientes1a;
+                e->close();
+                e->reopen({{QStringLiteral("EXP"), expediente}, {QStringLiteral("CENTRO"), centro}});
+                Edit3->setText(campo(e, "PATERNO"));
+                Edit4->setText(campo(e, "MATERNO"));
+                Edit5->setText(campo(e, "PACIENTE"));
+                // The file's open advances stay loaded for the payment window's consult.
+                DMOdonto->SaldosxExpediente->reopen({{QStringLiteral("P_EXPEDIENTE"), expediente},
+                                                     {QStringLiteral("P_CAMPUS"), QString(l.Cd)},
+                                                     {QStringLiteral("CAJA"), 0},
+                                                     {QStringLiteral("NOTA"), 0},
+                                                     {QStringLiteral("BAN"), 2}});
+            },
+            QStringLiteral("No se pudieron leer los datos del expediente.")))
+        return;
+    BitBtn1->setEnabled(true);
+}
+
+void TFRMEstadoCta::BitBtn1Click()
+{
+    if (!DMOdonto)
+        return;
+    const QString paciente = caja::pacienteDelEstadoDeCuenta(Edit3->text(), Edit4->text(), Edit5->text());
+    const QString expediente = Edit2->text().trimmed();
+    const LoginContext& l = caja::login();
+    bool hay = false;
+    if (!protegido([&] { hay = caja::consultarEstadoDeCuenta(expediente, QString(l.Cd)); },
+                   QStringLiteral("No se pudo consultar el estado de cuenta del expediente.")))
+        return;
+    SaldoFinal = kadmo::Currency();
+    if (!hay) {
+        ++m_propios;
+        Messages::information(caja::kSinEstadoDeCuenta, QStringLiteral("Información"));
+        --m_propios;
+        return;
+    }
+    ++m_propios;
+    protegido(
+        [&] {
+            auto r = caja::reporteEstadoDeCuenta(expediente, paciente, QString(l.Cent), SaldoFinal);
+            r->preview();
+        },
+        QStringLiteral("No se pudo mostrar el estado de cuenta."));
+    --m_propios;
+}
+
+void TFRMEstadoCta::registrar()
+{
+    ventanas::registrarFabrica(QStringLiteral("TFRMEstadoCta"),
+                               [] { return static_cast<QWidget*>(new TFRMEstadoCta(nullptr)); });
+}
