@@ -232,6 +232,10 @@ Columna Columna::busqueda(const QString& campo, const QString& titulo, int ancho
 
 // ---------------------------------------------------------------- model
 
+namespace {
+bool mismoValor(const QVariant& a, const QVariant& b);
+} // namespace
+
 void ModeloCatalogo::setColumnas(const QList<Columna>& columnas)
 {
     m_columnas = columnas;
@@ -256,6 +260,15 @@ QVariant ModeloCatalogo::data(const QModelIndex& index, int role) const
     const Columna* c = columna(index.column());
     if (c && role == Qt::TextAlignmentRole && c->centrado)
         return QVariant(Qt::AlignCenter);
+    if (c && c->porDescripcion && c->opciones && role == Qt::DisplayRole) {
+        const QVariant v = kadmo::DatasetModel::data(index, Qt::EditRole);
+        if (v.isNull())
+            return QVariant();
+        for (const auto& o : c->opciones())
+            if (mismoValor(o.first, v))
+                return o.second;
+        return QVariant();
+    }
     if (c && c->editor == Columna::Editor::Casilla) {
         const QString v = kadmo::DatasetModel::data(index, Qt::EditRole).toString().trimmed();
         if (role == Qt::CheckStateRole)
@@ -276,7 +289,7 @@ Qt::ItemFlags ModeloCatalogo::flags(const QModelIndex& index) const
         return f;
     if (c->soloAlInsertar && !isInsertRow(index.row()))
         f &= ~Qt::ItemIsEditable;
-    if (c->editor == Columna::Editor::Casilla) {
+    if (c->editor == Columna::Editor::Casilla && !m_marcando) {
         if (f & Qt::ItemIsEditable)
             f |= Qt::ItemIsUserCheckable | Qt::ItemIsUserTristate;
         f &= ~Qt::ItemIsEditable;
@@ -294,7 +307,13 @@ bool ModeloCatalogo::setData(const QModelIndex& index, const QVariant& value, in
         const QString v = estado == Qt::Checked            ? QStringLiteral("S")
                           : estado == Qt::PartiallyChecked ? QStringLiteral("B")
                                                            : QStringLiteral("N");
-        return kadmo::DatasetModel::setData(index, v, Qt::EditRole);
+        if (!(flags(index) & Qt::ItemIsUserCheckable))
+            return false;
+        // A box is not edited as text, but its value is written as any other cell's.
+        m_marcando = true;
+        const bool hecho = kadmo::DatasetModel::setData(index, v, Qt::EditRole);
+        m_marcando = false;
+        return hecho;
     }
     if (role != Qt::EditRole)
         return kadmo::DatasetModel::setData(index, value, role);
@@ -528,6 +547,20 @@ QLineEdit* PaginaDetalles::agregar(const QString& campo, const QString& etiqueta
     return edit;
 }
 
+QLineEdit* PaginaDetalles::agregar(const QString& campo, const QString& etiqueta, QLineEdit* propia)
+{
+    propia->setParent(this);
+    propia->setReadOnly(!m_editable);
+    auto* label = new QLabel(etiqueta, this);
+    label->setObjectName(QStringLiteral("Label_") + campo);
+    m_form->addRow(label, propia);
+    m_edits << qMakePair(campo, propia);
+    m_propias << propia;
+    m_etiquetas.insert(campo, label);
+    propia->installEventFilter(this);
+    return propia;
+}
+
 QLabel* PaginaDetalles::etiqueta(const QString& campo) const { return m_etiquetas.value(campo); }
 
 QLineEdit* PaginaDetalles::edicion(const QString& campo) const
@@ -553,6 +586,8 @@ void PaginaDetalles::leer()
     const bool hay
         = m_dataset && m_dataset->active() && (!m_dataset->isEmpty() || m_dataset->state() == DatasetState::Insert);
     for (const auto& e : std::as_const(m_edits)) {
+        if (m_propias.contains(e.second))
+            continue;
         const kadmo::Field* f = hay ? m_dataset->findField(e.first) : nullptr;
         QString texto;
         if (f && !f->isNull())
@@ -823,7 +858,6 @@ void TCatalogo::modoEdicion(bool on)
     DBNavigator1->setEnabled(!on);
     if (Dataset* d = lista())
         d->setAutoApply(on ? false : m_autoApply);
-    modoPropio(on);
 }
 
 void TCatalogo::mostrarVistaPrevia(bool hay)
@@ -846,6 +880,7 @@ void TCatalogo::NoEditar()
     BitBtn3->setEnabled(false);
     BitBtn4->setEnabled(false);
     mostrarVistaPrevia(hay);
+    modoPropio(false);
 }
 
 void TCatalogo::Editar()
@@ -854,6 +889,7 @@ void TCatalogo::Editar()
     BitBtn1->setEnabled(false);
     BitBtn2->setEnabled(false);
     BitBtn4->setEnabled(true);
+    modoPropio(true);
 }
 
 int TCatalogo::columna(const QString& campo) const { return Modelo->columnOfField(campo); }
@@ -1017,6 +1053,7 @@ void TCatalogo::BitBtn3Click()
         Messages::failure(m_politica.noSeGrabo, e.message());
         return;
     }
+    trasGrabar();
     Refrescar();
     try {
         ubicar();
@@ -1070,6 +1107,7 @@ void TCatalogo::BitBtn2Click()
     try {
         d->remove();
         d->applyUpdates();
+        trasBorrar();
     } catch (const DbError& e) {
         d->cancelUpdates();
         Messages::failure(QStringLiteral("La base de datos no permitió borrar el registro; sigue en el catálogo."),
