@@ -103,9 +103,9 @@ QList<Columna> TFRM104::columnas() const
         descr,
         Columna::casilla(QStringLiteral("APLICA_ANTICIPO"), QStringLiteral("Anticipo"), 70),
         Columna::casilla(QStringLiteral("APLICADESC"), QStringLiteral("Aplica Descto."), 100),
-        Columna::casilla(QStringLiteral("REQUIERE_EDAD"), QStringLiteral("Req. Edad"), 60),
-        Columna::texto(QStringLiteral("EDADMIN"), QStringLiteral("Edad Min."), 60).centrada(),
-        Columna::texto(QStringLiteral("EDADMAX"), QStringLiteral("Edad Max."), 60).centrada(),
+        Columna::casilla(QStringLiteral("REQUIERE_EDAD"), QStringLiteral("Req. Edad"), 75),
+        Columna::texto(QStringLiteral("EDADMIN"), QStringLiteral("Edad Min."), 75).centrada(),
+        Columna::texto(QStringLiteral("EDADMAX"), QStringLiteral("Edad Max."), 75).centrada(),
     };
 }
 
@@ -363,7 +363,9 @@ ListaDescuentos::Paso ListaDescuentos::alEnter(const QString& campo)
             Messages::failure(QStringLiteral("No se pudo comprobar la prestación en la base de datos."), e.message());
             return Paso::Quedarse;
         }
-        return Paso::Siguiente;
+        // The class's description is shown, not typed: Enter goes on to the age.
+        DBGrid1->focusColumn(columna(QStringLiteral("EDAD")));
+        return Paso::Quedarse;
     }
     if (campo == QLatin1String("PORCENT")) {
         const int p = f.isNull() ? 0 : f.asInteger();
@@ -396,6 +398,14 @@ TFRM104a::TFRM104a(QWidget* parent) : QDialog(parent)
     layout->addWidget(ayuda);
     Lista = new ListaDescuentos(this);
     layout->addWidget(Lista, 1);
+    auto* cerrar = new QPushButton(QStringLiteral("&Cerrar"), this);
+    cerrar->setObjectName(QStringLiteral("BtnCerrar"));
+    cerrar->setAutoDefault(false);
+    connect(cerrar, &QPushButton::clicked, this, &QDialog::reject);
+    auto* abajo = new QHBoxLayout;
+    abajo->addStretch();
+    abajo->addWidget(cerrar);
+    layout->addLayout(abajo);
     resize(560, 420);
 }
 

@@ -38,7 +38,7 @@ TFRM111::TFRM111(QWidget* parent)
     : TCatalogo(QStringLiteral("FRM111"), QStringLiteral("Tipo de Cambio"), &FRM111, politica111(), parent)
 {
     construir();
-    resize(420, 460);
+    resize(640, 460);
     FormCreate();
 }
 

@@ -332,7 +332,8 @@ private slots:
                     l->BitBtn4Click();
                     return;
                 }
-                QVERIFY(paso);
+                QVERIFY(!paso); // on to the age, past the class's description
+                QCOMPARE(l->DBGrid1->currentIndex().column(), l->columna("EDAD"));
             }
             QVERIFY(teclear(*l, "EDAD", 0));
             Messages::Script s({true});
