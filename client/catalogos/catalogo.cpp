@@ -1,5 +1,6 @@
 #include "client/catalogos/catalogo.h"
 #include "client/data/tdmfinanzas.h"
+#include "client/data/tdmodonto.h"
 #include "client/shell/globales.h"
 #include "client/shell/livesettings.h"
 #include "client/shell/tfrm000.h"
@@ -166,6 +167,39 @@ QList<QPair<QVariant, QString>> opcionesDe(Dataset* dataset, const QString& llav
         opciones << qMakePair(dataset->valueAt(r, llave),
                               hayDescripcion ? dataset->valueAt(r, descripcion).toString().trimmed() : QString());
     return opciones;
+}
+
+namespace {
+
+bool llenar(QComboBox* picker, Dataset* origen, kadmo::Dataset::ParamValues params, const QString& llave)
+{
+    picker->clear();
+    if (!origen)
+        return false;
+    try {
+        origen->reopen(params);
+        picker->addItem(QString(), QVariant());
+        for (const auto& o : opcionesDe(origen, llave, QStringLiteral("DESCR")))
+            picker->addItem(o.second, o.first);
+    } catch (const DbError& e) {
+        Messages::failure(QStringLiteral("No se pudo leer el catálogo de la base de datos."), e.message());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool llenarCentros(QComboBox* picker)
+{
+    return llenar(picker, DMOdonto ? DMOdonto->CtroAtencion1 : nullptr, {{QStringLiteral("cd"), campusDeLaSesion()}},
+                  QStringLiteral("CENTRO"));
+}
+
+bool llenarAreas(QComboBox* picker, const QString& centro)
+{
+    return llenar(picker, DMOdonto ? DMOdonto->ServxCtro : nullptr, {{QStringLiteral("cent"), centro}},
+                  QStringLiteral("TIPO_PROD"));
 }
 
 // ---------------------------------------------------------------- variants

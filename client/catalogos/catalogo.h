@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+class QComboBox;
 class QFormLayout;
 class QLabel;
 class QLineEdit;
@@ -80,6 +81,12 @@ struct ColumnaDeReporte {
 void columnasDeReporte(kadmo::Report& report, const QList<ColumnaDeReporte>& columnas);
 // The rows of a dataset as a report reads them, without moving its cursor.
 QList<QVariantMap> filasDe(kadmo::Dataset* dataset, const QStringList& campos);
+
+// The pickers of the windows chosen by care centre then sales area: an empty choice first,
+// then each item's name with its key as data. False when the database could not be read
+// (the user has been told).
+bool llenarCentros(QComboBox* picker);                      // the login campus's centres
+bool llenarAreas(QComboBox* picker, const QString& centro); // the areas the centre offers
 
 // ---------------------------------------------------------------- the variants
 

@@ -76,18 +76,9 @@ TFRM104::TFRM104(QWidget* parent)
     });
     resize(860, 520);
 
-    try {
-        if (DMOdonto) {
-            DMOdonto->ClasifServicios->close();
-            DMOdonto->CtroAtencion1->reopen({{QStringLiteral("cd"), catalogos::campusDeLaSesion()}});
-            Centro->addItem(QString(), QVariant());
-            for (const auto& o :
-                 catalogos::opcionesDe(DMOdonto->CtroAtencion1, QStringLiteral("CENTRO"), QStringLiteral("DESCR")))
-                Centro->addItem(o.second, o.first);
-        }
-    } catch (const DbError& e) {
-        Messages::failure(textoFallaLectura(), e.message());
-    }
+    if (DMOdonto)
+        DMOdonto->ClasifServicios->close();
+    catalogos::llenarCentros(Centro);
     Centro->setCurrentIndex(0);
     FormCreate();
 }
@@ -116,17 +107,8 @@ int TFRM104::area() const { return TipoServicio->currentData().toInt(); }
 void TFRM104::CentroElegido()
 {
     TipoServicio->clear();
-    if (!centro().isEmpty()) {
-        try {
-            DMOdonto->ServxCtro->reopen({{QStringLiteral("cent"), centro()}});
-            TipoServicio->addItem(QString(), QVariant());
-            for (const auto& o :
-                 catalogos::opcionesDe(DMOdonto->ServxCtro, QStringLiteral("TIPO_PROD"), QStringLiteral("DESCR")))
-                TipoServicio->addItem(o.second, o.first);
-        } catch (const DbError& e) {
-            Messages::failure(textoFallaLectura(), e.message());
-        }
-    }
+    if (!centro().isEmpty())
+        catalogos::llenarAreas(TipoServicio, centro());
     TipoServicio->setCurrentIndex(-1);
     Tipo = 0;
     if (DMOdonto)

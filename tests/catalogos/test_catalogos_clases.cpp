@@ -1,5 +1,6 @@
 // Patient classes, service rules and their discounts, external laboratories and the exchange
 // rate: each catalog as its user works it, on the demo campus's real database.
+#include "catalogosprueba.h"
 #include "datamodulesfixture.h"
 #include "testinstallation.h"
 #include "testmain.h"
@@ -35,38 +36,9 @@ using kadmo::DatasetState;
 using kadmo::Messages;
 using kadmo::test::TestInstallation;
 
+using namespace kadmo::test::catalogos;
+
 namespace {
-
-void sql(const QString& s) { TestInstallation::exec(Installation::clinicDatabase(), s); }
-
-QVariant uno(const QString& consulta)
-{
-    QSqlQuery q(DMOdonto->Qry000->connection()->database());
-    if (!q.exec(consulta) || !q.next())
-        return QVariant();
-    return q.value(0);
-}
-
-int cuenta(const QString& tabla, const QString& where)
-{
-    return uno("select count(*) from " + tabla + " where " + where).toInt();
-}
-
-bool teclearEn(catalogos::TCatalogo& w, int columna, const QVariant& valor)
-{
-    const QModelIndex i = w.Modelo->index(w.Modelo->currentRow(), columna);
-    w.DBGrid1->setCurrentIndex(i);
-    w.Modelo->setData(i, valor);
-    return w.DBGrid1Enter(i);
-}
-
-// Types a value into a cell of the current row and presses Enter on it, as the grid does.
-bool teclear(catalogos::TCatalogo& w, const QString& campo, const QVariant& valor)
-{
-    return teclearEn(w, w.columna(campo), valor);
-}
-
-QStringList textos(kadmo::RecordingSink& sink) { return sink.last().document.texts(); }
 
 // The user's part in a modal dialog, then its close button.
 kadmo::Modal::Handler yCerrar(std::function<void(QDialog*)> parte)

@@ -1,6 +1,7 @@
 // What the cashier charges after the catalogs change: the exchange rate kept in the catalog is
 // the one a payment in dollars converts with, and each care centre's login gets its own
 // discount for a patient class.
+#include "catalogosprueba.h"
 #include "testmain.h"
 
 #include "caja/test_tfrm401_comun.h"
@@ -19,6 +20,7 @@
 using kadmo::Currency;
 using kadmo::Messages;
 using namespace t401;
+using kadmo::test::catalogos::teclear;
 
 namespace {
 
@@ -27,14 +29,6 @@ Currency m(const char* texto) { return *Currency::fromString(QString::fromLatin1
 Currency tasaDeControl()
 {
     return Currency::fromDouble(filasClinica("select tipo_cam from control").value(0).toDouble());
-}
-
-// Types a value into a cell of the current row and presses Enter on it, as the grid does.
-bool teclear(catalogos::TCatalogo& w, const QString& campo, const QVariant& valor)
-{
-    const QModelIndex i = w.Modelo->index(w.Modelo->currentRow(), w.columna(campo));
-    w.Modelo->setData(i, valor);
-    return w.DBGrid1Enter(i);
 }
 
 // The payment window as the sale lines see it: a patient of the given class in area 6.
