@@ -1,5 +1,6 @@
 #include "client/catalogos/catalogo.h"
 #include "client/data/tdmfinanzas.h"
+#include "client/data/tdmodonto.h"
 #include "client/shell/globales.h"
 #include "client/shell/livesettings.h"
 #include "client/shell/tfrm000.h"
@@ -168,6 +169,39 @@ QList<QPair<QVariant, QString>> opcionesDe(Dataset* dataset, const QString& llav
     return opciones;
 }
 
+namespace {
+
+bool llenar(QComboBox* picker, Dataset* origen, kadmo::Dataset::ParamValues params, const QString& llave)
+{
+    picker->clear();
+    if (!origen)
+        return false;
+    try {
+        origen->reopen(params);
+        picker->addItem(QString(), QVariant());
+        for (const auto& o : opcionesDe(origen, llave, QStringLiteral("DESCR")))
+            picker->addItem(o.second, o.first);
+    } catch (const DbError& e) {
+        Messages::failure(QStringLiteral("No se pudo leer el catálogo de la base de datos."), e.message());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool llenarCentros(QComboBox* picker)
+{
+    return llenar(picker, DMOdonto ? DMOdonto->CtroAtencion1 : nullptr, {{QStringLiteral("cd"), campusDeLaSesion()}},
+                  QStringLiteral("CENTRO"));
+}
+
+bool llenarAreas(QComboBox* picker, const QString& centro)
+{
+    return llenar(picker, DMOdonto ? DMOdonto->ServxCtro : nullptr, {{QStringLiteral("cent"), centro}},
+                  QStringLiteral("TIPO_PROD"));
+}
+
 // ---------------------------------------------------------------- variants
 
 Politica Politica::A()
@@ -232,6 +266,10 @@ Columna Columna::busqueda(const QString& campo, const QString& titulo, int ancho
 
 // ---------------------------------------------------------------- model
 
+namespace {
+bool mismoValor(const QVariant& a, const QVariant& b);
+} // namespace
+
 void ModeloCatalogo::setColumnas(const QList<Columna>& columnas)
 {
     m_columnas = columnas;
@@ -256,6 +294,15 @@ QVariant ModeloCatalogo::data(const QModelIndex& index, int role) const
     const Columna* c = columna(index.column());
     if (c && role == Qt::TextAlignmentRole && c->centrado)
         return QVariant(Qt::AlignCenter);
+    if (c && c->porDescripcion && c->opciones && role == Qt::DisplayRole) {
+        const QVariant v = kadmo::DatasetModel::data(index, Qt::EditRole);
+        if (v.isNull())
+            return QVariant();
+        for (const auto& o : c->opciones())
+            if (mismoValor(o.first, v))
+                return o.second;
+        return QVariant();
+    }
     if (c && c->editor == Columna::Editor::Casilla) {
         const QString v = kadmo::DatasetModel::data(index, Qt::EditRole).toString().trimmed();
         if (role == Qt::CheckStateRole)
@@ -276,7 +323,7 @@ Qt::ItemFlags ModeloCatalogo::flags(const QModelIndex& index) const
         return f;
     if (c->soloAlInsertar && !isInsertRow(index.row()))
         f &= ~Qt::ItemIsEditable;
-    if (c->editor == Columna::Editor::Casilla) {
+    if (c->editor == Columna::Editor::Casilla && !m_marcando) {
         if (f & Qt::ItemIsEditable)
             f |= Qt::ItemIsUserCheckable | Qt::ItemIsUserTristate;
         f &= ~Qt::ItemIsEditable;
@@ -294,7 +341,13 @@ bool ModeloCatalogo::setData(const QModelIndex& index, const QVariant& value, in
         const QString v = estado == Qt::Checked            ? QStringLiteral("S")
                           : estado == Qt::PartiallyChecked ? QStringLiteral("B")
                                                            : QStringLiteral("N");
-        return kadmo::DatasetModel::setData(index, v, Qt::EditRole);
+        if (!(flags(index) & Qt::ItemIsUserCheckable))
+            return false;
+        // A box is not edited as text, but its value is written as any other cell's.
+        m_marcando = true;
+        const bool hecho = kadmo::DatasetModel::setData(index, v, Qt::EditRole);
+        m_marcando = false;
+        return hecho;
     }
     if (role != Qt::EditRole)
         return kadmo::DatasetModel::setData(index, value, role);
@@ -528,6 +581,20 @@ QLineEdit* PaginaDetalles::agregar(const QString& campo, const QString& etiqueta
     return edit;
 }
 
+QLineEdit* PaginaDetalles::agregar(const QString& campo, const QString& etiqueta, QLineEdit* propia)
+{
+    propia->setParent(this);
+    propia->setReadOnly(!m_editable);
+    auto* label = new QLabel(etiqueta, this);
+    label->setObjectName(QStringLiteral("Label_") + campo);
+    m_form->addRow(label, propia);
+    m_edits << qMakePair(campo, propia);
+    m_propias << propia;
+    m_etiquetas.insert(campo, label);
+    propia->installEventFilter(this);
+    return propia;
+}
+
 QLabel* PaginaDetalles::etiqueta(const QString& campo) const { return m_etiquetas.value(campo); }
 
 QLineEdit* PaginaDetalles::edicion(const QString& campo) const
@@ -553,6 +620,8 @@ void PaginaDetalles::leer()
     const bool hay
         = m_dataset && m_dataset->active() && (!m_dataset->isEmpty() || m_dataset->state() == DatasetState::Insert);
     for (const auto& e : std::as_const(m_edits)) {
+        if (m_propias.contains(e.second))
+            continue;
         const kadmo::Field* f = hay ? m_dataset->findField(e.first) : nullptr;
         QString texto;
         if (f && !f->isNull())
@@ -823,7 +892,6 @@ void TCatalogo::modoEdicion(bool on)
     DBNavigator1->setEnabled(!on);
     if (Dataset* d = lista())
         d->setAutoApply(on ? false : m_autoApply);
-    modoPropio(on);
 }
 
 void TCatalogo::mostrarVistaPrevia(bool hay)
@@ -846,6 +914,7 @@ void TCatalogo::NoEditar()
     BitBtn3->setEnabled(false);
     BitBtn4->setEnabled(false);
     mostrarVistaPrevia(hay);
+    modoPropio(false);
 }
 
 void TCatalogo::Editar()
@@ -854,6 +923,7 @@ void TCatalogo::Editar()
     BitBtn1->setEnabled(false);
     BitBtn2->setEnabled(false);
     BitBtn4->setEnabled(true);
+    modoPropio(true);
 }
 
 int TCatalogo::columna(const QString& campo) const { return Modelo->columnOfField(campo); }
@@ -1017,6 +1087,7 @@ void TCatalogo::BitBtn3Click()
         Messages::failure(m_politica.noSeGrabo, e.message());
         return;
     }
+    trasGrabar();
     Refrescar();
     try {
         ubicar();
@@ -1070,6 +1141,7 @@ void TCatalogo::BitBtn2Click()
     try {
         d->remove();
         d->applyUpdates();
+        trasBorrar();
     } catch (const DbError& e) {
         d->cancelUpdates();
         Messages::failure(QStringLiteral("La base de datos no permitió borrar el registro; sigue en el catálogo."),

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+class QComboBox;
 class QFormLayout;
 class QLabel;
 class QLineEdit;
@@ -81,6 +82,12 @@ void columnasDeReporte(kadmo::Report& report, const QList<ColumnaDeReporte>& col
 // The rows of a dataset as a report reads them, without moving its cursor.
 QList<QVariantMap> filasDe(kadmo::Dataset* dataset, const QStringList& campos);
 
+// The pickers of the windows chosen by care centre then sales area: an empty choice first,
+// then each item's name with its key as data. False when the database could not be read
+// (the user has been told).
+bool llenarCentros(QComboBox* picker);                      // the login campus's centres
+bool llenarAreas(QComboBox* picker, const QString& centro); // the areas the centre offers
+
 // ---------------------------------------------------------------- the variants
 
 // What a catalog window asks and what its answers do. The two families of the system
@@ -139,7 +146,8 @@ struct Columna {
     bool centrado = false;
     bool soloAlInsertar = false; // a key: typed only on a new row
     bool soloLectura = false;
-    bool gubernamental = false; // shown only when government accounting is on at creation
+    bool gubernamental = false;  // shown only when government accounting is on at creation
+    bool porDescripcion = false; // a look-up whose cell shows the description of its value
 
     static Columna texto(const QString& campo, const QString& titulo, int ancho = 0);
     static Columna lista(const QString& campo, const QString& titulo, int ancho, const QStringList& elementos,
@@ -177,6 +185,11 @@ struct Columna {
         ceros = n;
         return *this;
     }
+    Columna& mostrandoDescripcion()
+    {
+        porDescripcion = true;
+        return *this;
+    }
 };
 
 // The choices of a look-up from a dataset: its key column and its description.
@@ -197,6 +210,7 @@ public:
 
 private:
     QList<Columna> m_columnas;
+    bool m_marcando = false; // a box's tick is being written
 };
 
 class EditoresCatalogo : public kadmo::DBGridDelegate {
@@ -239,6 +253,9 @@ class PaginaDetalles : public QWidget {
 public:
     PaginaDetalles(kadmo::Dataset* dataset, QWidget* parent);
     QLineEdit* agregar(const QString& campo, const QString& etiqueta, Columna::Letras letras = Columna::Letras::Igual);
+    // An edit bound to its field by itself (a masked phone ...): it takes its place in the
+    // page and in the Enter order, and follows the page's edit mode.
+    QLineEdit* agregar(const QString& campo, const QString& etiqueta, QLineEdit* propia);
     QLabel* etiqueta(const QString& campo) const;
     QLineEdit* edicion(const QString& campo) const;
     void setEditable(bool on);
@@ -256,6 +273,7 @@ private:
 
     QPointer<kadmo::Dataset> m_dataset;
     QList<QPair<QString, QLineEdit*>> m_edits;
+    QList<QLineEdit*> m_propias;
     QHash<QString, QLabel*> m_etiquetas;
     QHash<QString, Columna::Letras> m_letras;
     QFormLayout* m_form = nullptr;
@@ -360,8 +378,13 @@ protected:
     virtual bool puedeGrabar() { return true; }
     // After "Yes" to the delete question: false refuses with the window's own message.
     virtual bool puedeBorrar() { return true; }
-    // Edit and browse mode of the window's own controls (a page of details ...).
+    // Edit and browse mode of the window's own controls (a page of details ...), run once the
+    // bar's buttons are set, so a window may still adjust them.
     virtual void modoPropio(bool editando) { (void)editando; }
+    // A saved row or a delete reached the database (before the list is read again): what the
+    // window publishes elsewhere follows the catalog from here.
+    virtual void trasGrabar() {}
+    virtual void trasBorrar() {}
     // The window has no double-click edit (insert only).
     virtual bool editaFilas() const { return true; }
     virtual void construirReporte(kadmo::Report& report) = 0;
@@ -370,8 +393,9 @@ protected:
 
     // A failed check: its box, the cell emptied and focused for another try.
     void rechazar(const QString& campo, const QString& mensaje, bool advertencia = false);
-    // The check of the key left empty (done before every save).
-    bool llaveVacia();
+    // The check of the key left empty (done before every save); a key the database gives
+    // is not the user's to type.
+    virtual bool llaveVacia();
     // Puts the list back on the remembered key after a reload.
     virtual void ubicar();
     // Builds the window: called by the catalog's constructor once it can answer.

@@ -2,6 +2,7 @@
 #include "client/catalogos/tfrm100.h"
 #include "client/catalogos/tfrm101.h"
 #include "client/catalogos/tfrm102.h"
+#include "client/catalogos/tfrm103.h"
 #include "client/catalogos/tfrm105.h"
 #include "client/catalogos/tfrmdatoscaja.h"
 #include "client/shell/ventanas.h"
@@ -14,6 +15,7 @@ void registrar()
     ventanas::registrarFabrica(QStringLiteral("TFRM101"), [] { return new TFRM101(nullptr); });
     ventanas::registrarFabrica(QStringLiteral("TFRM102"), [] { return new TFRM102(nullptr); });
     ventanas::registrarFabrica(QStringLiteral("TFRM105"), [] { return new TFRM105(nullptr); });
+    registrarClasesDescuentosLaboratoriosYCambio();
     // The cash-box catalog is built on the catalog window of this layer, which the cashier's
     // layer cannot use: it lives here and opens from the cashier's menu all the same.
     ventanas::registrarFabrica(QStringLiteral("TFRMDatosCaja"), [] { return new TFRMDatosCaja(nullptr); });

@@ -48,16 +48,10 @@ TFRM101::TFRM101(QWidget* parent)
             DMOdonto->AreaAtencion->close();
         if (DMFinanzas)
             DMFinanzas->Programas->reopen();
-        if (DMOdonto) {
-            DMOdonto->CtroAtencion1->reopen({{QStringLiteral("cd"), catalogos::campusDeLaSesion()}});
-            Centro->addItem(QString(), QVariant());
-            for (const auto& o :
-                 catalogos::opcionesDe(DMOdonto->CtroAtencion1, QStringLiteral("CENTRO"), QStringLiteral("DESCR")))
-                Centro->addItem(o.second, o.first);
-        }
     } catch (const DbError& e) {
         Messages::failure(textoFallaLectura(), e.message());
     }
+    catalogos::llenarCentros(Centro);
     Centro->setCurrentIndex(0);
     FormCreate();
 }
@@ -87,17 +81,8 @@ QString TFRM101::centro() const { return Centro->currentData().toString().trimme
 void TFRM101::CentroElegido()
 {
     TipoServicio->clear();
-    if (!centro().isEmpty()) {
-        try {
-            DMOdonto->ServxCtro->reopen({{QStringLiteral("cent"), centro()}});
-            TipoServicio->addItem(QString(), QVariant());
-            for (const auto& o :
-                 catalogos::opcionesDe(DMOdonto->ServxCtro, QStringLiteral("TIPO_PROD"), QStringLiteral("DESCR")))
-                TipoServicio->addItem(o.second, o.first);
-        } catch (const DbError& e) {
-            Messages::failure(textoFallaLectura(), e.message());
-        }
-    }
+    if (!centro().isEmpty())
+        catalogos::llenarAreas(TipoServicio, centro());
     TipoServicio->setCurrentIndex(-1);
     AreaElegida();
     TipoServicio->setFocus();

@@ -107,13 +107,8 @@ TFRM102::TFRM102(QWidget* parent) : QWidget(parent)
     connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this] { Agregar(); });
     connect(DBGrid2, &QAbstractItemView::doubleClicked, this, [this] { Quitar(); });
 
-    if (DMOdonto) {
+    if (DMOdonto && catalogos::llenarCentros(Centro)) {
         try {
-            DMOdonto->CtroAtencion1->reopen({{QStringLiteral("cd"), catalogos::campusDeLaSesion()}});
-            Centro->addItem(QString(), QVariant());
-            for (const auto& o :
-                 catalogos::opcionesDe(DMOdonto->CtroAtencion1, QStringLiteral("CENTRO"), QStringLiteral("DESCR")))
-                Centro->addItem(o.second, o.first);
             DMOdonto->ConsultaAreas->close();
             DMOdonto->ServxCtro->close();
         } catch (const DbError& e) {

@@ -475,13 +475,20 @@ bool TFRMAcceso::aplicar(const DatosDeLogin& datos, const QString& hash)
     EnableButtons();
 
     // 11. The rate shown to cashiers and administrators.
-    if (esCajaOAdmin(ctx.Acceso)) {
-        FRM000->StatusBar1->setPanelText(3, QStringLiteral("   Tipo Cambio: ") + ctx.TC.format());
-        if (FRM000->CEdit1)
-            FRM000->CEdit1->setText(ctx.TC.format());
-        if (FRM000->Label3)
-            FRM000->Label3->setText(QLocale().toString(kadmo::Clock::today(), QLocale::ShortFormat));
-    }
+    mostrarTipoCambio();
+    return true;
+}
+
+bool TFRMAcceso::mostrarTipoCambio()
+{
+    if (!FRM000 || !esCajaOAdmin(FRM000->Login.Acceso))
+        return false;
+    const kadmo::Currency tc = FRM000->Login.TC;
+    FRM000->StatusBar1->setPanelText(3, QStringLiteral("   Tipo Cambio: ") + tc.format());
+    if (FRM000->CEdit1)
+        FRM000->CEdit1->setText(tc.format());
+    if (FRM000->Label3)
+        FRM000->Label3->setText(QLocale().toString(kadmo::Clock::today(), QLocale::ShortFormat));
     return true;
 }
 

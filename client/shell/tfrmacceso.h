@@ -45,6 +45,10 @@ public:
     explicit TFRMAcceso(QWidget* parent = nullptr);
     ~TFRMAcceso() override;
 
+    // The login context's exchange rate in the main window's status bar and rate box, for
+    // cashiers and administrators only; false for any other user.
+    static bool mostrarTipoCambio();
+
     // ---- state
     kadmo::FixedText<10> Pass; // password under test
     int I = 0;                 // failed tries since the dialog was last shown

@@ -1,3 +1,4 @@
+#include "catalogosprueba.h"
 #include "datamodulesfixture.h"
 #include "testinstallation.h"
 #include "testmain.h"
@@ -35,34 +36,7 @@ using kadmo::DatasetState;
 using kadmo::Messages;
 using kadmo::test::TestInstallation;
 
-namespace {
-
-void sql(const QString& s) { TestInstallation::exec(Installation::clinicDatabase(), s); }
-
-QVariant uno(const QString& consulta)
-{
-    QSqlQuery q(DMOdonto->Qry000->connection()->database());
-    if (!q.exec(consulta) || !q.next())
-        return QVariant();
-    return q.value(0);
-}
-
-int cuenta(const QString& tabla, const QString& where)
-{
-    return uno("select count(*) from " + tabla + " where " + where).toInt();
-}
-
-// Types a value into a cell of the current row and presses Enter on it, as the grid does.
-bool teclear(catalogos::TCatalogo& w, const QString& campo, const QVariant& valor)
-{
-    const QModelIndex i = w.Modelo->index(w.Modelo->currentRow(), w.columna(campo));
-    w.Modelo->setData(i, valor);
-    return w.DBGrid1Enter(i);
-}
-
-QStringList textos(kadmo::RecordingSink& sink) { return sink.last().document.texts(); }
-
-} // namespace
+using namespace kadmo::test::catalogos;
 
 class TestCatalogos : public QObject {
     Q_OBJECT

@@ -1,0 +1,192 @@
+#include "client/catalogos/tfrm111.h"
+#include "client/data/tdmingresoscaja.h"
+#include "client/data/tdmodonto.h"
+#include "client/shell/globales.h"
+#include "client/shell/tfrm000.h"
+#include "client/shell/tfrmacceso.h"
+#include "client/shell/ventanas.h"
+#include "platform/app/clock.h"
+#include "platform/data/dataset.h"
+#include "platform/ui/messages.h"
+
+#include <QPushButton>
+
+using catalogos::Columna;
+using kadmo::Dataset;
+using kadmo::DatasetState;
+using kadmo::DbError;
+using kadmo::Messages;
+
+const QString TFRM111::TipoDuplicado
+    = QStringLiteral("Este Tipo de cambio ya existe para esta fecha, vuelva a intentar");
+
+namespace {
+
+const QString kObligatorio = QStringLiteral("Campo Obligatorio, vuelva a intentar");
+
+catalogos::Politica politica111()
+{
+    catalogos::Politica p = catalogos::Politica::B();
+    // "No" drops what was typed and shows the history again.
+    p.alNoGrabar = catalogos::Politica::AlNoGrabar::Cancelar;
+    return p;
+}
+
+} // namespace
+
+TFRM111::TFRM111(QWidget* parent)
+    : TCatalogo(QStringLiteral("FRM111"), QStringLiteral("Tipo de Cambio"), &FRM111, politica111(), parent)
+{
+    construir();
+    resize(640, 460);
+    FormCreate();
+}
+
+Dataset* TFRM111::lista() const { return DMOdonto ? DMOdonto->TipoCambio : nullptr; }
+
+QList<Columna> TFRM111::columnas() const
+{
+    return {
+        Columna::texto(QStringLiteral("FECHA"), QStringLiteral("Fecha"), 120).centrada(),
+        Columna::texto(QStringLiteral("TIPO_CAM"), QStringLiteral("Tipo Cambio"), 120).centrada(),
+    };
+}
+
+void TFRM111::abrir()
+{
+    if (Dataset* d = lista())
+        d->reopen();
+}
+
+void TFRM111::nuevaFila(Dataset& fila) { fila.fieldByName(QStringLiteral("FECHA")).setValue(kadmo::Clock::today()); }
+
+void TFRM111::recordar()
+{
+    Dataset* d = lista();
+    Consec = d->fieldByName(QStringLiteral("CONSEC")).value();
+    const kadmo::Field& t = d->fieldByName(QStringLiteral("TIPO_CAM"));
+    Tipo_Cam = t.isNull() ? kadmo::Currency() : kadmo::Currency::fromDouble(t.asFloat());
+}
+
+bool TFRM111::fechaOcupada()
+{
+    Dataset* d = lista();
+    const QVariant fecha = d->fieldByName(QStringLiteral("FECHA")).value();
+    if (fecha.isNull())
+        return false;
+    Dataset& q = *DMOdonto->Qry000;
+    q.close();
+    const QVariant consec = d->fieldByName(QStringLiteral("CONSEC")).value();
+    // The row being edited keeps its own date.
+    q.setSql(consec.isNull() ? QStringLiteral("select 1 from tipocambio where fecha = :fecha")
+                             : QStringLiteral("select 1 from tipocambio where fecha = :fecha and consec <> :consec"));
+    q.paramByName(QStringLiteral("fecha")).setValue(fecha.toDate());
+    if (!consec.isNull())
+        q.paramByName(QStringLiteral("consec")).setValue(consec.toInt());
+    q.open();
+    const bool hay = !q.isEmpty();
+    q.close();
+    return hay;
+}
+
+TFRM111::Paso TFRM111::alEnter(const QString& campo)
+{
+    recordar();
+    if (campo != QLatin1String("TIPO_CAM"))
+        return Paso::Siguiente;
+    if (Tipo_Cam <= kadmo::Currency()) {
+        Messages::warning(kObligatorio);
+        return Paso::Quedarse;
+    }
+    try {
+        if (fechaOcupada()) {
+            rechazar(campo, TipoDuplicado);
+            return Paso::Quedarse;
+        }
+    } catch (const DbError& e) {
+        Messages::failure(QStringLiteral("No se pudo comprobar el tipo de cambio en la base de datos."), e.message());
+        return Paso::Quedarse;
+    }
+    return Paso::Grabar;
+}
+
+bool TFRM111::puedeGrabar()
+{
+    // The same checks as Enter: a save from the button must not slip past them.
+    Dataset* d = lista();
+    recordar();
+    if (d->fieldByName(QStringLiteral("FECHA")).isNull()) {
+        Messages::warning(kObligatorio);
+        DBGrid1->focusColumn(columna(QStringLiteral("FECHA")));
+        return false;
+    }
+    if (Tipo_Cam <= kadmo::Currency()) {
+        Messages::warning(kObligatorio);
+        DBGrid1->focusColumn(columna(QStringLiteral("TIPO_CAM")));
+        return false;
+    }
+    try {
+        if (fechaOcupada()) {
+            rechazar(QStringLiteral("TIPO_CAM"), TipoDuplicado);
+            return false;
+        }
+    } catch (const DbError& e) {
+        Messages::failure(QStringLiteral("No se pudo comprobar el tipo de cambio en la base de datos."), e.message());
+        return false;
+    }
+    // The rate is kept to four decimals, as every amount of the cashier.
+    d->fieldByName(QStringLiteral("TIPO_CAM")).setValue(Tipo_Cam.toDouble());
+    return true;
+}
+
+bool TFRM111::publicar()
+{
+    if (!DMOdonto || !DMIngresosCaja)
+        return false;
+    try {
+        // The newest rate, whichever row was saved or deleted: the control row and the
+        // login's rate never keep an older or a deleted one.
+        Dataset* nuevo = DMOdonto->TipoCambio1;
+        nuevo->reopen();
+        if (nuevo->isEmpty())
+            return true;
+        nuevo->first();
+        const kadmo::Currency tc
+            = kadmo::Currency::fromDouble(nuevo->fieldByName(QStringLiteral("TIPO_CAM")).asFloat()).roundTo(4);
+        Dataset* control = DMIngresosCaja->TipoCam;
+        control->paramByName(QStringLiteral("tipo")).setValue(tc.toDouble());
+        control->execSql();
+        if (FRM000) {
+            FRM000->Login.TC = tc;
+            TFRMAcceso::mostrarTipoCambio();
+        }
+    } catch (const DbError& e) {
+        Messages::failure(QStringLiteral("El tipo de cambio quedó registrado, pero no se pudo publicar a la caja. "
+                                         "Vuelva a grabarlo antes de cobrar en dólares."),
+                          e.message());
+        return false;
+    }
+    return true;
+}
+
+void TFRM111::trasGrabar() { publicar(); }
+
+void TFRM111::trasBorrar()
+{
+    Consec = QVariant();
+    publicar();
+}
+
+void TFRM111::ubicar()
+{
+    Dataset* d = lista();
+    if (!d || !d->active() || d->isEmpty())
+        return;
+    const QVariant consec = Consec.isNull() ? Llave : Consec;
+    // A new row has its number from the database: it is the newest, the first listed.
+    if (consec.isNull() || !d->locate(QStringLiteral("CONSEC"), consec))
+        d->first();
+    Consec = QVariant();
+}
+
+void TFRM111::construirReporte(kadmo::Report& report) { (void)report; }

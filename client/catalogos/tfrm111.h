@@ -1,0 +1,46 @@
+#pragma once
+#include "client/catalogos/catalogo.h"
+#include "platform/currency.h"
+
+// "Tipo de Cambio": the history of the dollar exchange rate, one rate per date. Every change
+// publishes the newest rate: the control row the payment forms read, the login's rate and,
+// for cashiers and administrators, the main window's rate displays.
+class TFRM111 : public catalogos::TCatalogo {
+    Q_OBJECT
+public:
+    explicit TFRM111(QWidget* parent = nullptr);
+
+    static const QString TipoDuplicado; // "Este Tipo de cambio ya existe para esta fecha, ..."
+
+    QVariant Consec;          // the row the list is put back on
+    kadmo::Currency Tipo_Cam; // its rate, to four decimals
+
+    // The newest rate into the control row and the login context (and the displays): false
+    // when it could not be done (the user has been told).
+    static bool publicar();
+
+    // The history has no report: the preview and printer commands do nothing here.
+    void previewReport() override {}
+    bool printerSetup() override { return false; }
+
+protected:
+    kadmo::Dataset* lista() const override;
+    QList<catalogos::Columna> columnas() const override;
+    void abrir() override;
+    QString campoLlave() const override { return QStringLiteral("CONSEC"); }
+    void nuevaFila(kadmo::Dataset& fila) override;
+    QString columnaAlInsertar() const override { return QStringLiteral("TIPO_CAM"); }
+    QString columnaAlEditar() const override { return QStringLiteral("TIPO_CAM"); }
+    Paso alEnter(const QString& campo) override;
+    bool puedeGrabar() override;
+    bool llaveVacia() override { return false; }
+    void trasGrabar() override;
+    void trasBorrar() override;
+    void ubicar() override;
+    void construirReporte(kadmo::Report& report) override;
+
+private:
+    // The row's date already has another rate.
+    bool fechaOcupada();
+    void recordar();
+};
