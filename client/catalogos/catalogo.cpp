@@ -633,6 +633,51 @@ QList<QPair<QVariant, QString>> opcionesDeCuenta(Dataset* fila, int nivel)
     return opcionesDe(niveles[nivel], QLatin1String(kNivel[nivel]), QStringLiteral("DESCRIPCION"));
 }
 
+const QStringList& camposDeCuenta()
+{
+    static const QStringList l = {QStringLiteral("GENEROID"), QStringLiteral("GRUPOID"), QStringLiteral("CGRUBROID"),
+                                  QStringLiteral("CUENTAID"), QStringLiteral("SUBCTAID")};
+    return l;
+}
+
+QList<Columna> columnasDeCuenta(std::function<Dataset*()> fila, int ancho)
+{
+    const QStringList titulos = {QStringLiteral("Genero"), QStringLiteral("Grupo"), QStringLiteral("Rubro"),
+                                 QStringLiteral("Cuenta"), QStringLiteral("Subcta")};
+    QList<Columna> c;
+    for (int nivel = 0; nivel < 5; ++nivel)
+        c << Columna::busqueda(camposDeCuenta().at(nivel), titulos[nivel], ancho,
+                               [fila, nivel] { return opcionesDeCuenta(fila(), nivel); })
+                 .centrada()
+                 .gubernamentalSolo();
+    c << Columna::texto(QStringLiteral("NOMENCLATURA"), QStringLiteral("Nomenclatura"), 120)
+             .centrada()
+             .gubernamentalSolo();
+    return c;
+}
+
+void escribirNomenclatura(Dataset& fila, const QStringList& campos)
+{
+    QVariantList ids;
+    for (const QString& c : campos)
+        ids << fila.fieldByName(c).value();
+    fila.fieldByName(QStringLiteral("NOMENCLATURA")).setAsString(nomenclatura(ids));
+}
+
+void catalogoContable()
+{
+    if (!DMFinanzas)
+        return;
+    try {
+        for (Dataset* d :
+             {DMFinanzas->cgenero, DMFinanzas->cgrupo, DMFinanzas->crubro, DMFinanzas->ccuenta, DMFinanzas->csubcta})
+            d->reopen();
+    } catch (const DbError& e) {
+        Messages::failure(QStringLiteral("No se pudo leer el catálogo de cuentas de la base de datos de finanzas."),
+                          e.message());
+    }
+}
+
 // ---------------------------------------------------------------- window
 
 TCatalogo::TCatalogo(const QString& nombre, const QString& titulo, QWidget** global, Politica politica, QWidget* parent)
@@ -841,7 +886,7 @@ void TCatalogo::NoEditar()
     modoEdicion(false);
     Dataset* d = lista();
     const bool hay = d && d->active() && !d->isEmpty();
-    BitBtn1->setEnabled(true);
+    BitBtn1->setEnabled(insertaFilas());
     BitBtn2->setEnabled(hay);
     BitBtn3->setEnabled(false);
     BitBtn4->setEnabled(false);

@@ -266,6 +266,15 @@ private:
 // The choices of a level of the chart of accounts (0 genero ... 4 subcuenta) under the
 // row's own path above it.
 QList<QPair<QVariant, QString>> opcionesDeCuenta(kadmo::Dataset* fila, int nivel);
+// The id columns of a row's chart-of-accounts path, from the top: GENEROID ... SUBCTAID.
+const QStringList& camposDeCuenta();
+// The five id look-ups ("Genero" ... "Subcta") and "Nomenclatura", shown under government
+// accounting, over the rows of `fila`.
+QList<Columna> columnasDeCuenta(std::function<kadmo::Dataset*()> fila, int ancho);
+// Writes the row's NOMENCLATURA from its id columns `campos` (from the top).
+void escribirNomenclatura(kadmo::Dataset& fila, const QStringList& campos);
+// Reopens the five chart-of-accounts look-ups; a failure is shown to the user.
+void catalogoContable();
 
 // ---------------------------------------------------------------- the window
 
@@ -364,6 +373,8 @@ protected:
     virtual void modoPropio(bool editando) { (void)editando; }
     // The window has no double-click edit (insert only).
     virtual bool editaFilas() const { return true; }
+    // "&Insertar" is offered in browse mode (a window whose list opens on a choice says when).
+    virtual bool insertaFilas() const { return true; }
     virtual void construirReporte(kadmo::Report& report) = 0;
     virtual QList<QVariantMap> filasReporte();
     virtual QString textoFallaLectura() const;
