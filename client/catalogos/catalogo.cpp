@@ -3,6 +3,7 @@
 #include "client/shell/globales.h"
 #include "client/shell/livesettings.h"
 #include "client/shell/tfrm000.h"
+#include "platform/currency.h"
 #include "platform/data/connection.h"
 #include "platform/data/dataset.h"
 #include "platform/paths.h"
@@ -251,11 +252,30 @@ const Columna* ModeloCatalogo::columna(int column) const
     return column >= 0 && column < m_columnas.size() ? &m_columnas[column] : nullptr;
 }
 
+namespace {
+bool mismoValor(const QVariant& a, const QVariant& b);
+} // namespace
+
 QVariant ModeloCatalogo::data(const QModelIndex& index, int role) const
 {
     const Columna* c = columna(index.column());
     if (c && role == Qt::TextAlignmentRole && c->centrado)
         return QVariant(Qt::AlignCenter);
+    if (c && role == Qt::DisplayRole && c->editor == Columna::Editor::Busqueda && c->muestraDescripcion
+        && c->opciones) {
+        const QVariant v = kadmo::DatasetModel::data(index, Qt::EditRole);
+        for (const auto& o : c->opciones())
+            if (mismoValor(o.first, v))
+                return o.second;
+    }
+    if (c && role == Qt::DisplayRole) {
+        // A field the data module gives a money format shows as money.
+        const kadmo::Field* f = field(index.column());
+        const QVariant v = kadmo::DatasetModel::data(index, Qt::EditRole);
+        if (f && f->displayFormat().startsWith(QLatin1Char('$')) && !v.isNull() && !v.toString().isEmpty())
+            if (const auto m = kadmo::Currency::tryFromDouble(v.toDouble()))
+                return m->format();
+    }
     if (c && c->editor == Columna::Editor::Casilla) {
         const QString v = kadmo::DatasetModel::data(index, Qt::EditRole).toString().trimmed();
         if (role == Qt::CheckStateRole)

@@ -139,7 +139,8 @@ struct Columna {
     bool centrado = false;
     bool soloAlInsertar = false; // a key: typed only on a new row
     bool soloLectura = false;
-    bool gubernamental = false; // shown only when government accounting is on at creation
+    bool gubernamental = false;      // shown only when government accounting is on at creation
+    bool muestraDescripcion = false; // a look-up's cell shows the description of its value
 
     static Columna texto(const QString& campo, const QString& titulo, int ancho = 0);
     static Columna lista(const QString& campo, const QString& titulo, int ancho, const QStringList& elementos,
@@ -175,6 +176,11 @@ struct Columna {
     Columna& conCeros(int n)
     {
         ceros = n;
+        return *this;
+    }
+    Columna& conDescripcion()
+    {
+        muestraDescripcion = true;
         return *this;
     }
 };

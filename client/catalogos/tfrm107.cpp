@@ -24,6 +24,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <tuple>
+
 using catalogos::Columna;
 using kadmo::Dataset;
 using kadmo::DatasetState;
@@ -147,7 +150,7 @@ TFRM107::TFRM107(QWidget* parent)
     connect(Programa, qOverload<int>(&QComboBox::activated), this, [this] { ProgramaElegido(); });
     connect(BitBtn5, &QPushButton::clicked, this, [this] { BitBtn5Click(); });
     connect(BitBtn6, &QPushButton::clicked, this, [this] { BitBtn6Click(); });
-    resize(1180, 580);
+    resize(1150, 580);
     cargar();
     FormCreate();
 }
@@ -167,7 +170,8 @@ QList<Columna> TFRM107::columnas() const
         Columna::casilla(QStringLiteral("VIGENTE"), QStringLiteral("Vigente"), 50),
         Columna::busqueda(QStringLiteral("UNIMED"), QStringLiteral("Unidad Medida"), 90,
                           de([] { return DMOdonto ? DMOdonto->UMedida : nullptr; }, "UNIMED", "DESCR"))
-            .centrada(),
+            .centrada()
+            .conDescripcion(),
         Columna::texto(QStringLiteral("MENUDEO"), QStringLiteral("Precio"), 80),
         Columna::busqueda(QStringLiteral("PROG"), QStringLiteral("Programa"), 70,
                           de([] { return DMFinanzas ? DMFinanzas->Programas : nullptr; }, "PROGRAMAID", "NOMBRE"))
@@ -610,6 +614,15 @@ QList<QVariantMap> TFRM107::filasReporte()
             fila.insert(QStringLiteral("MENUDEO"), kadmo::Currency::fromDouble(precio.toDouble()).format());
         filas << fila;
     }
+    // Areas in the order of their names, and the prices of each by key.
+    std::stable_sort(filas.begin(), filas.end(), [](const QVariantMap& a, const QVariantMap& b) {
+        const auto clave = [](const QVariantMap& f) {
+            return std::make_tuple(f.value(QStringLiteral("DESCR")).toString(),
+                                   f.value(QStringLiteral("TIPO_PROD")).toInt(),
+                                   f.value(QStringLiteral("CVE_PROD")).toInt());
+        };
+        return clave(a) < clave(b);
+    });
     return filas;
 }
 
@@ -630,19 +643,19 @@ void TFRM107::construirReporte(kadmo::Report& r)
     porArea->header()->addField(QStringLiteral("DescrArea"), QStringLiteral("DESCR"), QRectF(140, 2, 400, 16));
     // The price's own description comes second in the joined row.
     QList<catalogos::ColumnaDeReporte> cols = {
-        {QStringLiteral("Clave"), QStringLiteral("CVE_PROD"), 0, 35},
-        {QStringLiteral("Descripción"), QStringLiteral("DESCR_1"), 38, 190},
-        {QStringLiteral("Unidad Medida"), QStringLiteral("LKUnidad"), 232, 70},
-        {QStringLiteral("Precio"), QStringLiteral("MENUDEO"), 305, 65},
-        {QStringLiteral("Vigente"), QStringLiteral("VIGENTE"), 372, 38},
+        {QStringLiteral("Clave"), QStringLiteral("CVE_PROD"), 0, 40},
+        {QStringLiteral("Descripción"), QStringLiteral("DESCR_1"), 45, 265},
+        {QStringLiteral("Unidad Medida"), QStringLiteral("LKUnidad"), 315, 85},
+        {QStringLiteral("Precio"), QStringLiteral("MENUDEO"), 410, 70},
+        {QStringLiteral("Vigente"), QStringLiteral("VIGENTE"), 485, 45},
     };
     const QList<std::tuple<QString, QString, double, double>> gubernamentales = {
-        {QStringLiteral("Programa"), QStringLiteral("PROG"), 412, 45},
-        {QStringLiteral("Subsubcta"), QStringLiteral("SUBSUBCTA"), 459, 45},
-        {QStringLiteral("T. Iva"), QStringLiteral("TIPODEIVA"), 506, 30},
-        {QStringLiteral("Clasif. IVA"), QStringLiteral("CLASIFICACIONIVA"), 538, 50},
-        {QStringLiteral("Subsubcta"), QStringLiteral("NOMENCLATURA"), 590, 100},
-        {QStringLiteral("Clave Prod Serv"), QStringLiteral("CLAVEPRODSERV"), 692, 70},
+        {QStringLiteral("Programa"), QStringLiteral("PROG"), 535, 60},
+        {QStringLiteral("Subsubcta"), QStringLiteral("SUBSUBCTA"), 600, 60},
+        {QStringLiteral("T. Iva"), QStringLiteral("TIPODEIVA"), 665, 40},
+        {QStringLiteral("Clasif. IVA"), QStringLiteral("CLASIFICACIONIVA"), 710, 65},
+        {QStringLiteral("Subsubcta"), QStringLiteral("NOMENCLATURA"), 780, 115},
+        {QStringLiteral("Clave Prod Serv"), QStringLiteral("CLAVEPRODSERV"), 900, 85},
     };
     for (const auto& [titulo, campo, x, ancho] : gubernamentales) {
         catalogos::ColumnaDeReporte g{titulo, campo, x, ancho};

@@ -169,6 +169,10 @@ private slots:
                  QString("ABCDEFGHIJKLMNOPQRSTUVWX."));
         QCOMPARE(d->fieldByName("CODIGO").asInteger(), 7012);
         QVERIFY(w->BitBtn2->isEnabled() && w->BitBtn6->isEnabled());
+        // The grid shows the unit by name and the price as money.
+        const int fila = w->Modelo->currentRow();
+        QCOMPARE(w->Modelo->index(fila, w->columna("UNIMED")).data().toString(), QString("SERVICIO"));
+        QCOMPARE(w->Modelo->index(fila, w->columna("MENUDEO")).data().toString(), QString("$350.50"));
 
         // The same key again, and key 1234, whose code is the one of key 123.
         sql("insert into listaprecios (codigo, tipo_prod, cve_prod, descr) values (7123, 7, 123, 'CIENTO VEINTITRES')");
@@ -413,6 +417,7 @@ private slots:
         // Grouped by area, in the order of the areas' names.
         QVERIFY(t.indexOf("ADMISION") < t.indexOf("CUOTA DE ADMISION"));
         QVERIFY(t.indexOf("CUOTA DE ADMISION") < t.indexOf("ADULTOS"));
+        QVERIFY(t.indexOf("CONSULTA DE VALORACIÓN") < t.indexOf("LIMPIEZA DENTAL")); // by key within the area
         w->close();
         delete w;
     }
