@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -684,6 +685,16 @@ void escribirNomenclatura(Dataset& fila, const QStringList& campos)
     fila.fieldByName(QStringLiteral("NOMENCLATURA")).setAsString(nomenclatura(ids));
 }
 
+void iniciarProgreso(int pasos)
+{
+    if (!FRM000)
+        return;
+    FRM000->Login.Porcentaje = qint16(pasos);
+    FRM000->Barra1();
+    FRM000->ProgressBar1->setMaximum(std::max(pasos, 1));
+    FRM000->Login.ProBar = 1;
+}
+
 void catalogoContable()
 {
     if (!DMFinanzas)
@@ -963,6 +974,21 @@ void TCatalogo::rechazar(const QString& campo, const QString& mensaje, bool adve
             f->clear();
     Modelo->currentRowValuesChanged();
     DBGrid1->focusColumn(columna(campo));
+}
+
+bool TCatalogo::libre(Dataset& qry, const QString& campo, const QString& tabla, const QList<Condicion>& condiciones,
+                      const QString& mensaje, bool advertencia)
+{
+    try {
+        if (!ocupado(qry, tabla, condiciones))
+            return true;
+    } catch (const DbError& e) {
+        Messages::failure(QStringLiteral("No se pudo comprobar el dato en la base de datos."), e.message());
+        DBGrid1->focusColumn(columna(campo));
+        return false;
+    }
+    rechazar(campo, mensaje, advertencia);
+    return false;
 }
 
 bool TCatalogo::llaveVacia()

@@ -281,6 +281,8 @@ QList<Columna> columnasDeCuenta(std::function<kadmo::Dataset*()> fila, int ancho
 void escribirNomenclatura(kadmo::Dataset& fila, const QStringList& campos);
 // Reopens the five chart-of-accounts look-ups; a failure is shown to the user.
 void catalogoContable();
+// The main window's progress bar for a loop of `pasos` steps, one Barra per step.
+void iniciarProgreso(int pasos);
 
 // ---------------------------------------------------------------- the window
 
@@ -387,6 +389,11 @@ protected:
 
     // A failed check: its box, the cell emptied and focused for another try.
     void rechazar(const QString& campo, const QString& mensaje, bool advertencia = false);
+    // The check of a column against `tabla` on the scratch query `qry`: a taken value is
+    // refused as rechazar does, a database error is shown; both keep the focus on the cell.
+    // True when the value is free.
+    bool libre(kadmo::Dataset& qry, const QString& campo, const QString& tabla, const QList<Condicion>& condiciones,
+               const QString& mensaje, bool advertencia = false);
     // The check of the key left empty (done before every save).
     bool llaveVacia();
     // Puts the list back on the remembered key after a reload.

@@ -324,12 +324,7 @@ void TFRM105::BitBtn5Click()
         destino->reopen({{QStringLiteral("cd"), ciudad}});
         destino->setAutoApply(false);
         const int filas = areas->recordCount();
-        if (FRM000) {
-            FRM000->Login.Porcentaje = qint16(filas);
-            FRM000->Barra1();
-            FRM000->ProgressBar1->setMaximum(std::max(filas, 1));
-            FRM000->Login.ProBar = 1;
-        }
+        catalogos::iniciarProgreso(filas);
         int n = IdInicial->value();
         static const QStringList copiados
             = {QStringLiteral("DESCR"),    QStringLiteral("DIRIGIDOA"),   QStringLiteral("GENEROID"),

@@ -63,16 +63,6 @@ const QStringList& copiados()
     return l;
 }
 
-void progreso(int pasos)
-{
-    if (!FRM000)
-        return;
-    FRM000->Login.Porcentaje = qint16(pasos);
-    FRM000->Barra1();
-    FRM000->ProgressBar1->setMaximum(std::max(pasos, 1));
-    FRM000->Login.ProBar = 1;
-}
-
 } // namespace
 
 std::optional<int> TFRM107::codigoProducto(int tipoProd, const QVariant& cveProd)
@@ -358,11 +348,9 @@ TFRM107::Paso TFRM107::alEnter(const QString& campo)
                 rechazar(campo, kClaveInvalida, true);
                 return Paso::Quedarse;
             }
-            if (catalogos::ocupado(*DMOdonto->Qry000, QStringLiteral("listaprecios"),
-                                   {{QStringLiteral("codigo"), *codigo}})) {
-                rechazar(campo, kRegistrada, true);
+            if (!libre(*DMOdonto->Qry000, campo, QStringLiteral("listaprecios"), {{QStringLiteral("codigo"), *codigo}},
+                       kRegistrada, true))
                 return Paso::Quedarse;
-            }
             BitBtn3->setEnabled(true);
         }
     } catch (const DbError& e) {
@@ -509,7 +497,7 @@ void TFRM107::BitBtn5Click()
         destino->reopen({{QStringLiteral("tipoprod"), area}});
         destino->setAutoApply(false);
         const int filas = origen->recordCount();
-        progreso(filas);
+        catalogos::iniciarProgreso(filas);
         QSet<int> tomados; // codes given by this same copy
         for (int r = 1; r <= filas; ++r) {
             const QVariant clave = origen->valueAt(r, QStringLiteral("CVE_PROD"));

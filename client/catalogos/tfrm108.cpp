@@ -84,26 +84,15 @@ TFRM108::Paso TFRM108::alEnter(const QString& campo)
         return Paso::Grabar;
     if (campo == QLatin1String("IDTIPO")) {
         const QVariant tipo = d->fieldByName(campo).value();
-        bool taken = false;
-        try {
-            taken = !tipo.isNull()
-                    && catalogos::ocupado(*DMOdonto->Qry000, QStringLiteral("tipo_formapago"),
-                                          {{QStringLiteral("idtipo"), tipo.toInt()}});
-        } catch (const DbError& e) {
-            Messages::failure(QStringLiteral("No se pudo comprobar el tipo de pago en la base de datos."), e.message());
-            return Paso::Quedarse;
-        }
-        if (taken) {
-            rechazar(campo,
-                     QStringLiteral("El tipo de pago ya se encuentra registrada, presione cualquier tecla para "
-                                    "continuar."),
-                     true);
-            return Paso::Quedarse;
-        }
         if (tipo.isNull()) {
             rechazar(campo, QStringLiteral("Campo Obligatorio, vuelva a intentar"), true);
             return Paso::Quedarse;
         }
+        if (!libre(
+                *DMOdonto->Qry000, campo, QStringLiteral("tipo_formapago"), {{QStringLiteral("idtipo"), tipo.toInt()}},
+                QStringLiteral("El tipo de pago ya se encuentra registrada, presione cualquier tecla para continuar."),
+                true))
+            return Paso::Quedarse;
         BitBtn3->setEnabled(true);
         CatalogoContable();
     }

@@ -79,13 +79,11 @@ TFRM109::Paso TFRM109::alEnter(const QString& campo)
                 Messages::warning(QStringLiteral("Campo Obligatorio, vuelva a intentar"));
                 return Paso::Quedarse;
             }
-            if (catalogos::ocupado(*DMOdonto->Qry000, QStringLiteral("metodopagocfdi"),
-                                   {{QStringLiteral("descripcion"), valor, Coincidencia::Prefijo, 80}})) {
-                rechazar(campo,
-                         QStringLiteral("La descripción ya se encuentra en la lista de métodos de pago, vuelva a "
-                                        "intentar"));
+            if (!libre(
+                    *DMOdonto->Qry000, campo, QStringLiteral("metodopagocfdi"),
+                    {{QStringLiteral("descripcion"), valor, Coincidencia::Prefijo, 80}},
+                    QStringLiteral("La descripción ya se encuentra en la lista de métodos de pago, vuelva a intentar")))
                 return Paso::Quedarse;
-            }
             return Paso::Grabar;
         }
         if (campo == QLatin1String("CLAVE")) {
@@ -96,11 +94,10 @@ TFRM109::Paso TFRM109::alEnter(const QString& campo)
             const QString clave = claveGuardada(valor);
             d->fieldByName(campo).setAsString(clave);
             Modelo->currentRowValuesChanged();
-            if (catalogos::ocupado(*DMOdonto->Qry000, QStringLiteral("metodopagocfdi"),
-                                   {{QStringLiteral("clave"), clave, Coincidencia::Prefijo, 2}})) {
-                rechazar(campo, QStringLiteral("La clave ya existe vuelva a intentar"));
+            if (!libre(*DMOdonto->Qry000, campo, QStringLiteral("metodopagocfdi"),
+                       {{QStringLiteral("clave"), clave, Coincidencia::Prefijo, 2}},
+                       QStringLiteral("La clave ya existe vuelva a intentar")))
                 return Paso::Quedarse;
-            }
             BitBtn3->setEnabled(true);
         }
     } catch (const DbError& e) {

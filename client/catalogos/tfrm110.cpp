@@ -181,19 +181,9 @@ TFRM110::Paso TFRM110::alEnter(const QString& campo)
             rechazar(campo, QStringLiteral("Campo Obligatorio, vuelva a intentar"));
             return Paso::Quedarse;
         }
-        bool taken = true;
-        try {
-            taken = catalogos::ocupado(*DMFinanzas->Qry000, QStringLiteral("cg_banco"),
-                                       {{QStringLiteral("bancoid"), banco.toInt()}});
-        } catch (const DbError& e) {
-            Messages::failure(QStringLiteral("No se pudo comprobar el número de banco en la base de datos."),
-                              e.message());
+        if (!libre(*DMFinanzas->Qry000, campo, QStringLiteral("cg_banco"), {{QStringLiteral("bancoid"), banco.toInt()}},
+                   QStringLiteral("El No. de Banco ya existe vuelva a intentar")))
             return Paso::Quedarse;
-        }
-        if (taken) {
-            rechazar(campo, QStringLiteral("El No. de Banco ya existe vuelva a intentar"));
-            return Paso::Quedarse;
-        }
         BitBtn3->setEnabled(true);
     }
     return Paso::Siguiente;
