@@ -301,10 +301,20 @@ bool TFRM107::insertaFilas() const
     return d && d->active();
 }
 
+void TFRM107::modoPropio(bool editando)
+{
+    // The area and the copy wait while a price is being edited.
+    Area->setEnabled(!editando);
+    BtnDuplicados->setEnabled(!editando);
+    PanelDuplicados->setEnabled(!editando);
+}
+
 void TFRM107::AreaElegida()
 {
-    if (Ban)
+    if (Ban) {
+        Area->setCurrentIndex(Area->findData(m_area.tipoProd));
         return;
+    }
     leerArea();
     Refrescar();
     DBGrid1->setFocus();
@@ -472,7 +482,9 @@ void TFRM107::AreaDestinoElegida()
 
 void TFRM107::ProgramaElegido()
 {
-    const bool listo = !AreaDestino->currentData().isNull() && !Programa->currentData().isNull();
+    // The copy takes the list chosen on top: without one there is nothing to copy.
+    const bool listo
+        = lista() && lista()->active() && !AreaDestino->currentData().isNull() && !Programa->currentData().isNull();
     BitBtn5->setEnabled(listo);
     if (listo)
         BitBtn5->setFocus();

@@ -65,6 +65,7 @@ protected:
     Paso alEnter(const QString& campo) override;
     bool puedeGrabar() override;
     bool insertaFilas() const override;
+    void modoPropio(bool editando) override;
     void construirReporte(kadmo::Report& report) override;
     QList<QVariantMap> filasReporte() override;
 

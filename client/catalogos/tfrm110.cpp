@@ -199,6 +199,13 @@ bool TFRM110::puedeGrabar()
     return true;
 }
 
+void TFRM110::modoPropio(bool editando)
+{
+    // The programs wait while a bank is being edited.
+    if (PanelProgramas)
+        PanelProgramas->setEnabled(!editando);
+}
+
 // ---------------------------------------------------------------- programs
 
 void TFRM110::ProgramasClick()
@@ -234,6 +241,9 @@ void TFRM110::NoEditarPrograma()
     BitBtn6->setEnabled(!Ban && hayPrograma);
     BitBtn7->setEnabled(false);
     BitBtn8->setEnabled(false);
+    DBGrid1->setEnabled(true);
+    BitBtn1->setEnabled(!Ban);
+    BitBtn2->setEnabled(!Ban && hayBanco);
     if (FRM000)
         if (QAction* a1 = FRM000->item(QStringLiteral("A1")))
             a1->setEnabled(hayPrograma);
@@ -252,6 +262,10 @@ void TFRM110::EditarPrograma()
     BitBtn6->setEnabled(false);
     BitBtn7->setEnabled(false);
     BitBtn8->setEnabled(true);
+    // The banks wait while a program is being edited.
+    DBGrid1->setEnabled(false);
+    BitBtn1->setEnabled(false);
+    BitBtn2->setEnabled(false);
 }
 
 void TFRM110::BitBtn5Click()

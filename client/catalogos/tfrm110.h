@@ -50,5 +50,6 @@ protected:
     QString columnaAlEditar() const override { return QStringLiteral("GENEROID"); }
     Paso alEnter(const QString& campo) override;
     bool puedeGrabar() override;
+    void modoPropio(bool editando) override;
     void construirReporte(kadmo::Report& report) override { (void)report; }
 };

@@ -148,6 +148,7 @@ private slots:
         QVERIFY(!w->BitBtn2->isEnabled() && !w->BitBtn6->isEnabled());
 
         w->BitBtn1Click();
+        QVERIFY(!w->Area->isEnabled()); // the area stays while a price is edited
         QCOMPARE(d->fieldByName("VIGENTE").asString(), QString("S"));
         QCOMPARE(d->fieldByName("TIPO_PROD").asInteger(), 7);
         QVERIFY(!w->BitBtn3->isEnabled());
@@ -658,6 +659,7 @@ private slots:
         QVERIFY(w->BitBtn5->isEnabled());
         w->BitBtn5Click();
         QVERIFY(w->Ban1);
+        QVERIFY(!w->BitBtn1->isEnabled() && !w->BitBtn2->isEnabled()); // the banks wait
         QCOMPARE(p->fieldByName("BANCOID").asInteger(), 3);
         const QModelIndex prog = w->Modelo2->index(w->Modelo2->currentRow(), 0);
         {
@@ -670,6 +672,7 @@ private slots:
         QCOMPARE(cuentaFinanzas("cg_bancoporprograma", "bancoid = 3 and programaid = 12"), 1);
         QVERIFY(!w->Ban1);
         QCOMPARE(b->fieldByName("BANCOID").asInteger(), 3);
+        QVERIFY(w->BitBtn1->isEnabled() && w->BitBtn2->isEnabled());
         QVERIFY(!w->BitBtn5->isEnabled());
         QVERIFY(w->BitBtn6->isEnabled());
         // The same pair typed again is refused by the check.
