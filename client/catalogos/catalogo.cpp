@@ -4,6 +4,7 @@
 #include "client/shell/globales.h"
 #include "client/shell/livesettings.h"
 #include "client/shell/tfrm000.h"
+#include "platform/currency.h"
 #include "platform/data/connection.h"
 #include "platform/data/dataset.h"
 #include "platform/paths.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -289,6 +291,10 @@ const Columna* ModeloCatalogo::columna(int column) const
     return column >= 0 && column < m_columnas.size() ? &m_columnas[column] : nullptr;
 }
 
+namespace {
+bool mismoValor(const QVariant& a, const QVariant& b);
+} // namespace
+
 QVariant ModeloCatalogo::data(const QModelIndex& index, int role) const
 {
     const Columna* c = columna(index.column());
@@ -302,6 +308,14 @@ QVariant ModeloCatalogo::data(const QModelIndex& index, int role) const
             if (mismoValor(o.first, v))
                 return o.second;
         return QVariant();
+    }
+    if (c && role == Qt::DisplayRole) {
+        // A field the data module gives a money format shows as money.
+        const kadmo::Field* f = field(index.column());
+        const QVariant v = kadmo::DatasetModel::data(index, Qt::EditRole);
+        if (f && f->displayFormat().startsWith(QLatin1Char('$')) && !v.isNull() && !v.toString().isEmpty())
+            if (const auto m = kadmo::Currency::tryFromDouble(v.toDouble()))
+                return m->format();
     }
     if (c && c->editor == Columna::Editor::Casilla) {
         const QString v = kadmo::DatasetModel::data(index, Qt::EditRole).toString().trimmed();
@@ -702,6 +716,61 @@ QList<QPair<QVariant, QString>> opcionesDeCuenta(Dataset* fila, int nivel)
     return opcionesDe(niveles[nivel], QLatin1String(kNivel[nivel]), QStringLiteral("DESCRIPCION"));
 }
 
+const QStringList& camposDeCuenta()
+{
+    static const QStringList l = {QStringLiteral("GENEROID"), QStringLiteral("GRUPOID"), QStringLiteral("CGRUBROID"),
+                                  QStringLiteral("CUENTAID"), QStringLiteral("SUBCTAID")};
+    return l;
+}
+
+QList<Columna> columnasDeCuenta(std::function<Dataset*()> fila, int ancho)
+{
+    const QStringList titulos = {QStringLiteral("Genero"), QStringLiteral("Grupo"), QStringLiteral("Rubro"),
+                                 QStringLiteral("Cuenta"), QStringLiteral("Subcta")};
+    QList<Columna> c;
+    for (int nivel = 0; nivel < 5; ++nivel)
+        c << Columna::busqueda(camposDeCuenta().at(nivel), titulos[nivel], ancho,
+                               [fila, nivel] { return opcionesDeCuenta(fila(), nivel); })
+                 .centrada()
+                 .gubernamentalSolo();
+    c << Columna::texto(QStringLiteral("NOMENCLATURA"), QStringLiteral("Nomenclatura"), 120)
+             .centrada()
+             .gubernamentalSolo();
+    return c;
+}
+
+void escribirNomenclatura(Dataset& fila, const QStringList& campos)
+{
+    QVariantList ids;
+    for (const QString& c : campos)
+        ids << fila.fieldByName(c).value();
+    fila.fieldByName(QStringLiteral("NOMENCLATURA")).setAsString(nomenclatura(ids));
+}
+
+void iniciarProgreso(int pasos)
+{
+    if (!FRM000)
+        return;
+    FRM000->Login.Porcentaje = qint16(pasos);
+    FRM000->Barra1();
+    FRM000->ProgressBar1->setMaximum(std::max(pasos, 1));
+    FRM000->Login.ProBar = 1;
+}
+
+void catalogoContable()
+{
+    if (!DMFinanzas)
+        return;
+    try {
+        for (Dataset* d :
+             {DMFinanzas->cgenero, DMFinanzas->cgrupo, DMFinanzas->crubro, DMFinanzas->ccuenta, DMFinanzas->csubcta})
+            d->reopen();
+    } catch (const DbError& e) {
+        Messages::failure(QStringLiteral("No se pudo leer el catálogo de cuentas de la base de datos de finanzas."),
+                          e.message());
+    }
+}
+
 // ---------------------------------------------------------------- window
 
 TCatalogo::TCatalogo(const QString& nombre, const QString& titulo, QWidget** global, Politica politica, QWidget* parent)
@@ -909,7 +978,7 @@ void TCatalogo::NoEditar()
     modoEdicion(false);
     Dataset* d = lista();
     const bool hay = d && d->active() && !d->isEmpty();
-    BitBtn1->setEnabled(true);
+    BitBtn1->setEnabled(insertaFilas());
     BitBtn2->setEnabled(hay);
     BitBtn3->setEnabled(false);
     BitBtn4->setEnabled(false);
@@ -968,6 +1037,21 @@ void TCatalogo::rechazar(const QString& campo, const QString& mensaje, bool adve
             f->clear();
     Modelo->currentRowValuesChanged();
     DBGrid1->focusColumn(columna(campo));
+}
+
+bool TCatalogo::libre(Dataset& qry, const QString& campo, const QString& tabla, const QList<Condicion>& condiciones,
+                      const QString& mensaje, bool advertencia)
+{
+    try {
+        if (!ocupado(qry, tabla, condiciones))
+            return true;
+    } catch (const DbError& e) {
+        Messages::failure(QStringLiteral("No se pudo comprobar el dato en la base de datos."), e.message());
+        DBGrid1->focusColumn(columna(campo));
+        return false;
+    }
+    rechazar(campo, mensaje, advertencia);
+    return false;
 }
 
 bool TCatalogo::llaveVacia()

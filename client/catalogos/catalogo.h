@@ -284,6 +284,17 @@ private:
 // The choices of a level of the chart of accounts (0 genero ... 4 subcuenta) under the
 // row's own path above it.
 QList<QPair<QVariant, QString>> opcionesDeCuenta(kadmo::Dataset* fila, int nivel);
+// The id columns of a row's chart-of-accounts path, from the top: GENEROID ... SUBCTAID.
+const QStringList& camposDeCuenta();
+// The five id look-ups ("Genero" ... "Subcta") and "Nomenclatura", shown under government
+// accounting, over the rows of `fila`.
+QList<Columna> columnasDeCuenta(std::function<kadmo::Dataset*()> fila, int ancho);
+// Writes the row's NOMENCLATURA from its id columns `campos` (from the top).
+void escribirNomenclatura(kadmo::Dataset& fila, const QStringList& campos);
+// Reopens the five chart-of-accounts look-ups; a failure is shown to the user.
+void catalogoContable();
+// The main window's progress bar for a loop of `pasos` steps, one Barra per step.
+void iniciarProgreso(int pasos);
 
 // ---------------------------------------------------------------- the window
 
@@ -387,12 +398,19 @@ protected:
     virtual void trasBorrar() {}
     // The window has no double-click edit (insert only).
     virtual bool editaFilas() const { return true; }
+    // "&Insertar" is offered in browse mode (a window whose list opens on a choice says when).
+    virtual bool insertaFilas() const { return true; }
     virtual void construirReporte(kadmo::Report& report) = 0;
     virtual QList<QVariantMap> filasReporte();
     virtual QString textoFallaLectura() const;
 
     // A failed check: its box, the cell emptied and focused for another try.
     void rechazar(const QString& campo, const QString& mensaje, bool advertencia = false);
+    // The check of a column against `tabla` on the scratch query `qry`: a taken value is
+    // refused as rechazar does, a database error is shown; both keep the focus on the cell.
+    // True when the value is free.
+    bool libre(kadmo::Dataset& qry, const QString& campo, const QString& tabla, const QList<Condicion>& condiciones,
+               const QString& mensaje, bool advertencia = false);
     // The check of the key left empty (done before every save); a key the database gives
     // is not the user's to type.
     virtual bool llaveVacia();

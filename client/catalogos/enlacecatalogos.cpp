@@ -4,6 +4,10 @@
 #include "client/catalogos/tfrm102.h"
 #include "client/catalogos/tfrm103.h"
 #include "client/catalogos/tfrm105.h"
+#include "client/catalogos/tfrm107.h"
+#include "client/catalogos/tfrm108.h"
+#include "client/catalogos/tfrm109.h"
+#include "client/catalogos/tfrm110.h"
 #include "client/catalogos/tfrmdatoscaja.h"
 #include "client/shell/ventanas.h"
 
@@ -16,6 +20,10 @@ void registrar()
     ventanas::registrarFabrica(QStringLiteral("TFRM102"), [] { return new TFRM102(nullptr); });
     ventanas::registrarFabrica(QStringLiteral("TFRM105"), [] { return new TFRM105(nullptr); });
     registrarClasesDescuentosLaboratoriosYCambio();
+    TFRM107::registrar();
+    TFRM108::registrar();
+    TFRM109::registrar();
+    TFRM110::registrar();
     // The cash-box catalog is built on the catalog window of this layer, which the cashier's
     // layer cannot use: it lives here and opens from the cashier's menu all the same.
     ventanas::registrarFabrica(QStringLiteral("TFRMDatosCaja"), [] { return new TFRMDatosCaja(nullptr); });

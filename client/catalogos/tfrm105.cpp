@@ -153,16 +153,7 @@ QList<Columna> TFRM105::columnas() const
             .mayusculas(),
         Columna::casilla(QStringLiteral("VIGENTE"), QStringLiteral("Vigente"), 100),
     };
-    const QStringList titulos = {QStringLiteral("Genero"), QStringLiteral("Grupo"), QStringLiteral("Rubro"),
-                                 QStringLiteral("Cuenta"), QStringLiteral("Subcta")};
-    for (int nivel = 0; nivel < 5; ++nivel)
-        c << Columna::busqueda(QLatin1String(kCuentas[nivel]), titulos[nivel], 100,
-                               [this, nivel] { return catalogos::opcionesDeCuenta(lista(), nivel); })
-                 .centrada()
-                 .gubernamentalSolo();
-    c << Columna::texto(QStringLiteral("NOMENCLATURA"), QStringLiteral("Nomenclatura"), 120)
-             .centrada()
-             .gubernamentalSolo();
+    c << catalogos::columnasDeCuenta([this] { return lista(); }, 100);
     return c;
 }
 
@@ -191,19 +182,7 @@ void TFRM105::abrir()
         BitBtn6->setEnabled(!d->isEmpty());
 }
 
-void TFRM105::CatalogoContable()
-{
-    if (!DMFinanzas)
-        return;
-    try {
-        for (Dataset* d :
-             {DMFinanzas->cgenero, DMFinanzas->cgrupo, DMFinanzas->crubro, DMFinanzas->ccuenta, DMFinanzas->csubcta})
-            d->reopen();
-    } catch (const DbError& e) {
-        Messages::failure(QStringLiteral("No se pudo leer el catálogo de cuentas de la base de datos de finanzas."),
-                          e.message());
-    }
-}
+void TFRM105::CatalogoContable() { catalogos::catalogoContable(); }
 
 void TFRM105::nuevaFila(Dataset& fila)
 {
@@ -220,10 +199,7 @@ TFRM105::Paso TFRM105::alEnter(const QString& campo)
 {
     Dataset* d = lista();
     if (campo == QLatin1String("SUBCTAID")) {
-        QVariantList ids;
-        for (const char* c : kCuentas)
-            ids << d->fieldByName(QLatin1String(c)).value();
-        d->fieldByName(QStringLiteral("NOMENCLATURA")).setAsString(catalogos::nomenclatura(ids));
+        catalogos::escribirNomenclatura(*d, catalogos::camposDeCuenta());
         Modelo->currentRowValuesChanged();
         return Paso::Grabar;
     }
@@ -348,12 +324,7 @@ void TFRM105::BitBtn5Click()
         destino->reopen({{QStringLiteral("cd"), ciudad}});
         destino->setAutoApply(false);
         const int filas = areas->recordCount();
-        if (FRM000) {
-            FRM000->Login.Porcentaje = qint16(filas);
-            FRM000->Barra1();
-            FRM000->ProgressBar1->setMaximum(std::max(filas, 1));
-            FRM000->Login.ProBar = 1;
-        }
+        catalogos::iniciarProgreso(filas);
         int n = IdInicial->value();
         static const QStringList copiados
             = {QStringLiteral("DESCR"),    QStringLiteral("DIRIGIDOA"),   QStringLiteral("GENEROID"),
