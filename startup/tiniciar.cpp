@@ -696,7 +696,7 @@ void TIniciar::escribirAjustes()
         texto(kCliente, "sector", st::sectorCode(ComboBox2a->currentIndex()));
     texto(kUsuario, "user", Edit4->text());
     bandera(kUsuario, "cambiar_pass", CheckBox14);
-    texto(kUsuario, "ciudad", Edit6->text());
+    texto(kUsuario, "ciudad", Edit6->text().toUpper());
     if (ComboBox0->currentIndex() >= 0) {
         texto(QStringLiteral("Sistema"), "skinname", st::styleName(ComboBox0->currentIndex()));
         texto(QStringLiteral("Ambiente"), "skin", st::styleSkin(ComboBox0->currentIndex()));
@@ -744,7 +744,7 @@ bool TIniciar::crearAdministrador()
         if (!Conexion->FBOdonto->connected())
             Conexion->applyLocalRows();
         const administrador::Resultado r
-            = administrador::crear(*Conexion->FBOdonto, {usuario, Edit4a->text(), Edit6->text()}, &existente);
+            = administrador::crear(*Conexion->FBOdonto, {usuario, Edit4a->text(), Edit6->text().toUpper()}, &existente);
         Messages::information(administrador::mensaje(r, usuario, existente));
         return true;
     } catch (const std::exception& e) {
