@@ -215,8 +215,8 @@ private slots:
         QTest::newRow("age 1a") << "infMax"
                                 << "1a"
                                 << "Las edades de INFANTIL deben ser números enteros.";
-        QTest::newRow("min over max") << "adMin"
-                                      << "200"
+        QTest::newRow("min over max") << "adMax"
+                                      << "5"
                                       << "La edad mínima de ADULTOS no puede ser mayor que la máxima.";
         QTest::newRow("cashier taken") << "cajero"
                                        << "admin"
