@@ -147,6 +147,7 @@ TIniciar::TIniciar(QWidget* parent) : QDialog(parent), Ini0(kadmo::Paths::settin
                                              "para poder finalizar."),
                               QStringLiteral("Ayuda"));
     });
+    WControl1->enterAvanza();
     WControl1->Finalizar->setEnabled(false);
     resize(760, 640);
 

@@ -1,7 +1,12 @@
 #include "client/shell/asistente.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -116,4 +121,24 @@ void Asistente::showPage(int index)
     m_title->setText(m_titles.value(index));
     m_header->setText(m_headers.value(index));
     Atras->setEnabled(index > 0);
+}
+
+void Asistente::enterAvanza()
+{
+    for (QWidget* w : m_pages->findChildren<QWidget*>())
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w))
+            w->installEventFilter(this);
+}
+
+bool Asistente::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<QKeyEvent*>(event);
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && k->modifiers() == Qt::NoModifier) {
+            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+            QApplication::sendEvent(watched, &tab);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }

@@ -26,6 +26,10 @@ public:
     // The band's colour (the style's) behind the title.
     void setBandColor(const QColor& color);
 
+    // Enter in a field of the pages moves to the next field, as Tab does; called once the pages
+    // are filled.
+    void enterAvanza();
+
     // Takes over "&Siguiente" on a page: true when the owner moved (or refused to move).
     std::function<bool(int page)> alSiguiente;
 
@@ -40,6 +44,9 @@ signals:
     void cancelar();
     void finalizar();
     void ayuda();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showPage(int index);

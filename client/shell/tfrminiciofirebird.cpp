@@ -144,6 +144,7 @@ TFRMInicioFirebird::TFRMInicioFirebird(QWidget* parent) : QDialog(parent)
             RefrescarAreas();
         Resumen();
     });
+    WControl1->enterAvanza();
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focoCambiado(now); });
     if (FRM000)
         WControl1->setBandColor(FRM000->StyleKadmo.KadmoColor);
