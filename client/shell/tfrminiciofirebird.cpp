@@ -408,6 +408,8 @@ void TFRMInicioFirebird::showEvent(QShowEvent* event)
 
 void TFRMInicioFirebird::FormActivate()
 {
+    // The login opens it while the main window is still disabled: it is a window of its own.
+    setEnabled(true);
     WControl1->setCurrentPage(0);
     PanelCampus->setVisible(liveSettings().number(QStringLiteral("Cliente"), QStringLiteral("sector"), 0) >= 2);
     BitBtn1->setEnabled(false);

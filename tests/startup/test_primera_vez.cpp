@@ -45,6 +45,7 @@ private slots:
         }
         QVERIFY(!kadmo::AppControl::terminated());
         int asistente = 0;
+        bool habilitado = false;
         {
             kadmo::Modal::Script dialogos([&](QDialog* d) {
                 auto* w = qobject_cast<TFRMInicioFirebird*>(d);
@@ -52,15 +53,20 @@ private slots:
                     return int(QDialog::Rejected);
                 ++asistente;
                 inicio::hastaLaPagina3(*w, inicio::Respuestas{});
+                // Usable over the main window the login keeps disabled.
+                habilitado = w->isEnabled();
                 Messages::Script cajas{false};
                 w->BitBtn1->click();
                 w->hide();
                 return w->result();
             });
             Messages::Script cajas;
+            // As the login dialog leaves it while it is shown.
+            FRM000->setEnabled(false);
             QVERIFY(FRMAcceso->Ingresar("admin", "inicio1"));
         }
         QCOMPARE(asistente, 1);
+        QVERIFY(habilitado);
         QCOMPARE(FRM000->Login.Acceso.text(), QString("AM"));
 
         // 3. The cashier logs in on the box the wizard made.
