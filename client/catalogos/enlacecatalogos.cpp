@@ -9,6 +9,7 @@
 #include "client/catalogos/tfrm109.h"
 #include "client/catalogos/tfrm110.h"
 #include "client/catalogos/tfrmdatoscaja.h"
+#include "client/shell/tfrminiciofirebird.h"
 #include "client/shell/ventanas.h"
 
 namespace catalogos {
@@ -27,6 +28,8 @@ void registrar()
     // The cash-box catalog is built on the catalog window of this layer, which the cashier's
     // layer cannot use: it lives here and opens from the cashier's menu all the same.
     ventanas::registrarFabrica(QStringLiteral("TFRMDatosCaja"), [] { return new TFRMDatosCaja(nullptr); });
+    // The first-run wizard seeds these catalogs; it lives with the login's dialogs.
+    registrarInicioFirebird();
 }
 
 } // namespace catalogos

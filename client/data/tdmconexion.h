@@ -67,10 +67,13 @@ public:
     kadmo::Connection* InfxCtrClinicas;
     Transaction FDTransaction1;
 
+    // Points the clinic and finance connections at the databases the local connection rows
+    // name and opens them (the set-up program does it whatever engine the file names).
+    void applyLocalRows();
+
 private:
     kadmo::Connection* firebird(const QString& name, const QString& database);
     kadmo::Connection* informix(const QString& name);
-    void applyLocalRows();
 
     std::function<const kadmo::IniFile*()> m_settings;
     TDMLocal* m_local;

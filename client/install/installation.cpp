@@ -71,16 +71,17 @@ QVariant scalar(QSqlDatabase db, const QString& sql)
     return q.value(0);
 }
 
-void writeSettings(const QString& campus)
+void writeSettings(const QString& campus, bool nombres)
 {
     kadmo::IniFile ini(kadmo::Paths::settingsFile());
     const auto w = [&ini](const char* s, const char* k, const QString& v) {
         ini.writeString(QString::fromLatin1(s), QString::fromLatin1(k), v);
     };
-    w("Cliente", "nombre", QStringLiteral("Universidad de Demostración"));
-    w("Cliente", "iniciales", QStringLiteral("UDEM"));
-    w("Cliente", "facultad", QStringLiteral("Facultad de Odontología"));
-    w("Cliente", "clinica", QStringLiteral("Clínica de Enseñanza"));
+    // A new clinic's names are the set-up program's to write.
+    w("Cliente", "nombre", nombres ? QStringLiteral("Universidad de Demostración") : QString());
+    w("Cliente", "iniciales", nombres ? QStringLiteral("UDEM") : QString());
+    w("Cliente", "facultad", nombres ? QStringLiteral("Facultad de Odontología") : QString());
+    w("Cliente", "clinica", nombres ? QStringLiteral("Clínica de Enseñanza") : QString());
     w("Cliente", "sector", QStringLiteral("2"));
     w("Cliente", "maysucula", QStringLiteral("N"));
     w("Usuario", "user", QString());
@@ -447,9 +448,13 @@ QList<Usuario> create(const Options& options)
         }
         fillLocalRows();
         QString campus;
-        if (options.demo)
+        if (options.demo) {
             users = seedDemo(&campus, options.recorrido);
-        writeSettings(campus);
+        } else if (options.producto) {
+            runScript(clinicDatabase(), QStringLiteral("producto"));
+            runScript(financeDatabase(), QStringLiteral("producto_finance"));
+        }
+        writeSettings(campus, options.demo || !options.producto);
     } catch (...) {
         // A half-made installation would be taken for a finished one at the next run.
         for (const QString& f : created)

@@ -21,6 +21,10 @@ struct Options {
     // and two registered notes of the cash box, so every road of the payment window can be
     // tried at once.
     bool recorrido = true;
+    // Without the demo: a new clinic as a newcomer starts it, with the product's own catalogs
+    // (sales areas, price concepts, payment forms, finance accounts) and no campus, centre,
+    // cash box or user; the set-up program and the first-run wizard make those.
+    bool producto = false;
 };
 
 // The folders of the tree, under the root.

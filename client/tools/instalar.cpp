@@ -14,6 +14,9 @@ namespace {
 
 const char* const kUso
     = "uso: kadmo-instalar                        crea la instalación de demostración si no hay una\n"
+      "     kadmo-instalar --nueva                crea una instalación sin datos de clínica (una clínica\n"
+      "                                           nueva: la configuran el programa startup y el primer\n"
+      "                                           ingreso), si no hay una\n"
       "     kadmo-instalar --servidor --clinica SERVIDOR/PUERTO:BASE --finanzas SERVIDOR/PUERTO:BASE\n"
       "                    [--administrador NOMBRE] [--cuenta NOMBRE] [--nueva-clave]\n"
       "                    pone esta estación a trabajar con las bases de un servidor con la cuenta propia\n"
@@ -50,7 +53,7 @@ bool sinEspacio(const QString& detalle)
     return false;
 }
 
-int crearDemostracion(QTextStream& out)
+int crearDemostracion(QTextStream& out, bool nueva)
 {
     const QString root = kadmo::Paths::root();
     if (Installation::interrupted()) {
@@ -60,6 +63,15 @@ int crearDemostracion(QTextStream& out)
         Installation::discardInterrupted();
     } else if (Installation::exists()) {
         out << "Instalación existente en " << root << ": se usa tal como está.\n";
+        return 0;
+    }
+    if (nueva) {
+        Installation::Options options;
+        options.demo = false;
+        options.producto = true;
+        Installation::create(options);
+        out << "Instalación nueva creada en " << root
+            << ", sin datos de clínica: configure el equipo con el programa startup.\n";
         return 0;
     }
     const QList<Installation::Usuario> users = Installation::create();
@@ -135,11 +147,12 @@ int main(int argc, char** argv)
     try {
         if (args.contains(QStringLiteral("--servidor")))
             return usarServidor(args, out);
-        if (args.size() > 1) {
+        const bool nueva = args.size() == 2 && args.at(1) == QLatin1String("--nueva");
+        if (args.size() > 1 && !nueva) {
             std::cerr << kUso;
             return 2;
         }
-        return crearDemostracion(out);
+        return crearDemostracion(out, nueva);
     } catch (const Installation::ErrorDeServidor& e) {
         std::cerr << e.what() << "\n";
         if (!e.detalles.isEmpty())

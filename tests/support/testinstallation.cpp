@@ -10,7 +10,7 @@
 
 namespace kadmo::test {
 
-TestInstallation::TestInstallation(bool demo, bool recorrido)
+TestInstallation::TestInstallation(bool demo, bool recorrido, bool producto)
 {
     if (!m_dir.isValid())
         throw std::runtime_error("no temporary folder");
@@ -20,6 +20,7 @@ TestInstallation::TestInstallation(bool demo, bool recorrido)
     options.demo = demo;
     options.recorrido = demo && recorrido;
     options.artwork = false;
+    options.producto = !demo && producto;
     m_users = Installation::create(options);
 }
 

@@ -11,8 +11,9 @@ namespace kadmo::test {
 class TestInstallation {
 public:
     // The demo catalogs and users; with `recorrido` also the demo's patients, student and
-    // notes (most tests start from a box with no notes and no patients).
-    explicit TestInstallation(bool demo = false, bool recorrido = false);
+    // notes (most tests start from a box with no notes and no patients). With `producto` and
+    // no demo: a new clinic with the product's own catalogs and no campus rows or users.
+    explicit TestInstallation(bool demo = false, bool recorrido = false, bool producto = false);
     ~TestInstallation();
     TestInstallation(const TestInstallation&) = delete;
     TestInstallation& operator=(const TestInstallation&) = delete;

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# A newcomer's first run of a new clinic: installs what is missing, builds, creates an
+# installation without clinic data (KADMO_ROOT, else ~/.local/share/kadmo-nueva), runs the
+# set-up program on it and then starts the client, whose first login opens the first-run
+# wizard. An installation that exists is not overwritten: set-up and client run on it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+bash scripts/build.sh
+BIN="build/${KADMO_PRESET:-default}/bin"
+export KADMO_ROOT="${KADMO_ROOT:-${HOME}/.local/share/kadmo-nueva}"
+"${BIN}/kadmo-instalar" --nueva
+run() {
+  if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+    xvfb-run -a -s "-screen 0 1366x768x24" "$@"
+  else
+    "$@"
+  fi
+}
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "No hay pantalla gráfica: los programas se inician en una pantalla virtual (Xvfb)."
+fi
+echo "Configure el equipo; en Firebird se crea el administrador con la contraseña que escriba."
+if ! run "${BIN}/startup"; then
+  echo "La configuración se canceló; el cliente no se inicia."
+  exit 1
+fi
+run "${BIN}/kadmo"

@@ -1,0 +1,227 @@
+// The set-up program on a new installation: the settings it writes, the first administrator
+// and when it creates none, the page rules and cancelling.
+#include "iniciar_comun.h"
+#include "testinstallation.h"
+#include "testmain.h"
+
+#include "administrador.h"
+#include "client/shell/localrows.h"
+#include "platform/data/dataset.h"
+#include "platform/security/passwordhash.h"
+#include "platform/settings.h"
+
+#include <QSpinBox>
+
+#include <QCheckBox>
+#include <QFile>
+#include <QSignalSpy>
+
+using kadmo::Messages;
+using kadmo::test::TestInstallation;
+using namespace iniciar;
+
+class TestTIniciar : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestInstallation> inst;
+    QByteArray ajustes;
+
+private slots:
+    // One new installation for the whole program; each case starts from it as it was made.
+    void initTestCase()
+    {
+        inst = std::make_unique<TestInstallation>(false, false, true);
+        QFile f(kadmo::Paths::settingsFile());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        ajustes = f.readAll();
+    }
+    void cleanupTestCase() { inst.reset(); }
+    void init()
+    {
+        const QString clinica = Installation::clinicDatabase();
+        TestInstallation::exec(clinica, "delete from usuarios_m");
+        TestInstallation::exec(clinica, "delete from controlusuarios");
+        TestInstallation::exec(Installation::localDatabase(),
+                               "update firebird set ruta = 'C:\\KADMO\\DataBase\\BD_ODONTOLOGIA.GDB' where base "
+                               "= 'Odontologia'");
+        QFile f(kadmo::Paths::settingsFile());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(ajustes);
+    }
+
+    // The 12-hour shutdown time goes to [Equipo] as the 24-hour parts.
+    void finishWritesTheSettings_data()
+    {
+        QTest::addColumn<QTime>("apagado");
+        QTest::addColumn<QString>("h");
+        QTest::addColumn<QString>("m");
+        QTest::newRow("9:15 p. m.") << QTime(21, 15) << "21"
+                                    << "15";
+        QTest::newRow("12:00 p. m.") << QTime(12, 0) << "12"
+                                     << "0";
+        QTest::newRow("12:30 a. m.") << QTime(0, 30) << "0"
+                                     << "30";
+    }
+    void finishWritesTheSettings()
+    {
+        QFETCH(QTime, apagado);
+        QFETCH(QString, h);
+        QFETCH(QString, m);
+        const QStringList cajas = configurar("inicio1", "lrv", apagado, 0);
+        QCOMPARE(cajas, QStringList{administrador::mensaje(administrador::Resultado::Creado, "admin", {})});
+        QCOMPARE(ajuste("Equipo", "h"), h);
+        QCOMPARE(ajuste("Equipo", "m"), m);
+        QCOMPARE(ajuste("Equipo", "s"), QString("0"));
+        QCOMPARE(kadmo::settings::toTime(ajuste("Equipo", "hora")), apagado);
+        QCOMPARE(ajuste("SQL", "cliente"), QString("Firebird"));
+        QCOMPARE(ajuste("Usuario", "user"), QString("admin"));
+        QCOMPARE(ajuste("Usuario", "ciudad"), QString("LRV"));
+        QCOMPARE(ajuste("Cliente", "sector"), QString("2"));
+        QCOMPARE(ajuste("Sistema", "skinname"), QString("KadmoBlue"));
+        // Both search dates are today's.
+        QCOMPARE(ajuste("Admisiones", "fbusqueda"), kadmo::settings::dateText(QDate::currentDate()));
+        QCOMPARE(ajuste("Expedientes", "fbusqueda"), kadmo::settings::dateText(QDate::currentDate()));
+
+        // The administrator: its user row with the login's hash, its rights row, same name.
+        const QString clinica = Installation::clinicDatabase();
+        const QStringList u = filas(clinica, "select usuario, nombre, nombrecorto, num_caja, turno, acceso, centro, "
+                                             "origen, pass from controlusuarios");
+        QCOMPARE(u.size(), 1);
+        QVERIFY2(u.first().startsWith("admin|ADMINISTRADOR|Administrador|1|CO|AM||LRV|$argon2id$"),
+                 qPrintable(u.first()));
+        QVERIFY(kadmo::verifyPassword(u.first().section('|', 8), "inicio1"));
+        QCOMPARE(filas(clinica, "select usuario, acceso, origen, coalesce(centro, ''), a3, b1, b5, b10, "
+                                "coalesce(c1, '-'), coalesce(e1, '-') from usuarios_m"),
+                 QStringList{"admin|AM|LRV||S|S|S|S|-|-"});
+    }
+
+    // A second run, or a run over an administrator renamed since, creates nobody and says so;
+    // a user left without its rights row gets it.
+    void anExistingAdministratorIsKept()
+    {
+        const QString clinica = Installation::clinicDatabase();
+        configurar("inicio1", "LRV", QTime(23, 0), 0);
+        const QString hash = filas(clinica, "select pass from controlusuarios").first();
+
+        QStringList cajas = configurar("otra", "LRV", QTime(23, 0), 0);
+        QCOMPARE(cajas, QStringList{administrador::mensaje(administrador::Resultado::YaExiste, "admin", "admin")});
+        QCOMPARE(filas(clinica, "select usuario, pass from controlusuarios"), QStringList{"admin|" + hash});
+
+        TestInstallation::exec(clinica, "update controlusuarios set usuario = 'jefe'");
+        TestInstallation::exec(clinica, "update usuarios_m set usuario = 'jefe'");
+        cajas = configurar("otra", "LRV", QTime(23, 0), 0);
+        QCOMPARE(cajas, QStringList{administrador::mensaje(administrador::Resultado::YaExiste, "admin", "jefe")});
+        QCOMPARE(filas(clinica, "select usuario from controlusuarios"), QStringList{"jefe"});
+        QCOMPARE(filas(clinica, "select usuario from usuarios_m"), QStringList{"jefe"});
+
+        TestInstallation::exec(clinica, "update controlusuarios set usuario = 'admin'");
+        TestInstallation::exec(clinica, "delete from usuarios_m");
+        cajas = configurar("otra", "LRV", QTime(23, 0), 0);
+        QCOMPARE(cajas,
+                 QStringList{administrador::mensaje(administrador::Resultado::DerechosAgregados, "admin", "admin")});
+        QCOMPARE(filas(clinica, "select usuario, acceso, b1 from usuarios_m"), QStringList{"admin|AM|S"});
+        QCOMPARE(filas(clinica, "select pass from controlusuarios"), QStringList{hash});
+    }
+
+    // Informix creates nobody and names the engine; no choice keeps the file's engine.
+    void theEngineChoice()
+    {
+        const QString clinica = Installation::clinicDatabase();
+        {
+            Messages::Script cajas;
+            TIniciar w;
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            w.ComboBox2->setCurrentIndex(0);
+            w.Edit4->setFocus();
+            QVERIFY(w.Edit4->isReadOnly());
+            w.Edit1->setFocus();
+            w.ComboBox2->setCurrentIndex(1);
+            w.Edit4->setFocus();
+            QVERIFY(!w.Edit4->isReadOnly());
+            w.Edit4->setText("operador");
+            w.Edit4a->setText("x");
+            w.Edit6->setText("LRV");
+            w.WControl1->Finalizar->click();
+            QCOMPARE(cajas.count(), 0);
+        }
+        QCOMPARE(ajuste("SQL", "cliente"), QString("Informix"));
+        QCOMPARE(ajuste("Usuario", "user"), QString("operador"));
+        QCOMPARE(filas(clinica, "select count(*) from controlusuarios"), QStringList{"0"});
+
+        configurar("inicio1", "LRV", QTime(23, 0), -1);
+        QCOMPARE(ajuste("SQL", "cliente"), QString("Informix"));
+        QCOMPARE(filas(clinica, "select count(*) from controlusuarios"), QStringList{"0"});
+    }
+
+    // Page 1 is not left with an empty password or origin; "&Cancelar" writes nothing.
+    void pageOneRulesAndCancel()
+    {
+        const QByteArray antes = [] {
+            QFile f(kadmo::Paths::settingsFile());
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }();
+        Messages::Script cajas;
+        TIniciar w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(!w.WControl1->Siguiente->isEnabled());
+        QVERIFY(!w.WControl1->Finalizar->isEnabled());
+        w.Edit4a->setFocus();
+        w.Edit6->setFocus(Qt::TabFocusReason);
+        QCOMPARE(cajas.texts(), QStringList{TIniciar::ContrasenaObligatoria});
+        QVERIFY(!w.WControl1->Cancelar->isEnabled());
+        QVERIFY(!w.WControl1->Ayuda->isEnabled());
+        QTRY_COMPARE(QApplication::focusWidget(), w.Edit4a);
+        w.Edit4a->setText("inicio1");
+        QVERIFY(!w.WControl1->Siguiente->isEnabled());
+        w.Edit6->setText("LRV");
+        QVERIFY(w.WControl1->Siguiente->isEnabled());
+        QVERIFY(w.WControl1->Cancelar->isEnabled());
+        w.WControl1->Siguiente->click();
+        QCOMPARE(w.WControl1->currentPage(), 1);
+        w.WControl1->setCurrentPage(4);
+        w.ComboBox2->setFocus();
+        QVERIFY(w.WControl1->Finalizar->isEnabled());
+        w.WControl1->Cancelar->click();
+        QCOMPARE(w.result(), int(QDialog::Rejected));
+        QFile f(kadmo::Paths::settingsFile());
+        f.open(QIODevice::ReadOnly);
+        QCOMPARE(f.readAll(), antes);
+        QCOMPARE(filas(Installation::clinicDatabase(), "select count(*) from controlusuarios"), QStringList{"0"});
+    }
+
+    // The administrator goes to the clinic database the local connection rows name.
+    void theClinicOfTheLocalRows()
+    {
+        const QString otra = kadmo::Paths::root() + "/DataBase/SERVIDOR.GDB";
+        QVERIFY(QFile::copy(Installation::clinicDatabase(), otra));
+        TestInstallation::exec(otra, "delete from controlusuarios");
+        TestInstallation::exec(Installation::localDatabase(), "update firebird set ruta = ? where base = 'Odontologia'",
+                               {otra});
+        configurar("inicio1", "LRV", QTime(23, 0), 0);
+        QCOMPARE(filas(otra, "select usuario from controlusuarios"), QStringList{"admin"});
+        QCOMPARE(filas(Installation::clinicDatabase(), "select count(*) from controlusuarios"), QStringList{"0"});
+    }
+
+    // The receipt copies and connection rows are the row editor's, on pages 4 and 5.
+    void theRowEditorOnItsPages()
+    {
+        Messages::Script cajas;
+        TIniciar w;
+        QCOMPARE(w.RE->host(), LocalRowsEditor::Host::SetUp);
+        QCOMPARE(w.RE->SpinEdit3->value(), 2);
+        w.WControl1->setCurrentPage(3);
+        QCOMPARE(w.RE->shownTable(), LocalRowsEditor::Table::Recibos);
+        w.WControl1->setCurrentPage(4);
+        QCOMPARE(w.RE->shownTable(), LocalRowsEditor::Table::Firebird);
+        QCOMPARE(w.RE->dataset(LocalRowsEditor::Table::Firebird)->recordCount(), 2);
+        w.ComboBox2->setCurrentIndex(1);
+        QCOMPARE(w.RE->shownTable(), LocalRowsEditor::Table::Informix);
+        QCOMPARE(cajas.count(), 0);
+    }
+};
+
+KADMO_TEST_MAIN(TestTIniciar)
+#include "test_tiniciar.moc"
