@@ -161,7 +161,7 @@ QList<Columna> TFRM107::columnas() const
         Columna::busqueda(QStringLiteral("UNIMED"), QStringLiteral("Unidad Medida"), 90,
                           de([] { return DMOdonto ? DMOdonto->UMedida : nullptr; }, "UNIMED", "DESCR"))
             .centrada()
-            .conDescripcion(),
+            .mostrandoDescripcion(),
         Columna::texto(QStringLiteral("MENUDEO"), QStringLiteral("Precio"), 80),
         Columna::busqueda(QStringLiteral("PROG"), QStringLiteral("Programa"), 70,
                           de([] { return DMFinanzas ? DMFinanzas->Programas : nullptr; }, "PROGRAMAID", "NOMBRE"))
