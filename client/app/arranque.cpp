@@ -22,6 +22,7 @@
 #include "client/shell/contextosesion.h"
 #include "client/shell/livesettings.h"
 #include "client/shell/loginhooks.h"
+#include "client/shell/tfrmversion.h"
 #include "client/shell/temporizadores.h"
 #include "client/shell/tfrm000.h"
 #include "client/shell/tfrmacceso.h"
@@ -226,6 +227,7 @@ void crear(const std::function<void(const QString&)>& traza)
     admisiones::registrar();
     catalogos::registrar();
     caja::registrar();
+    registrarVersion();
     for (const Objeto& o : objetosDeLaCorrida()) {
         QObject* creado = nullptr;
         const QString& c = o.clase;

@@ -163,7 +163,7 @@ private slots:
     void theDialogsOfLaterVersionsTellTheUser_data()
     {
         QTest::addColumn<QString>("item");
-        for (const char* i : {"J2a", "K2", "K3"})
+        for (const char* i : {"J2a"})
             QTest::newRow(i) << QString::fromLatin1(i);
     }
     void theDialogsOfLaterVersionsTellTheUser()
