@@ -131,9 +131,10 @@ QStringList extraer(const QString& archivo, const QString& destino)
     for (const Entrada& e : lista) {
         const QString ruta = QDir::cleanPath(base + QLatin1Char('/') + e.nombre);
         if (!ruta.startsWith(base + QLatin1Char('/')) || !caminoSinEnlaces(base, ruta))
-            throw ZipError(QStringLiteral("El archivo comprimido %1 tiene una entrada insegura (sale de la carpeta): %2. "
-                                          "No se extrajo nada.")
-                               .arg(nombreZip, e.nombre));
+            throw ZipError(
+                QStringLiteral("El archivo comprimido %1 tiene una entrada insegura (sale de la carpeta): %2. "
+                               "No se extrajo nada.")
+                    .arg(nombreZip, e.nombre));
     }
 
     QStringList escritos;
@@ -171,8 +172,8 @@ QStringList extraer(const QString& archivo, const QString& destino)
                                    .arg(e.nombre, nombreZip),
                                f.errorString());
             }
-            QFileDevice::Permissions p = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                         | QFileDevice::ReadOther;
+            QFileDevice::Permissions p
+                = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
             if (e.ejecutable)
                 p |= QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
             QFile::setPermissions(ruta, p);

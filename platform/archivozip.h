@@ -12,8 +12,7 @@ class ZipError : public std::runtime_error {
 public:
     ZipError(const QString& texto, const QString& detalle = {})
         : std::runtime_error(texto.toStdString()), m_texto(texto), m_detalle(detalle)
-    {
-    }
+    {}
     QString texto() const { return m_texto; }
     QString detalle() const { return m_detalle; }
 

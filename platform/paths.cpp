@@ -118,10 +118,9 @@ QString Paths::inRoot(const QString& relative)
 
 QStringList Paths::canonicalFolders()
 {
-    static const QStringList folders = {QStringLiteral("Ini"),    QStringLiteral("Update"),
-                                        QStringLiteral("HelpFile"), QStringLiteral("Sql"),
-                                        QStringLiteral("Images"), QStringLiteral("DataBase"),
-                                        QStringLiteral("Chart")};
+    static const QStringList folders
+        = {QStringLiteral("Ini"),    QStringLiteral("Update"),   QStringLiteral("HelpFile"), QStringLiteral("Sql"),
+           QStringLiteral("Images"), QStringLiteral("DataBase"), QStringLiteral("Chart")};
     return folders;
 }
 

@@ -1,9 +1,9 @@
 #include "update/actualizador.h"
 
+#include "platform/app/appcontrol.h"
 #include "platform/archivozip.h"
 #include "platform/data/connection.h"
 #include "platform/data/dberror.h"
-#include "platform/app/appcontrol.h"
 #include "platform/inifile.h"
 #include "platform/net/ftp.h"
 #include "platform/paths.h"
@@ -44,7 +44,10 @@ QString nombreDeEntrada(const QString& seccion, const QString& linea)
 QString carpetaDeActualizacion() { return Paths::resolve(QStringLiteral("C:\\KADMO\\Update")); }
 
 namespace {
-QString enActualizacion(const QString& nombre) { return Paths::resolve(QStringLiteral("C:\\KADMO\\Update\\") + nombre); }
+QString enActualizacion(const QString& nombre)
+{
+    return Paths::resolve(QStringLiteral("C:\\KADMO\\Update\\") + nombre);
+}
 
 QByteArray huella(const QString& archivo)
 {
@@ -176,8 +179,7 @@ struct Actualizador::Plan {
 
 Actualizador::Actualizador(Entorno entorno)
     : m_entorno(std::move(entorno)), m_colocacion(std::make_unique<Colocacion>(m_entorno))
-{
-}
+{}
 
 Actualizador::~Actualizador() = default;
 
@@ -228,7 +230,8 @@ bool Actualizador::ejecutar()
                 ExtraerArchivos(nombres);
             } else if (seccion == QLatin1String("help")) {
                 for (const QString& n : nombres)
-                    copiar(n + QStringLiteral(".chm"), QStringLiteral("C:\\KADMO\\HelpFile\\") + n + QStringLiteral(".chm"));
+                    copiar(n + QStringLiteral(".chm"),
+                           QStringLiteral("C:\\KADMO\\HelpFile\\") + n + QStringLiteral(".chm"));
             } else if (seccion == QLatin1String("ini")) {
                 for (const QString& n : nombres)
                     copiar(n + QStringLiteral(".ini"), QStringLiteral("C:\\KADMO\\ini\\") + n + QStringLiteral(".ini"));
@@ -339,7 +342,8 @@ void Actualizador::verificarFirmas()
                     .arg(kLista));
     if (QFileInfo::exists(archivo)) {
         if (!firma::verificarArchivo(archivo, archivo + kFirma, m_entorno.clavePublica))
-            detener(QStringLiteral("El archivo %1 no tiene una firma válida de KADMO; no se instaló nada.").arg(kArchivo));
+            detener(
+                QStringLiteral("El archivo %1 no tiene una firma válida de KADMO; no se instaló nada.").arg(kArchivo));
         m_verificados.append(QFileInfo(archivo).fileName().toLower());
     }
 }
@@ -392,7 +396,8 @@ void Actualizador::ExtraerArchivos(const QStringList& nombres)
         const QString archivo = enActualizacion(n + QStringLiteral(".zip"));
         procesar();
         if (!QFileInfo(archivo).isFile())
-            detener(QStringLiteral("No se pudo abrir el archivo %1; KADMO no se modificó.").arg(n + QStringLiteral(".zip")));
+            detener(QStringLiteral("No se pudo abrir el archivo %1; KADMO no se modificó.")
+                        .arg(n + QStringLiteral(".zip")));
         // Only what the signature covers is unpacked: the signed archive, or an archive that
         // came out of it in this run.
         if (!m_verificados.contains(QFileInfo(archivo).fileName().toLower()))
@@ -452,12 +457,12 @@ void Actualizador::actualizarBase()
     const IniFile sql(Paths::resolve(QStringLiteral("C:\\KADMO\\Sql\\sql.ini")));
     const IniFile cuenta(Paths::resolve(QStringLiteral("C:\\KADMO\\Ini\\conexion.ini")));
     Connection base(QStringLiteral("Actualizacion"), DriverKind::Firebird);
-    base.setParams({QStringLiteral("Database=") + Paths::resolve(QStringLiteral("C:\\KADMO\\DataBase\\BD_ODONTOLOGIA.GDB")),
-                    QStringLiteral("User_Name=")
-                        + cuenta.readString(QStringLiteral("Firebird"), QStringLiteral("usuario"), QStringLiteral("SYSDBA")),
-                    QStringLiteral("Password=")
-                        + cuenta.readString(QStringLiteral("Firebird"), QStringLiteral("password"),
-                                            QStringLiteral("masterkey"))});
+    base.setParams(
+        {QStringLiteral("Database=") + Paths::resolve(QStringLiteral("C:\\KADMO\\DataBase\\BD_ODONTOLOGIA.GDB")),
+         QStringLiteral("User_Name=")
+             + cuenta.readString(QStringLiteral("Firebird"), QStringLiteral("usuario"), QStringLiteral("SYSDBA")),
+         QStringLiteral("Password=")
+             + cuenta.readString(QStringLiteral("Firebird"), QStringLiteral("password"), QStringLiteral("masterkey"))});
     QString paso;
     try {
         base.open();
@@ -506,7 +511,8 @@ void Actualizador::DeleteFiles(const QStringList& rutas)
         if (alPosicion)
             alPosicion(0);
         if (const QString por = m_colocacion->quitar(r); !por.isEmpty())
-            detener(QStringLiteral("No se pudo borrar %1; la actualización se deshizo.").arg(QFileInfo(r).fileName()), por);
+            detener(QStringLiteral("No se pudo borrar %1; la actualización se deshizo.").arg(QFileInfo(r).fileName()),
+                    por);
     }
 }
 
@@ -523,13 +529,14 @@ void Actualizador::Asistente()
     if (const QString por = m_colocacion->colocar(enActualizacion(QStringLiteral("KADMO.chm")),
                                                   Paths::resolve(QStringLiteral("C:\\KADMO\\HelpFile\\KADMO.chm")));
         !por.isEmpty())
-        detener(QStringLiteral("No se pudo poner en su lugar la nueva ayuda de KADMO; se dejó la versión anterior."), por);
+        detener(QStringLiteral("No se pudo poner en su lugar la nueva ayuda de KADMO; se dejó la versión anterior."),
+                por);
     titulo(QStringLiteral("Descargando..."));
     detalle(QStringLiteral("Espere un momento..."));
     esperar();
     m_colocacion->confirmar();
-    for (const QString& f : {programa, enActualizacion(QStringLiteral("KADMO.chm")), enActualizacion(kArchivo),
-                             enActualizacion(kLista)})
+    for (const QString& f :
+         {programa, enActualizacion(QStringLiteral("KADMO.chm")), enActualizacion(kArchivo), enActualizacion(kLista)})
         QFile::remove(f);
     limpiar();
     titulo(QStringLiteral("Inicializando Aplicación..."));

@@ -77,7 +77,7 @@ private:
     Entorno m_entorno;
     std::unique_ptr<ftp::Cliente> m_ftp;
     std::unique_ptr<Colocacion> m_colocacion;
-    QStringList m_creados;    // files of this run in the update folder
+    QStringList m_creados;     // files of this run in the update folder
     QStringList m_verificados; // archives whose contents are trusted
     bool m_detenida = false;
 

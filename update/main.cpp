@@ -17,7 +17,8 @@ int main(int argc, char** argv)
     kadmo::translations::install();
     app.setApplicationName(QStringLiteral("Update"));
     kadmo::actualizacion::Entorno entorno;
-    entorno.clavePublica = kadmo::firma::deTexto(QByteArrayLiteral(KADMO_CLAVE_PUBLICACION), kadmo::firma::kBytesPublica);
+    entorno.clavePublica
+        = kadmo::firma::deTexto(QByteArrayLiteral(KADMO_CLAVE_PUBLICACION), kadmo::firma::kBytesPublica);
     Launcher = new TLauncher(std::move(entorno));
     Launcher->setAttribute(Qt::WA_DeleteOnClose);
     Launcher->show();

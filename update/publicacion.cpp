@@ -45,8 +45,8 @@ QString lineaDeEntrada(const QString& seccion, const QString& nombre)
         if (actualizacion::nombreDeEntrada(seccion, linea) == nombre)
             return linea;
     }
-    throw PublicacionError(QStringLiteral("El nombre %1 no se puede escribir en la sección [%2] de la lista.")
-                               .arg(nombre, seccion));
+    throw PublicacionError(
+        QStringLiteral("El nombre %1 no se puede escribir en la sección [%2] de la lista.").arg(nombre, seccion));
 }
 
 void publicar(const Pedido& p)
@@ -60,8 +60,8 @@ void publicar(const Pedido& p)
     const QDir origen(p.origen);
     const QStringList archivos = origen.entryList(QDir::Files, QDir::Name);
     if (!archivos.contains(QStringLiteral("kadmo")) || !archivos.contains(QStringLiteral("KADMO.chm")))
-        throw PublicacionError(QStringLiteral("La carpeta %1 debe tener el programa kadmo y su ayuda KADMO.chm.")
-                                   .arg(p.origen));
+        throw PublicacionError(
+            QStringLiteral("La carpeta %1 debe tener el programa kadmo y su ayuda KADMO.chm.").arg(p.origen));
     QList<zip::Miembro> miembros;
     QMap<QString, QStringList> secciones;
     secciones[QStringLiteral("app")].append(QStringLiteral("kadmo"));
@@ -74,9 +74,10 @@ void publicar(const Pedido& p)
             secciones[QStringLiteral("help")].append(base);
         } else if (es(QStringLiteral(".ini"), a)) {
             if (base.compare(QLatin1String("kadmo"), Qt::CaseInsensitive) == 0)
-                throw PublicacionError(QStringLiteral("kadmo.ini es la configuración de cada estación; no se publica."));
+                throw PublicacionError(
+                    QStringLiteral("kadmo.ini es la configuración de cada estación; no se publica."));
             secciones[base.compare(QLatin1String("sql"), Qt::CaseInsensitive) == 0 ? QStringLiteral("sql")
-                                                                                       : QStringLiteral("ini")]
+                                                                                   : QStringLiteral("ini")]
                 .append(base);
         } else if (es(QStringLiteral(".dll"), a)) {
             secciones[QStringLiteral("dll")].append(base);
@@ -110,7 +111,8 @@ void publicar(const Pedido& p)
         const QString archivoLista = salida.filePath(actualizacion::kLista);
         escribir(archivoLista, lista);
         firma::firmarArchivo(archivoLista, p.secreta);
-        escribir(salida.filePath(actualizacion::kVersion), "[KADMO]\r\nversion=" + p.version.trimmed().toUtf8() + "\r\n");
+        escribir(salida.filePath(actualizacion::kVersion),
+                 "[KADMO]\r\nversion=" + p.version.trimmed().toUtf8() + "\r\n");
     } catch (const PublicacionError&) {
         throw;
     } catch (const zip::ZipError& e) {

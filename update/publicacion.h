@@ -18,11 +18,11 @@ private:
 
 // What a publication is made of.
 struct Pedido {
-    QString origen;       // a folder with the new client (kadmo), its help (KADMO.chm) and the rest
-    QString salida;       // where the files for the server are written
-    QString version;      // the published version, as the client's own file version reads
-    QByteArray secreta;   // the publisher's Ed25519 secret key
-    QStringList borrar;   // files the workstations remove ("C:\KADMO\...")
+    QString origen;     // a folder with the new client (kadmo), its help (KADMO.chm) and the rest
+    QString salida;     // where the files for the server are written
+    QString version;    // the published version, as the client's own file version reads
+    QByteArray secreta; // the publisher's Ed25519 secret key
+    QStringList borrar; // files the workstations remove ("C:\KADMO\...")
 };
 
 // Writes into `salida`: kadmo.zip (every file of `origen`) and kadmodownload.ini, each with its

@@ -8,9 +8,11 @@
 #include <QCloseEvent>
 #include <QDate>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QEventLoop>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScreen>
 #include <QStyleFactory>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -65,6 +67,8 @@ TLauncher::TLauncher(kadmo::actualizacion::Entorno entorno, QWidget* parent) : Q
     m_actualizador->alMaximo = [this](int kib) { Barra->setMaximum(qMax(1, kib)); };
     m_actualizador->alPosicion = [this](int kib) { FTPWork(kib); };
     FormCreate();
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
 }
 
 TLauncher::~TLauncher()
@@ -76,7 +80,8 @@ TLauncher::~TLauncher()
 void TLauncher::FormCreate()
 {
     m_ini = std::make_unique<kadmo::IniFile>(kadmo::Paths::resolve(QStringLiteral("C:\\KADMO\\Ini\\kadmo.ini")));
-    skintheme = m_ini->readString(QStringLiteral("Sistema"), QStringLiteral("skinname"), QStringLiteral("Windows")).left(40);
+    skintheme
+        = m_ini->readString(QStringLiteral("Sistema"), QStringLiteral("skinname"), QStringLiteral("Windows")).left(40);
     // The client's styles are colour sheets of its own; here the platform's plain style
     // stands for all of them.
     if (skintheme.compare(QLatin1String("Windows"), Qt::CaseInsensitive) != 0)

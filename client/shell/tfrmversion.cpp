@@ -77,8 +77,7 @@ TFRMVersion::TFRMVersion(QWidget* parent) : QDialog(parent)
     for (QLabel* enlace : {Label3, Label4}) {
         enlace->setTextInteractionFlags(Qt::TextBrowserInteraction);
         enlace->setOpenExternalLinks(false);
-        connect(enlace, &QLabel::linkActivated, this,
-                [](const QString& url) { kadmo::shell::abrirEnlace(QUrl(url)); });
+        connect(enlace, &QLabel::linkActivated, this, [](const QString& url) { kadmo::shell::abrirEnlace(QUrl(url)); });
     }
 
     Ver = QStringLiteral(KADMO_FILE_VERSION).trimmed().left(15);
@@ -152,7 +151,8 @@ bool TFRMVersion::ConectarFTP()
     Bajar(archivo);
     if (!QFileInfo::exists(archivo))
         return true;
-    VersionActual = kadmo::IniFile(archivo).readString(QStringLiteral("KADMO"), QStringLiteral("version")).trimmed().left(15);
+    VersionActual
+        = kadmo::IniFile(archivo).readString(QStringLiteral("KADMO"), QStringLiteral("version")).trimmed().left(15);
     // An empty version would make every workstation hand over to an updater with nothing to
     // install; the recorded one stays.
     if (VersionActual.isEmpty() || !DMOdonto)

@@ -33,6 +33,9 @@ size_t escribir(char* datos, size_t tam, size_t n, void* usuario)
     return size_t(bytes);
 }
 
+// What a request without a transfer answers (the size, the folder) is not kept.
+size_t descartar(char*, size_t tam, size_t n, void*) { return tam * n; }
+
 int progreso(void* usuario, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     auto* d = static_cast<Descarga*>(usuario);
@@ -49,6 +52,12 @@ Cuenta Cuenta::leer(const QString& archivo)
         throw FtpError(QStringLiteral("No se pudo leer el archivo de la cuenta de actualización %1.")
                            .arg(QFileInfo(archivo).fileName()),
                        f.errorString());
+    // It holds the account's password: nobody but its owner reads it.
+    const QFileDevice::Permissions ajenos = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                            | QFileDevice::ReadOther | QFileDevice::WriteOther
+                                            | QFileDevice::ExeOther;
+    if (f.permissions() & ajenos)
+        f.setPermissions(f.permissions() & ~ajenos);
     QStringList lineas;
     while (lineas.size() < 4 && !f.atEnd())
         lineas.append(QString::fromUtf8(f.readLine()).remove(QLatin1Char('\r')).remove(QLatin1Char('\n')));
@@ -120,6 +129,8 @@ void Cliente::preparar()
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(m_espera));
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, long(1));
     curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, long(0));
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, descartar);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, descartar);
 }
 
 namespace {
@@ -137,7 +148,7 @@ void Cliente::conectar()
     desconectar();
     preparar();
     // The folder itself, listed by name only and not transferred: login and folder change.
-    const QByteArray u = url(QString()) ;
+    const QByteArray u = url(QString());
     curl_easy_setopt(m_curl->h, CURLOPT_URL, u.constData());
     curl_easy_setopt(m_curl->h, CURLOPT_NOBODY, long(1));
     const CURLcode r = curl_easy_perform(m_curl->h);

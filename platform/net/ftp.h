@@ -17,8 +17,8 @@ struct Cuenta {
     int puerto = 21;
 
     // Reads the file line by line: host, user, password, remote folder; a missing line
-    // leaves its value empty and lines after the fourth are ignored. Throws FtpError when the
-    // file is missing or cannot be read.
+    // leaves its value empty and lines after the fourth are ignored. A file others could read
+    // is made its owner's only. Throws FtpError when the file is missing or cannot be read.
     static Cuenta leer(const QString& archivo);
 };
 
@@ -27,8 +27,7 @@ class FtpError : public std::runtime_error {
 public:
     FtpError(const QString& texto, const QString& detalle = {})
         : std::runtime_error(texto.toStdString()), m_texto(texto), m_detalle(detalle)
-    {
-    }
+    {}
     QString texto() const { return m_texto; }
     QString detalle() const { return m_detalle; }
 

@@ -69,9 +69,9 @@ bool verificar(const QByteArray& datos, const QByteArray& firma, const QByteArra
     if (firma.size() != crypto_sign_BYTES || publica.size() != crypto_sign_PUBLICKEYBYTES)
         return false;
     return crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(firma.constData()),
-                                       reinterpret_cast<const unsigned char*>(datos.constData()),
-                                       quint64(datos.size()),
-                                       reinterpret_cast<const unsigned char*>(publica.constData())) == 0;
+                                       reinterpret_cast<const unsigned char*>(datos.constData()), quint64(datos.size()),
+                                       reinterpret_cast<const unsigned char*>(publica.constData()))
+           == 0;
 }
 
 bool verificarArchivo(const QString& archivo, const QString& archivoFirma, const QByteArray& publica)

@@ -102,6 +102,7 @@ class TestActualizacionFtp : public QObject {
     QTemporaryDir m_servidor; // the server's folder; the published files in pub/
     QTemporaryDir m_origen;   // the build that is published
     firma::ParDeClaves m_claves;
+    std::unique_ptr<ServidorFtp> m_ftp; // serves every case but the cut download
 
     QString pub(const QString& nombre = {}) const { return m_servidor.filePath(QStringLiteral("pub/") + nombre); }
     QString enRaiz(const QString& rel) const { return m_inst->root() + QLatin1Char('/') + rel; }
@@ -149,6 +150,8 @@ private slots:
         m_inst = std::make_unique<TestInstallation>();
         m_claves = firma::generar();
         QVERIFY(QDir().mkpath(pub()));
+        m_ftp = std::make_unique<ServidorFtp>(m_servidor.path(), kUsuario, kClave);
+        QVERIFY2(m_ftp->activo(), qPrintable(m_ftp->error()));
         // The workstation as it is before the update: its client, help and settings.
         escribir(Paths::clientProgram(), cliente("viejo"), true);
         escribir(enRaiz(QStringLiteral("HelpFile/KADMO.chm")), "ayuda vieja");
@@ -165,7 +168,11 @@ private slots:
         escribir(m_origen.filePath(QStringLiteral("reportes.ini")), "[Reportes]\r\nancho=80\r\n");
         escribir(m_origen.filePath(QStringLiteral("sql.ini")), kSqlBueno);
     }
-    void cleanupTestCase() { m_inst.reset(); }
+    void cleanupTestCase()
+    {
+        m_ftp.reset();
+        m_inst.reset();
+    }
     void init()
     {
         publicar({QStringLiteral("C:\\KADMO\\Update\\basura.txt")});
@@ -174,9 +181,7 @@ private slots:
 
     void aSignedUpdateIsAppliedAndTheNewClientStarted()
     {
-        ServidorFtp servidor(m_servidor.path(), kUsuario, kClave);
-        QVERIFY2(servidor.activo(), qPrintable(servidor.error()));
-        cuentaDe(servidor.puerto());
+        cuentaDe(m_ftp->puerto());
         const QByteArray kadmoIni = leer(Paths::settingsFile());
 
         Messages::Script cajas;
@@ -255,10 +260,13 @@ private slots:
         QFETCH(QString, mensaje);
         QString cortar;
         std::function<bool(const QString&)> bloqueado;
-        const QList<zip::Miembro> base = {{QStringLiteral("kadmo"), m_origen.filePath(QStringLiteral("kadmo"))},
-                                          {QStringLiteral("KADMO.chm"), m_origen.filePath(QStringLiteral("KADMO.chm"))}};
+        const QList<zip::Miembro> base
+            = {{QStringLiteral("kadmo"), m_origen.filePath(QStringLiteral("kadmo"))},
+               {QStringLiteral("KADMO.chm"), m_origen.filePath(QStringLiteral("KADMO.chm"))}};
         switch (caso) {
-        case 0: QFile::remove(pub(QStringLiteral("kadmo.zip.sig"))); break;
+        case 0:
+            QFile::remove(pub(QStringLiteral("kadmo.zip.sig")));
+            break;
         case 1: {
             QFile f(pub(actualizacion::kArchivo));
             QVERIFY(f.open(QIODevice::Append));
@@ -272,25 +280,39 @@ private slots:
             break;
         }
         case 3:
-            publicarA(base + QList<zip::Miembro>{{QStringLiteral("../../fuera.txt"),
-                                                  m_origen.filePath(QStringLiteral("guia.chm"))}},
+            publicarA(base
+                          + QList<zip::Miembro>{{QStringLiteral("../../fuera.txt"),
+                                                 m_origen.filePath(QStringLiteral("guia.chm"))}},
                       "[app]\r\n1=kadmo.zip\r\n");
             break;
-        case 4: publicarA(base, "[app]\r\n1=kadmo.zip\r\n[delete]\r\n1=/etc/hostname\r\n"); break;
-        case 5: publicarA(base, "[app]\r\n1=kadmo.zip\r\n[delete]\r\n1=C:\\KADMO\\..\\otra\\x\r\n"); break;
-        case 6: publicarA(base, "[app]\r\n1=kadmo.zip\r\n[images]\r\n1=../../Ini/kadmo.ini\r\n"); break;
-        case 7: publicarA(base, "[app]\r\n1=kadmo.zip\r\n[ini]\r\n1=KADMO\r\n"); break;
-        case 8: QFile::remove(pub(actualizacion::kArchivo)); break;
-        case 9: cortar = actualizacion::kArchivo; break;
+        case 4:
+            publicarA(base, "[app]\r\n1=kadmo.zip\r\n[delete]\r\n1=/etc/hostname\r\n");
+            break;
+        case 5:
+            publicarA(base, "[app]\r\n1=kadmo.zip\r\n[delete]\r\n1=C:\\KADMO\\..\\otra\\x\r\n");
+            break;
+        case 6:
+            publicarA(base, "[app]\r\n1=kadmo.zip\r\n[images]\r\n1=../../Ini/kadmo.ini\r\n");
+            break;
+        case 7:
+            publicarA(base, "[app]\r\n1=kadmo.zip\r\n[ini]\r\n1=KADMO\r\n");
+            break;
+        case 8:
+            QFile::remove(pub(actualizacion::kArchivo));
+            break;
+        case 9:
+            cortar = actualizacion::kArchivo;
+            break;
         case 10: {
             QTemporaryDir sql;
             escribir(sql.filePath(QStringLiteral("sql.ini")),
                      "[sql]\r\nSQL1=select 1 from rdb$relations where rdb$relation_name = 'KD_OTRA'\r\n"
                      "SQL2=create table KD_OTRA (A integer)\r\nSQL3=alter table NO_EXISTE add B integer\r\n");
-            publicarA(base + QList<zip::Miembro>{{QStringLiteral("sql.ini"), sql.filePath(QStringLiteral("sql.ini"))},
-                                                 {QStringLiteral("logo.png"),
-                                                  m_origen.filePath(QStringLiteral("logo.png"))}},
-                      "[app]\r\n1=kadmo.zip\r\n[images]\r\n1=logo.png\r\n[sql]\r\n1=sql\r\n");
+            publicarA(
+                base
+                    + QList<zip::Miembro>{{QStringLiteral("sql.ini"), sql.filePath(QStringLiteral("sql.ini"))},
+                                          {QStringLiteral("logo.png"), m_origen.filePath(QStringLiteral("logo.png"))}},
+                "[app]\r\n1=kadmo.zip\r\n[images]\r\n1=logo.png\r\n[sql]\r\n1=sql\r\n");
             break;
         }
         case 11:
@@ -298,18 +320,24 @@ private slots:
                        {QStringLiteral("logo.png"), m_origen.filePath(QStringLiteral("logo.png"))}},
                       "[app]\r\n1=kadmo.zip\r\n[images]\r\n1=logo.png\r\n");
             break;
-        case 12: bloqueado = [](const QString& destino) { return destino == Paths::clientProgram(); }; break;
+        case 12:
+            bloqueado = [](const QString& destino) { return destino == Paths::clientProgram(); };
+            break;
         case 13: {
             const firma::ParDeClaves otra = firma::generar();
             firma::firmarArchivo(pub(actualizacion::kArchivo), otra.secreta);
             firma::firmarArchivo(pub(actualizacion::kLista), otra.secreta);
             break;
         }
-        default: break;
+        default:
+            break;
         }
-        ServidorFtp servidor(m_servidor.path(), kUsuario, kClave, cortar);
-        QVERIFY2(servidor.activo(), qPrintable(servidor.error()));
-        cuentaDe(caso == 14 ? ServidorFtp::puertoLibre() : servidor.puerto());
+        std::unique_ptr<ServidorFtp> cortado;
+        if (!cortar.isEmpty()) {
+            cortado = std::make_unique<ServidorFtp>(m_servidor.path(), kUsuario, kClave, cortar);
+            QVERIFY2(cortado->activo(), qPrintable(cortado->error()));
+        }
+        cuentaDe(caso == 14 ? ServidorFtp::puertoLibre() : (cortado ? cortado : m_ftp)->puerto());
         const QMap<QString, QByteArray> antes = foto(m_inst->root());
 
         Messages::Script cajas;
@@ -337,8 +365,7 @@ private slots:
 
     void withoutThePublishersKeyNothingIsInstalled()
     {
-        ServidorFtp servidor(m_servidor.path(), kUsuario, kClave);
-        cuentaDe(servidor.puerto());
+        cuentaDe(m_ftp->puerto());
         const QMap<QString, QByteArray> antes = foto(m_inst->root());
         Messages::Script cajas;
         AppControl::StartRecorder inicios;

@@ -54,21 +54,51 @@ private slots:
         QTest::addColumn<QString>("seccion");
         QTest::addColumn<QString>("linea");
         QTest::addColumn<QString>("nombre");
-        QTest::newRow("app con .zip") << "app" << "1=kadmo.zip" << "kadmo";
-        QTest::newRow("app sin .zip") << "app" << "1=kadmo" << "kadmo";
-        QTest::newRow("app .ZIP en mayúsculas") << "app" << "2=Kadmo.ZIP" << "Kadmo";
-        QTest::newRow("app: el dígito de la clave sale del nombre") << "app" << "1=kadmo001" << "kadmo00";
-        QTest::newRow("help") << "help" << "2=KADMO" << "KADMO";
-        QTest::newRow("help con .chm") << "help" << "3=manual.CHM" << "manual";
-        QTest::newRow("help: clave de dos dígitos") << "help" << "10=x" << "0x";
-        QTest::newRow("ini: .zip no se quita") << "ini" << "1=otra.zip" << "otra.zip";
-        QTest::newRow("images") << "images" << "1=logo.png" << "logo.png";
-        QTest::newRow("dll") << "dll" << "1=kadmo001" << "kadmo001";
-        QTest::newRow("dll sin dígito") << "dll" << "a=kadmo003" << "kadmo003";
-        QTest::newRow("sql") << "sql" << "1=sql" << "sql";
-        QTest::newRow("delete") << "delete" << "1=C:\\KADMO\\viejo.zip" << "C:\\KADMO\\viejo";
-        QTest::newRow("clave de letra") << "help" << "a=guia" << "aguia";
-        QTest::newRow("todos los =") << "images" << "1=a=b.png" << "ab.png";
+        QTest::newRow("app con .zip") << "app"
+                                      << "1=kadmo.zip"
+                                      << "kadmo";
+        QTest::newRow("app sin .zip") << "app"
+                                      << "1=kadmo"
+                                      << "kadmo";
+        QTest::newRow("app .ZIP en mayúsculas") << "app"
+                                                << "2=Kadmo.ZIP"
+                                                << "Kadmo";
+        QTest::newRow("app: el dígito de la clave sale del nombre") << "app"
+                                                                    << "1=kadmo001"
+                                                                    << "kadmo00";
+        QTest::newRow("help") << "help"
+                              << "2=KADMO"
+                              << "KADMO";
+        QTest::newRow("help con .chm") << "help"
+                                       << "3=manual.CHM"
+                                       << "manual";
+        QTest::newRow("help: clave de dos dígitos") << "help"
+                                                    << "10=x"
+                                                    << "0x";
+        QTest::newRow("ini: .zip no se quita") << "ini"
+                                               << "1=otra.zip"
+                                               << "otra.zip";
+        QTest::newRow("images") << "images"
+                                << "1=logo.png"
+                                << "logo.png";
+        QTest::newRow("dll") << "dll"
+                             << "1=kadmo001"
+                             << "kadmo001";
+        QTest::newRow("dll sin dígito") << "dll"
+                                        << "a=kadmo003"
+                                        << "kadmo003";
+        QTest::newRow("sql") << "sql"
+                             << "1=sql"
+                             << "sql";
+        QTest::newRow("delete") << "delete"
+                                << "1=C:\\KADMO\\viejo.zip"
+                                << "C:\\KADMO\\viejo";
+        QTest::newRow("clave de letra") << "help"
+                                        << "a=guia"
+                                        << "aguia";
+        QTest::newRow("todos los =") << "images"
+                                     << "1=a=b.png"
+                                     << "ab.png";
     }
     void theNameRuleOfTheList()
     {
@@ -114,8 +144,8 @@ private slots:
         const QString origen = m_dir.filePath(QStringLiteral("origen"));
         QVERIFY(QDir().mkpath(origen));
         escribir(origen + QStringLiteral("/programa"), "#!/bin/sh\n");
-        QFile::setPermissions(origen + QStringLiteral("/programa"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                                        | QFileDevice::ExeOwner);
+        QFile::setPermissions(origen + QStringLiteral("/programa"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         escribir(origen + QStringLiteral("/texto"), QByteArray(100000, 'k'));
         const QString archivo = m_dir.filePath(QStringLiteral("bueno.zip"));
         zip::crear(archivo, {{QStringLiteral("programa"), origen + QStringLiteral("/programa")},
@@ -162,8 +192,8 @@ private slots:
         QTest::addColumn<QStringList>("cuenta"); // host, port, user, password, folder
         QTest::newRow("cuatro líneas") << QByteArray("ftp.kadmo.mx\r\nkadmo\r\nsecreta\r\npub\r\n")
                                        << QStringList{"ftp.kadmo.mx", "21", "kadmo", "secreta", "pub"};
-        QTest::newRow("la quinta se ignora") << QByteArray("h\nu\np\nc\nquinta\n")
-                                             << QStringList{"h", "21", "u", "p", "c"};
+        QTest::newRow("la quinta se ignora")
+            << QByteArray("h\nu\np\nc\nquinta\n") << QStringList{"h", "21", "u", "p", "c"};
         QTest::newRow("faltan líneas") << QByteArray("h\nu") << QStringList{"h", "21", "u", "", ""};
         QTest::newRow("con puerto") << QByteArray("127.0.0.1:2121\nu\np\nc\n")
                                     << QStringList{"127.0.0.1", "2121", "u", "p", "c"};
@@ -174,7 +204,11 @@ private slots:
         QFETCH(QStringList, cuenta);
         const QString archivo = m_dir.filePath(QStringLiteral("update.per"));
         escribir(archivo, contenido);
+        QFile::setPermissions(archivo, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                           | QFileDevice::ReadOther);
         const ftp::Cuenta c = ftp::Cuenta::leer(archivo);
+        QCOMPARE(QFile::permissions(archivo) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
         QCOMPARE((QStringList{c.host, QString::number(c.puerto), c.usuario, c.password, c.carpeta}), cuenta);
         QVERIFY_THROWS_EXCEPTION(ftp::FtpError, ftp::Cuenta::leer(m_dir.filePath(QStringLiteral("no-existe.per"))));
     }
