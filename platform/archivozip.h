@@ -1,24 +1,16 @@
 #pragma once
+#include "platform/fallo.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-#include <stdexcept>
-
 namespace kadmo::zip {
 
 // What went wrong with an archive, in Spanish; the library's own words in `detalle`.
-class ZipError : public std::runtime_error {
+class ZipError : public Fallo {
 public:
-    ZipError(const QString& texto, const QString& detalle = {})
-        : std::runtime_error(texto.toStdString()), m_texto(texto), m_detalle(detalle)
-    {}
-    QString texto() const { return m_texto; }
-    QString detalle() const { return m_detalle; }
-
-private:
-    QString m_texto;
-    QString m_detalle;
+    using Fallo::Fallo;
 };
 
 // Why an entry's name may not be unpacked (absolute, a drive letter, a "..", a link or some

@@ -8,8 +8,8 @@
 #include <QCloseEvent>
 #include <QDate>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScreen>

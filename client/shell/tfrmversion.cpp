@@ -93,8 +93,9 @@ TFRMVersion::~TFRMVersion()
 void TFRMVersion::cargarAcercaDe()
 {
     const QPixmap logo(kadmo::Paths::resolve(QStringLiteral("C:\\KADMO\\images\\KADMO\\kadmo.png")));
-    if (!logo.isNull())
-        Image1->setPixmap(logo.scaled(360, 120, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    // An installation without the logo still shows whose box this is.
+    Image1->setPixmap(logo.isNull() ? kadmo::shell::iconoDelPrograma().pixmap(96, 96)
+                                    : logo.scaled(360, 120, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     const QString web = liveSettings().text(kCliente, QStringLiteral("web")).trimmed();
     const QString contacto = liveSettings().text(kCliente, QStringLiteral("contacto")).trimmed();
     Label3->setText(web.isEmpty() ? QString()

@@ -54,8 +54,7 @@ Cuenta Cuenta::leer(const QString& archivo)
                        f.errorString());
     // It holds the account's password: nobody but its owner reads it.
     const QFileDevice::Permissions ajenos = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
-                                            | QFileDevice::ReadOther | QFileDevice::WriteOther
-                                            | QFileDevice::ExeOther;
+                                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
     if (f.permissions() & ajenos)
         f.setPermissions(f.permissions() & ~ajenos);
     QStringList lineas;

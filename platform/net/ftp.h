@@ -1,9 +1,10 @@
 #pragma once
+#include "platform/fallo.h"
+
 #include <QString>
 
 #include <functional>
 #include <memory>
-#include <stdexcept>
 
 namespace kadmo::ftp {
 
@@ -23,17 +24,9 @@ struct Cuenta {
 };
 
 // A failure, in Spanish; the library's own words in `detalle` (never the password).
-class FtpError : public std::runtime_error {
+class FtpError : public Fallo {
 public:
-    FtpError(const QString& texto, const QString& detalle = {})
-        : std::runtime_error(texto.toStdString()), m_texto(texto), m_detalle(detalle)
-    {}
-    QString texto() const { return m_texto; }
-    QString detalle() const { return m_detalle; }
-
-private:
-    QString m_texto;
-    QString m_detalle;
+    using Fallo::Fallo;
 };
 
 // A client of one FTP account: passive mode, binary transfers, TLS when the server offers
