@@ -446,6 +446,22 @@ QStringList IniFile::keys(const QString& section) const
     return indexOf(m_fileName)->keys.value(section.trimmed().toLower());
 }
 
+QStringList IniFile::sectionLines(const QString& section) const
+{
+    const Document doc = Document::load(m_fileName);
+    QStringList lines;
+    if (!doc.notSettings.isEmpty())
+        return lines;
+    const qsizetype header = doc.findSection(section.trimmed());
+    if (header < 0)
+        return lines;
+    const qsizetype end = doc.sectionEnd(header);
+    for (qsizetype i = header + 1; i < end; ++i)
+        if (parse(doc.lines[i].text).kind == Kind::Key)
+            lines.append(doc.lines[i].text.trimmed());
+    return lines;
+}
+
 QString IniFile::notASettingsFile() const
 {
     if (!QFileInfo::exists(m_fileName))

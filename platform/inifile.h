@@ -25,6 +25,10 @@ public:
     bool sectionExists(const QString& section) const;
     QStringList sections() const;
     QStringList keys(const QString& section) const;
+    // Every entry line of the first copy of the section, as written (blanks around it
+    // dropped), in file order, a key repeated included: what a caller that reads the whole
+    // line, not its key and value, is given.
+    QStringList sectionLines(const QString& section) const;
 
     // Why the file is not a settings file (binary data, or text without any section), in
     // Spanish; empty for a settings file or a missing one. Such a file reads as empty and

@@ -18,18 +18,27 @@ QString& rootOverride()
 }
 
 // Follows each component of `relative` below `base`, taking the spelling found on disk
-// when a case-insensitive match exists.
+// when a case-insensitive match exists, else the canonical one of the installation's own
+// folders and programs.
 QString matchComponents(const QString& base, const QString& relative)
 {
     QString current = base;
     const QStringList parts = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (const QString& part : parts) {
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString& part = parts[i];
         QDir dir(current);
         QString found = part;
-        if (!QFileInfo::exists(dir.filePath(part)) && dir.exists()) {
+        if (i == 0) {
+            for (const QString& canonical : Paths::canonicalFolders())
+                if (canonical.compare(part, Qt::CaseInsensitive) == 0)
+                    found = canonical;
+        }
+        if (i == parts.size() - 1)
+            found = Paths::programName(found);
+        if (!QFileInfo::exists(dir.filePath(found)) && dir.exists()) {
             const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
             for (const QString& e : entries) {
-                if (e.compare(part, Qt::CaseInsensitive) == 0) {
+                if (e.compare(found, Qt::CaseInsensitive) == 0) {
                     found = e;
                     break;
                 }
@@ -121,6 +130,28 @@ QString Paths::inRoot(const QString& relative)
     p.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return matchCached(root(), p);
 }
+
+QStringList Paths::canonicalFolders()
+{
+    static const QStringList folders
+        = {QStringLiteral("Ini"),    QStringLiteral("Update"),   QStringLiteral("HelpFile"), QStringLiteral("Sql"),
+           QStringLiteral("Images"), QStringLiteral("DataBase"), QStringLiteral("Chart")};
+    return folders;
+}
+
+QString Paths::programName(const QString& name)
+{
+    if (!name.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
+        return name;
+    const QString bare = name.chopped(4);
+    for (const char* program : {"kadmo", "startup", "update"})
+        if (bare.compare(QLatin1String(program), Qt::CaseInsensitive) == 0)
+            return QLatin1String(program);
+    return bare;
+}
+
+QString Paths::clientProgram() { return resolve(QStringLiteral("C:\\KADMO\\kadmo.exe")); }
+QString Paths::updaterProgram() { return resolve(QStringLiteral("C:\\KADMO\\Update\\Update.exe")); }
 
 QString Paths::settingsFile() { return inRoot(QStringLiteral("Ini/kadmo.ini")); }
 QString Paths::databaseDir() { return inRoot(QStringLiteral("DataBase")); }

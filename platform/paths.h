@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 namespace kadmo {
 
@@ -14,12 +15,26 @@ public:
 
     // Maps "C:\KADMO\Ini\kadmo.ini", "\KADMO\Ini\kadmo.ini", "c:/kadmo/ini/KADMO.INI" ...
     // to a path under the root; each existing component is matched without regard to case,
-    // components that do not exist yet keep the spelling given. Any other path is returned
+    // components that do not exist yet keep the spelling given (the installation's own folders
+    // and programs take their canonical names, see below). Any other path is returned
     // with its slashes turned forward.
     static QString resolve(const QString& path);
 
     // A path relative to the root ("Ini/kadmo.ini"), matched the same way.
     static QString inRoot(const QString& relative);
+
+    // The installation's own folders, spelt one way whatever the caller wrote: a folder that
+    // does not exist yet is created in this spelling ("ini" and "Ini" are one folder).
+    static QStringList canonicalFolders(); // Ini, Update, HelpFile, Sql, Images, DataBase, Chart
+
+    // A program name as the system's Windows paths give it ("KADMO.exe", "Update.exe",
+    // "kadmo.exe") as the file of this installation: ".exe" dropped, and the three programs
+    // kadmo, startup and update in small letters.
+    static QString programName(const QString& name);
+    // The programs' files in the installation: <root>/kadmo, <root>/Update/update,
+    // <root>/startup.
+    static QString clientProgram();
+    static QString updaterProgram();
 
     static QString settingsFile(); // Ini/kadmo.ini
     static QString databaseDir();  // DataBase

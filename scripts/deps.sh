@@ -11,7 +11,7 @@ PACKAGES=(
   libsodium-dev libcurl4-openssl-dev zlib1g-dev libminizip-dev unixodbc-dev
   libbenchmark-dev libsqliteodbc
   xvfb xauth fonts-dejavu-core locales poppler-utils clang-format
-  breeze-icon-theme libqt6svg6
+  breeze-icon-theme libqt6svg6 python3-pyftpdlib
 )
 
 missing=()

@@ -1,8 +1,26 @@
+#include "update/tlauncher.h"
+
+#include "platform/app/appcontrol.h"
+#include "platform/security/firma.h"
+#include "platform/ui/translations.h"
+
 #include <QApplication>
 
-// The updater: its work comes with its own change; for now it starts and ends.
+// The publisher's public key, given to the build (cmake -DKADMO_CLAVE_PUBLICACION=...).
+#ifndef KADMO_CLAVE_PUBLICACION
+#define KADMO_CLAVE_PUBLICACION ""
+#endif
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    return 0;
+    kadmo::translations::install();
+    app.setApplicationName(QStringLiteral("Update"));
+    kadmo::actualizacion::Entorno entorno;
+    entorno.clavePublica
+        = kadmo::firma::deTexto(QByteArrayLiteral(KADMO_CLAVE_PUBLICACION), kadmo::firma::kBytesPublica);
+    Launcher = new TLauncher(std::move(entorno));
+    Launcher->setAttribute(Qt::WA_DeleteOnClose);
+    Launcher->show();
+    return kadmo::AppControl::exec();
 }

@@ -30,6 +30,7 @@
 #include "client/shell/tfrminicio.h"
 #include "client/shell/tfrmmessage.h"
 #include "client/shell/tfrmpass.h"
+#include "client/shell/tfrmversion.h"
 #include "client/shell/ventanas.h"
 #include "platform/app/appcontrol.h"
 #include "platform/data/dataset.h"
@@ -226,6 +227,7 @@ void crear(const std::function<void(const QString&)>& traza)
     admisiones::registrar();
     catalogos::registrar();
     caja::registrar();
+    registrarVersion();
     for (const Objeto& o : objetosDeLaCorrida()) {
         QObject* creado = nullptr;
         const QString& c = o.clase;

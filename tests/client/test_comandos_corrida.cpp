@@ -161,24 +161,6 @@ private slots:
         QCOMPARE(boxes.texts(), QStringList{TFRM407::SinFecha});
     }
 
-    void theDialogsOfLaterVersionsTellTheUser_data()
-    {
-        QTest::addColumn<QString>("item");
-        for (const char* i : {"K2", "K3"})
-            QTest::newRow(i) << QString::fromLatin1(i);
-    }
-    void theDialogsOfLaterVersionsTellTheUser()
-    {
-        QFETCH(QString, item);
-        FRM000->item(item)->setEnabled(true);
-        Messages::Script boxes;
-        Modal::Script dialogs([](QDialog*) { return int(QDialog::Rejected); });
-        FRM000->item(item)->trigger();
-        QCOMPARE(boxes.texts(), QStringList{TFRMPendiente::Aviso});
-        QCOMPARE(boxes.last().caption, FRM000->item(item)->text());
-        QCOMPARE(dialogs.count(), 0);
-    }
-
     // Start-up made the incomplete-receipts dialog in its place; its command shows it modally.
     void theIncompleteReceiptsDialogShowsItself()
     {

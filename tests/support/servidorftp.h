@@ -1,0 +1,30 @@
+#pragma once
+#include <QProcess>
+#include <QString>
+
+namespace kadmo::test {
+
+// A real FTP server on loopback for one test (Debian's pyftpdlib under Debian's own python3),
+// serving `carpeta` to one account, on a free port. With `cortar` the transfers of that file
+// stop half way, as a dropped connection would leave them. Stopped with the object.
+class ServidorFtp {
+public:
+    ServidorFtp(const QString& carpeta, const QString& usuario, const QString& clave, const QString& cortar = {});
+    ~ServidorFtp();
+    ServidorFtp(const ServidorFtp&) = delete;
+    ServidorFtp& operator=(const ServidorFtp&) = delete;
+
+    bool activo() const { return m_puerto > 0; }
+    int puerto() const { return m_puerto; }
+    QString error() const { return m_error; }
+
+    // A port nobody listens on: an unreachable server.
+    static int puertoLibre();
+
+private:
+    QProcess m_proceso;
+    int m_puerto = 0;
+    QString m_error;
+};
+
+} // namespace kadmo::test

@@ -1,0 +1,382 @@
+// A signed update fetched from a real FTP server on loopback and applied to a whole
+// installation; and every refusal leaving the installation as it was, with the old client
+// there to be started again.
+#include "servidorftp.h"
+#include "testinstallation.h"
+#include "testmain.h"
+
+#include "platform/app/appcontrol.h"
+#include "platform/archivozip.h"
+#include "platform/paths.h"
+#include "platform/security/firma.h"
+#include "platform/ui/messages.h"
+#include "update/actualizador.h"
+#include "update/publicacion.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using namespace kadmo;
+using kadmo::test::ServidorFtp;
+using kadmo::test::TestInstallation;
+
+namespace {
+const QString kUsuario = QStringLiteral("kadmo");
+const QString kClave = QStringLiteral("clave-ftp");
+
+void escribir(const QString& archivo, const QByteArray& datos, bool ejecutable = false)
+{
+    QDir().mkpath(QFileInfo(archivo).path());
+    QFile f(archivo);
+    QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(archivo));
+    f.write(datos);
+    f.close();
+    if (ejecutable)
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+}
+
+QByteArray leer(const QString& archivo)
+{
+    QFile f(archivo);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<no existe>");
+}
+
+QByteArray cliente(const QByteArray& cual)
+{
+    return "#!/bin/sh\necho " + cual + " > \"$(dirname \"$0\")/arrancado\"\n";
+}
+
+// Every file of the installation but its databases, with its bytes and permissions.
+QMap<QString, QByteArray> foto(const QString& raiz)
+{
+    QMap<QString, QByteArray> m;
+    QDirIterator it(raiz, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        const QString rel = QDir(raiz).relativeFilePath(f);
+        if (rel.startsWith(QLatin1String("DataBase/")) || rel.startsWith(QLatin1String("firebird")))
+            continue;
+        m.insert(rel, QCryptographicHash::hash(leer(f), QCryptographicHash::Sha256).toHex() + ' '
+                          + QByteArray::number(int(QFile::permissions(f))));
+    }
+    return m;
+}
+
+bool tablaExiste(const QString& tabla)
+{
+    const QString base = Paths::resolve(QStringLiteral("C:\\KADMO\\DataBase\\BD_ODONTOLOGIA.GDB"));
+    bool existe = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("comprobar"));
+        db.setDatabaseName(base);
+        db.setUserName(QStringLiteral("SYSDBA"));
+        db.setPassword(QStringLiteral("masterkey"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("select 1 from rdb$relations where rdb$relation_name = '%1'").arg(tabla));
+            existe = q.next();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("comprobar"));
+    return existe;
+}
+
+const QByteArray kSqlBueno = "[sql]\r\n"
+                             "SQL1=select 1 from rdb$relations where rdb$relation_name = 'KD_TEST'\r\n"
+                             "SQL2=create table KD_TEST (A integer, B varchar(10))\r\n"
+                             "SQL3=alter table KD_TEST add C integer\r\n"
+                             "SQL4=\r\n";
+} // namespace
+
+class TestActualizacionFtp : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestInstallation> m_inst;
+    QTemporaryDir m_servidor; // the server's folder; the published files in pub/
+    QTemporaryDir m_origen;   // the build that is published
+    firma::ParDeClaves m_claves;
+    std::unique_ptr<ServidorFtp> m_ftp; // serves every case but the cut download
+
+    QString pub(const QString& nombre = {}) const { return m_servidor.filePath(QStringLiteral("pub/") + nombre); }
+    QString enRaiz(const QString& rel) const { return m_inst->root() + QLatin1Char('/') + rel; }
+
+    void cuentaDe(int puerto)
+    {
+        escribir(enRaiz(QStringLiteral("Update/update.per")),
+                 QStringLiteral("127.0.0.1:%1\r\n%2\r\n%3\r\npub\r\n").arg(puerto).arg(kUsuario, kClave).toUtf8());
+    }
+
+    void publicar(const QStringList& borrar = {})
+    {
+        publicacion::Pedido p;
+        p.origen = m_origen.path();
+        p.salida = pub();
+        p.version = QStringLiteral("5.0.7.1");
+        p.secreta = m_claves.secreta;
+        p.borrar = borrar;
+        publicacion::publicar(p);
+    }
+
+    // A signed archive and list of our own making, for what the publisher never writes.
+    void publicarA(const QList<zip::Miembro>& miembros, const QByteArray& lista)
+    {
+        QFile::remove(pub(actualizacion::kArchivo));
+        zip::crear(pub(actualizacion::kArchivo), miembros);
+        firma::firmarArchivo(pub(actualizacion::kArchivo), m_claves.secreta);
+        escribir(pub(actualizacion::kLista), lista);
+        firma::firmarArchivo(pub(actualizacion::kLista), m_claves.secreta);
+    }
+
+    actualizacion::Entorno entorno(std::function<bool(const QString&)> bloqueado = {}) const
+    {
+        actualizacion::Entorno e;
+        e.clavePublica = m_claves.publica;
+        e.esperar = [](int) {};
+        e.procesar = [] {};
+        e.bloqueado = std::move(bloqueado);
+        return e;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_inst = std::make_unique<TestInstallation>();
+        m_claves = firma::generar();
+        QVERIFY(QDir().mkpath(pub()));
+        m_ftp = std::make_unique<ServidorFtp>(m_servidor.path(), kUsuario, kClave);
+        QVERIFY2(m_ftp->activo(), qPrintable(m_ftp->error()));
+        // The workstation as it is before the update: its client, help and settings.
+        escribir(Paths::clientProgram(), cliente("viejo"), true);
+        escribir(enRaiz(QStringLiteral("HelpFile/KADMO.chm")), "ayuda vieja");
+        escribir(enRaiz(QStringLiteral("Update/update")), "#!/bin/sh\n", true);
+        escribir(enRaiz(QStringLiteral("Images/KADMO/logo.png")), "logo viejo");
+        escribir(enRaiz(QStringLiteral("Update/basura.txt")), "se borra");
+
+        // The build that is published.
+        escribir(m_origen.filePath(QStringLiteral("kadmo")), cliente("nuevo"), true);
+        escribir(m_origen.filePath(QStringLiteral("KADMO.chm")), "ayuda nueva");
+        escribir(m_origen.filePath(QStringLiteral("guia.chm")), "guía");
+        escribir(m_origen.filePath(QStringLiteral("logo.png")), "logo nuevo");
+        escribir(m_origen.filePath(QStringLiteral("kadmo003.dll")), "recursos");
+        escribir(m_origen.filePath(QStringLiteral("reportes.ini")), "[Reportes]\r\nancho=80\r\n");
+        escribir(m_origen.filePath(QStringLiteral("sql.ini")), kSqlBueno);
+    }
+    void cleanupTestCase()
+    {
+        m_ftp.reset();
+        m_inst.reset();
+    }
+    void init()
+    {
+        publicar({QStringLiteral("C:\\KADMO\\Update\\basura.txt")});
+        AppControl::reset();
+    }
+
+    void aSignedUpdateIsAppliedAndTheNewClientStarted()
+    {
+        cuentaDe(m_ftp->puerto());
+        const QByteArray kadmoIni = leer(Paths::settingsFile());
+
+        Messages::Script cajas;
+        AppControl::StartRecorder inicios;
+        actualizacion::Actualizador a(entorno());
+        QStringList titulos;
+        a.alTitulo = [&](const QString& t) { titulos << t; };
+        QVERIFY(a.ejecutar());
+        QCOMPARE(cajas.texts(), QStringList());
+        QCOMPARE(titulos, (QStringList{"Actualizando KADMO, espere un momento...", "Actualizando archivos...",
+                                       "Descargando...", "Inicializando Aplicación..."}));
+
+        QCOMPARE(leer(Paths::clientProgram()), cliente("nuevo"));
+        QCOMPARE(leer(enRaiz(QStringLiteral("HelpFile/KADMO.chm"))), QByteArray("ayuda nueva"));
+        QCOMPARE(leer(enRaiz(QStringLiteral("HelpFile/guia.chm"))), QByteArray("guía"));
+        QCOMPARE(leer(enRaiz(QStringLiteral("Images/KADMO/logo.png"))), QByteArray("logo nuevo"));
+        QCOMPARE(leer(enRaiz(QStringLiteral("Ini/kadmo003.dll"))), QByteArray("recursos"));
+        QCOMPARE(leer(enRaiz(QStringLiteral("Ini/reportes.ini"))), QByteArray("[Reportes]\r\nancho=80\r\n"));
+        QCOMPARE(leer(enRaiz(QStringLiteral("Sql/sql.ini"))), kSqlBueno);
+        QCOMPARE(leer(Paths::settingsFile()), kadmoIni);
+        QVERIFY(tablaExiste(QStringLiteral("KD_TEST")));
+        QVERIFY(!QFile::exists(enRaiz(QStringLiteral("Update/basura.txt"))));
+        // Nothing of the run is left beside the installation's files.
+        QStringList sobras;
+        for (const QString& f : foto(m_inst->root()).keys())
+            if (f.endsWith(QLatin1String(".anterior")) || f.endsWith(QLatin1String(".nuevo"))
+                || f.endsWith(QLatin1String(".descarga")) || f.startsWith(QLatin1String("Update/kadmo"))
+                || f.startsWith(QLatin1String("Update/KADMO")))
+                sobras << f;
+        QCOMPARE(sobras, QStringList());
+        QVERIFY(QFile::exists(enRaiz(QStringLiteral("Update/update.per"))));
+        QVERIFY(QFile::exists(Paths::updaterProgram()));
+
+        // The program started is the file that was put in place, and it runs.
+        QCOMPARE(inicios.calls().size(), 1);
+        QCOMPARE(inicios.calls().first().program, Paths::clientProgram());
+        QCOMPARE(inicios.calls().first().arguments, QStringList());
+        QCOMPARE(QProcess::execute(inicios.calls().first().program, {}), 0);
+        QCOMPARE(leer(enRaiz(QStringLiteral("arrancado"))).trimmed(), QByteArray("nuevo"));
+
+        // Run again, the upgrade already in place: SQL1 finds it and nothing fails.
+        QVERIFY(a.ejecutar());
+        QCOMPARE(cajas.texts(), QStringList());
+
+        // Back to the old client for the refusals.
+        escribir(Paths::clientProgram(), cliente("viejo"), true);
+        escribir(enRaiz(QStringLiteral("HelpFile/KADMO.chm")), "ayuda vieja");
+        escribir(enRaiz(QStringLiteral("Images/KADMO/logo.png")), "logo viejo");
+        escribir(enRaiz(QStringLiteral("Update/basura.txt")), "se borra");
+        QFile::remove(enRaiz(QStringLiteral("arrancado")));
+    }
+
+    void refusalsLeaveTheInstallationAsItWas_data()
+    {
+        QTest::addColumn<int>("caso");
+        QTest::addColumn<QString>("mensaje");
+        QTest::newRow("archivo sin firma") << 0 << "El archivo kadmo.zip no tiene una firma válida";
+        QTest::newRow("archivo alterado") << 1 << "El archivo kadmo.zip no tiene una firma válida";
+        QTest::newRow("lista alterada") << 2 << "La lista de descarga kadmodownload.ini no tiene una firma válida";
+        QTest::newRow("entrada fuera de la carpeta") << 3 << "tiene una entrada insegura";
+        QTest::newRow("lista con ruta fuera de la instalación") << 4 << "está fuera de la instalación";
+        QTest::newRow("lista con .. en la instalación") << 5 << "está fuera de la instalación";
+        QTest::newRow("copia con carpeta") << 6 << "no es un simple nombre de archivo";
+        QTest::newRow("ini reemplaza kadmo.ini") << 7 << "es la configuración propia de la estación";
+        QTest::newRow("falta el archivo") << 8 << "No se pudo abrir el archivo kadmo.zip";
+        QTest::newRow("descarga cortada") << 9 << "No se pudo abrir el archivo kadmo.zip";
+        QTest::newRow("falla SQL3") << 10 << "No se pudo actualizar la base de datos (SQL3)";
+        QTest::newRow("falta el programa nuevo") << 11 << "No se pudo poner en su lugar el nuevo programa";
+        QTest::newRow("programa en uso") << 12 << "No se pudo poner en su lugar el nuevo programa";
+        QTest::newRow("firmado con otra clave") << 13 << "no tiene una firma válida";
+        QTest::newRow("servidor inalcanzable") << 14 << "No se ha podido conectar con el servidor127.0.0.1";
+    }
+    void refusalsLeaveTheInstallationAsItWas()
+    {
+        QFETCH(int, caso);
+        QFETCH(QString, mensaje);
+        QString cortar;
+        std::function<bool(const QString&)> bloqueado;
+        const QList<zip::Miembro> base
+            = {{QStringLiteral("kadmo"), m_origen.filePath(QStringLiteral("kadmo"))},
+               {QStringLiteral("KADMO.chm"), m_origen.filePath(QStringLiteral("KADMO.chm"))}};
+        switch (caso) {
+        case 0:
+            QFile::remove(pub(QStringLiteral("kadmo.zip.sig")));
+            break;
+        case 1: {
+            QFile f(pub(actualizacion::kArchivo));
+            QVERIFY(f.open(QIODevice::Append));
+            f.write("x");
+            break;
+        }
+        case 2: {
+            QFile f(pub(actualizacion::kLista));
+            QVERIFY(f.open(QIODevice::Append));
+            f.write("[delete]\r\n1=C:\\KADMO\\Ini\\kadmo.ini\r\n");
+            break;
+        }
+        case 3:
+            publicarA(base
+                          + QList<zip::Miembro>{{QStringLiteral("../../fuera.txt"),
+                                                 m_origen.filePath(QStringLiteral("guia.chm"))}},
+                      "[app]\r\n1=kadmo.zip\r\n");
+            break;
+        case 4:
+            publicarA(base, "[app]\r\n1=kadmo.zip\r\n[delete]\r\n1=/etc/hostname\r\n");
+            break;
+        case 5:
+            publicarA(base, "[app]\r\n1=kadmo.zip\r\n[delete]\r\n1=C:\\KADMO\\..\\otra\\x\r\n");
+            break;
+        case 6:
+            publicarA(base, "[app]\r\n1=kadmo.zip\r\n[images]\r\n1=../../Ini/kadmo.ini\r\n");
+            break;
+        case 7:
+            publicarA(base, "[app]\r\n1=kadmo.zip\r\n[ini]\r\n1=KADMO\r\n");
+            break;
+        case 8:
+            QFile::remove(pub(actualizacion::kArchivo));
+            break;
+        case 9:
+            cortar = actualizacion::kArchivo;
+            break;
+        case 10: {
+            QTemporaryDir sql;
+            escribir(sql.filePath(QStringLiteral("sql.ini")),
+                     "[sql]\r\nSQL1=select 1 from rdb$relations where rdb$relation_name = 'KD_OTRA'\r\n"
+                     "SQL2=create table KD_OTRA (A integer)\r\nSQL3=alter table NO_EXISTE add B integer\r\n");
+            publicarA(
+                base
+                    + QList<zip::Miembro>{{QStringLiteral("sql.ini"), sql.filePath(QStringLiteral("sql.ini"))},
+                                          {QStringLiteral("logo.png"), m_origen.filePath(QStringLiteral("logo.png"))}},
+                "[app]\r\n1=kadmo.zip\r\n[images]\r\n1=logo.png\r\n[sql]\r\n1=sql\r\n");
+            break;
+        }
+        case 11:
+            publicarA({{QStringLiteral("KADMO.chm"), m_origen.filePath(QStringLiteral("KADMO.chm"))},
+                       {QStringLiteral("logo.png"), m_origen.filePath(QStringLiteral("logo.png"))}},
+                      "[app]\r\n1=kadmo.zip\r\n[images]\r\n1=logo.png\r\n");
+            break;
+        case 12:
+            bloqueado = [](const QString& destino) { return destino == Paths::clientProgram(); };
+            break;
+        case 13: {
+            const firma::ParDeClaves otra = firma::generar();
+            firma::firmarArchivo(pub(actualizacion::kArchivo), otra.secreta);
+            firma::firmarArchivo(pub(actualizacion::kLista), otra.secreta);
+            break;
+        }
+        default:
+            break;
+        }
+        std::unique_ptr<ServidorFtp> cortado;
+        if (!cortar.isEmpty()) {
+            cortado = std::make_unique<ServidorFtp>(m_servidor.path(), kUsuario, kClave, cortar);
+            QVERIFY2(cortado->activo(), qPrintable(cortado->error()));
+        }
+        cuentaDe(caso == 14 ? ServidorFtp::puertoLibre() : (cortado ? cortado : m_ftp)->puerto());
+        const QMap<QString, QByteArray> antes = foto(m_inst->root());
+
+        Messages::Script cajas;
+        AppControl::StartRecorder inicios;
+        actualizacion::Actualizador a(entorno(bloqueado));
+        QVERIFY(!a.ejecutar());
+        QVERIFY(a.detenida());
+        QVERIFY2(cajas.count() >= 1, "sin mensaje");
+        QVERIFY2(cajas.last().text.contains(mensaje), qPrintable(cajas.texts().join(QStringLiteral(" | "))));
+        QCOMPARE(cajas.last().kind, Messages::Kind::Error);
+        // The password never reaches the user.
+        for (const Messages::Shown& s : cajas.shown())
+            QVERIFY(!s.text.contains(kClave) && !s.details.contains(kClave));
+        QCOMPARE(inicios.calls().size(), 0);
+        QCOMPARE(foto(m_inst->root()), antes);
+        QVERIFY(!tablaExiste(QStringLiteral("KD_OTRA")));
+
+        // Closing the window starts the old client again, told the update did not go through.
+        QVERIFY(a.terminarTrasParada());
+        QCOMPARE(inicios.calls().size(), 1);
+        QCOMPARE(inicios.calls().first().program, Paths::clientProgram());
+        QCOMPARE(inicios.calls().first().arguments, QStringList{actualizacion::kTrasFalla});
+        QCOMPARE(leer(Paths::clientProgram()), cliente("viejo"));
+    }
+
+    void withoutThePublishersKeyNothingIsInstalled()
+    {
+        cuentaDe(m_ftp->puerto());
+        const QMap<QString, QByteArray> antes = foto(m_inst->root());
+        Messages::Script cajas;
+        AppControl::StartRecorder inicios;
+        actualizacion::Entorno e = entorno();
+        e.clavePublica.clear();
+        actualizacion::Actualizador a(e);
+        QVERIFY(!a.ejecutar());
+        QVERIFY(cajas.last().text.contains(QStringLiteral("no tiene la clave de publicación")));
+        QCOMPARE(foto(m_inst->root()), antes);
+    }
+};
+
+KADMO_TEST_MAIN(TestActualizacionFtp)
+#include "test_actualizacion_ftp.moc"

@@ -1,0 +1,239 @@
+// The rules of the updater that need no server: the names the download list gives, what an
+// archive may hold, the account file, and the installation's own names of folders and
+// programs.
+#include "testmain.h"
+
+#include "platform/archivozip.h"
+#include "platform/net/ftp.h"
+#include "platform/paths.h"
+#include "platform/security/firma.h"
+#include "update/actualizador.h"
+#include "update/publicacion.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <minizip/zip.h>
+
+using namespace kadmo;
+
+namespace {
+void escribir(const QString& archivo, const QByteArray& datos)
+{
+    QFile f(archivo);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(datos);
+}
+
+// An archive with one entry written as given, with the unix mode given (a link, a folder...).
+void archivoCon(const QString& archivo, const QByteArray& nombre, unsigned modo)
+{
+    zipFile z = zipOpen64(QFile::encodeName(archivo).constData(), APPEND_STATUS_CREATE);
+    QVERIFY(z);
+    zip_fileinfo info{};
+    info.external_fa = uLong(modo) << 16;
+    QCOMPARE(zipOpenNewFileInZip4(z, nombre.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6, 0,
+                                  -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 3u << 8 | 20, 0),
+             ZIP_OK);
+    zipWriteInFileInZip(z, "x", 1);
+    zipCloseFileInZip(z);
+    zipClose(z, nullptr);
+}
+} // namespace
+
+class TestActualizacionReglas : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+private slots:
+    void cleanupTestCase() { Paths::setRoot(QString()); }
+
+    void theNameRuleOfTheList_data()
+    {
+        QTest::addColumn<QString>("seccion");
+        QTest::addColumn<QString>("linea");
+        QTest::addColumn<QString>("nombre");
+        QTest::newRow("app con .zip") << "app"
+                                      << "1=kadmo.zip"
+                                      << "kadmo";
+        QTest::newRow("app sin .zip") << "app"
+                                      << "1=kadmo"
+                                      << "kadmo";
+        QTest::newRow("app .ZIP en mayúsculas") << "app"
+                                                << "2=Kadmo.ZIP"
+                                                << "Kadmo";
+        QTest::newRow("app: el dígito de la clave sale del nombre") << "app"
+                                                                    << "1=kadmo001"
+                                                                    << "kadmo00";
+        QTest::newRow("help") << "help"
+                              << "2=KADMO"
+                              << "KADMO";
+        QTest::newRow("help con .chm") << "help"
+                                       << "3=manual.CHM"
+                                       << "manual";
+        QTest::newRow("help: clave de dos dígitos") << "help"
+                                                    << "10=x"
+                                                    << "0x";
+        QTest::newRow("ini: .zip no se quita") << "ini"
+                                               << "1=otra.zip"
+                                               << "otra.zip";
+        QTest::newRow("images") << "images"
+                                << "1=logo.png"
+                                << "logo.png";
+        QTest::newRow("dll") << "dll"
+                             << "1=kadmo001"
+                             << "kadmo001";
+        QTest::newRow("dll sin dígito") << "dll"
+                                        << "a=kadmo003"
+                                        << "kadmo003";
+        QTest::newRow("sql") << "sql"
+                             << "1=sql"
+                             << "sql";
+        QTest::newRow("delete") << "delete"
+                                << "1=C:\\KADMO\\viejo.zip"
+                                << "C:\\KADMO\\viejo";
+        QTest::newRow("clave de letra") << "help"
+                                        << "a=guia"
+                                        << "aguia";
+        QTest::newRow("todos los =") << "images"
+                                     << "1=a=b.png"
+                                     << "ab.png";
+    }
+    void theNameRuleOfTheList()
+    {
+        QFETCH(QString, seccion);
+        QFETCH(QString, linea);
+        QFETCH(QString, nombre);
+        QCOMPARE(actualizacion::nombreDeEntrada(seccion, linea), nombre);
+        // What the publisher writes reads back as the name it meant.
+        if (seccion != QLatin1String("delete") && !nombre.isEmpty())
+            QCOMPARE(actualizacion::nombreDeEntrada(seccion, publicacion::lineaDeEntrada(seccion, nombre)), nombre);
+    }
+
+    void anArchiveWithAnUnsafeEntryIsRefusedWhole_data()
+    {
+        QTest::addColumn<QByteArray>("nombre");
+        QTest::addColumn<unsigned>("modo");
+        QTest::newRow("..") << QByteArray("../fuera.txt") << 0100644u;
+        QTest::newRow(".. al centro") << QByteArray("a/../../fuera.txt") << 0100644u;
+        QTest::newRow(".. con barra invertida") << QByteArray("a\\..\\..\\fuera.txt") << 0100644u;
+        QTest::newRow("absoluta") << QByteArray("/tmp/fuera.txt") << 0100644u;
+        QTest::newRow("unidad") << QByteArray("C:\\Windows\\fuera.txt") << 0100644u;
+        QTest::newRow("enlace") << QByteArray("enlace") << 0120777u;
+        QTest::newRow("dispositivo") << QByteArray("tuberia") << 0010644u;
+    }
+    void anArchiveWithAnUnsafeEntryIsRefusedWhole()
+    {
+        QFETCH(QByteArray, nombre);
+        QFETCH(unsigned, modo);
+        const QString archivo = m_dir.filePath(QStringLiteral("malo.zip"));
+        QFile::remove(archivo);
+        archivoCon(archivo, nombre, modo);
+        const QString destino = m_dir.filePath(QStringLiteral("destino/sub"));
+        QDir(destino).removeRecursively();
+        QVERIFY(QDir().mkpath(destino));
+        QVERIFY_THROWS_EXCEPTION(zip::ZipError, zip::extraer(archivo, destino));
+        QVERIFY(QDir(destino).isEmpty());
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("destino/fuera.txt"))));
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("fuera.txt"))));
+    }
+
+    void anArchiveKeepsFoldersContentsAndTheExecutableBit()
+    {
+        const QString origen = m_dir.filePath(QStringLiteral("origen"));
+        QVERIFY(QDir().mkpath(origen));
+        escribir(origen + QStringLiteral("/programa"), "#!/bin/sh\n");
+        QFile::setPermissions(origen + QStringLiteral("/programa"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        escribir(origen + QStringLiteral("/texto"), QByteArray(100000, 'k'));
+        const QString archivo = m_dir.filePath(QStringLiteral("bueno.zip"));
+        zip::crear(archivo, {{QStringLiteral("programa"), origen + QStringLiteral("/programa")},
+                             {QStringLiteral("sub/texto"), origen + QStringLiteral("/texto")}});
+        const QString destino = m_dir.filePath(QStringLiteral("bueno"));
+        const QStringList escritos = zip::extraer(archivo, destino);
+        QCOMPARE(escritos.size(), 2);
+        QVERIFY(QFileInfo(destino + QStringLiteral("/programa")).isExecutable());
+        QVERIFY(!QFileInfo(destino + QStringLiteral("/sub/texto")).isExecutable());
+        QFile t(destino + QStringLiteral("/sub/texto"));
+        QVERIFY(t.open(QIODevice::ReadOnly));
+        QCOMPARE(t.readAll(), QByteArray(100000, 'k'));
+
+        // A folder of the destination made a link since is not followed.
+        QDir(destino + QStringLiteral("/sub")).removeRecursively();
+        QVERIFY(QFile::link(m_dir.filePath(QStringLiteral("origen")), destino + QStringLiteral("/sub")));
+        QVERIFY_THROWS_EXCEPTION(zip::ZipError, zip::extraer(archivo, destino));
+    }
+
+    void signaturesHoldOnlyForTheBytesAndTheKeySigned()
+    {
+        const firma::ParDeClaves par = firma::generar();
+        const firma::ParDeClaves otro = firma::generar();
+        const QByteArray f = firma::firmar("kadmo", par.secreta);
+        QVERIFY(firma::verificar("kadmo", f, par.publica));
+        QVERIFY(!firma::verificar("kadmO", f, par.publica));
+        QVERIFY(!firma::verificar("kadmo", f, otro.publica));
+        QVERIFY(!firma::verificar("kadmo", f.left(63), par.publica));
+        QVERIFY(!firma::verificar("kadmo", f, QByteArray()));
+        QCOMPARE(firma::deTexto(firma::aTexto(par.publica) + "\r\n", firma::kBytesPublica), par.publica);
+        QVERIFY(firma::deTexto("zz" + firma::aTexto(par.publica).mid(2), firma::kBytesPublica).isEmpty());
+
+        const QString secreta = m_dir.filePath(QStringLiteral("clave.secreta"));
+        publicacion::generarClaves(secreta, m_dir.filePath(QStringLiteral("clave.publica")));
+        QCOMPARE(QFile::permissions(secreta) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
+        QVERIFY_THROWS_EXCEPTION(publicacion::PublicacionError,
+                                 publicacion::generarClaves(secreta, m_dir.filePath(QStringLiteral("otra"))));
+    }
+
+    void theAccountFileIsReadLineByLine_data()
+    {
+        QTest::addColumn<QByteArray>("contenido");
+        QTest::addColumn<QStringList>("cuenta"); // host, port, user, password, folder
+        QTest::newRow("cuatro líneas") << QByteArray("ftp.kadmo.mx\r\nkadmo\r\nsecreta\r\npub\r\n")
+                                       << QStringList{"ftp.kadmo.mx", "21", "kadmo", "secreta", "pub"};
+        QTest::newRow("la quinta se ignora")
+            << QByteArray("h\nu\np\nc\nquinta\n") << QStringList{"h", "21", "u", "p", "c"};
+        QTest::newRow("faltan líneas") << QByteArray("h\nu") << QStringList{"h", "21", "u", "", ""};
+        QTest::newRow("con puerto") << QByteArray("127.0.0.1:2121\nu\np\nc\n")
+                                    << QStringList{"127.0.0.1", "2121", "u", "p", "c"};
+    }
+    void theAccountFileIsReadLineByLine()
+    {
+        QFETCH(QByteArray, contenido);
+        QFETCH(QStringList, cuenta);
+        const QString archivo = m_dir.filePath(QStringLiteral("update.per"));
+        escribir(archivo, contenido);
+        QFile::setPermissions(archivo, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                           | QFileDevice::ReadOther);
+        const ftp::Cuenta c = ftp::Cuenta::leer(archivo);
+        QCOMPARE(QFile::permissions(archivo) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
+        QCOMPARE((QStringList{c.host, QString::number(c.puerto), c.usuario, c.password, c.carpeta}), cuenta);
+        QVERIFY_THROWS_EXCEPTION(ftp::FtpError, ftp::Cuenta::leer(m_dir.filePath(QStringLiteral("no-existe.per"))));
+    }
+
+    void theInstallationsFoldersAndProgramsHaveOneName()
+    {
+        QTemporaryDir raiz;
+        Paths::setRoot(raiz.path());
+        QCOMPARE(Paths::resolve(QStringLiteral("C:\\KADMO\\ini\\kadmoversion.ini")),
+                 raiz.path() + QStringLiteral("/Ini/kadmoversion.ini"));
+        QCOMPARE(Paths::resolve(QStringLiteral("C:/KADMO/images/KADMO/kadmo.png")),
+                 raiz.path() + QStringLiteral("/Images/KADMO/kadmo.png"));
+        QCOMPARE(Paths::clientProgram(), raiz.path() + QStringLiteral("/kadmo"));
+        QCOMPARE(Paths::resolve(QStringLiteral("C:\\KADMO\\KADMO.exe")), raiz.path() + QStringLiteral("/kadmo"));
+        QCOMPARE(Paths::updaterProgram(), raiz.path() + QStringLiteral("/Update/update"));
+        QCOMPARE(Paths::resolve(QStringLiteral("c:\\kadmo\\UPDATE\\Update.EXE")), Paths::updaterProgram());
+        QCOMPARE(Paths::programName(QStringLiteral("Startup.exe")), QStringLiteral("startup"));
+        QCOMPARE(Paths::programName(QStringLiteral("Otro.exe")), QStringLiteral("Otro"));
+        QCOMPARE(Paths::programName(QStringLiteral("KADMO.chm")), QStringLiteral("KADMO.chm"));
+        // A folder spelt otherwise on disk keeps the disk's spelling.
+        QVERIFY(QDir(raiz.path()).mkpath(QStringLiteral("UPDATE")));
+        QCOMPARE(Paths::updaterProgram(), raiz.path() + QStringLiteral("/UPDATE/update"));
+        Paths::setRoot(QString());
+    }
+};
+
+KADMO_TEST_MAIN(TestActualizacionReglas)
+#include "test_actualizacion_reglas.moc"
