@@ -234,7 +234,7 @@ private slots:
     // says; clearing it shows every admission again.
     void filtroImprimir()
     {
-        const QString carpeta = inst->root() + QStringLiteral("/images/KADMO/16");
+        const QString carpeta = inst->root() + QStringLiteral("/Images/KADMO/16");
         QDir().mkpath(carpeta);
         auto pintar = [&](const char* archivo, const QColor& color) {
             QImage img(16, 16, QImage::Format_RGB32);
