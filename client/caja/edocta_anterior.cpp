@@ -1,5 +1,7 @@
 #include "client/caja/edocta_anterior.h"
 
+#include "client/caja/edocta_comun.h"
+
 #include "client/data/tdmodoanterior.h"
 #include "platform/data/dataset.h"
 #include "platform/data/field.h"
@@ -15,39 +17,14 @@ using kadmo::ReportLabel;
 
 namespace caja {
 
-namespace {
+using namespace edocta;
 
-QString texto(Dataset* d, const char* campo)
-{
-    return d && d->active() && !d->isEmpty() ? d->fieldByName(QLatin1String(campo)).asString().trimmed() : QString();
-}
+namespace {
 
 Currency importe(Dataset* d, const char* campo)
 {
     return Currency::fromDouble(d->fieldByName(QLatin1String(campo)).asFloat());
 }
-
-ReportLabel* etiqueta(ReportBand* b, const QString& nombre, const QString& t, double x, double y, double w,
-                      bool negrita = false, Qt::Alignment a = Qt::AlignLeft)
-{
-    ReportLabel* l = b->addLabel(nombre, t, QRectF(x, y, w, 15));
-    l->setPointSize(8);
-    l->setBold(negrita);
-    l->setAlignment(a);
-    return l;
-}
-
-ReportLabel* valor(ReportBand* b, const QString& nombre, std::function<QVariant()> v, double x, double y, double w,
-                   bool negrita = false, Qt::Alignment a = Qt::AlignLeft)
-{
-    ReportLabel* l = etiqueta(b, nombre, QString(), x, y, w, negrita, a);
-    l->setValue(std::move(v));
-    l->setFormatter([](const QVariant& x) { return x.toString(); });
-    return l;
-}
-
-// The columns of a movement line, also those of the group's headings.
-constexpr double kRecibo = 0, kFecha = 80, kConcepto = 160, kCargo = 440, kAbono = 535, kSaldo = 630, kAncho = 90;
 
 } // namespace
 
@@ -62,19 +39,8 @@ QString importeConEspacio(Currency i)
 std::unique_ptr<Report> reporteEstadoCuentaAnterior(const QString& expediente, const QString& paciente,
                                                     Currency& saldoFinal)
 {
-    auto r = std::make_unique<Report>(QStringLiteral("Estado de Cuenta Sistema Anterior"));
-    r->setPageSize(QPageSize(QPageSize::Letter));
-    r->setOrientation(QPageLayout::Portrait);
-    r->setMargins(QMarginsF(12.7, 12.7, 12.7, 12.7));
-    r->previewOptions().maximized = true;
+    auto r = nuevoReporte(QStringLiteral("Estado de Cuenta Sistema Anterior"), expediente, paciente);
     r->previewOptions().actualSize = true;
-    kadmo::addStandardHeader(*r, QStringLiteral("Estado de Cuenta Sistema Anterior"));
-
-    ReportBand* columnas = r->addBand(ReportBandType::ColumnHeader, 22);
-    etiqueta(columnas, QStringLiteral("LExpediente"), QStringLiteral("Expediente"), 0, 2, 70, true);
-    etiqueta(columnas, QStringLiteral("Expediente"), expediente.trimmed(), 72, 2, 100);
-    etiqueta(columnas, QStringLiteral("LPaciente"), QStringLiteral("Paciente"), 190, 2, 60, true);
-    etiqueta(columnas, QStringLiteral("Paciente"), paciente, 252, 2, 460);
 
     Dataset* edo = DMOdoAnterior->Edo;
     r->setDataset(edo);
@@ -89,12 +55,7 @@ std::unique_ptr<Report> reporteEstadoCuentaAnterior(const QString& expediente, c
     ReportLabel* labCaption = etiqueta(gh, QStringLiteral("LLaboratorio"), QString(), 0, 20, 110, true);
     ReportLabel* labNombre = etiqueta(gh, QStringLiteral("Laboratorio"), QString(), 112, 20, 600);
     const double y = 44;
-    etiqueta(gh, QStringLiteral("HRecibo"), QStringLiteral("Recibo Pago"), kRecibo, y, 78, true);
-    etiqueta(gh, QStringLiteral("HFecha"), QStringLiteral("Fecha"), kFecha, y, 78, true);
-    etiqueta(gh, QStringLiteral("HConcepto"), QStringLiteral("Concepto"), kConcepto, y, 270, true);
-    etiqueta(gh, QStringLiteral("HCargo"), QStringLiteral("Cargo"), kCargo, y, kAncho, true, Qt::AlignRight);
-    etiqueta(gh, QStringLiteral("HAbono"), QStringLiteral("Abono"), kAbono, y, kAncho, true, Qt::AlignRight);
-    etiqueta(gh, QStringLiteral("HSaldo"), QStringLiteral("Saldo"), kSaldo, y, kAncho, true, Qt::AlignRight);
+    encabezadosDeMovimientos(gh, y);
     gh->addShape(QStringLiteral("RuloEncabezado"), kadmo::ReportShape::Shape::HorizontalLine, QRectF(0, 62, 720, 0));
 
     // The group's note: its service, its classification and, for an external laboratory,

@@ -1,6 +1,7 @@
 #include "client/caja/estadocuenta.h"
 
 #include "client/caja/edocta_anterior.h"
+#include "client/caja/edocta_comun.h"
 #include "client/data/tdmodonto.h"
 #include "platform/data/dataset.h"
 #include "platform/data/field.h"
@@ -19,43 +20,18 @@ using kadmo::ReportLabel;
 
 namespace caja {
 
+using namespace edocta;
+
 const QString kSinEstadoDeCuenta
     = QStringLiteral("No se ecunetra información para generar el estado de cuenta, vuelva a intentar");
 
 namespace {
 
-QString texto(Dataset* d, const char* campo)
-{
-    return d && d->active() && !d->isEmpty() ? d->fieldByName(QLatin1String(campo)).asString().trimmed() : QString();
-}
-
 // Amounts come from the procedure as exact decimals of four places; they are taken as the
 // ten-thousandths they hold.
 Currency importe(Dataset* d, const char* campo) { return d->fieldByName(QLatin1String(campo)).asCurrency(); }
 
-ReportLabel* etiqueta(ReportBand* b, const QString& nombre, const QString& t, double x, double y, double w,
-                      bool negrita = false, Qt::Alignment a = Qt::AlignLeft)
-{
-    ReportLabel* l = b->addLabel(nombre, t, QRectF(x, y, w, 15));
-    l->setPointSize(8);
-    l->setBold(negrita);
-    l->setAlignment(a);
-    return l;
-}
-
-ReportLabel* valor(ReportBand* b, const QString& nombre, std::function<QVariant()> v, double x, double y, double w,
-                   bool negrita = false, Qt::Alignment a = Qt::AlignLeft)
-{
-    ReportLabel* l = etiqueta(b, nombre, QString(), x, y, w, negrita, a);
-    l->setValue(std::move(v));
-    l->setFormatter([](const QVariant& x) { return x.toString(); });
-    return l;
-}
-
 bool esCargo(Dataset* edo) { return texto(edo, "TIPO_MOV") == QLatin1String("1"); }
-
-// The columns of a movement line, also those of the group's headings.
-constexpr double kRecibo = 0, kFecha = 80, kConcepto = 160, kCargo = 440, kAbono = 535, kSaldo = 630, kAncho = 90;
 
 } // namespace
 
@@ -75,18 +51,7 @@ bool consultarEstadoDeCuenta(const QString& expediente, const QString& campus)
 std::unique_ptr<Report> reporteEstadoDeCuenta(const QString& expediente, const QString& paciente, const QString& centro,
                                               Currency& saldoFinal)
 {
-    auto r = std::make_unique<Report>(QStringLiteral("Estado de Cuenta"));
-    r->setPageSize(QPageSize(QPageSize::Letter));
-    r->setOrientation(QPageLayout::Portrait);
-    r->setMargins(QMarginsF(12.7, 12.7, 12.7, 12.7));
-    r->previewOptions().maximized = true;
-    kadmo::addStandardHeader(*r, QStringLiteral("Estado de Cuenta"));
-
-    ReportBand* columnas = r->addBand(ReportBandType::ColumnHeader, 22);
-    etiqueta(columnas, QStringLiteral("LExpediente"), QStringLiteral("Expediente"), 0, 2, 70, true);
-    etiqueta(columnas, QStringLiteral("Expediente"), expediente.trimmed(), 72, 2, 100);
-    etiqueta(columnas, QStringLiteral("LPaciente"), QStringLiteral("Paciente"), 190, 2, 60, true);
-    etiqueta(columnas, QStringLiteral("Paciente"), paciente, 252, 2, 460);
+    auto r = nuevoReporte(QStringLiteral("Estado de Cuenta"), expediente, paciente);
 
     Dataset* edo = DMOdonto->edocta;
     r->setDataset(edo);
@@ -99,12 +64,7 @@ std::unique_ptr<Report> reporteEstadoDeCuenta(const QString& expediente, const Q
     etiqueta(gh, QStringLiteral("LClasificacion"), QStringLiteral("Clasificación de Servicio"), 370, 4, 150, true);
     ReportLabel* clasif = etiqueta(gh, QStringLiteral("Clasificacion"), QString(), 522, 4, 198);
     const double y = 28;
-    etiqueta(gh, QStringLiteral("HRecibo"), QStringLiteral("Recibo Pago"), kRecibo, y, 78, true);
-    etiqueta(gh, QStringLiteral("HFecha"), QStringLiteral("Fecha"), kFecha, y, 78, true);
-    etiqueta(gh, QStringLiteral("HConcepto"), QStringLiteral("Concepto"), kConcepto, y, 270, true);
-    etiqueta(gh, QStringLiteral("HCargo"), QStringLiteral("Cargo"), kCargo, y, kAncho, true, Qt::AlignRight);
-    etiqueta(gh, QStringLiteral("HAbono"), QStringLiteral("Abono"), kAbono, y, kAncho, true, Qt::AlignRight);
-    etiqueta(gh, QStringLiteral("HSaldo"), QStringLiteral("Saldo"), kSaldo, y, kAncho, true, Qt::AlignRight);
+    encabezadosDeMovimientos(gh, y);
     gh->addShape(QStringLiteral("RuloEncabezado"), kadmo::ReportShape::Shape::HorizontalLine, QRectF(0, 46, 720, 0));
 
     // Each receipt starts its own balance; its service area is the login's centre and its
