@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -690,6 +691,46 @@ bool PaginaDetalles::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+PanelDetalle panelDetalle(QWidget* padre, const QString& titulo, const QString& nombre)
+{
+    PanelDetalle p;
+    p.panel = new QGroupBox(titulo, padre);
+    p.panel->setObjectName(nombre);
+    auto* v = new QVBoxLayout(p.panel);
+    auto* bar = new QHBoxLayout;
+    auto boton = [&p, bar](const char* name, const QString& text) {
+        auto* b = new QPushButton(text, p.panel);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setMinimumWidth(75);
+        bar->addWidget(b);
+        return b;
+    };
+    p.insertar = boton("BitBtn5", QStringLiteral("&Insertar"));
+    p.borrar = boton("BitBtn6", QStringLiteral("&Borrar"));
+    p.grabar = boton("BitBtn7", QStringLiteral("&Grabar"));
+    p.cancelar = boton("BitBtn8", QStringLiteral("&Cancelar"));
+    bar->addStretch();
+    v->addLayout(bar);
+    p.grid = new GridCatalogo(p.panel);
+    p.grid->setObjectName(QStringLiteral("DBGrid2"));
+    v->addWidget(p.grid);
+    p.panel->setFixedHeight(200);
+    p.panel->hide();
+    return p;
+}
+
+void alternarPanel(QGroupBox* panel, QWidget* detalle, QWidget* principal, const std::function<void()>& alMostrar)
+{
+    if (panel->isHidden()) {
+        alMostrar();
+        panel->show();
+        detalle->setFocus();
+    } else {
+        panel->hide();
+        principal->setFocus();
+    }
 }
 
 QList<QPair<QVariant, QString>> opcionesDeCuenta(Dataset* fila, int nivel)

@@ -17,6 +17,7 @@
 #include <memory>
 
 class QComboBox;
+class QGroupBox;
 class QFormLayout;
 class QLabel;
 class QLineEdit;
@@ -280,6 +281,22 @@ private:
     bool m_editable = false;
     bool m_leyendo = false;
 };
+
+// A fold-out panel of rows that belong to the catalog's current row (a counter, a bank's
+// program): its own "&Insertar", "&Borrar", "&Grabar" and "&Cancelar" over a grid, hidden
+// until its button shows it.
+struct PanelDetalle {
+    QGroupBox* panel = nullptr;
+    QPushButton* insertar = nullptr;
+    QPushButton* borrar = nullptr;
+    QPushButton* grabar = nullptr;
+    QPushButton* cancelar = nullptr;
+    GridCatalogo* grid = nullptr;
+};
+PanelDetalle panelDetalle(QWidget* padre, const QString& titulo, const QString& nombre);
+// Shows a hidden panel (after `alMostrar` has set its buttons) with the focus on `detalle`, or
+// hides it and gives the focus back to `principal`.
+void alternarPanel(QGroupBox* panel, QWidget* detalle, QWidget* principal, const std::function<void()>& alMostrar);
 
 // The choices of a level of the chart of accounts (0 genero ... 4 subcuenta) under the
 // row's own path above it.

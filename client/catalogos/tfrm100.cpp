@@ -97,25 +97,14 @@ TFRM100::TFRM100(QWidget* parent)
     if (FRM000 && FRM000->ImageList1.size() > 78)
         BtnExpedientes->setIcon(QIcon(FRM000->ImageList1.at(78)));
 
-    PanelExpedientes = new QGroupBox(QStringLiteral("Control de Expedientes"), this);
-    PanelExpedientes->setObjectName(QStringLiteral("PanelExpedientes"));
-    auto* v = new QVBoxLayout(PanelExpedientes);
-    auto* bar = new QHBoxLayout;
-    auto boton = [this, bar](const char* name, const QString& text) {
-        auto* b = new QPushButton(text, PanelExpedientes);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setMinimumWidth(75);
-        bar->addWidget(b);
-        return b;
-    };
-    BitBtn5 = boton("BitBtn5", QStringLiteral("&Insertar"));
-    BitBtn6 = boton("BitBtn6", QStringLiteral("&Borrar"));
-    BitBtn7 = boton("BitBtn7", QStringLiteral("&Grabar"));
-    BitBtn8 = boton("BitBtn8", QStringLiteral("&Cancelar"));
-    bar->addStretch();
-    v->addLayout(bar);
-    DBGrid2 = new catalogos::GridCatalogo(PanelExpedientes);
-    DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
+    const catalogos::PanelDetalle detalle
+        = catalogos::panelDetalle(this, QStringLiteral("Control de Expedientes"), QStringLiteral("PanelExpedientes"));
+    PanelExpedientes = detalle.panel;
+    BitBtn5 = detalle.insertar;
+    BitBtn6 = detalle.borrar;
+    BitBtn7 = detalle.grabar;
+    BitBtn8 = detalle.cancelar;
+    DBGrid2 = detalle.grid;
     Modelo2 = new kadmo::DatasetModel(contador(), this);
     Modelo2->setColumns(
         {kadmo::DatasetModel::Column::of(QStringLiteral("CAMPUS"), QStringLiteral("Ciudad"), 60),
@@ -132,9 +121,6 @@ TFRM100::TFRM100(QWidget* parent)
             DBGrid2DblClick();
     });
     DBGrid2->alAbandonar = [this] { BitBtn8Click(); };
-    v->addWidget(DBGrid2);
-    PanelExpedientes->setFixedHeight(200);
-    PanelExpedientes->hide();
 
     auto* fila = new QHBoxLayout;
     fila->addWidget(paginas, 1);
@@ -291,14 +277,7 @@ void TFRM100::FormActivate()
 
 void TFRM100::ExpedientesClick()
 {
-    if (PanelExpedientes->isHidden()) {
-        NoEditarExpediente();
-        PanelExpedientes->show();
-        DBGrid2->setFocus();
-    } else {
-        PanelExpedientes->hide();
-        DBGrid1->setFocus();
-    }
+    catalogos::alternarPanel(PanelExpedientes, DBGrid2, DBGrid1, [this] { NoEditarExpediente(); });
 }
 
 void TFRM100::NoEditarExpediente()

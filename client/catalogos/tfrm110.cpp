@@ -67,25 +67,14 @@ TFRM110::TFRM110(QWidget* parent)
             break;
         }
 
-    PanelProgramas = new QGroupBox(QStringLiteral("Banco Programas"), this);
-    PanelProgramas->setObjectName(QStringLiteral("PanelProgramas"));
-    auto* v = new QVBoxLayout(PanelProgramas);
-    auto* bar = new QHBoxLayout;
-    auto boton = [this, bar](const char* name, const QString& text) {
-        auto* b = new QPushButton(text, PanelProgramas);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setMinimumWidth(75);
-        bar->addWidget(b);
-        return b;
-    };
-    BitBtn5 = boton("BitBtn5", QStringLiteral("&Insertar"));
-    BitBtn6 = boton("BitBtn6", QStringLiteral("&Borrar"));
-    BitBtn7 = boton("BitBtn7", QStringLiteral("&Grabar"));
-    BitBtn8 = boton("BitBtn8", QStringLiteral("&Cancelar"));
-    bar->addStretch();
-    v->addLayout(bar);
-    DBGrid2 = new catalogos::GridCatalogo(PanelProgramas);
-    DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
+    const catalogos::PanelDetalle detalle
+        = catalogos::panelDetalle(this, QStringLiteral("Banco Programas"), QStringLiteral("PanelProgramas"));
+    PanelProgramas = detalle.panel;
+    BitBtn5 = detalle.insertar;
+    BitBtn6 = detalle.borrar;
+    BitBtn7 = detalle.grabar;
+    BitBtn8 = detalle.cancelar;
+    DBGrid2 = detalle.grid;
     Modelo2 = new catalogos::ModeloCatalogo(programas(), this);
     Modelo2->setColumnas({Columna::busqueda(QStringLiteral("PROGRAMAID"), QStringLiteral("Programa"), 120,
                                             [] {
@@ -103,9 +92,6 @@ TFRM110::TFRM110(QWidget* parent)
             DBGrid2DblClick();
     });
     DBGrid2->alAbandonar = [this] { BitBtn8Click(); };
-    v->addWidget(DBGrid2);
-    PanelProgramas->setFixedHeight(200);
-    PanelProgramas->hide();
     cuerpo()->addWidget(PanelProgramas);
 
     connect(BtnProgramas, &QToolButton::clicked, this, [this] { ProgramasClick(); });
@@ -210,14 +196,7 @@ void TFRM110::modoPropio(bool editando)
 
 void TFRM110::ProgramasClick()
 {
-    if (PanelProgramas->isHidden()) {
-        NoEditarPrograma();
-        PanelProgramas->show();
-        DBGrid2->setFocus();
-    } else {
-        PanelProgramas->hide();
-        DBGrid1->setFocus();
-    }
+    catalogos::alternarPanel(PanelProgramas, DBGrid2, DBGrid1, [this] { NoEditarPrograma(); });
 }
 
 void TFRM110::NoEditarPrograma()
