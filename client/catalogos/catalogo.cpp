@@ -3,6 +3,7 @@
 #include "client/data/tdmodonto.h"
 #include "client/shell/globales.h"
 #include "client/shell/livesettings.h"
+#include "client/shell/operacionfallida.h"
 #include "client/shell/tfrm000.h"
 #include "platform/currency.h"
 #include "platform/data/connection.h"
@@ -691,6 +692,33 @@ bool PaginaDetalles::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool copiarEnUnaTransaccion(Dataset* destino, const QString& falla, const std::function<void()>& llenar)
+{
+    kadmo::Connection* c = destino->connection();
+    const bool autoApply = destino->autoApply();
+    try {
+        destino->setAutoApply(false);
+        llenar();
+        c->startTransaction();
+        destino->applyUpdates();
+        c->commit();
+    } catch (const DbError& e) {
+        QString detalle = e.message();
+        destino->cancel();
+        destino->cancelUpdates();
+        const bool deshecho = kadmo::shell::deshacer(c, detalle);
+        destino->setAutoApply(autoApply);
+        if (FRM000)
+            FRM000->Barra1();
+        kadmo::shell::fallaAlGuardar(falla, detalle, deshecho);
+        return false;
+    }
+    destino->setAutoApply(autoApply);
+    if (FRM000)
+        FRM000->Barra1();
+    return true;
 }
 
 PanelDetalle panelDetalle(QWidget* padre, const QString& titulo, const QString& nombre)

@@ -282,6 +282,12 @@ private:
     bool m_leyendo = false;
 };
 
+// Copies rows into `destino` in one transaction of its connection: `llenar` appends and posts
+// them while the dataset keeps them back, then all are written or none. The main window's bar
+// is ended either way; a database error is shown as `falla` (the driver's words in the
+// details) and gives false.
+bool copiarEnUnaTransaccion(kadmo::Dataset* destino, const QString& falla, const std::function<void()>& llenar);
+
 // A fold-out panel of rows that belong to the catalog's current row (a counter, a bank's
 // program): its own "&Insertar", "&Borrar", "&Grabar" and "&Cancelar" over a grid, hidden
 // until its button shows it.

@@ -318,55 +318,38 @@ void TFRM105::BitBtn5Click()
     const QString ciudad = Ciudad->currentText();
     const QString origen = Origen->text().trimmed();
     NoCopiadas.clear();
-    kadmo::Connection* c = destino->connection();
-    const bool autoApply = destino->autoApply();
-    try {
-        destino->reopen({{QStringLiteral("cd"), ciudad}});
-        destino->setAutoApply(false);
-        const int filas = areas->recordCount();
-        catalogos::iniciarProgreso(filas);
-        int n = IdInicial->value();
-        static const QStringList copiados
-            = {QStringLiteral("DESCR"),    QStringLiteral("DIRIGIDOA"),   QStringLiteral("GENEROID"),
-               QStringLiteral("GRUPOID"),  QStringLiteral("CGRUBROID"),   QStringLiteral("CUENTAID"),
-               QStringLiteral("SUBCTAID"), QStringLiteral("NOMENCLATURA")};
-        for (int r = 1; r <= filas; ++r, ++n) {
-            // A key already stored (in any city) is not copied over: it is reported instead.
-            if (catalogos::ocupado(*DMOdonto->Qry000, QStringLiteral("areaventa"),
-                                   {{QStringLiteral("tipo_prod"), n}})) {
-                NoCopiadas << n;
-            } else {
-                destino->append();
-                destino->fieldByName(QStringLiteral("TIPO_PROD")).setValue(n);
-                destino->fieldByName(QStringLiteral("CIUDAD")).setAsString(ciudad);
-                for (const QString& campo : copiados)
-                    destino->fieldByName(campo).setValue(areas->valueAt(r, campo));
-                destino->fieldByName(QStringLiteral("ORIGEN")).setAsString(origen);
-                destino->fieldByName(QStringLiteral("VIGENTE")).setAsString(QStringLiteral("S"));
-                destino->post();
-            }
-            if (FRM000)
-                FRM000->Barra();
-        }
-        // Every area of the copy is written, or none.
-        c->startTransaction();
-        destino->applyUpdates();
-        c->commit();
-    } catch (const DbError& e) {
-        QString detalle = e.message();
-        destino->cancel();
-        destino->cancelUpdates();
-        const bool deshecho = kadmo::shell::deshacer(c, detalle);
-        destino->setAutoApply(autoApply);
-        if (FRM000)
-            FRM000->Barra1();
-        kadmo::shell::fallaAlGuardar(QStringLiteral("No se pudieron copiar las áreas de ventas"), detalle, deshecho);
+    const bool copiado
+        = catalogos::copiarEnUnaTransaccion(destino, QStringLiteral("No se pudieron copiar las áreas de ventas"), [&] {
+              destino->reopen({{QStringLiteral("cd"), ciudad}});
+              const int filas = areas->recordCount();
+              catalogos::iniciarProgreso(filas);
+              int n = IdInicial->value();
+              static const QStringList copiados
+                  = {QStringLiteral("DESCR"),    QStringLiteral("DIRIGIDOA"),   QStringLiteral("GENEROID"),
+                     QStringLiteral("GRUPOID"),  QStringLiteral("CGRUBROID"),   QStringLiteral("CUENTAID"),
+                     QStringLiteral("SUBCTAID"), QStringLiteral("NOMENCLATURA")};
+              for (int r = 1; r <= filas; ++r, ++n) {
+                  // A key already stored (in any city) is not copied over: it is reported instead.
+                  if (catalogos::ocupado(*DMOdonto->Qry000, QStringLiteral("areaventa"),
+                                         {{QStringLiteral("tipo_prod"), n}})) {
+                      NoCopiadas << n;
+                  } else {
+                      destino->append();
+                      destino->fieldByName(QStringLiteral("TIPO_PROD")).setValue(n);
+                      destino->fieldByName(QStringLiteral("CIUDAD")).setAsString(ciudad);
+                      for (const QString& campo : copiados)
+                          destino->fieldByName(campo).setValue(areas->valueAt(r, campo));
+                      destino->fieldByName(QStringLiteral("ORIGEN")).setAsString(origen);
+                      destino->fieldByName(QStringLiteral("VIGENTE")).setAsString(QStringLiteral("S"));
+                      destino->post();
+                  }
+                  if (FRM000)
+                      FRM000->Barra();
+              }
+          });
+    if (!copiado)
         return;
-    }
-    destino->setAutoApply(autoApply);
     BitBtn5->setEnabled(false);
-    if (FRM000)
-        FRM000->Barra1();
     if (NoCopiadas.isEmpty()) {
         Messages::information(QStringLiteral(
             "La información ha sido registrada correctamente, presione cualquier tecla para continuar."));

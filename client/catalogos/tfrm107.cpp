@@ -502,56 +502,39 @@ void TFRM107::BitBtn5Click()
     const int area = destinoArea.toInt();
     const QString nombreArea = AreaDestino->currentText();
     Dataset* destino = DMOdonto->Listaprecios3;
-    kadmo::Connection* c = destino->connection();
-    const bool autoApply = destino->autoApply();
     NoCopiados.clear();
-    try {
-        destino->reopen({{QStringLiteral("tipoprod"), area}});
-        destino->setAutoApply(false);
-        const int filas = origen->recordCount();
-        catalogos::iniciarProgreso(filas);
-        QSet<int> tomados; // codes given by this same copy
-        for (int r = 1; r <= filas; ++r) {
-            const QVariant clave = origen->valueAt(r, QStringLiteral("CVE_PROD"));
-            const std::optional<int> codigo = codigoProducto(area, clave);
-            // A code already stored, or given twice by the rule, is not copied over: it is reported.
-            if (!codigo || tomados.contains(*codigo)
-                || catalogos::ocupado(*DMOdonto->Qry000, QStringLiteral("listaprecios"),
-                                      {{QStringLiteral("codigo"), *codigo}})) {
-                NoCopiados << NoCopiado{clave.toInt(), codigo.value_or(0)};
-            } else {
-                tomados << *codigo;
-                destino->append();
-                destino->fieldByName(QStringLiteral("CODIGO")).setValue(*codigo);
-                destino->fieldByName(QStringLiteral("TIPO_PROD")).setValue(area);
-                destino->fieldByName(QStringLiteral("PROG")).setAsString(QString::number(programa.toInt()));
-                for (const QString& campo : copiados())
-                    destino->fieldByName(campo).setValue(origen->valueAt(r, campo));
-                destino->post();
-            }
-            if (FRM000)
-                FRM000->Barra();
-        }
-        // Every price of the copy is written, or none.
-        c->startTransaction();
-        destino->applyUpdates();
-        c->commit();
-    } catch (const DbError& e) {
-        QString detalle = e.message();
-        destino->cancel();
-        destino->cancelUpdates();
-        const bool deshecho = kadmo::shell::deshacer(c, detalle);
-        destino->setAutoApply(autoApply);
-        if (FRM000)
-            FRM000->Barra1();
-        kadmo::shell::fallaAlGuardar(QStringLiteral("No se pudo copiar la lista de precios"), detalle, deshecho);
+    const bool copiado
+        = catalogos::copiarEnUnaTransaccion(destino, QStringLiteral("No se pudo copiar la lista de precios"), [&] {
+              destino->reopen({{QStringLiteral("tipoprod"), area}});
+              const int filas = origen->recordCount();
+              catalogos::iniciarProgreso(filas);
+              QSet<int> tomados; // codes given by this same copy
+              for (int r = 1; r <= filas; ++r) {
+                  const QVariant clave = origen->valueAt(r, QStringLiteral("CVE_PROD"));
+                  const std::optional<int> codigo = codigoProducto(area, clave);
+                  // A code already stored, or given twice by the rule, is not copied over: it is reported.
+                  if (!codigo || tomados.contains(*codigo)
+                      || catalogos::ocupado(*DMOdonto->Qry000, QStringLiteral("listaprecios"),
+                                            {{QStringLiteral("codigo"), *codigo}})) {
+                      NoCopiados << NoCopiado{clave.toInt(), codigo.value_or(0)};
+                  } else {
+                      tomados << *codigo;
+                      destino->append();
+                      destino->fieldByName(QStringLiteral("CODIGO")).setValue(*codigo);
+                      destino->fieldByName(QStringLiteral("TIPO_PROD")).setValue(area);
+                      destino->fieldByName(QStringLiteral("PROG")).setAsString(QString::number(programa.toInt()));
+                      for (const QString& campo : copiados())
+                          destino->fieldByName(campo).setValue(origen->valueAt(r, campo));
+                      destino->post();
+                  }
+                  if (FRM000)
+                      FRM000->Barra();
+              }
+          });
+    if (!copiado)
         return;
-    }
-    destino->setAutoApply(autoApply);
     origen->first();
     BitBtn5->setEnabled(false);
-    if (FRM000)
-        FRM000->Barra1();
     AreaDestino->setCurrentIndex(-1);
     Programa->setCurrentIndex(-1);
     if (NoCopiados.isEmpty()) {
