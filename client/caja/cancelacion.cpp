@@ -359,18 +359,23 @@ bool CancelacionNota::notaCancelada()
     }
 }
 
-bool CancelacionNota::volverAPublicar(QString& porque)
+bool CancelacionNota::retirarDeNuevo(QString& porque)
 {
     try {
-        StoredProc* p = DMFinanzas->inserta_vw_recibopago;
-        p->prepare();
-        p->paramByName(QStringLiteral("V_CAJA")).setValue(m_nota.caja);
-        p->paramByName(QStringLiteral("V_NOTA")).setValue(m_nota.nota);
-        p->execProc();
+        if (m_finanzas->inTransaction())
+            m_finanzas->rollback();
+        m_finanzas->startTransaction();
+        retirarPublicacion();
+        m_finanzas->commit();
         return true;
     } catch (const std::exception& e) {
         porque = QString::fromUtf8(e.what());
-        qWarning().noquote() << "Volver a publicar en Finanzas la nota" << ReciboPago << ":" << porque;
+        qWarning().noquote() << "Retirar de Finanzas la nota cancelada" << ReciboPago << ":" << porque;
+        try {
+            if (m_finanzas->inTransaction())
+                m_finanzas->rollback();
+        } catch (const std::exception&) {
+        }
         return false;
     }
 }
@@ -380,7 +385,6 @@ ResultadoCancelacion CancelacionNota::Cancelar()
     ResultadoCancelacion r;
     m_clinica = DMConexion->FDTransaction1.connection();
     m_finanzas = DMFinanzas ? DMFinanzas->BorrarPago->connection() : nullptr;
-    m_retirada = false;
     m_abonosDelAnticipo.clear();
 
     QList<kadmo::Connection*> abiertas;
@@ -397,6 +401,10 @@ ResultadoCancelacion CancelacionNota::Cancelar()
 
     std::optional<Rechazo> rechazo;
     QString causa;
+    bool fallida = false;
+    bool confirmada = false; // the clinic committed the cancellation
+    bool retirada = false;   // ...and the finance copy is withdrawn
+    QString porqueSinRetirar;
     try {
         m_clinica->startTransaction();
         abiertas << m_clinica;
@@ -406,15 +414,13 @@ ResultadoCancelacion CancelacionNota::Cancelar()
         }
         CancelarNota();
         if (Ban) {
-            // The finance copy goes with the note, committed first: the only window between
-            // the commits leaves a note of the clinic without its publication, which
-            // notasSinPublicar() finds; a failed clinic commit publishes it again at once.
             retirarPublicacion();
-            if (abiertas.size() > 1) {
-                abiertas.last()->commit();
-                abiertas.removeLast();
-            }
-            m_retirada = true;
+            // The clinic commits first: it is the cancellation. A workstation that dies
+            // before it leaves nothing (the finance withdrawal is still uncommitted and goes
+            // with it); one that dies between the two commits leaves the finance copy of a
+            // cancelled note, which the incomplete-receipts repair withdraws. The other way
+            // round, a note still in force would lose its finance copy and nothing would
+            // bring it back.
             try {
                 m_clinica->commit();
             } catch (const DbError& e) {
@@ -422,6 +428,21 @@ ResultadoCancelacion CancelacionNota::Cancelar()
                 // have committed it. The note's own status tells.
                 if (!kadmo::Connection::lostAttachment(e.message()) || !notaCancelada())
                     throw;
+            }
+            abiertas.removeAll(m_clinica);
+            confirmada = true;
+            retirada = abiertas.isEmpty();
+            if (!retirada) {
+                try {
+                    abiertas.last()->commit();
+                    retirada = true;
+                } catch (const std::exception& e) {
+                    qWarning().noquote() << "Confirmar en Finanzas el retiro de la nota cancelada" << ReciboPago << ":"
+                                         << e.what();
+                    retirada = retirarDeNuevo(porqueSinRetirar);
+                    if (!porqueSinRetirar.isEmpty())
+                        porqueSinRetirar = QString::fromUtf8(e.what()) + QLatin1Char('\n') + porqueSinRetirar;
+                }
             }
             abiertas.clear();
         } else {
@@ -431,6 +452,7 @@ ResultadoCancelacion CancelacionNota::Cancelar()
         rechazo = x;
         deshacer();
     } catch (const std::exception& e) {
+        fallida = !confirmada;
         causa = QString::fromUtf8(e.what());
         deshacer();
     }
@@ -446,23 +468,12 @@ ResultadoCancelacion CancelacionNota::Cancelar()
             Messages::warning(r.mensaje);
         return r;
     }
-    if (!causa.isEmpty()) {
+    if (fallida) {
         r.estado = ResultadoCancelacion::Estado::Fallida;
         r.detalle = causa;
         qWarning().noquote() << "Cancelación de la nota" << ReciboPago << ":" << causa;
-        QString mensaje = kCancelacionFallida + QStringLiteral("\nLa nota %1 sigue vigente.").arg(ReciboPago);
-        QString detalles = causa;
-        if (m_retirada && m_finanzas && m_finanzas != m_clinica) {
-            QString porque;
-            r.publicacionRestaurada = volverAPublicar(porque);
-            if (!r.publicacionRestaurada) {
-                mensaje += QStringLiteral("\nLa nota quedó retirada de Finanzas y no se pudo publicar de nuevo: "
-                                          "revise Recibos Incompletos.");
-                detalles += QLatin1Char('\n') + porque;
-            }
-        }
-        r.mensaje = mensaje;
-        Messages::failure(mensaje, detalles, kCaption, Messages::Kind::Warning);
+        r.mensaje = kCancelacionFallida + QStringLiteral("\nLa nota %1 sigue vigente.").arg(ReciboPago);
+        Messages::failure(r.mensaje, causa, kCaption, Messages::Kind::Warning);
         return r;
     }
     if (!Ban) {
@@ -473,9 +484,17 @@ ResultadoCancelacion CancelacionNota::Cancelar()
         return r;
     }
     r.estado = ResultadoCancelacion::Estado::Cancelada;
-    r.publicacionRetirada = true;
+    r.publicacionRetirada = retirada;
     r.mensaje = kCancelacionCorrecta;
-    Messages::information(kCancelacionCorrecta, kCaption);
+    if (retirada) {
+        Messages::information(kCancelacionCorrecta, kCaption);
+    } else {
+        r.detalle = porqueSinRetirar;
+        r.mensaje = kCancelacionCorrecta
+                    + QStringLiteral("\nLa nota %1 sigue publicada en Finanzas: retírela con Recibos Incompletos.")
+                          .arg(ReciboPago);
+        Messages::failure(r.mensaje, porqueSinRetirar, kCaption, Messages::Kind::Warning);
+    }
     if (m_nota.estadisticas && actualizarCaja)
         actualizarCaja();
     return r;

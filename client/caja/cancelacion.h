@@ -58,11 +58,10 @@ struct ResultadoCancelacion {
         Fallida      // nothing was changed: a statement or the commit failed
     };
     Estado estado = Estado::Fallida;
-    QString mensaje;                   // what the cashier was told last
-    QString detalle;                   // why it failed, for the log
-    bool publicacionRetirada = false;  // the note's finance copy was withdrawn
-    bool publicacionRestaurada = true; // a withdrawal undone after a failed clinic commit
-    QStringList abonosDelAnticipo;     // the receipts of the payments that hold an advance back
+    QString mensaje;                  // what the cashier was told last
+    QString detalle;                  // why it failed, for the log
+    bool publicacionRetirada = false; // the note's finance copy was withdrawn
+    QStringList abonosDelAnticipo;    // the receipts of the payments that hold an advance back
     bool cancelada() const { return estado == Estado::Cancelada; }
 };
 
@@ -113,7 +112,9 @@ private:
     // Runs one statement; with `filasEsperadas` it must touch exactly that many rows.
     void ejecutar(const QString& sql, const Valores& valores, const char* paso, int filasEsperadas = -1);
     void retirarPublicacion();
-    bool volverAPublicar(QString& porque);
+    // The withdrawal once more in a transaction of its own, after the clinic committed and
+    // the finance commit failed.
+    bool retirarDeNuevo(QString& porque);
     // After a commit whose answer was lost: whether the note is cancelled in the database.
     bool notaCancelada();
 
@@ -125,7 +126,6 @@ private:
     QString m_paciente;   // the note's payer, as stored
     QString m_status;     // the note's status when the transaction began
     QStringList m_abonosDelAnticipo;
-    bool m_retirada = false;
 };
 
 } // namespace caja

@@ -1012,6 +1012,18 @@ QList<int> publicacionesHuerfanas(int caja)
                      notasDeLaCaja(conexionClinica(), QStringLiteral("registrovtas"), caja, publicadas.first()));
 }
 
+QList<int> publicacionesDeCanceladas(int caja)
+{
+    const QList<int> publicadas = notasDeLaCaja(conexionFinanzas(), QStringLiteral("recibopago"), caja);
+    if (publicadas.isEmpty())
+        return {};
+    const QList<int> todas = notasDeLaCaja(conexionClinica(), QStringLiteral("registrovtas"), caja, publicadas.first());
+    const QList<int> vigentes
+        = notasDeLaCaja(conexionClinica(), QStringLiteral("registrovtas"), caja, publicadas.first(), true);
+    const QList<int> canceladas = faltantes(todas, vigentes);
+    return faltantes(publicadas, faltantes(publicadas, canceladas));
+}
+
 QList<int> notasSinPublicar(int caja)
 {
     return faltantes(notasDeLaCaja(conexionClinica(), QStringLiteral("registrovtas"), caja, 0, true),

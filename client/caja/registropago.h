@@ -263,5 +263,9 @@ QList<int> publicacionesHuerfanas(int caja);
 // that were never published to the finance database (a note of before, or one the finance
 // side lost); a cancelled note is withdrawn from finance and is not one of them. Ascending.
 QList<int> notasSinPublicar(int caja);
+// The notes of a cash box cancelled in the clinic database and still published to the
+// finance database: a cancellation whose workstation died between the clinic's commit and
+// the finance one. Ascending.
+QList<int> publicacionesDeCanceladas(int caja);
 
 } // namespace caja

@@ -265,6 +265,42 @@ ResultadoReparacion repararRecibos(int caja, const QString& campus, int ultima, 
                                   kCaptionReparacion);
     }
 
+    // A cancellation whose workstation died between the clinic's commit and the finance
+    // one left the cancelled note published; the withdrawal it did not finish is done here.
+    if (firebird) {
+        QList<int> canceladas;
+        try {
+            canceladas = publicacionesDeCanceladas(caja);
+        } catch (const std::exception& e) {
+            return fallar(
+                QStringLiteral("No se pudieron revisar las notas canceladas publicadas en Finanzas de la caja "
+                               "%1; no se corrigió nada más.")
+                    .arg(caja),
+                QString::fromUtf8(e.what()));
+        }
+        for (int n : canceladas) {
+            try {
+                retirarDeFinanzas(caja, n);
+                r.canceladasRetiradas << n;
+            } catch (const std::exception& e) {
+                QString texto = QStringLiteral("No se pudo retirar de Finanzas la nota cancelada %1; no se corrigió "
+                                               "nada más. Vuelva a intentar.")
+                                    .arg(recibo(caja, n));
+                if (!r.canceladasRetiradas.isEmpty())
+                    texto += QStringLiteral("\nSe retiraron de Finanzas: %1.")
+                                 .arg(listaDeRecibos(caja, r.canceladasRetiradas));
+                return fallar(texto, QString::fromUtf8(e.what()));
+            }
+        }
+        if (!r.canceladasRetiradas.isEmpty())
+            Messages::information(r.canceladasRetiradas.size() == 1
+                                      ? QStringLiteral("Se retiró de Finanzas la nota cancelada %1.")
+                                            .arg(listaDeRecibos(caja, r.canceladasRetiradas))
+                                      : QStringLiteral("Se retiraron de Finanzas las notas canceladas %1.")
+                                            .arg(listaDeRecibos(caja, r.canceladasRetiradas)),
+                                  kCaptionReparacion);
+    }
+
     if (contador == ultima + 1)
         return informar(Caso::Correcta, kReparacionCorrecta);
 

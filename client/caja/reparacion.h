@@ -7,7 +7,7 @@
 // The incomplete-receipts repair of the logged-in cash box: it compares the box's note
 // counter with its highest registered note and puts them back in step, withdrawing from
 // the finance database the publications a failed registration left without their clinic
-// note, and deleting the last note when it was left without its payer or its payment (only
+// note and the copies of notes cancelled in the clinic, and deleting the last note when it was left without its payer or its payment (only
 // once the cashier has seen it and agreed), so its number can be taken again.
 namespace caja {
 
@@ -50,6 +50,7 @@ struct ResultadoReparacion {
     Caso caso = Caso::Fallida;
     int ultima = 0;                           // the box's highest note after the repair
     QList<int> publicacionesRetiradas;        // finance publications without a clinic note withdrawn
+    QList<int> canceladasRetiradas;           // finance copies of cancelled notes withdrawn
     bool publicacionDeLaNotaRetirada = false; // the deleted note's own finance copy withdrawn
     QString mensaje;                          // what the cashier was told last
     QString detalle;                          // why it failed, for the log

@@ -366,6 +366,18 @@ private slots:
                            "exists (select 1 from registrovtas where rdb$record_version = current_transaction)) then "
                            "exception e_kadmo_falla_prueba 'Falla de prueba al confirmar la cancelación'; end"));
 
+        // The finance commit of a withdrawal fails while CONFIRMAR_RETIRO is set, or once
+        // with CONFIRMAR_RETIRO#1.
+        const auto finanzas = [](const QString& sql) { TestInstallation::exec(Installation::financeDatabase(), sql); };
+        finanzas(QStringLiteral("create trigger prueba_retiro for recibopago active before delete position 9 as "
+                                "declare variable v integer; begin v = rdb$set_context('USER_TRANSACTION', "
+                                "'PRUEBA_RETIRO', 1); end"));
+        finanzas(QStringLiteral(
+            "create trigger prueba_retiro_confirmar active on transaction commit position 9 as begin "
+            "if (rdb$get_context('USER_TRANSACTION', 'PRUEBA_RETIRO') = '1' and exists (select 1 from kadmo_fallas "
+            "where procedimiento in ('CONFIRMAR_RETIRO', 'CONFIRMAR_RETIRO#1'))) then begin "
+            "in autonomous transaction do delete from kadmo_fallas where procedimiento = 'CONFIRMAR_RETIRO#1'; "
+            "exception e_kadmo_falla_prueba 'Falla de prueba al confirmar el retiro'; end end"));
         m = std::make_unique<kadmo::test::Modulos>();
         m->publicar();
         kadmo::test::iniciarCajero();
@@ -569,6 +581,50 @@ private slots:
         QCOMPARE(otra.ultimo(), kCancelacionCorrecta);
         QVERIFY(estado(nota).startsWith(QStringLiteral("CA|")));
         QVERIFY(estado(nota) != antesEstado);
+    }
+
+    // The clinic commits the cancellation before finance commits the withdrawal: when the
+    // finance commit fails the note stays cancelled and the withdrawal is tried again on its
+    // own; when that fails too the cashier is told the copy is still there, and the
+    // incomplete-receipts repair finds it.
+    void retiroDeFinanzasFallido_data()
+    {
+        QTest::addColumn<QString>("falla");
+        QTest::addColumn<bool>("retirada");
+        QTest::newRow("una vez") << "CONFIRMAR_RETIRO#1" << true;
+        QTest::newRow("siempre") << "CONFIRMAR_RETIRO" << false;
+    }
+    void retiroDeFinanzasFallido()
+    {
+        QFETCH(QString, falla);
+        QFETCH(bool, retirada);
+        const int nota = registrar(QStringLiteral("AP"));
+        this->falla(falla, true);
+        const Recorrido rec = cancelarEnVentana(nota);
+        QVERIFY(estado(nota).startsWith(QStringLiteral("CA|")));
+        QCOMPARE(publicada(nota), !retirada);
+        if (retirada) {
+            // The first commit did fail.
+            QCOMPARE(filasFinanzas(QStringLiteral("select count(*) from kadmo_fallas")), QStringList{"0"});
+            QCOMPARE(rec.ultimo(), kCancelacionCorrecta);
+            QCOMPARE(rec.vistos.last().kind, Messages::Kind::Information);
+        } else {
+            QCOMPARE(rec.ultimo(), kCancelacionCorrecta
+                                       + QStringLiteral("\nLa nota %1 sigue publicada en Finanzas: retírela con "
+                                                        "Recibos Incompletos.")
+                                             .arg(recibo(nota)));
+            QCOMPARE(rec.vistos.last().kind, Messages::Kind::Warning);
+            QVERIFY(rec.vistos.last().details.contains(QStringLiteral("Falla de prueba al confirmar el retiro")));
+        }
+        sinFallas();
+        QCOMPARE(publicacionesDeCanceladas(1), retirada ? QList<int>{} : QList<int>{nota});
+        QVERIFY(notasSinPublicar(1).isEmpty());
+        // The window sees it cancelled.
+        const Recorrido otra = cancelarEnVentana(nota);
+        QVERIFY(!otra.botonActivo);
+        QCOMPARE(otra.ultimo(), kNotaYaCancelada);
+        TestInstallation::exec(Installation::financeDatabase(),
+                               QStringLiteral("delete from recibopago where num_caja = 1 and nota_vta = ?"), {nota});
     }
 
     // Backing out changes nothing: No to the confirmation, "&Cerrar Ventana" in the reason.

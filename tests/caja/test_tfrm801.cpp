@@ -8,6 +8,7 @@
 #include "testinstallation.h"
 #include "testmain.h"
 
+#include "client/caja/registropago.h"
 #include "client/caja/reparacion.h"
 #include "client/caja/tfrm801.h"
 #include "client/install/installation.h"
@@ -361,6 +362,42 @@ private slots:
                                                  .arg(h),
                                              caja::kReparacionCorrecta}));
         QVERIFY(!publicadas().contains(QString::number(h)));
+    }
+
+    // A cancellation that died between the clinic's commit and the finance one leaves the
+    // cancelled note published: the verification withdraws that copy, a failed withdrawal
+    // is told and retried, and the copies of the notes in force stay.
+    void canceladaPublicada()
+    {
+        const int vigente = registrar();
+        const int cancelada = registrar();
+        const int otra = registrar();
+        for (int n : {cancelada, otra})
+            clinica(QStringLiteral("update registrovtas set status = 'CA' where num_caja = 1 and nota_vta = ?"), {n});
+        QCOMPARE(caja::publicacionesDeCanceladas(1), (QList<int>{cancelada, otra}));
+
+        inst->failProcedure(Installation::financeDatabase(), QStringLiteral("BORRARPAGO"));
+        const Verificacion v = verificar();
+        QCOMPARE(int(v.resultado.caso), int(Caso::Fallida));
+        QCOMPARE(v.textos(), QStringList{QStringLiteral("No se pudo retirar de Finanzas la nota cancelada 1-%1; no se "
+                                                        "corrigió nada más. Vuelva a intentar.")
+                                             .arg(cancelada)});
+        finanzas(QStringLiteral("delete from kadmo_fallas"));
+        QCOMPARE(caja::publicacionesDeCanceladas(1), (QList<int>{cancelada, otra}));
+
+        const Verificacion v2 = verificar();
+        QCOMPARE(
+            v2.textos(),
+            QStringList(
+                {QStringLiteral("Se retiraron de Finanzas las notas canceladas 1-%1, 1-%2.").arg(cancelada).arg(otra),
+                 caja::kReparacionCorrecta}));
+        QCOMPARE(v2.resultado.canceladasRetiradas, (QList<int>{cancelada, otra}));
+        QVERIFY(caja::publicacionesDeCanceladas(1).isEmpty());
+        const QStringList p = publicadas();
+        QVERIFY(p.contains(QString::number(vigente)));
+        QVERIFY(!p.contains(QString::number(cancelada)));
+        QVERIFY(!p.contains(QString::number(otra)));
+        QCOMPARE(filasDeLaNota(cancelada).first(), QStringLiteral("registrovtas=1"));
     }
 
     // Start-up makes the dialog in its place and the menu command shows it.

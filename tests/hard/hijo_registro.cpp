@@ -1,27 +1,50 @@
 // The workstation the hard tests start as a child process: it opens an installation's data
 // modules as start-up does, logs the demo cashier in on box 1 and registers notes of the
-// file service (tests/support/notaservicio.h), telling its parent in lines:
+// file service (tests/support/notaservicio.h), cancels notes through the cancellation
+// window or imports a previous-system file through the patient look-up, telling its
+// parent in lines:
 //   LISTO [<protocolo>]        the modules are open; "TCPv4" when through a server
 //   REGISTRADO <nota>          a note registered
 //   FALLIDO <nota> <mensaje>   a note refused or rolled back, with the cashier's message
 //   PASO imprimir <nota>       the note is committed and its receipt would print now
-//   FIN <registradas> <fallidas>
+//   CANCELADA <nota>           a note cancelled
+//   NOCANCELADA <nota> <mensaje>
+//   IMPORTADO <expediente>     the old file imported as a new file
+//   NOIMPORTADO <mensaje>
+//   PASO final                 the cancellation or import has told the user its outcome
+//   FIN <hechas> <fallidas>
 //
 //   kadmo-hijo-registro <root> registrar <cuantas> [--esperar] [--pausa-al-imprimir]
+//   kadmo-hijo-registro <root> cancelar <desde> <cuantas> [--esperar] [--pausa-al-final]
+//   kadmo-hijo-registro <root> importar <paterno> <materno> <nombre> [--pausa-al-final]
 // --esperar reads the box's number, then waits for a line on its standard input before
 // registering (two children started together hold the same number, as two cashiers whose
 // windows were reset at the same moment); --pausa-al-imprimir stops in the receipt step
 // until killed. Each note takes the box's number as the payment window reads it at its
 // reset; a refused note is retried with the box's number of then, as the cashier would
-// after the window's reset.
+// after the window's reset. "cancelar" cancels the notes from <desde> on, one after the
+// other, each through the cancellation window (chosen, confirmed, given a reason); a note
+// not registered yet is waited for, so it can follow another workstation registering.
+// --pausa-al-final stops after the outcome until killed.
 #include "datamodulesfixture.h"
 #include "notaservicio.h"
 
+#include "client/caja/cancelacion.h"
 #include "client/caja/registropago.h"
+#include "client/caja/reparacion.h"
+#include "client/caja/tfrm402.h"
+#include "client/caja/tfrm404.h"
+#include "client/caja/tfrm404_1.h"
+#include "client/caja/tfrmpaciente.h"
 #include "platform/paths.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/modal.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QThread>
 
@@ -37,6 +60,94 @@ void linea(const QString& texto)
     std::fflush(stdout);
 }
 
+QString enUnaLinea(QStringList textos)
+{
+    return textos.join(QLatin1Char('|')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
+void pausaFinal(bool pausa)
+{
+    if (!pausa)
+        return;
+    linea(QStringLiteral("PASO final"));
+    // Killed here by the test; the bound only keeps a forgotten child from staying.
+    QThread::sleep(60);
+}
+
+// Each note through the cancellation window, as the cashier does it.
+int cancelar(int desde, int cuantas, bool pausa)
+{
+    FRM404_1 = new TFRM404_1();
+    int hechas = 0;
+    int fallidas = 0;
+    for (int nota = desde; nota < desde + cuantas; ++nota) {
+        // Another workstation may not have registered it yet.
+        QElapsedTimer espera;
+        espera.start();
+        bool hay = false;
+        while (!(hay = caja::leerNotaRegistrada(1, nota).existe) && espera.elapsed() < 60000)
+            QThread::msleep(20);
+        if (!hay) {
+            ++fallidas;
+            linea(QStringLiteral("NOCANCELADA %1 no se registró").arg(nota));
+            continue;
+        }
+        TFRM404 w;
+        caja::conectar(w);
+        kadmo::Messages::Script mensajes{true};
+        kadmo::Modal::Script razon([](QDialog* d) {
+            auto* o = static_cast<TFRM404_1*>(d);
+            o->Memo1->setPlainText(QStringLiteral("ERROR EN EL COBRO"));
+            if (o->BitBtn1->isEnabled())
+                o->BitBtn1->click();
+            else
+                o->BitBtn2->click();
+            return o->result();
+        });
+        caja::mostrarNotaCancelacion(w, nota);
+        const std::optional<caja::ResultadoCancelacion> r = caja::cancelarRecibo(w);
+        if (r && r->cancelada()) {
+            ++hechas;
+            linea(QStringLiteral("CANCELADA %1").arg(nota));
+        } else {
+            ++fallidas;
+            linea(QStringLiteral("NOCANCELADA %1 %2").arg(nota).arg(enUnaLinea(mensajes.texts())));
+        }
+        pausaFinal(pausa);
+    }
+    linea(QStringLiteral("FIN %1 %2").arg(hechas).arg(fallidas));
+    return 0;
+}
+
+// The old file found by its patient's name in the look-up and imported with "Importar":
+// confirmed, the patient type's first class taken.
+int importar(const QString& paterno, const QString& materno, const QString& nombre, bool pausa)
+{
+    FRMPaciente = new TFRMPaciente();
+    caja::login().GuardarExp = QString();
+    kadmo::Messages::Script mensajes{true};
+    kadmo::Modal::Script tipo([](QDialog* d) {
+        auto* p = static_cast<TFRMPaciente*>(d);
+        p->FormShow();
+        p->BitBtn1Click();
+        return int(QDialog::Accepted);
+    });
+    TFRM402 w;
+    w.Edit1->setText(paterno);
+    w.Edit2->setText(materno);
+    w.Edit3->setText(nombre);
+    w.BitBtn1Click();
+    w.BitBtn7Click();
+    const bool hecho = mensajes.texts().contains(QStringLiteral("Expediente generado con exito."));
+    if (hecho)
+        linea(QStringLiteral("IMPORTADO ") + QString(caja::login().GuardarExp));
+    else
+        linea(QStringLiteral("NOIMPORTADO ") + enUnaLinea(mensajes.texts()));
+    pausaFinal(pausa);
+    linea(QStringLiteral("FIN %1 %2").arg(hecho ? 1 : 0).arg(hecho ? 0 : 1));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -44,14 +155,23 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() < 4 || args.at(2) != QLatin1String("registrar")) {
-        std::fprintf(stderr, "uso: kadmo-hijo-registro <root> registrar <cuantas> [--esperar] [--pausa-al-imprimir]\n");
+    const QString modo = args.value(2);
+    if (args.size() < 4
+        || (modo != QLatin1String("registrar") && modo != QLatin1String("cancelar")
+            && modo != QLatin1String("importar"))
+        || (modo == QLatin1String("cancelar") && args.size() < 5)
+        || (modo == QLatin1String("importar") && args.size() < 6)) {
+        std::fprintf(stderr,
+                     "uso: kadmo-hijo-registro <root> registrar <cuantas> [--esperar] [--pausa-al-imprimir]\n"
+                     "     kadmo-hijo-registro <root> cancelar <desde> <cuantas> [--esperar] [--pausa-al-final]\n"
+                     "     kadmo-hijo-registro <root> importar <paterno> <materno> <nombre> [--pausa-al-final]\n");
         return 2;
     }
     kadmo::Paths::setRoot(args.at(1));
     const int cuantas = args.at(3).toInt();
     const bool esperar = args.contains(QStringLiteral("--esperar"));
     const bool pausa = args.contains(QStringLiteral("--pausa-al-imprimir"));
+    const bool pausaFinal = args.contains(QStringLiteral("--pausa-al-final"));
 
     kadmo::Messages::Script mensajes{true};
     kadmo::test::Modulos m;
@@ -61,7 +181,7 @@ int main(int argc, char** argv)
         linea(QStringLiteral("ERROR ") + mensajes.texts().join(QLatin1Char(' ')));
         return 1;
     }
-    int siguiente = esperar ? kadmo::test::siguienteNota() : 0;
+    int siguiente = esperar && modo == QLatin1String("registrar") ? kadmo::test::siguienteNota() : 0;
     // How this workstation reaches the clinic database: "TCPv4" through a server, empty
     // when embedded.
     QString protocolo;
@@ -76,6 +196,10 @@ int main(int argc, char** argv)
         std::string ya;
         std::getline(std::cin, ya);
     }
+    if (modo == QLatin1String("cancelar"))
+        return cancelar(args.at(3).toInt(), args.at(4).toInt(), pausaFinal);
+    if (modo == QLatin1String("importar"))
+        return importar(args.at(3), args.at(4), args.at(5), pausaFinal);
 
     caja::AccionesRegistro acciones;
     if (pausa) {

@@ -4,7 +4,10 @@
 // number when they start, each registering notes until it has its share. No note number
 // is used twice, every loser rolls back with the cashier's message and retries with the
 // box's new number, and no row is lost: every registered note is whole in the clinic
-// database and published once in finance, the counter follows the last one.
+// database and published once in finance, the counter follows the last one. Then one
+// workstation cancels notes through the cancellation window while the other registers new
+// ones, the canceller following the registrar into the notes it is registering: every
+// note whole, every cancelled one cancelled and withdrawn from finance, no number twice.
 #include "childprocess.h"
 #include "estacionservidor.h"
 #include "firebirdserver.h"
@@ -19,6 +22,8 @@
 #include "client/install/installation.h"
 #include "platform/data/connection.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -31,6 +36,10 @@ using kadmo::test::TestInstallation;
 namespace {
 const char* const kHijo = "kadmo-hijo-registro";
 constexpr int kPorEstacion = 8;
+// The notes the cancelling workstation finds registered, and how many each of the two
+// workstations does at once.
+constexpr int kPrevias = 12;
+constexpr int kCadaUna = 24;
 } // namespace
 
 class TestDosEstaciones : public QObject {
@@ -179,6 +188,120 @@ private slots:
         for (int n : seguidas)
             esperadas << QString::number(n);
         QCOMPARE(publicadas, esperadas);
+    }
+
+    void oneCancelsWhileTheOtherRegisters()
+    {
+        const auto estacion = [this](const QStringList& args) {
+            return std::make_unique<ChildProcess>(QString::fromLatin1(kHijo), QStringList{m_inst->root()} + args);
+        };
+        const auto terminar = [](ChildProcess& e) {
+            const bool fin = !e.waitForLine(QStringLiteral("FIN"), 120000).isEmpty();
+            return fin && e.waitForExit(10000) && e.exitCode() == 0;
+        };
+        const int primera
+            = valor(*m_clinica, QStringLiteral("select nota_vta from datoscaja where num_caja = 1")).toInt();
+        {
+            auto previas = estacion({QStringLiteral("registrar"), QString::number(kPrevias)});
+            QVERIFY(previas->start());
+            QVERIFY2(terminar(*previas), qPrintable(previas->lines().join('|') + previas->errors()));
+        }
+
+        // The canceller takes the notes from the first on, the twelve there and then the
+        // registrar's first twelve as each appears.
+        auto registra = estacion({QStringLiteral("registrar"), QString::number(kCadaUna), QStringLiteral("--esperar")});
+        auto cancela = estacion({QStringLiteral("cancelar"), QString::number(primera), QString::number(kCadaUna),
+                                 QStringLiteral("--esperar")});
+        for (ChildProcess* e : {registra.get(), cancela.get()}) {
+            QVERIFY(e->start());
+            QCOMPARE(e->waitForLine(QStringLiteral("LISTO"), 60000), QStringLiteral("LISTO TCPv4"));
+        }
+        QElapsedTimer reloj;
+        reloj.start();
+        for (ChildProcess* e : {registra.get(), cancela.get()})
+            e->send("ya\n");
+        for (ChildProcess* e : {registra.get(), cancela.get()})
+            QVERIFY2(terminar(*e), qPrintable(e->lines().join('|') + e->errors()));
+        qInfo("%d notes registered and %d cancelled at once in %lld ms", kCadaUna, kCadaUna, reloj.elapsed());
+
+        QList<int> registradas;
+        for (const QString& l : registra->lines())
+            if (l.startsWith(QLatin1String("REGISTRADO ")))
+                registradas << l.section(' ', 1, 1).toInt();
+        QList<int> esperadas;
+        for (int i = 0; i < kCadaUna; ++i)
+            esperadas << primera + kPrevias + i;
+        QCOMPARE(registradas, esperadas);
+        QList<int> canceladas;
+        QStringList noCanceladas;
+        for (const QString& l : cancela->lines()) {
+            if (l.startsWith(QLatin1String("CANCELADA ")))
+                canceladas << l.section(' ', 1, 1).toInt();
+            else if (l.startsWith(QLatin1String("NOCANCELADA ")))
+                noCanceladas << l;
+        }
+        QCOMPARE(noCanceladas, QStringList());
+        QList<int> porCancelar;
+        for (int i = 0; i < kCadaUna; ++i)
+            porCancelar << primera + i;
+        QCOMPARE(canceladas, porCancelar);
+
+        // Each number once, the counter past the last.
+        const int ultima = primera + kPrevias + kCadaUna - 1;
+        QCOMPARE(filas(*m_clinica, QStringLiteral("select nota_vta from registrovtas where num_caja = 1 group by "
+                                                  "nota_vta having count(*) > 1")),
+                 QStringList{});
+        QCOMPARE(valor(*m_clinica, QStringLiteral("select nota_vta from datoscaja where num_caja = 1")).toInt(),
+                 ultima + 1);
+        // Every note whole (a cancelled note keeps its rows), cancelled exactly where the
+        // canceller said so, with its reason.
+        for (const QString& t : kadmo::test::tablasDeLaNota()) {
+            const QString tabla = t.section('=', 0, 0);
+            QCOMPARE(
+                filas(*m_clinica, QStringLiteral("select count(*), count(distinct nota_vta) from %1 where num_caja "
+                                                 "= 1 and nota_vta between %2 and %3")
+                                      .arg(tabla)
+                                      .arg(primera)
+                                      .arg(ultima)),
+                QStringList{QStringLiteral("%1|%2")
+                                .arg(t.section('=', 1, 1).toInt() * (kPrevias + kCadaUna))
+                                .arg(kPrevias + kCadaUna)});
+        }
+        QStringList estados;
+        for (int n = primera; n <= ultima; ++n)
+            estados << QStringLiteral("%1|%2").arg(n).arg(
+                n < primera + kCadaUna ? QStringLiteral("CA|ERROR EN EL COBRO") : QStringLiteral("GE|<null>"));
+        QCOMPARE(
+            filas(*m_clinica, QStringLiteral("select nota_vta, status, observ from registrovtas where num_caja = 1 "
+                                             "and nota_vta between %1 and %2 order by 1")
+                                  .arg(primera)
+                                  .arg(ultima)),
+            estados);
+        // They did run at once: the first cancellation came before the last registration.
+        const QDateTime primeraCancelacion = QDateTime::fromString(
+            valor(*m_clinica, QStringLiteral("select cast(min(fecha_cancel) as varchar(30)) from registrovtas where "
+                                             "num_caja = 1 and nota_vta between %1 and %2")
+                                  .arg(primera)
+                                  .arg(ultima)),
+            QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz0"));
+        const QDateTime ultimoRegistro = QDateTime::fromString(
+            valor(*m_finanzas, QStringLiteral("select cast(max(fecha_hora) as varchar(30)) from recibopago where "
+                                              "num_caja = 1 and nota_vta between %1 and %2")
+                                   .arg(primera)
+                                   .arg(ultima)),
+            QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz0"));
+        QVERIFY(primeraCancelacion.isValid());
+        QVERIFY(ultimoRegistro.isValid());
+        QVERIFY2(primeraCancelacion < ultimoRegistro, qPrintable(primeraCancelacion.toString(Qt::ISODateWithMs) + " / "
+                                                                 + ultimoRegistro.toString(Qt::ISODateWithMs)));
+        // Finance holds the notes in force, once each, and none of the cancelled ones.
+        QStringList vigentes;
+        for (int n = primera + kCadaUna; n <= ultima; ++n)
+            vigentes << QString::number(n);
+        QCOMPARE(filas(*m_finanzas, QStringLiteral("select nota_vta from recibopago where num_caja = 1 and nota_vta >= "
+                                                   "%1 order by nota_vta")
+                                        .arg(primera)),
+                 vigentes);
     }
 };
 

@@ -11,6 +11,7 @@
 #include "childprocess.h"
 #include "datamodulesfixture.h"
 #include "notaservicio.h"
+#include "pasosdeprueba.h"
 #include "queryrows.h"
 #include "sharedembedded.h"
 #include "testinstallation.h"
@@ -35,36 +36,7 @@ namespace {
 
 const char* const kHijo = "kadmo-hijo-registro";
 
-// The fault point of this test: every call is logged (in its own transaction, so the test
-// sees it at once) with how many times the procedure was reached in its transaction; a
-// call named in KADMO_PARADA spins until the process is killed (30 s at most).
-const char* const kPuntoDePaso = R"SQL(
-CREATE TABLE KADMO_PASOS (N INTEGER NOT NULL, PROCEDIMIENTO VARCHAR(63), VEZ INTEGER);
-CREATE GENERATOR GEN_KADMO_PASOS;
-CREATE TABLE KADMO_PARADA (PROCEDIMIENTO VARCHAR(63) NOT NULL, VEZ INTEGER NOT NULL);
-SET TERM ^ ;
-ALTER PROCEDURE KADMO_PUNTO_FALLA (P_PROCEDIMIENTO VARCHAR(63))
-AS
-DECLARE VARIABLE V_NOMBRE VARCHAR(63);
-DECLARE VARIABLE V_VEZ INTEGER;
-DECLARE VARIABLE V_PUESTO INTEGER;
-DECLARE VARIABLE V_T0 TIMESTAMP;
-BEGIN
-    V_NOMBRE = UPPER(:P_PROCEDIMIENTO);
-    V_VEZ = COALESCE(CAST(RDB$GET_CONTEXT('USER_TRANSACTION', 'KADMO_PASO_' || :V_NOMBRE) AS INTEGER), 0) + 1;
-    V_PUESTO = RDB$SET_CONTEXT('USER_TRANSACTION', 'KADMO_PASO_' || :V_NOMBRE, :V_VEZ);
-    IN AUTONOMOUS TRANSACTION DO
-        INSERT INTO KADMO_PASOS (N, PROCEDIMIENTO, VEZ) VALUES (GEN_ID(GEN_KADMO_PASOS, 1), :V_NOMBRE, :V_VEZ);
-    IF (EXISTS (SELECT 1 FROM KADMO_PARADA WHERE PROCEDIMIENTO = :V_NOMBRE AND VEZ = :V_VEZ)) THEN
-    BEGIN
-        V_T0 = CAST('NOW' AS TIMESTAMP);
-        WHILE (DATEDIFF(SECOND FROM :V_T0 TO CAST('NOW' AS TIMESTAMP)) < 30) DO
-            V_PUESTO = :V_PUESTO;
-        EXCEPTION E_KADMO_FALLA_PRUEBA 'Parada de prueba no interrumpida en ' || :V_NOMBRE;
-    END
-END^
-SET TERM ; ^
-)SQL";
+using kadmo::test::kPuntoDePaso;
 
 // The clinic's own steps without a procedure: the counter's update and the commit of the
 // transaction that moved it.

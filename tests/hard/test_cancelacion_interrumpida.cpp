@@ -1,0 +1,469 @@
+// A receipt cancellation through its window killed (SIGKILL) at each of its steps, in a
+// child process that shares the embedded databases with this one. Three notes of the kinds
+// whose cancellation undoes the most: a payment on account against two advances (given
+// back, their movements and payments deleted), a file opening (the file and its loan) and
+// an admission fee (the admission, its patient data and history). After the kill the clinic
+// and finance databases hold the whole cancellation or none of it, table by table; the one
+// window between the two databases' commits leaves the finance copy of a cancelled note,
+// which the incomplete-receipts repair withdraws.
+//
+// The steps are the cancellation's statements (a trigger each reaches the fault point), the
+// receipt's procedure, the withdrawal from finance, the two commits and the moment after the
+// cashier was told. An uninterrupted cancellation of each kind lists them and shows what a
+// whole cancellation changes; then one child per step stops there and is killed.
+#include "childprocess.h"
+#include "datamodulesfixture.h"
+#include "notaservicio.h"
+#include "pasosdeprueba.h"
+#include "queryrows.h"
+#include "sharedembedded.h"
+#include "testinstallation.h"
+#include "testmain.h"
+
+#include "client/caja/contexto.h"
+#include "client/caja/registropago.h"
+#include "client/caja/reparacion.h"
+#include "client/install/installation.h"
+#include "platform/data/connection.h"
+#include "platform/data/sqlscript.h"
+#include "platform/ui/messages.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <memory>
+
+using kadmo::test::ChildProcess;
+using kadmo::test::TestInstallation;
+
+namespace {
+
+const char* const kHijo = "kadmo-hijo-registro";
+
+// The cancellation's plain statements, each a step of its own.
+const char* const kSentencias[][3] = {
+    {"abonos", "DELETE", "CANCELA_ABONOS"},
+    {"anticipos", "UPDATE", "CANCELA_SALDO"},
+    {"anticipos", "DELETE", "CANCELA_ANTICIPO"},
+    {"estadocuenta", "DELETE", "CANCELA_ESTADOCUENTA"},
+    {"prestamo_exp", "DELETE", "CANCELA_PRESTAMO"},
+    {"expedientes", "DELETE", "CANCELA_EXPEDIENTE"},
+    {"antecedentes", "DELETE", "CANCELA_ANTECEDENTES"},
+    {"datosgenerales", "DELETE", "CANCELA_DATOSGENERALES"},
+    {"admision", "UPDATE", "CANCELA_ADMISION"},
+};
+
+const QStringList kTipos = {QStringLiteral("abono"), QStringLiteral("apertura"), QStringLiteral("admision")};
+
+struct Paso {
+    QString base; // "clinica", "finanzas" or "final"
+    QString procedimiento;
+    int vez = 1;
+    QString nombre() const { return QStringLiteral("%1 %2#%3").arg(base, procedimiento).arg(vez); }
+};
+
+} // namespace
+
+class TestCancelacionInterrumpida : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_firebird;
+    std::unique_ptr<TestInstallation> m_inst;
+    std::unique_ptr<kadmo::Connection> m_clinica;
+    std::unique_ptr<kadmo::Connection> m_finanzas;
+    std::unique_ptr<kadmo::test::Modulos> m_modulos;
+    QHash<QString, QList<Paso>> m_pasos;       // per kind, as its uninterrupted cancellation ran them
+    QHash<QString, QStringList> m_cancelacion; // per kind, what a whole cancellation changes
+    int m_folioApertura = 950;
+
+    static std::unique_ptr<kadmo::Connection> conexion(const QString& nombre, const QString& archivo)
+    {
+        auto c = std::make_unique<kadmo::Connection>(nombre, kadmo::DriverKind::Firebird);
+        c->setParams({QStringLiteral("Database=") + archivo, QStringLiteral("User_Name=SYSDBA"),
+                      QStringLiteral("Password=masterkey")});
+        return c;
+    }
+    kadmo::Connection& de(const QString& base) { return base == QLatin1String("finanzas") ? *m_finanzas : *m_clinica; }
+    static void clinica(const QString& sql, const QVariantList& v = {})
+    {
+        TestInstallation::exec(Installation::clinicDatabase(), sql, v);
+    }
+    QStringList filas(kadmo::Connection& c, const QString& sql) { return kadmo::test::queryRows(c.database(), sql); }
+    QString valor(const QString& sql) { return filas(*m_clinica, sql).value(0); }
+
+    // Everything a cancellation may touch, in both databases, one "table:row" each
+    // (generated keys left out, so two notes of a kind compare).
+    QStringList foto()
+    {
+        static const std::pair<const char*, const char*> kConsultas[] = {
+            {"registrovtas", "select num_caja, nota_vta, status, observ from registrovtas order by 1, 2"},
+            {"pagos_odontologia",
+             "select num_caja, nota_vta, expediente, tipo_serv from pagos_odontologia order by 1, 2"},
+            {"estadocuenta",
+             "select campus, recibo, expediente, importe, saldo, recibopago from estadocuenta order by 6, 2, 3"},
+            {"abonos",
+             "select campus, expediente, recibo_anticipo, importe, recibopago from abonos order by 1, 2, 3, 5"},
+            {"anticipos",
+             "select campus, expediente, recibo_anticipo, saldo, importe_tot from anticipos order by 1, 2, 3"},
+            {"prestamo_exp", "select campus, expediente, status from prestamo_exp order by 1, 2"},
+            {"expedientes", "select campus, expediente, folio, num_caja, nota_vta from expedientes order by 1, 2"},
+            {"admision", "select folio, status from admision order by 1"},
+            {"datosgenerales", "select folio from datosgenerales order by 1"},
+            {"antecedentes", "select folio from antecedentes order by 1"},
+            {"datoscaja", "select num_caja, nota_vta from datoscaja order by 1"},
+        };
+        QStringList out;
+        for (const auto& [tabla, sql] : kConsultas)
+            for (const QString& f : filas(*m_clinica, QLatin1String(sql)))
+                out << QLatin1String(tabla) + QLatin1Char(':') + f;
+        for (const QString& f :
+             filas(*m_finanzas, QStringLiteral("select num_caja, nota_vta from recibopago order by 1, 2")))
+            out << QStringLiteral("recibopago:") + f;
+        return out;
+    }
+    // What changed, each column that is the note's own number, receipt, file or admission
+    // named for what it is, so the change of one note compares with another's.
+    static QStringList cambios(const QStringList& antes, const QStringList& despues, int nota,
+                               const QString& expediente, const QString& folio)
+    {
+        // The columns that hold the note, its receipt and the admission, per table.
+        static const QHash<QString, QList<int>> kNota
+            = {{"registrovtas", {1}}, {"pagos_odontologia", {1}}, {"recibopago", {1}}, {"expedientes", {4}}};
+        static const QHash<QString, QList<int>> kRecibo = {{"abonos", {4}}, {"estadocuenta", {5}}};
+        static const QHash<QString, QList<int>> kFolio
+            = {{"admision", {0}}, {"datosgenerales", {0}}, {"antecedentes", {0}}, {"expedientes", {2}}};
+        const auto generico = [&](const QString& fila) {
+            const QString tabla = fila.section(QLatin1Char(':'), 0, 0);
+            QStringList cols = fila.mid(tabla.size() + 1).split(QLatin1Char('|'));
+            for (int i = 0; i < cols.size(); ++i) {
+                QString& c = cols[i];
+                if (kNota.value(tabla).contains(i) && c == QString::number(nota))
+                    c = QStringLiteral("<nota>");
+                else if (kRecibo.value(tabla).contains(i) && c == QStringLiteral("1-%1").arg(nota))
+                    c = QStringLiteral("<recibo>");
+                else if (kFolio.value(tabla).contains(i) && c == folio)
+                    c = QStringLiteral("<folio>");
+                else if (!expediente.isEmpty() && c == expediente)
+                    c = QStringLiteral("<expediente>");
+            }
+            return tabla + QLatin1Char(':') + cols.join(QLatin1Char('|'));
+        };
+        QStringList d;
+        for (const QString& f : antes)
+            if (!despues.contains(f))
+                d << QStringLiteral("- ") + generico(f);
+        for (const QString& f : despues)
+            if (!antes.contains(f))
+                d << QStringLiteral("+ ") + generico(f);
+        d.sort();
+        return d;
+    }
+
+    // A patient's admission with its general data and, when given, a file.
+    static void paciente(int folio, const QString& expediente, const QString& paterno)
+    {
+        clinica(QStringLiteral("insert into admision (folio, fecha, num_caja, nota_vta, status, centro) values "
+                               "(?, ?, 0, 0, 'AU', 'CA')"),
+                {folio, QDate(2019, 1, 10)});
+        clinica(QStringLiteral("insert into datosgenerales (folio, paterno, materno, paciente, nombre) values (?, ?, "
+                               "'DIAZ', 'ANA', ?)"),
+                {folio, paterno, paterno + QStringLiteral(" DIAZ ANA")});
+        if (!expediente.isEmpty())
+            clinica(QStringLiteral("insert into expedientes (campus, expediente, fecha_ap, nombre, folio, status, "
+                                   "prestacion, num_empl, centro) values ('LRV', ?, ?, ?, ?, 'AU', 1, 0, 'CA')"),
+                    {expediente, QDate(2019, 1, 10), paterno + QStringLiteral(" DIAZ ANA"), folio});
+    }
+
+    // A note of the kind registered by the payment registration, with what its
+    // cancellation is to undo; its number.
+    int notaDelTipo(const QString& tipo)
+    {
+        caja::NotaPago n = kadmo::test::notaDeServicio(kadmo::test::siguienteNota());
+        n.ajustes.prestamo = false;
+        n.ajustes.estadisticas = false;
+        n.area.clear();
+        if (tipo == QLatin1String("abono")) {
+            n.Dirigidoa = QStringLiteral("ES");
+            n.TipoServ = QStringLiteral("ESPECIALIDADES");
+            n.lineas = {kadmo::test::lineaDeServicio(5002, QStringLiteral("CORONA DE PORCELANA"), 3500)};
+            n.expediente = QStringLiteral("00044/19");
+            n.FolAdm = 9044;
+            n.anticipoArea = QStringLiteral("S");
+        } else if (tipo == QLatin1String("apertura")) {
+            const int folio = ++m_folioApertura;
+            paciente(folio, QString(), QStringLiteral("RUIZ"));
+            n.Dirigidoa = QStringLiteral("AE");
+            n.TipoServ = QStringLiteral("APERTURA DE EXPEDIENTE");
+            n.expediente.clear();
+            n.lineas = {kadmo::test::lineaDeServicio(2001, QStringLiteral("APERTURA DE EXPEDIENTE ADULTO"), 120)};
+            n.apertura.folio = folio;
+            n.apertura.nombrePaciente = QStringLiteral("RUIZ DIAZ ANA");
+            n.apertura.prestacion = 1;
+            n.FolAdm = folio;
+        } else {
+            n.Dirigidoa = QStringLiteral("AD");
+            n.TipoServ = QStringLiteral("ADMISION");
+            n.expediente.clear();
+            n.lineas = {kadmo::test::lineaDeServicio(1001, QStringLiteral("CUOTA DE ADMISION"), 150)};
+            n.admision.edad = 30;
+            n.admision.sexo = -1;
+        }
+        n.tipoProd = n.lineas.front().TIPO_PROD;
+        n.importeTotalVentana = n.subtotal();
+        n.formaPago.importeTotal = n.subtotal();
+        n.formaPago.importePagar = n.subtotal();
+        n.formaPago.pesos = n.subtotal();
+        n.formaPago.subtotal = n.subtotal();
+        kadmo::Messages::Script s;
+        const caja::ResultadoRegistro r = caja::registrarNota(n);
+        if (!r.registrado)
+            qFatal("no se registró la nota de prueba %s: %s", qPrintable(tipo), qPrintable(r.detalle));
+        const QString recibo = QStringLiteral("1-%1").arg(n.Nota);
+        if (tipo == QLatin1String("apertura")) {
+            clinica(QStringLiteral("insert into prestamo_exp (matricula, campus, expediente, nombre, status, "
+                                   "fecha_prestamo, centro) values (0, 'LRV', ?, 'RUIZ DIAZ ANA', 'PR', ?, 'CA')"),
+                    {r.expediente, QDate::currentDate()});
+        } else if (tipo == QLatin1String("abono")) {
+            // Paid 200.00 against one carried-over advance of the file and 150.25 against
+            // another of its advances; another patient's carried-over balance shares the
+            // first one's receipt.
+            clinica(QStringLiteral("delete from anticipos where recibo_anticipo in ('1-0', '1-77')"));
+            const QString ant = QStringLiteral("insert into anticipos (campus, expediente, recibo_anticipo, matricula, "
+                                               "importe_tot, saldo, pago_inicial) values ('LRV', ?, ?, 0, ?, ?, 0)");
+            clinica(ant, {QStringLiteral("00044/19"), QStringLiteral("1-0"), 900.0, 500.0});
+            clinica(ant, {QStringLiteral("00045/19"), QStringLiteral("1-0"), 800.0, 300.0});
+            clinica(ant, {QStringLiteral("00044/19"), QStringLiteral("1-77"), 2000.0, 1000.10});
+            const QString ab = QStringLiteral("insert into abonos (campus, expediente, recibo_anticipo, fecha_mov, "
+                                              "concepto, importe, recibopago) values ('LRV', '00044/19', ?, ?, "
+                                              "'ABONO', ?, ?)");
+            clinica(ab, {QStringLiteral("1-0"), QDate::currentDate(), 200.0, recibo});
+            clinica(ab, {QStringLiteral("1-77"), QDate::currentDate(), 150.25, recibo});
+            const QString mov = QStringLiteral(
+                "insert into estadocuenta (campus, recibo, expediente, matricula, tipo_mov, fecha_mov, concepto, "
+                "importe, saldo, saldo_ant, recibopago) values ('LRV', ?, '00044/19', 0, '2', ?, 'ABONO', ?, ?, ?, ?)");
+            clinica(mov, {QStringLiteral("1-0"), QDate::currentDate(), 200.0, 500.0, 700.0, recibo});
+            clinica(mov, {QStringLiteral("1-77"), QDate::currentDate(), 150.25, 1000.10, 1150.35, recibo});
+        }
+        return n.Nota;
+    }
+    QString expedienteDe(int nota)
+    {
+        return valor(
+            QStringLiteral("select trim(expediente) from expedientes where num_caja = 1 and nota_vta = %1").arg(nota));
+    }
+    QString folioDe(int nota)
+    {
+        return valor(QStringLiteral("select folio from admision where num_caja = 1 and nota_vta = %1").arg(nota));
+    }
+
+    std::unique_ptr<ChildProcess> hijo(int nota, bool pausaFinal)
+    {
+        QStringList args{m_inst->root(), QStringLiteral("cancelar"), QString::number(nota), QStringLiteral("1")};
+        if (pausaFinal)
+            args << QStringLiteral("--pausa-al-final");
+        return std::make_unique<ChildProcess>(QString::fromLatin1(kHijo), args);
+    }
+
+    void limpiarPasos()
+    {
+        kadmo::test::limpiarPasos(*m_clinica);
+        kadmo::test::limpiarPasos(*m_finanzas);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString why;
+        QVERIFY2(kadmo::test::useSharedEmbedded(m_firebird.path(), &why), qPrintable(why));
+        QVERIFY2(QFileInfo::exists(ChildProcess::helperPath(QString::fromLatin1(kHijo))),
+                 "the helper kadmo-hijo-registro is built next to the tests");
+        m_inst = std::make_unique<TestInstallation>(true);
+        m_clinica = conexion(QStringLiteral("clinica"), Installation::clinicDatabase());
+        m_finanzas = conexion(QStringLiteral("finanzas"), Installation::financeDatabase());
+        for (kadmo::Connection* c : {m_clinica.get(), m_finanzas.get()}) {
+            kadmo::runSqlScript(*c, QString::fromLatin1(kadmo::test::kPuntoDePaso));
+            kadmo::runSqlScript(*c, QString::fromLatin1(kadmo::test::kPasoConfirmar));
+        }
+        int i = 0;
+        for (const auto& s : kSentencias)
+            kadmo::runSqlScript(*m_clinica, kadmo::test::pasoDeSentencia(
+                                                QStringLiteral("KADMO_PASO_CANCELA_%1").arg(++i), QLatin1String(s[0]),
+                                                QLatin1String(s[1]), QLatin1String(s[2])));
+        kadmo::runSqlScript(*m_clinica,
+                            kadmo::test::marcaDeEscritura(QStringLiteral("KADMO_MARCA_RECIBO"),
+                                                          QStringLiteral("registrovtas"), QStringLiteral("UPDATE")));
+        kadmo::runSqlScript(*m_finanzas,
+                            kadmo::test::marcaDeEscritura(QStringLiteral("KADMO_MARCA_RETIRO"),
+                                                          QStringLiteral("recibopago"), QStringLiteral("DELETE")));
+
+        m_modulos = std::make_unique<kadmo::test::Modulos>();
+        m_modulos->publicar();
+        kadmo::test::iniciarCajero();
+        paciente(9044, QStringLiteral("00044/19"), QStringLiteral("LOPEZ"));
+        paciente(9045, QStringLiteral("00045/19"), QStringLiteral("MORA"));
+
+        // Each kind cancelled once without a stop: its steps and its whole change.
+        for (const QString& tipo : kTipos) {
+            const int nota = notaDelTipo(tipo);
+            const QString expediente = expedienteDe(nota);
+            const QString folio = folioDe(nota);
+            const QStringList antes = foto();
+            limpiarPasos();
+            auto c = hijo(nota, false);
+            QVERIFY(c->start());
+            QVERIFY2(!c->waitForLine(QStringLiteral("FIN"), 60000).isEmpty(), qPrintable(c->errors()));
+            QVERIFY2(c->lines().contains(QStringLiteral("CANCELADA %1").arg(nota)), qPrintable(c->lines().join('\n')));
+            QVERIFY(c->waitForExit(10000));
+            m_cancelacion[tipo] = cambios(antes, foto(), nota, expediente, folio);
+
+            QList<Paso> pasos;
+            for (const QString& base : {QStringLiteral("clinica"), QStringLiteral("finanzas")})
+                for (const QString& p : kadmo::test::pasosRegistrados(de(base)))
+                    pasos << Paso{base, p.section('#', 0, 0), p.section('#', 1, 1).toInt()};
+            pasos << Paso{QStringLiteral("final"), QStringLiteral("AVISO"), 1};
+            QStringList nombres;
+            for (const Paso& p : std::as_const(pasos))
+                nombres << p.nombre();
+            qInfo().noquote() << tipo << "steps:" << nombres.join(QStringLiteral(", "));
+            m_pasos[tipo] = pasos;
+            // Every writing step of the kind is there, with the receipt, the withdrawal and
+            // both commits.
+            QVERIFY(nombres.contains(QStringLiteral("clinica KDCANCELARECIBO#1")));
+            QVERIFY(nombres.contains(QStringLiteral("clinica CONFIRMAR#1")));
+            QVERIFY(nombres.contains(QStringLiteral("finanzas BORRARPAGO#1")));
+            QVERIFY(nombres.contains(QStringLiteral("finanzas CONFIRMAR#1")));
+            const QStringList propios
+                = tipo == QLatin1String("abono")
+                      ? QStringList{"CANCELA_SALDO#1", "CANCELA_SALDO#2", "CANCELA_ESTADOCUENTA#1", "CANCELA_ABONOS#1"}
+                  : tipo == QLatin1String("apertura")
+                      ? QStringList{"CANCELA_PRESTAMO#1", "CANCELA_EXPEDIENTE#1"}
+                      : QStringList{"CANCELA_ANTECEDENTES#1", "CANCELA_DATOSGENERALES#1", "CANCELA_ADMISION#1"};
+            for (const QString& p : propios)
+                QVERIFY2(nombres.contains(QStringLiteral("clinica ") + p), qPrintable(p));
+
+            // The whole change: the note cancelled and withdrawn, what it opened undone.
+            const QStringList& hecho = m_cancelacion[tipo];
+            qInfo().noquote() << tipo << "change:" << hecho.join(QStringLiteral("; "));
+            QVERIFY(hecho.contains(QStringLiteral("+ registrovtas:1|<nota>|CA|ERROR EN EL COBRO")));
+            QVERIFY(hecho.contains(QStringLiteral("- recibopago:1|<nota>")));
+            if (tipo == QLatin1String("abono")) {
+                QVERIFY(hecho.contains(QStringLiteral("+ anticipos:LRV|00044/19|1-0|700|900")));
+                QVERIFY(hecho.contains(QStringLiteral("+ anticipos:LRV|00044/19|1-77|1150.35|2000")));
+                QVERIFY(!hecho.join(' ').contains(QStringLiteral("00045/19")));
+            } else if (tipo == QLatin1String("apertura")) {
+                QVERIFY(!expediente.isEmpty());
+                QVERIFY(hecho.contains(QStringLiteral("- prestamo_exp:LRV|<expediente>|PR")));
+            } else {
+                QVERIFY(!folio.isEmpty());
+                QVERIFY(hecho.contains(QStringLiteral("+ admision:<folio>|CA")));
+                QVERIFY(hecho.contains(QStringLiteral("- datosgenerales:<folio>")));
+            }
+        }
+        limpiarPasos();
+    }
+
+    void cleanupTestCase()
+    {
+        m_modulos.reset();
+        m_clinica.reset();
+        m_finanzas.reset();
+        m_inst.reset();
+    }
+
+    void killedAtEachStep_data()
+    {
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<int>("indice");
+        // The steps every kind shares are killed in the first kind only; a statement that
+        // deletes several rows, at its first row (the second advance given back is a
+        // statement of its own).
+        for (const QString& tipo : kTipos) {
+            const QList<Paso>& pasos = m_pasos.value(tipo);
+            for (int i = 0; i < pasos.size(); ++i) {
+                const Paso& p = pasos.at(i);
+                const bool propio = p.procedimiento.startsWith(QLatin1String("CANCELA_"));
+                if (p.vez > 1 && p.procedimiento != QLatin1String("CANCELA_SALDO"))
+                    continue;
+                if (tipo == kTipos.first() || propio)
+                    QTest::newRow(qPrintable(tipo + QLatin1Char(' ') + pasos.at(i).nombre())) << tipo << i;
+            }
+        }
+    }
+    void killedAtEachStep()
+    {
+        QFETCH(QString, tipo);
+        QFETCH(int, indice);
+        const Paso paso = m_pasos.value(tipo).at(indice);
+        const int nota = notaDelTipo(tipo);
+        const QString expediente = expedienteDe(nota);
+        const QString folio = folioDe(nota);
+        const QStringList antes = foto();
+        // The registration of the note went through steps of its own.
+        limpiarPasos();
+        const bool alFinal = paso.base == QLatin1String("final");
+        if (!alFinal)
+            TestInstallation::exec(paso.base == QLatin1String("finanzas") ? Installation::financeDatabase()
+                                                                          : Installation::clinicDatabase(),
+                                   QStringLiteral("insert into kadmo_parada (procedimiento, vez) values (?, ?)"),
+                                   {paso.procedimiento, paso.vez});
+
+        auto c = hijo(nota, alFinal);
+        QVERIFY(c->start());
+        QVERIFY2(!c->waitForLine(QStringLiteral("LISTO"), 30000).isEmpty(), qPrintable(c->errors()));
+        bool alli = false;
+        QElapsedTimer t;
+        t.start();
+        while (!alli && t.elapsed() < 30000 && c->running()) {
+            if (alFinal) {
+                alli = !c->waitForLine(QStringLiteral("PASO final"), 200).isEmpty();
+            } else {
+                alli = filas(de(paso.base), QStringLiteral("select count(*) from kadmo_pasos where procedimiento = "
+                                                           "'%1' and vez = %2")
+                                                .arg(paso.procedimiento)
+                                                .arg(paso.vez))
+                           .value(0)
+                           .toInt()
+                       > 0;
+                if (!alli)
+                    QThread::msleep(20);
+            }
+        }
+        QVERIFY2(alli, qPrintable(QStringLiteral("the child never reached %1: %2 %3")
+                                      .arg(paso.nombre(), c->lines().join('|'), c->errors())));
+        QVERIFY(c->killHard());
+        QVERIFY(c->killedBySignal());
+        limpiarPasos();
+
+        // The clinic commit is the cancellation's: before it nothing is left, after it all
+        // of it. Only the finance copy may outlive a cancelled note, when the workstation
+        // died between the two commits; the repair of incomplete receipts withdraws it.
+        const bool antesDelCommit
+            = !alFinal && !(paso.base == QLatin1String("finanzas") && paso.procedimiento == QLatin1String("CONFIRMAR"));
+        QStringList hecho = cambios(antes, foto(), nota, expediente, folio);
+        if (antesDelCommit) {
+            QCOMPARE(hecho, QStringList());
+            return;
+        }
+        QStringList esperado = m_cancelacion.value(tipo);
+        if (!alFinal) {
+            esperado.removeAll(QStringLiteral("- recibopago:1|<nota>"));
+            QCOMPARE(hecho, esperado);
+            kadmo::Messages::Script mensajes;
+            const caja::ResultadoReparacion r
+                = caja::repararRecibos(1, QStringLiteral("LRV"), caja::ultimaNota(1), true);
+            QCOMPARE(r.canceladasRetiradas, QList<int>{nota});
+            QCOMPARE(r.publicacionesRetiradas, QList<int>{});
+            QCOMPARE(mensajes.texts().value(0),
+                     QStringLiteral("Se retiró de Finanzas la nota cancelada 1-%1.").arg(nota));
+            hecho = cambios(antes, foto(), nota, expediente, folio);
+        }
+        QCOMPARE(hecho, m_cancelacion.value(tipo));
+        kadmo::Messages::Script mensajes;
+        QCOMPARE(caja::publicacionesHuerfanas(1), QList<int>{});
+        QCOMPARE(caja::notasSinPublicar(1), QList<int>{});
+    }
+};
+
+KADMO_TEST_MAIN(TestCancelacionInterrumpida)
+#include "test_cancelacion_interrumpida.moc"

@@ -1,0 +1,355 @@
+// The import of a previous-system file as a new file ("Importar" of the patient look-up)
+// killed (SIGKILL) at each of its steps, in a child process that shares the embedded
+// databases with this one. The old file has a history and an open balance, so every write
+// runs: the admission with its counter, the patient data, the history, the file with its
+// counter, the carried balance, the commit, then the old file marked "IM" in the previous
+// system. After the kill the clinic holds the whole import or none of it, the counters with
+// it; an import whose mark was lost is whole in the clinic and refused when tried again.
+//
+// The steps are the fault points the writing procedures start with, the clinic's commit,
+// the mark's statement and commit (a trigger each) and the moment after the user was told.
+#include "childprocess.h"
+#include "pasosdeprueba.h"
+#include "queryrows.h"
+#include "sharedembedded.h"
+#include "testinstallation.h"
+#include "testmain.h"
+
+#include "client/install/installation.h"
+#include "platform/data/connection.h"
+#include "platform/data/sqlscript.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <memory>
+
+using kadmo::test::ChildProcess;
+using kadmo::test::TestInstallation;
+
+namespace {
+
+const char* const kHijo = "kadmo-hijo-registro";
+
+struct Paso {
+    QString base; // "clinica", "anterior" or "final"
+    QString procedimiento;
+    int vez = 1;
+    QString nombre() const { return QStringLiteral("%1 %2#%3").arg(base, procedimiento).arg(vez); }
+};
+
+// One old file to import: its patient's name and numbers.
+struct Anterior {
+    int folio = 0;
+    QString expediente;
+    QString paterno;
+};
+
+} // namespace
+
+class TestImportacionInterrumpida : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_firebird;
+    std::unique_ptr<TestInstallation> m_inst;
+    std::unique_ptr<kadmo::Connection> m_clinica;
+    std::unique_ptr<kadmo::Connection> m_anterior;
+    QList<Paso> m_pasos;
+    QStringList m_importacion; // what a whole import changes
+    int m_folioAnterior = 700;
+
+    static std::unique_ptr<kadmo::Connection> conexion(const QString& nombre, const QString& archivo)
+    {
+        auto c = std::make_unique<kadmo::Connection>(nombre, kadmo::DriverKind::Firebird);
+        c->setParams({QStringLiteral("Database=") + archivo, QStringLiteral("User_Name=SYSDBA"),
+                      QStringLiteral("Password=masterkey")});
+        return c;
+    }
+    kadmo::Connection& de(const QString& base) { return base == QLatin1String("anterior") ? *m_anterior : *m_clinica; }
+    QStringList filas(kadmo::Connection& c, const QString& sql) { return kadmo::test::queryRows(c.database(), sql); }
+    static void anterior(const QString& sql, const QVariantList& v = {})
+    {
+        TestInstallation::exec(Installation::previousDatabase(), sql, v);
+    }
+
+    // A previous-system patient with a file, a history and an open balance of 120.50.
+    Anterior nuevoAnterior()
+    {
+        Anterior a;
+        a.folio = ++m_folioAnterior;
+        a.expediente = QStringLiteral("%1/10").arg(a.folio);
+        a.paterno = QStringLiteral("CORTE%1").arg(a.folio);
+        anterior(QStringLiteral("insert into admision (folio, fecha, centro, status) values (?, '2018-01-01', 'CA', "
+                                "'AU')"),
+                 {a.folio});
+        anterior(QStringLiteral("insert into datosgenerales (folio, paterno, materno, paciente, edad, sexo, "
+                                "tipopaciente, cod_postal, fecha_nac) values (?, ?, 'LUZ', 'ROSA', 40, 'F', 'A', 2800, "
+                                "'1984-02-17')"),
+                 {a.folio, a.paterno});
+        anterior(QStringLiteral("insert into antecedentes (folio, descr_alergias) values (?, 'PENICILINA')"),
+                 {a.folio});
+        anterior(
+            QStringLiteral("insert into expedientes (expediente, centro, status, folio) values (?, 'CA', 'AU', ?)"),
+            {a.expediente, a.folio});
+        const QString nota = QStringLiteral("S%1").arg(a.folio, 7, 10, QLatin1Char('0'));
+        anterior(QStringLiteral("insert into registrovtas (nota_vta, fecha, status) values (?, '2019-01-01', 'AU')"),
+                 {nota});
+        anterior(QStringLiteral("insert into anticipos (nota_vta, expediente, importe_tot, saldo) values (?, ?, 150, "
+                                "120.5)"),
+                 {nota, a.expediente});
+        return a;
+    }
+
+    QString contadorAdmision() { return filas(*m_clinica, QStringLiteral("select folioad from control")).value(0); }
+    QString contadorExpediente()
+    {
+        return filas(*m_clinica, QStringLiteral("select num_expediente from controlexpedientes where campus = 'LRV'"))
+            .value(0);
+    }
+
+    // Everything an import may touch, one "table:row" each.
+    QStringList foto()
+    {
+        static const std::pair<const char*, const char*> kConsultas[] = {
+            {"admision", "select folio, status, centro, num_caja, nota_vta from admision order by 1"},
+            {"datosgenerales", "select folio, paterno, materno, paciente, nombre, cod_postal, fecha_nac from "
+                               "datosgenerales order by 1"},
+            {"antecedentes", "select folio, descr_alergias from antecedentes order by 1"},
+            {"expedientes", "select campus, expediente, folio, expedienteold, status, nombre from expedientes order by "
+                            "1, 2"},
+            {"anticipos", "select campus, expediente, recibo_anticipo, saldo, importe_tot, nombretratamiento from "
+                          "anticipos order by 1, 2, 3"},
+            {"estadocuenta", "select campus, recibo, expediente, importe, saldo from estadocuenta order by 3, 2, 4"},
+            {"control", "select folioad from control"},
+            {"controlexpedientes", "select campus, num_expediente from controlexpedientes order by 1"},
+        };
+        QStringList out;
+        for (const auto& [tabla, sql] : kConsultas)
+            for (const QString& f : filas(*m_clinica, QLatin1String(sql)))
+                out << QLatin1String(tabla) + QLatin1Char(':') + f;
+        for (const QString& f : filas(*m_anterior, QStringLiteral("select expediente, status from expedientes order "
+                                                                  "by 1")))
+            out << QStringLiteral("anterior:") + f;
+        return out;
+    }
+
+    // What changed, the new admission and file, their counters and the old file named for
+    // what they are, so one import compares with another.
+    static QStringList cambios(const QStringList& antes, const QStringList& despues, const Anterior& a, int folio,
+                               int numExpediente, const QString& expediente)
+    {
+        static const QHash<QString, QList<int>> kFolio
+            = {{"admision", {0}}, {"datosgenerales", {0}}, {"antecedentes", {0}}, {"expedientes", {2}}};
+        const auto generico = [&](const QString& fila) {
+            const QString tabla = fila.section(QLatin1Char(':'), 0, 0);
+            QStringList cols = fila.mid(tabla.size() + 1).split(QLatin1Char('|'));
+            for (int i = 0; i < cols.size(); ++i) {
+                QString& c = cols[i];
+                if (kFolio.value(tabla).contains(i) && c == QString::number(folio))
+                    c = QStringLiteral("<folio>");
+                else if (tabla == QLatin1String("control"))
+                    c = QStringLiteral("<folio>+%1").arg(c.toInt() - folio);
+                else if (tabla == QLatin1String("controlexpedientes") && i == 1)
+                    c = QStringLiteral("<numero>+%1").arg(c.toInt() - numExpediente);
+                else if (!expediente.isEmpty() && c == expediente)
+                    c = QStringLiteral("<expediente>");
+                else if (c == a.expediente)
+                    c = QStringLiteral("<anterior>");
+                else
+                    c.replace(a.paterno, QStringLiteral("<paterno>"));
+            }
+            return tabla + QLatin1Char(':') + cols.join(QLatin1Char('|'));
+        };
+        QStringList d;
+        for (const QString& f : antes)
+            if (!despues.contains(f))
+                d << QStringLiteral("- ") + generico(f);
+        for (const QString& f : despues)
+            if (!antes.contains(f))
+                d << QStringLiteral("+ ") + generico(f);
+        d.sort();
+        return d;
+    }
+
+    std::unique_ptr<ChildProcess> hijo(const Anterior& a, bool pausaFinal)
+    {
+        QStringList args{m_inst->root(), QStringLiteral("importar"), a.paterno, QStringLiteral("LUZ"),
+                         QStringLiteral("ROSA")};
+        if (pausaFinal)
+            args << QStringLiteral("--pausa-al-final");
+        return std::make_unique<ChildProcess>(QString::fromLatin1(kHijo), args);
+    }
+
+    void limpiarPasos()
+    {
+        kadmo::test::limpiarPasos(*m_clinica);
+        kadmo::test::limpiarPasos(*m_anterior);
+    }
+
+    // The expected file of the import whose admission gets `folio`: the clinic names it.
+    QString expedienteDelFolio(int folio)
+    {
+        return filas(*m_clinica, QStringLiteral("select trim(expediente) from expedientes where folio = %1").arg(folio))
+            .value(0);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString why;
+        QVERIFY2(kadmo::test::useSharedEmbedded(m_firebird.path(), &why), qPrintable(why));
+        QVERIFY2(QFileInfo::exists(ChildProcess::helperPath(QString::fromLatin1(kHijo))),
+                 "the helper kadmo-hijo-registro is built next to the tests");
+        m_inst = std::make_unique<TestInstallation>(true);
+        m_inst->setSetting(QStringLiteral("Expedientes"), QStringLiteral("sysanterior"), QStringLiteral("S"));
+        m_clinica = conexion(QStringLiteral("clinica"), Installation::clinicDatabase());
+        m_anterior = conexion(QStringLiteral("anterior"), Installation::previousDatabase());
+        kadmo::runSqlScript(*m_anterior, QString::fromLatin1(kadmo::test::kPuntoDePasoNuevo));
+        for (kadmo::Connection* c : {m_clinica.get(), m_anterior.get()}) {
+            kadmo::runSqlScript(*c, QString::fromLatin1(kadmo::test::kPuntoDePaso));
+            kadmo::runSqlScript(*c, QString::fromLatin1(kadmo::test::kPasoConfirmar));
+        }
+        kadmo::runSqlScript(*m_clinica,
+                            kadmo::test::marcaDeEscritura(QStringLiteral("KADMO_MARCA_ADMISION"),
+                                                          QStringLiteral("admision"), QStringLiteral("INSERT")));
+        kadmo::runSqlScript(
+            *m_anterior, kadmo::test::pasoDeSentencia(QStringLiteral("KADMO_PASO_MARCA"), QStringLiteral("expedientes"),
+                                                      QStringLiteral("UPDATE"), QStringLiteral("MARCA")));
+
+        // The uninterrupted import: its steps and its whole change.
+        const Anterior a = nuevoAnterior();
+        const int folio = contadorAdmision().toInt();
+        const int numero = contadorExpediente().toInt();
+        const QStringList antes = foto();
+        limpiarPasos();
+        auto c = hijo(a, false);
+        QVERIFY(c->start());
+        QVERIFY2(!c->waitForLine(QStringLiteral("FIN"), 60000).isEmpty(), qPrintable(c->errors()));
+        QVERIFY(c->waitForExit(10000));
+        const QString expediente = expedienteDelFolio(folio);
+        QVERIFY2(!expediente.isEmpty(), qPrintable(c->lines().join('\n')));
+        QVERIFY2(c->lines().contains(QStringLiteral("IMPORTADO ") + expediente), qPrintable(c->lines().join('\n')));
+        m_importacion = cambios(antes, foto(), a, folio, numero, expediente);
+        qInfo().noquote() << "change:" << m_importacion.join(QStringLiteral("; "));
+        for (const char* f :
+             {"+ admision:<folio>|AU|CA|0|0",
+              "+ datosgenerales:<folio>|<paterno>|LUZ|ROSA|<paterno> "
+              "LUZ ROSA|2800|1984-02-17",
+              "+ antecedentes:<folio>|PENICILINA",
+              "+ anticipos:LRV|<expediente>|1-0|120.5|120.5|SALDO GENERADO EN SISTEMA ANTERIOR",
+              "+ estadocuenta:LRV|1-0|<expediente>|120.5|120.5", "+ control:<folio>+1", "- control:<folio>+0",
+              "+ controlexpedientes:LRV|<numero>+1", "- controlexpedientes:LRV|<numero>+0", "- anterior:<anterior>|AU",
+              "+ anterior:<anterior>|IM"})
+            QVERIFY2(m_importacion.contains(QLatin1String(f)), f);
+        QVERIFY(
+            m_importacion.join(' ').contains(QStringLiteral("+ expedientes:LRV|<expediente>|<folio>|<anterior>|AU")));
+
+        for (const QString& base : {QStringLiteral("clinica"), QStringLiteral("anterior")})
+            for (const QString& p : kadmo::test::pasosRegistrados(de(base)))
+                m_pasos << Paso{base, p.section('#', 0, 0), p.section('#', 1, 1).toInt()};
+        m_pasos << Paso{QStringLiteral("final"), QStringLiteral("AVISO"), 1};
+        QStringList nombres;
+        for (const Paso& p : std::as_const(m_pasos))
+            nombres << p.nombre();
+        qInfo().noquote() << "steps:" << nombres.join(QStringLiteral(", "));
+        QCOMPARE(nombres,
+                 (QStringList{"clinica KDREGISTRA_ADMISION_P#1", "clinica KDREGISTRA_DATOSGENERALES_P#1",
+                              "clinica KDREGISTRA_ANTECEDENTES_P#1", "clinica KDREGISTRA_EXPEDIENTES_P#1",
+                              "clinica KDREGISTRA_ANTICIPO_ODO_P#1", "clinica KDREGISTRA_ANTICIPOS_A#1",
+                              "clinica CONFIRMAR#1", "anterior MARCA#1", "anterior CONFIRMAR#1", "final AVISO#1"}));
+        limpiarPasos();
+    }
+
+    void cleanupTestCase()
+    {
+        m_clinica.reset();
+        m_anterior.reset();
+        m_inst.reset();
+    }
+
+    void killedAtEachStep_data()
+    {
+        QTest::addColumn<int>("indice");
+        for (int i = 0; i < m_pasos.size(); ++i)
+            QTest::newRow(qPrintable(m_pasos.at(i).nombre())) << i;
+    }
+    void killedAtEachStep()
+    {
+        QFETCH(int, indice);
+        const Paso paso = m_pasos.at(indice);
+        const Anterior a = nuevoAnterior();
+        const int folio = contadorAdmision().toInt();
+        const int numero = contadorExpediente().toInt();
+        const QStringList antes = foto();
+        limpiarPasos();
+        const bool alFinal = paso.base == QLatin1String("final");
+        if (!alFinal)
+            TestInstallation::exec(paso.base == QLatin1String("anterior") ? Installation::previousDatabase()
+                                                                          : Installation::clinicDatabase(),
+                                   QStringLiteral("insert into kadmo_parada (procedimiento, vez) values (?, ?)"),
+                                   {paso.procedimiento, paso.vez});
+
+        auto c = hijo(a, alFinal);
+        QVERIFY(c->start());
+        QVERIFY2(!c->waitForLine(QStringLiteral("LISTO"), 30000).isEmpty(), qPrintable(c->errors()));
+        bool alli = false;
+        QElapsedTimer t;
+        t.start();
+        while (!alli && t.elapsed() < 30000 && c->running()) {
+            if (alFinal) {
+                alli = !c->waitForLine(QStringLiteral("PASO final"), 200).isEmpty();
+            } else {
+                alli = filas(de(paso.base), QStringLiteral("select count(*) from kadmo_pasos where procedimiento = "
+                                                           "'%1' and vez = %2")
+                                                .arg(paso.procedimiento)
+                                                .arg(paso.vez))
+                           .value(0)
+                           .toInt()
+                       > 0;
+                if (!alli)
+                    QThread::msleep(20);
+            }
+        }
+        QVERIFY2(alli, qPrintable(QStringLiteral("the child never reached %1: %2 %3")
+                                      .arg(paso.nombre(), c->lines().join('|'), c->errors())));
+        QVERIFY(c->killHard());
+        QVERIFY(c->killedBySignal());
+        limpiarPasos();
+
+        // Up to the clinic's commit nothing is left, the counters where they were and the
+        // old file importable; after it the whole import, the mark only once it committed.
+        const QString expediente = expedienteDelFolio(folio);
+        const QStringList hecho = cambios(antes, foto(), a, folio, numero, expediente);
+        if (paso.base == QLatin1String("clinica")) {
+            QCOMPARE(expediente, QString());
+            QCOMPARE(hecho, QStringList());
+            return;
+        }
+        if (alFinal) {
+            QCOMPARE(hecho, m_importacion);
+            return;
+        }
+        QStringList sinMarca = m_importacion;
+        sinMarca.removeAll(QStringLiteral("- anterior:<anterior>|AU"));
+        sinMarca.removeAll(QStringLiteral("+ anterior:<anterior>|IM"));
+        QCOMPARE(hecho, sinMarca);
+
+        // Imported again from the look-up, as the user would after the restart: refused by
+        // its old number, nothing written.
+        const QStringList despues = foto();
+        auto otra = hijo(a, false);
+        QVERIFY(otra->start());
+        QVERIFY2(!otra->waitForLine(QStringLiteral("FIN"), 60000).isEmpty(), qPrintable(otra->errors()));
+        QVERIFY(otra->waitForExit(10000));
+        const QString noImportado = otra->lines().filter(QStringLiteral("NOIMPORTADO ")).value(0);
+        QVERIFY2(noImportado.contains(QStringLiteral("El expediente %1 ya fue importado como el expediente %2")
+                                          .arg(a.expediente, expediente)),
+                 qPrintable(otra->lines().join('\n')));
+        QCOMPARE(foto(), despues);
+        limpiarPasos();
+    }
+};
+
+KADMO_TEST_MAIN(TestImportacionInterrumpida)
+#include "test_importacion_interrumpida.moc"
