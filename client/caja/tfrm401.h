@@ -1,6 +1,7 @@
 #pragma once
 #include "client/caja/destinos.h"
 #include "client/caja/lineasventa.h"
+#include "client/shell/ventanas.h"
 #include "platform/currency.h"
 #include "platform/fixedtext.h"
 
@@ -57,7 +58,8 @@ class TFRM401 : public QWidget,
                 public DestinoApertura,
                 public DestinoAlumno,
                 public OrigenFormaPago,
-                public VentanaLineas {
+                public VentanaLineas,
+                public VentanaDePagos {
     Q_OBJECT
 public:
     explicit TFRM401(QWidget* parent = nullptr);
@@ -313,6 +315,10 @@ public:
     void ocultarAnticipo() override;
     void NoEditar() override;
     void habilitarRegistrar() override;
+
+    // ---- VentanaDePagos
+    // The item chosen and closed up as the cashier's pick from the list is.
+    bool elegirServicio(const QString& servicio) override;
 
 public slots:
     void RadioGroup1Click();

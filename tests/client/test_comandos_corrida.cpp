@@ -7,7 +7,6 @@
 #include "client/admisiones/tfrm403.h"
 #include "client/app/arranque.h"
 #include "client/caja/tfrm801.h"
-#include "client/shell/pendiente.h"
 #include "client/shell/tfrm000.h"
 #include "client/shell/tfrmacceso.h"
 #include "client/shell/tfrmcontrolpanel.h"
@@ -31,8 +30,8 @@
 using namespace kadmo;
 using kadmo::test::TestInstallation;
 
-// The commands in the client as start-up makes it: the whole-run objects of this version
-// and the stand-ins of the later ones.
+// The commands in the client as start-up makes it, with its whole-run objects and the
+// windows its subsystems registered.
 class TestComandosCorrida : public QObject {
     Q_OBJECT
     std::unique_ptr<TestInstallation> m_inst;
