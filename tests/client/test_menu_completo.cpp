@@ -11,6 +11,7 @@
 #include "platform/app/appcontrol.h"
 #include "platform/app/clock.h"
 #include "platform/paths.h"
+#include "platform/report/reportoutput.h"
 #include "platform/security/passwordhash.h"
 #include "platform/ui/messages.h"
 
@@ -26,6 +27,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
@@ -260,6 +262,7 @@ class TestMenuCompleto : public QObject {
     std::unique_ptr<TestInstallation> m_inst;
     QHash<QString, QString> m_claves;
     int m_ayudas = 0;
+    QSet<QString> m_conVista; // the work windows whose preview showed a report
 
     // Logs in by keyboard through "Acceso a Usuario", as test_acceso does.
     bool entrar(const QString& usuario)
@@ -321,6 +324,22 @@ class TestMenuCompleto : public QObject {
         }
         if (kadmo::AppControl::terminated())
             falla(QStringLiteral("terminó el programa"));
+
+        // "Presentación preliminar" on the window the command opened: its report, or nothing
+        // for a window without one, and never a failure.
+        if (e.forma == Esperado::Ventana && !ventana.isEmpty()) {
+            kadmo::RecordingSink vista(kadmo::RecordingSink::CaptureOutputs);
+            Messages::Script cajas;
+            cerrador.olvidar();
+            FRM000->item(QStringLiteral("A1"))->trigger();
+            QCoreApplication::processEvents();
+            for (const Messages::Shown& s : cajas.shown())
+                falla(QStringLiteral("su presentación preliminar mostró «%1» %2").arg(s.text, s.details));
+            if (!cerrador.vistos.isEmpty())
+                falla(QStringLiteral("su presentación preliminar mostró %1").arg(cerrador.vistos.join(", ")));
+            if (vista.count() > 0)
+                m_conVista.insert(ventana);
+        }
 
         // Back to the bare main window for the next command; closing answers "No" to any
         // question, which no work window may take as a reason to stay.
@@ -405,51 +424,77 @@ private slots:
         QTest::addColumn<QString>("usuario");
         QTest::addColumn<QStringList>("menu");
         QTest::addColumn<QStringList>("botones");
+        // The work windows whose "Presentación preliminar" showed a report (the admission
+        // printout is for teachers and cashiers only, and of the questionnaire alone, not of
+        // the clinical history built on it; the demo has no external laboratory).
+        QTest::addColumn<QStringList>("vistas");
         QTest::newRow("AM administrador")
             << "admin"
             << QStringList{"A1",  "A2",  "A3",  "A4",  "B1",  "B2",  "B3", "B4", "B5", "B6", "B7", "B8", "B11", "B12",
                            "B9",  "B10", "D1",  "D2",  "E1",  "E2",  "E3", "E4", "E6", "E7", "E8", "E9", "F1",  "H1a",
                            "H1b", "H2a", "H2b", "H2c", "H2d", "H2e", "I1", "I2", "J1", "J3", "K1", "K2", "K3"}
             << QStringList{"Preliminar", "Conf. Imp.",          "Admisión", "Exp.",  "Nota Pgo.", "Corte Caja", "Abono",
-                           "Edo. Cta.",  "R.F.C. (sin acción)", "Usuario",  "Ayuda", "Salida"};
+                           "Edo. Cta.",  "R.F.C. (sin acción)", "Usuario",  "Ayuda", "Salida"}
+            << QStringList{"TFRM100",
+                           "TFRM101",
+                           "TFRM102",
+                           "TFRM103",
+                           "TFRM104",
+                           "TFRM105",
+                           "TFRM107",
+                           "TFRM108",
+                           "TFRM109",
+                           "TFRM405",
+                           "TFRMControlUsuarios",
+                           "TFRMDatosCaja"};
         QTest::newRow("CA cajero") << "cajero"
                                    << QStringList{"A1",  "A2",  "A3",  "A4", "D1",  "D1a", "D1b", "D1c", "E1",  "E2",
                                                   "E3",  "E4",  "E6",  "E7", "E8",  "E9",  "F1",  "F2",  "H2a", "H2b",
                                                   "H2c", "H2d", "H2e", "J1", "J2a", "K1",  "K2",  "K3"}
                                    << QStringList{"Preliminar", "Conf. Imp.", "Admisión",  "Nota Pgo.",
                                                   "Corte Caja", "Abono",      "Edo. Cta.", "R.F.C. (sin acción)",
-                                                  "Usuario",    "Ayuda",      "Salida"};
+                                                  "Usuario",    "Ayuda",      "Salida"}
+                                   << QStringList{"TFRM301", "TFRM405"};
         QTest::newRow("MA maestro") << "maestro"
                                     << QStringList{"A1", "A2", "A4", "C1",  "C2",  "C3", "D1", "D1a", "D1b", "D1c",
                                                    "D2", "F1", "F3", "H1a", "H1b", "J1", "K1", "K2",  "K3"}
                                     << QStringList{"Preliminar", "Conf. Imp.", "Admisión", "Exp.",
-                                                   "Usuario",    "Ayuda",      "Salida"};
+                                                   "Usuario",    "Ayuda",      "Salida"}
+                                    << QStringList{"TFRM301"};
         QTest::newRow("AL alumno") << "alumno"
                                    << QStringList{"A1", "A2", "A4", "D1", "D2", "F1", "F3", "J1", "K1", "K2", "K3"}
                                    << QStringList{"Preliminar", "Conf. Imp.", "Admisión", "Exp.",
-                                                  "Usuario",    "Ayuda",      "Salida"};
+                                                  "Usuario",    "Ayuda",      "Salida"}
+                                   << QStringList{};
         QTest::newRow("CA sin derechos") << "nadie"
                                          << QStringList{"A1", "A2", "A3", "A4", "J1", "J2a", "K1", "K2", "K3"}
                                          << QStringList{"Preliminar", "Conf. Imp.", "R.F.C. (sin acción)",
-                                                        "Usuario",    "Ayuda",      "Salida"};
+                                                        "Usuario",    "Ayuda",      "Salida"}
+                                         << QStringList{};
     }
     void everyCommandOpensItsOwnWindow()
     {
         QFETCH(QString, usuario);
         QFETCH(QStringList, menu);
         QFETCH(QStringList, botones);
+        QFETCH(QStringList, vistas);
         QElapsedTimer reloj;
         reloj.start();
+        m_conVista.clear();
         QVERIFY(entrar(usuario));
         QStringList fallas;
         const QStringList recorridos = recorrer(fallas);
         qInfo("%s: %lld ms, %d comandos: %s", qPrintable(usuario), reloj.elapsed(), int(recorridos.size()),
               qPrintable(recorridos.join(' ')));
         qInfo("botones: %s", qPrintable(botonesVisibles().join(", ")));
+        QStringList conVista(m_conVista.cbegin(), m_conVista.cend());
+        conVista.sort();
+        qInfo("con vista preliminar: %s", qPrintable(conVista.join(' ')));
         if (!fallas.isEmpty())
             QFAIL(qPrintable(fallas.join('\n')));
         QCOMPARE(recorridos, menu);
         QCOMPARE(botonesVisibles(), botones);
+        QCOMPARE(conVista, vistas);
         QVERIFY(!kadmo::AppControl::terminated());
         QCOMPARE(FRM000->Login.Usuario.text(), usuario);
     }
