@@ -47,7 +47,9 @@
 using kadmo::Currency;
 using kadmo::Messages;
 
-const QString TFRM401::NoDisponible = QStringLiteral("Esta función aún no está disponible en esta versión de KADMO.");
+const QString TFRM401::NoDisponible
+    = QStringLiteral("Esta ventana no quedó enlazada con el diálogo de esta función. Ciérrela y ábrala de nuevo "
+                     "desde el menú.");
 
 namespace {
 

@@ -202,7 +202,8 @@ public:
     // "&Forma de Pago": BitBtn4.
     std::function<void(TFRM401&)> alFormaPago;
 
-    // The notice shown for a hook not set in this version.
+    // What a window without one of its hooks tells the cashier. Only a window made outside
+    // the menu (a test, a tool) lacks one: the menu's windows are connected as they are made.
     static const QString NoDisponible;
 
     // ---- Operations

@@ -180,9 +180,9 @@ public:
     // l := (width - w) div 2, t := (height - h) div 2 of the main window, into the login
     // context's l and t.
     void CentrarVentana(int w, int h);
-    // Closes the open work window and opens one of the class (the stand-in when the class
-    // is not available yet; `funcion` is the command's caption). Null when the open window
-    // refused to close.
+    // Closes the open work window and opens one of the class (`funcion` is the command's
+    // caption). Null when the open window refused to close or the window could not be made;
+    // the user was told why then.
     QWidget* AbrirVentana(const QString& clase, const QString& funcion);
 
     // ---- Services for the work windows ----
