@@ -21,6 +21,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -222,6 +223,17 @@ void cerrarDialogosAbiertos()
             w->close();
 }
 
+// A notice shown in place of a window, on anything visible.
+QString avisoDeNoDisponible()
+{
+    for (QWidget* w : QApplication::allWidgets()) {
+        auto* l = qobject_cast<QLabel*>(w);
+        if (l && l->isVisible() && l->text().contains(QStringLiteral("no está disponible en esta versión")))
+            return l->text();
+    }
+    return {};
+}
+
 // Every command a user can reach in the menus: enabled, visible, in a menu that opens.
 void comandos(QMenu* menu, QList<QAction*>& out)
 {
@@ -295,6 +307,7 @@ class TestMenuCompleto : public QObject {
     {
         const Esperado e = esperado(codigo);
         cerrador.olvidar();
+        const int ayudas = m_ayudas;
         Messages::Script boxes;
         accion->trigger();
         QCoreApplication::processEvents();
@@ -322,8 +335,13 @@ class TestMenuCompleto : public QObject {
                 || pagos->Dirigidoa != QLatin1String("AB"))
                 falla(QStringLiteral("la ventana de pagos no quedó en «%1»").arg(TFRM000::ServicioAbono));
         }
+        // The help opens its file, or says the file is not there.
+        if (codigo == QLatin1String("K1") && m_ayudas == ayudas && boxes.count() == 0)
+            falla(QStringLiteral("no abrió la ayuda ni dijo por qué"));
         if (kadmo::AppControl::terminated())
             falla(QStringLiteral("terminó el programa"));
+        if (const QString aviso = avisoDeNoDisponible(); !aviso.isEmpty())
+            falla(QStringLiteral("mostró un aviso de función no disponible: «%1»").arg(aviso));
 
         // "Presentación preliminar" on the window the command opened: its report, or nothing
         // for a window without one, and never a failure.
@@ -428,6 +446,9 @@ private slots:
         // printout is for teachers and cashiers only, and of the questionnaire alone, not of
         // the clinical history built on it; the demo has no external laboratory).
         QTest::addColumn<QStringList>("vistas");
+        // Every item the rights left enabled, reachable or not (by name, sorted): a submenu
+        // left disabled hides what it holds.
+        QTest::addColumn<QStringList>("habilitados");
         QTest::newRow("AM administrador")
             << "admin"
             << QStringList{"A1",  "A2",  "A3",  "A4",  "B1",  "B2",  "B3", "B4", "B5", "B6", "B7", "B8", "B11", "B12",
@@ -446,7 +467,10 @@ private slots:
                            "TFRM109",
                            "TFRM405",
                            "TFRMControlUsuarios",
-                           "TFRMDatosCaja"};
+                           "TFRMDatosCaja"}
+            << QStringList{"A1",  "A2",  "A3",  "A4",  "B1",  "B10", "B11", "B12", "B2", "B3",  "B4", "B5", "B6", "B7",
+                           "B8",  "B9",  "D1",  "D2",  "E1",  "E2",  "E3",  "E4",  "E6", "E7",  "E8", "E9", "F1", "H1a",
+                           "H1b", "H2a", "H2b", "H2c", "H2d", "H2e", "I1",  "I2",  "J1", "J2a", "J3", "K1", "K2", "K3"};
         QTest::newRow("CA cajero") << "cajero"
                                    << QStringList{"A1",  "A2",  "A3",  "A4", "D1",  "D1a", "D1b", "D1c", "E1",  "E2",
                                                   "E3",  "E4",  "E6",  "E7", "E8",  "E9",  "F1",  "F2",  "H2a", "H2b",
@@ -454,23 +478,30 @@ private slots:
                                    << QStringList{"Preliminar", "Conf. Imp.", "Admisión",  "Nota Pgo.",
                                                   "Corte Caja", "Abono",      "Edo. Cta.", "R.F.C. (sin acción)",
                                                   "Usuario",    "Ayuda",      "Salida"}
-                                   << QStringList{"TFRM301", "TFRM405"};
+                                   << QStringList{"TFRM301", "TFRM405"}
+                                   << QStringList{"A1",  "A2",  "A3",  "A4", "D1", "D1a", "D1b", "D1c", "E1",  "E2",
+                                                  "E3",  "E4",  "E6",  "E7", "E8", "E9",  "F1",  "F2",  "H2a", "H2b",
+                                                  "H2c", "H2d", "H2e", "J1", "J2", "J2a", "K1",  "K2",  "K3"};
         QTest::newRow("MA maestro") << "maestro"
                                     << QStringList{"A1", "A2", "A4", "C1",  "C2",  "C3", "D1", "D1a", "D1b", "D1c",
                                                    "D2", "F1", "F3", "H1a", "H1b", "J1", "K1", "K2",  "K3"}
                                     << QStringList{"Preliminar", "Conf. Imp.", "Admisión", "Exp.",
                                                    "Usuario",    "Ayuda",      "Salida"}
-                                    << QStringList{"TFRM301"};
+                                    << QStringList{"TFRM301"}
+                                    << QStringList{"A1", "A2", "A4", "C1",  "C2",  "C3", "D1",  "D1a", "D1b", "D1c",
+                                                   "D2", "F1", "F3", "H1a", "H1b", "J1", "J2a", "K1",  "K2",  "K3"};
         QTest::newRow("AL alumno") << "alumno"
                                    << QStringList{"A1", "A2", "A4", "D1", "D2", "F1", "F3", "J1", "K1", "K2", "K3"}
                                    << QStringList{"Preliminar", "Conf. Imp.", "Admisión", "Exp.",
                                                   "Usuario",    "Ayuda",      "Salida"}
-                                   << QStringList{};
+                                   << QStringList{} << QStringList{"A1", "A2", "A4",  "D1", "D2", "F1",
+                                                                   "F3", "J1", "J2a", "K1", "K2", "K3"};
         QTest::newRow("CA sin derechos") << "nadie"
                                          << QStringList{"A1", "A2", "A3", "A4", "J1", "J2a", "K1", "K2", "K3"}
                                          << QStringList{"Preliminar", "Conf. Imp.", "R.F.C. (sin acción)",
                                                         "Usuario",    "Ayuda",      "Salida"}
-                                         << QStringList{};
+                                         << QStringList{}
+                                         << QStringList{"A1", "A2", "A3", "A4", "J1", "J2", "J2a", "K1", "K2", "K3"};
     }
     void everyCommandOpensItsOwnWindow()
     {
@@ -478,6 +509,7 @@ private slots:
         QFETCH(QStringList, menu);
         QFETCH(QStringList, botones);
         QFETCH(QStringList, vistas);
+        QFETCH(QStringList, habilitados);
         QElapsedTimer reloj;
         reloj.start();
         m_conVista.clear();
@@ -495,6 +527,12 @@ private slots:
         QCOMPARE(recorridos, menu);
         QCOMPARE(botonesVisibles(), botones);
         QCOMPARE(conVista, vistas);
+        QStringList encendidos;
+        for (auto it = FRM000->Items.cbegin(); it != FRM000->Items.cend(); ++it)
+            if (it.value()->isEnabled())
+                encendidos << it.key();
+        encendidos.sort();
+        QCOMPARE(encendidos, habilitados);
         QVERIFY(!kadmo::AppControl::terminated());
         QCOMPARE(FRM000->Login.Usuario.text(), usuario);
     }
