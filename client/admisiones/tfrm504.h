@@ -75,6 +75,11 @@ public:
     void SpeedButton1Click() override;
     void RadioGroup1Click() override;
 
+    // The main window's preview and printer set-up are the admission questionnaire's
+    // printout of the loaded admission, not the history's: none here.
+    void previewReport() override {}
+    bool printerSetup() override { return false; }
+
 protected:
     void irATab(int indice) override;
     bool revisaGenero(const QString& acceso) const override;

@@ -42,11 +42,9 @@
 #include "platform/ui/translations.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPointer>
@@ -64,13 +62,6 @@ namespace Arranque {
 
 namespace {
 
-// Dialogs whose work comes later keep their place in the order with a hidden stand-in.
-QHash<QString, QPointer<QDialog>>& pendientes()
-{
-    static QHash<QString, QPointer<QDialog>> d;
-    return d;
-}
-
 // Guarded: the splash frees itself before the end.
 QList<QPointer<QObject>>& creados()
 {
@@ -82,15 +73,6 @@ Temporizadores*& temporizadores()
 {
     static Temporizadores* t = nullptr;
     return t;
-}
-
-QDialog* pendiente(const QString& global)
-{
-    auto* d = new QDialog(FRM000);
-    d->setObjectName(global);
-    d->hide();
-    pendientes().insert(global, d);
-    return d;
 }
 
 // The run's first attachment starts the database engine in this process (its plugins, its
@@ -299,9 +281,12 @@ void crear(const std::function<void(const QString&)>& traza)
         } else if (c == QLatin1String("TFRM404_1")) {
             creado = FRM404_1 = new TFRM404_1(FRM000);
         } else {
-            creado = pendiente(o.global);
+            // Every object of the list is made above or by its subsystem's factory; one that
+            // is not is a fault of this program's assembly, told to whoever runs it.
+            qWarning("KADMO: no se sabe crear %s (%s)", qPrintable(c), qPrintable(o.global));
         }
-        creados().append(creado);
+        if (creado)
+            creados().append(creado);
         if (traza)
             traza(c);
     }
@@ -367,7 +352,6 @@ void destruir()
     }
     delete FRM000;
     creados().clear();
-    pendientes().clear();
     FRM000 = nullptr;
     DMLocal = nullptr;
     DMConexion = nullptr;

@@ -47,7 +47,9 @@
 using kadmo::Currency;
 using kadmo::Messages;
 
-const QString TFRM401::NoDisponible = QStringLiteral("Esta función aún no está disponible en esta versión de KADMO.");
+const QString TFRM401::NoDisponible
+    = QStringLiteral("Esta ventana no quedó enlazada con el diálogo de esta función. Ciérrela y ábrala de nuevo "
+                     "desde el menú.");
 
 namespace {
 
@@ -907,6 +909,16 @@ void TFRM401::llenarCombo(QComboBox* combo, kadmo::Dataset* filas, const QString
         combo->addItem(filas->valueAt(i, campo).toString().trimmed());
     combo->setCurrentIndex(-1);
     m_llenando = false;
+}
+
+bool TFRM401::elegirServicio(const QString& servicio)
+{
+    const int i = ComboBox1->findText(servicio);
+    if (i < 0)
+        return false;
+    ComboBox1->setCurrentIndex(i);
+    ComboBox1CloseUp();
+    return true;
 }
 
 void TFRM401::llenarAreas() { llenarCombo(ComboBox2, DMOdonto->serviciosxctros, QStringLiteral("DESCR")); }

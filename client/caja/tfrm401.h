@@ -1,6 +1,7 @@
 #pragma once
 #include "client/caja/destinos.h"
 #include "client/caja/lineasventa.h"
+#include "client/shell/ventanas.h"
 #include "platform/currency.h"
 #include "platform/fixedtext.h"
 
@@ -57,7 +58,8 @@ class TFRM401 : public QWidget,
                 public DestinoApertura,
                 public DestinoAlumno,
                 public OrigenFormaPago,
-                public VentanaLineas {
+                public VentanaLineas,
+                public VentanaDePagos {
     Q_OBJECT
 public:
     explicit TFRM401(QWidget* parent = nullptr);
@@ -200,7 +202,8 @@ public:
     // "&Forma de Pago": BitBtn4.
     std::function<void(TFRM401&)> alFormaPago;
 
-    // The notice shown for a hook not set in this version.
+    // What a window without one of its hooks tells the cashier. Only a window made outside
+    // the menu (a test, a tool) lacks one: the menu's windows are connected as they are made.
     static const QString NoDisponible;
 
     // ---- Operations
@@ -313,6 +316,10 @@ public:
     void ocultarAnticipo() override;
     void NoEditar() override;
     void habilitarRegistrar() override;
+
+    // ---- VentanaDePagos
+    // The item chosen and closed up as the cashier's pick from the list is.
+    bool elegirServicio(const QString& servicio) override;
 
 public slots:
     void RadioGroup1Click();

@@ -352,7 +352,8 @@ void TFRM402::BitBtn7Click()
     }
 
     if (!FRMPaciente) {
-        Messages::information(QStringLiteral("Esta función aún no está disponible en esta versión de KADMO."));
+        // Start-up makes the patient-type picker; only a look-up made without it gets here.
+        Messages::warning(QStringLiteral("No se pudo mostrar la elección del tipo de paciente; no se importó nada."));
         return;
     }
     kadmo::Modal::exec(FRMPaciente);

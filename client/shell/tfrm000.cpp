@@ -3,7 +3,6 @@
 #include "client/data/tdmodonto.h"
 #include "client/shell/iconoprograma.h"
 #include "client/shell/livesettings.h"
-#include "client/shell/pendiente.h"
 #include "client/shell/tfrmacceso.h"
 #include "client/shell/tfrmcontrolpanel.h"
 #include "client/shell/ventanas.h"
@@ -1014,6 +1013,7 @@ void sinExcepciones(const QString& queFallo, F&& f)
 
 } // namespace
 
+const QString TFRM000::ServicioAbono = QStringLiteral("AB - ABONO A CUENTA");
 const QString TFRM000::AyudaNoEncontrada = QStringLiteral("No se encontró el archivo de ayuda %1.");
 const QString TFRM000::AyudaNoAbierta = QStringLiteral("No se pudo abrir el archivo de ayuda %1.");
 
@@ -1243,10 +1243,9 @@ void TFRM000::A3Click()
     const QString acceso = Login.Acceso;
     if (acceso != QLatin1String("AM") && acceso != QLatin1String("CA"))
         return;
-    if (!FRMControlPanel) {
-        pendiente::avisar(item(QStringLiteral("A3"))->text());
+    // Start-up makes the panel before the first login; a main window without it has no panel.
+    if (!FRMControlPanel)
         return;
-    }
     FRMControlPanel->PageControl1->setCurrentWidget(FRMControlPanel->TabSheet1);
     Modal::exec(FRMControlPanel);
 }
@@ -1269,20 +1268,20 @@ void TFRM000::E3Click() { ventanas::mostrarDialogo(QStringLiteral("FRM403"), ite
 
 void TFRM000::E7Click()
 {
-    // The account-payment window has no rules of its own yet; the command must still work.
-    AbrirVentana(QStringLiteral("TFRM406"), QStringLiteral("Abono a Cuenta"));
+    // A payment on account is a payment note of its own service type: the payment window
+    // opens with that type chosen and the cashier goes on from the sales area.
+    QWidget* w = AbrirVentana(QStringLiteral("TFRM401"), item(QStringLiteral("E7"))->text());
+    if (auto* pagos = dynamic_cast<VentanaDePagos*>(w))
+        sinExcepciones(QStringLiteral("No se pudo preparar el abono a cuenta."),
+                       [pagos] { pagos->elegirServicio(ServicioAbono); });
 }
 
 void TFRM000::F2Click() { ventanas::mostrarDialogo(QStringLiteral("FRM503"), item(QStringLiteral("F2"))->text()); }
 
 void TFRM000::J1Click()
 {
-    if (!CerrarVentana())
+    if (!CerrarVentana() || !FRMAcceso)
         return;
-    if (!FRMAcceso) {
-        ventanas::mostrarDialogo(QStringLiteral("FRMAcceso"), item(QStringLiteral("J1"))->text());
-        return;
-    }
     // Bloquear stays false in this system, so the exit button only leaves the dialog.
     FRMAcceso->prepararReingreso(Bloquear);
     Modal::exec(FRMAcceso);

@@ -180,9 +180,9 @@ public:
     // l := (width - w) div 2, t := (height - h) div 2 of the main window, into the login
     // context's l and t.
     void CentrarVentana(int w, int h);
-    // Closes the open work window and opens one of the class (the stand-in when the class
-    // is not available yet; `funcion` is the command's caption). Null when the open window
-    // refused to close.
+    // Closes the open work window and opens one of the class (`funcion` is the command's
+    // caption). Null when the open window refused to close or the window could not be made;
+    // the user was told why then.
     QWidget* AbrirVentana(const QString& clase, const QString& funcion);
 
     // ---- Services for the work windows ----
@@ -210,7 +210,7 @@ public:
     void D1cClick(); // "Admisiones Ultimo Mes"
     void D2Click();  // "Alumnos para Atención"
     void E3Click();  // "Registrar Pacientes"
-    void E7Click();  // "Registrar Abono a Cuenta"
+    void E7Click();  // "Registrar Abono a Cuenta": the payment window on ServicioAbono
     void F2Click();  // "Prestamo de Expedientes"
     void J1Click();  // "Acceso a Usuario"
     void J2aClick(); // "Recibos Incompletos"
@@ -222,6 +222,7 @@ public:
     // could open it. A null opener goes back to the desktop's own.
     using AbridorAyuda = std::function<bool(const QUrl&)>;
     static void setAbridorAyuda(AbridorAyuda abridor);
+    static const QString ServicioAbono;     // "AB - ABONO A CUENTA", as the payment window lists it
     static const QString AyudaNoEncontrada; // "No se encontró el archivo de ayuda %1."
     static const QString AyudaNoAbierta;    // "No se pudo abrir el archivo de ayuda %1."
 

@@ -1,9 +1,9 @@
 #include "client/shell/ventanas.h"
 
-#include "client/shell/pendiente.h"
 #include "client/shell/tfrm000.h"
 #include "client/shell/tfrmcontrolusuarios.h"
 #include "platform/data/dataset.h"
+#include "platform/ui/messages.h"
 
 #include <QCloseEvent>
 #include <QHash>
@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <stdexcept>
 
 QWidget* FRM100 = nullptr;
 QWidget* FRM101 = nullptr;
@@ -31,7 +32,6 @@ QWidget* FRM401 = nullptr;
 QWidget* FRM402 = nullptr;
 QWidget* FRM404 = nullptr;
 QWidget* FRM405 = nullptr;
-QWidget* FRM406 = nullptr;
 QWidget* FRM407 = nullptr;
 QWidget* FRM504 = nullptr;
 QWidget* FRMEstadoCta = nullptr;
@@ -71,7 +71,6 @@ const Propia kPropias[] = {
     {"TFRM402", &FRM402},
     {"TFRM404", &FRM404},
     {"TFRM405", &FRM405},
-    {"TFRM406", &FRM406},
     {"TFRM407", &FRM407},
     {"TFRM504", &FRM504},
     {"TFRMEstadoCta", &FRMEstadoCta},
@@ -90,8 +89,8 @@ Clase tipada(TFRMControlUsuarios*& global)
                  [&global](QWidget* w) { global = static_cast<TFRMControlUsuarios*>(w); }};
 }
 
-// The classes as the program starts: the later ones without a factory, the ones of this
-// version with theirs.
+// The classes as the program starts: those of the subsystems without a factory until their
+// subsystem registers it, the shell's own with theirs.
 const QHash<QString, Clase>& iniciales()
 {
     static const QHash<QString, Clase> c = [] {
@@ -280,24 +279,24 @@ QPoint centrar(int anchoMain, int altoMain, int ancho, int alto)
 
 QWidget* abrir(TFRM000& main, const QString& clase, const QString& funcion)
 {
+    // Checked before anything closes: a command that cannot open its window leaves the open
+    // one as it was.
+    const auto it = clases().constFind(clase);
+    if (it == clases().cend() || !it->crear)
+        throw std::logic_error(QStringLiteral("La ventana %1 (%2) no está registrada en este programa.")
+                                   .arg(clase, funcion)
+                                   .toStdString());
+    // A copy: closing the open windows or making this one may register other classes.
+    const Clase c = *it;
     if (!cerrarTodas(main.MDIArea))
         return nullptr;
 
-    const auto it = clases().constFind(clase);
-    QWidget* ventana = nullptr;
-    Escritor escribir;
-    Lector leer;
-    if (it != clases().cend() && it->crear) {
-        ventana = it->crear();
-        escribir = it->escribir;
-        leer = it->leer;
-    }
-    if (!ventana) {
-        auto* aviso = new TFRMPendiente(funcion);
-        ventana = aviso;
-        escribir = [](QWidget* w) { FRMPendiente = static_cast<TFRMPendiente*>(w); };
-        leer = [] { return static_cast<QWidget*>(FRMPendiente); };
-    }
+    QWidget* ventana = c.crear();
+    if (!ventana)
+        throw std::logic_error(
+            QStringLiteral("La ventana %1 (%2) no se pudo crear.").arg(clase, funcion).toStdString());
+    const Escritor& escribir = c.escribir;
+    const Lector& leer = c.leer;
 
     // The global is cleared only while it still holds this window.
     QPointer<QWidget> guardada(ventana);
@@ -359,7 +358,8 @@ bool mostrarDialogo(const QString& global, const QString& funcion)
 {
     const auto it = dialogos().constFind(global);
     if (it == dialogos().cend()) {
-        pendiente::avisar(funcion);
+        kadmo::Messages::failure(QStringLiteral("No se pudo mostrar «%1».").arg(funcion),
+                                 QStringLiteral("El diálogo %1 no está instalado en este programa.").arg(global));
         return false;
     }
     // A copy: the dialog may install another way while it runs.

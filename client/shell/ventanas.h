@@ -9,9 +9,9 @@
 class QMdiArea;
 class TFRM000;
 
-// Globals of the work windows whose classes come with later versions: set when the menu
-// opens the window, cleared when it closes. "Open" means non-empty. The unit that brings a
-// window gives its global the window's class and registers the class below.
+// Globals of the work windows the subsystems bring: set when the menu opens the window,
+// cleared when it closes. "Open" means non-empty. The subsystem's unit gives its global the
+// window's class and registers the class below.
 extern QWidget* FRM100;       // care centres
 extern QWidget* FRM101;       // clinics per sales area
 extern QWidget* FRM102;       // sales areas per centre
@@ -30,7 +30,6 @@ extern QWidget* FRM401;       // payments
 extern QWidget* FRM402;       // patient look-up
 extern QWidget* FRM404;       // receipt cancellation
 extern QWidget* FRM405;       // cash cut
-extern QWidget* FRM406;       // account payment
 extern QWidget* FRM407;       // file-folder labels
 extern QWidget* FRM504;       // clinical history
 extern QWidget* FRMEstadoCta; // account statement
@@ -45,9 +44,9 @@ using Lector = std::function<QWidget*()>;
 using Escritor = std::function<void(QWidget*)>;
 
 // A class of work window by its name ("TFRM401"): how it is made and the global that holds
-// it while it is open. Without a factory the class is not available in this version: the
-// menu shows the stand-in instead. The classes whose globals are declared above are known
-// from the start, without a factory; "TFRMControlUsuarios" with its own.
+// it while it is open. The classes whose globals are declared above are known from the
+// start and get their factory when their subsystem registers; "TFRMControlUsuarios" comes
+// with its own.
 void registrar(const QString& clase, Fabrica crear, Lector leer, Escritor escribir);
 // A class with its own typed global; the window is made with a null parent.
 template <class T>
@@ -81,32 +80,31 @@ QPoint centrar(int anchoMain, int altoMain, int ancho, int alto);
 // the new one is made inside the main window centred in its work area, kept in its global,
 // and raised so its top is 80 pixels above the vertically centred position (the left stays
 // centred), but never above the area's top or left of its left edge: the area scrolls to
-// what does not fit. A class that is not available opens the stand-in with `funcion` as its
-// title.
-// Null when an open window refused to close.
+// what does not fit.
+// Null when an open window refused to close. A class no subsystem registered closes nothing
+// and throws std::logic_error naming `funcion`: the command reports a window that could
+// not open.
 QWidget* abrir(TFRM000& main, const QString& clase, const QString& funcion);
 
 // ---- Dialogs that live for the whole run
 
-// How a command shows a whole-run dialog, by the dialog's global: "FRMAcceso" (re-login,
-// while the login dialog itself is not there), "FRM301_2" (students list), "FRM403" (quick
-// registration), "FRM503" (file loans), "FRM801" (incomplete receipts), "FRMVersion"
-// (about box), "FRMInicioFirebird" (first-run wizard), and "ActualizarSistema" (the
-// version check). The dialog's unit installs it once the dialog exists (it prepares the
-// dialog as its command asks and shows it); until then the command tells the user that the
-// function is not available yet.
+// How a command shows a whole-run dialog, by the dialog's global: "FRM301_2" (students
+// list), "FRM403" (quick registration), "FRM503" (file loans), "FRM801" (incomplete
+// receipts), "FRMVersion" (about box), "FRMInicioFirebird" (first-run wizard), and
+// "ActualizarSistema" (the version check). The dialog's unit installs it when it registers
+// (it prepares the dialog as its command asks and shows it).
 using Mostrar = std::function<void()>;
 void registrarDialogo(const QString& global, Mostrar mostrar);
 void quitarDialogo(const QString& global);
 bool dialogoDisponible(const QString& global);
-// Runs the installed way, or shows the notice with `funcion` as its caption. True when the
-// dialog itself was shown.
+// Runs the installed way. A dialog nobody installed is a fault of the program's assembly,
+// not something the user can act on: the user reads that `funcion` could not be shown and
+// the log says which dialog was missing. True when the dialog itself was shown.
 bool mostrarDialogo(const QString& global, const QString& funcion);
 
 // How start-up makes a whole-run object of a subsystem ("TFRM301_3"), in its place in the
 // start-up order: the subsystem registers the factory before start-up creates the objects;
 // the factory receives the main window as parent and keeps the object in its own global.
-// A class without a factory keeps its place with a hidden stand-in.
 using FabricaDeLaCorrida = std::function<QObject*(QWidget* principal)>;
 void registrarDeLaCorrida(const QString& clase, FabricaDeLaCorrida crear);
 FabricaDeLaCorrida fabricaDeLaCorrida(const QString& clase);
@@ -119,4 +117,14 @@ class ListaDeAdmisiones {
 public:
     virtual ~ListaDeAdmisiones() = default;
     virtual void CargarAdmision() = 0;
+};
+
+// The payment window as "Registrar Abono a Cuenta" sees it: the window opens with a service
+// type already chosen, as if the cashier had picked it from the list.
+class VentanaDePagos {
+public:
+    virtual ~VentanaDePagos() = default;
+    // `servicio` as the list shows it ("AB - ABONO A CUENTA"); false when the list of this
+    // client's sector does not offer it (nothing is chosen then).
+    virtual bool elegirServicio(const QString& servicio) = 0;
 };

@@ -10,6 +10,7 @@
 #include "platform/paths.h"
 #include "platform/ui/messages.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -41,6 +42,18 @@ private slots:
         QCOMPARE(esperado.indexOf("TDMLocal") + 1, esperado.indexOf("TDMConexion"));
         QCOMPARE(esperado.indexOf("TFRMControlPanel"), 8);
         QVERIFY(esperado.indexOf("TFRMVersion") < esperado.indexOf("TFRMAcceso"));
+        // Each dialog of the list is the real one, of its own class, in the main window or
+        // standing alone: none is left to a hidden stand-in.
+        for (const Arranque::Objeto& o : Arranque::objetosDeLaCorrida()) {
+            if (!o.clase.startsWith("TFRM") || o.clase == QLatin1String("TFRM000"))
+                continue;
+            QObject* hecho = FRM000->findChild<QObject*>(o.global);
+            for (QWidget* suelto : QApplication::topLevelWidgets())
+                if (!hecho && suelto->objectName() == o.global)
+                    hecho = suelto;
+            QVERIFY2(hecho, qPrintable(o.global));
+            QCOMPARE(QString::fromLatin1(hecho->metaObject()->className()), o.clase);
+        }
 
         QCOMPARE(boxes.count(), 0);
         QVERIFY(!kadmo::AppControl::terminated());

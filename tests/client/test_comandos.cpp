@@ -1,7 +1,6 @@
 #include "testmain.h"
 
 #include "client/shell/iconoprograma.h"
-#include "client/shell/pendiente.h"
 #include "client/shell/tfrm000.h"
 #include "client/shell/ventanas.h"
 #include "platform/app/appcontrol.h"
@@ -398,68 +397,77 @@ private slots:
         QVERIFY(enVista("arriba"));
     }
 
-    // ---- the stand-in of later windows
+    // ---- a window no subsystem registered
 
-    void aLaterWindowOpensTheStandIn_data()
+    // Not a notice in place of the window: the user reads that the window could not open,
+    // the log which class was missing, and the window open before stays as it was.
+    void aWindowNobodyRegisteredIsReportedAndClosesNothing_data()
     {
         QTest::addColumn<QString>("item");
-        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("clase");
         QTest::newRow("B1") << "B1"
-                            << "Centros de atención";
+                            << "TFRM100";
         QTest::newRow("B12") << "B12"
-                             << "Tipo Cambio";
+                             << "TFRM111";
         QTest::newRow("E1") << "E1"
-                            << "Registro de Pagos";
-        QTest::newRow("E6") << "E6"
-                            << "Corte de Caja";
+                            << "TFRM401";
         QTest::newRow("E7") << "E7"
-                            << "Abono a Cuenta";
-        QTest::newRow("E9") << "E9"
-                            << "Estado de Cuenta";
+                            << "TFRM401";
         QTest::newRow("F3") << "F3"
-                            << "Registrar Historia Clínica";
-        QTest::newRow("H1a") << "H1a"
-                             << "Estadisticas";
+                            << "TFRM504";
         QTest::newRow("I2") << "I2"
-                            << "Datos Caja";
+                            << "TFRMDatosCaja";
     }
-    void aLaterWindowOpensTheStandIn()
+    void aWindowNobodyRegisteredIsReportedAndClosesNothing()
     {
         QFETCH(QString, item);
-        QFETCH(QString, title);
+        QFETCH(QString, clase);
+        fabrica("TFRM405", "FRM405");
         TFRM000& w = main();
+        QVERIFY(w.AbrirVentana("TFRM405", "Corte de Caja"));
+        QPointer<QWidget> corte = FRM405;
         w.item(item)->setEnabled(true);
         Messages::Script boxes;
         w.item(item)->trigger();
-        QVERIFY(FRMPendiente);
-        QCOMPARE(FRMPendiente->windowTitle(), title);
-        QCOMPARE(FRMPendiente->Label1->text(),
-                 QString("Esta función aún no está disponible en esta versión de KADMO."));
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.last().kind, Messages::Kind::Error);
+        QCOMPARE(boxes.last().text, QString("No se pudo abrir la ventana «%1».").arg(w.item(item)->text()));
+        QVERIFY2(boxes.last().details.contains(clase), qPrintable(boxes.last().details));
+        QVERIFY(corte && FRM405 == corte);
         QCOMPARE(visibles(w).size(), 1);
-        QCOMPARE(boxes.count(), 0);
-        for (const QString& clase : ventanas::clasesPropias())
-            QVERIFY2(!ventanas::abierta(clase), qPrintable(clase));
-
-        // It is a work window like the others: its button closes it and clears it.
-        QPointer<TFRMPendiente> aviso = FRMPendiente;
-        aviso->BitBtn1->click();
-        QVERIFY(!FRMPendiente);
-        procesarBorrados();
-        QVERIFY(aviso.isNull());
+        QVERIFY(Ventana::cierres().isEmpty());
     }
 
-    void theStandInGivesWayToTheNextWindow()
+    // "Registrar Abono a Cuenta" and its button are the payment window on the payment on
+    // account; "Registro de Pagos" leaves the service to the cashier.
+    void thePaymentOnAccountIsThePaymentWindowOnItsService()
     {
-        fabrica("TFRM401", "FRM401");
+        struct Pagos : Ventana, VentanaDePagos {
+            Pagos() : Ventana(QStringLiteral("FRM401")) {}
+            bool elegirServicio(const QString& s) override
+            {
+                elegidos << s;
+                return true;
+            }
+            QStringList elegidos;
+        };
+        Pagos* ultima = nullptr;
+        fabrica("TFRM401", [&ultima] { return ultima = new Pagos; });
+        fabrica("TFRM405", "FRM405");
         TFRM000& w = main();
-        w.item("E6")->setEnabled(true);
-        w.item("E1")->setEnabled(true);
+        for (const char* i : {"E1", "E6", "E7"})
+            w.item(i)->setEnabled(true);
         w.item("E6")->trigger();
-        QVERIFY(FRMPendiente);
-        w.item("E1")->trigger();
-        QVERIFY(!FRMPendiente);
-        QVERIFY(FRM401);
+        Messages::Script boxes;
+        w.toolButton("Abono")->trigger();
+        QVERIFY(ultima && FRM401 == ultima);
+        QCOMPARE(ultima->elegidos, QStringList{"AB - ABONO A CUENTA"});
+        QCOMPARE(Ventana::cierres(), QStringList{"FRM405"});
         QCOMPARE(visibles(w).size(), 1);
+        w.item("E1")->trigger();
+        QVERIFY(ultima && FRM401 == ultima);
+        QVERIFY(ultima->elegidos.isEmpty());
+        QCOMPARE(boxes.count(), 0);
     }
 
     void consultationFlagOfThePatientWindows_data()
@@ -477,6 +485,9 @@ private slots:
         QFETCH(QString, item);
         QFETCH(bool, before);
         QFETCH(bool, conExp);
+        fabrica("TFRM402", "FRM402");
+        fabrica("TFRM302", "FRM302");
+        fabrica("TFRM401", "FRM401");
         TFRM000& w = main();
         w.ConExp = before;
         w.item(item)->setEnabled(true);
@@ -486,7 +497,7 @@ private slots:
 
     // ---- the whole-run dialogs
 
-    void dialogsNotAvailableYetTellTheUser_data()
+    void aDialogNobodyInstalledIsReportedAsAFault_data()
     {
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("global");
@@ -497,8 +508,6 @@ private slots:
                             << "FRM403" << false;
         QTest::newRow("F2") << "F2"
                             << "FRM503" << false;
-        QTest::newRow("J1") << "J1"
-                            << "FRMAcceso" << true;
         QTest::newRow("J2a") << "J2a"
                              << "FRM801" << false;
         QTest::newRow("K2") << "K2"
@@ -506,7 +515,7 @@ private slots:
         QTest::newRow("K3") << "K3"
                             << "FRMVersion" << false;
     }
-    void dialogsNotAvailableYetTellTheUser()
+    void aDialogNobodyInstalledIsReportedAsAFault()
     {
         QFETCH(QString, item);
         QFETCH(QString, global);
@@ -519,9 +528,9 @@ private slots:
         Messages::Script boxes;
         w.item(item)->trigger();
         QCOMPARE(boxes.count(), 1);
-        QCOMPARE(boxes.last().kind, Messages::Kind::Information);
-        QCOMPARE(boxes.last().text, TFRMPendiente::Aviso);
-        QCOMPARE(boxes.last().caption, w.item(item)->text());
+        QCOMPARE(boxes.last().kind, Messages::Kind::Error);
+        QCOMPARE(boxes.last().text, QString("No se pudo mostrar «%1».").arg(w.item(item)->text()));
+        QVERIFY2(boxes.last().details.contains(global), qPrintable(boxes.last().details));
         QCOMPARE(FRM405 == nullptr, closesWindows);
 
         // Once the dialog's unit installs how it is shown, the command shows it.
@@ -532,28 +541,46 @@ private slots:
         QCOMPARE(boxes.count(), 1);
     }
 
-    void theFirstRunWizardWaitsForItsUnit()
+    // Without the login dialog (a main window made alone) the re-login closes the work
+    // windows and shows nothing.
+    void reLoginWithoutTheLoginDialogOnlyClosesTheWindows()
+    {
+        fabrica("TFRM405", "FRM405");
+        TFRM000& w = main();
+        QVERIFY(w.AbrirVentana("TFRM405", "Corte de Caja"));
+        Messages::Script boxes;
+        w.item("J1")->trigger();
+        QVERIFY(!FRM405);
+        QCOMPARE(boxes.count(), 0);
+    }
+
+    void theFirstRunWizardIsShownByItsUnit()
     {
         TFRM000& w = main();
         Messages::Script boxes;
         w.InicioFirebird();
-        QCOMPARE(boxes.texts(), QStringList{TFRMPendiente::Aviso});
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.last().kind, Messages::Kind::Error);
         int shown = 0;
         ventanas::registrarDialogo("FRMInicioFirebird", [&shown] { ++shown; });
         w.InicioFirebird();
         QCOMPARE(shown, 1);
+        QCOMPARE(boxes.count(), 1);
     }
 
     void admissionClosesAVisibleStudentsListFirst()
     {
+        fabrica("TFRM301", "FRM301");
         TFRM000& w = main();
         QDialog* alumnos = dialogoDeLaCorrida(w, "FRM301_2");
         alumnos->show();
         w.item("D1")->setEnabled(true);
+        Messages::Script boxes;
         w.item("D1")->trigger();
         QVERIFY(!alumnos->isVisible());
-        QVERIFY(FRMPendiente); // the admissions window itself comes later
-        QCOMPARE(FRMPendiente->windowTitle(), QString("Registro de Admisión"));
+        QVERIFY(FRM301);
+        QCOMPARE(FRM301->objectName(), QString("FRM301"));
+        QCOMPARE(boxes.count(), 0);
     }
 
     // ---- admissions filters
@@ -722,10 +749,13 @@ private slots:
             QVERIFY2(w.toolButton(QString::fromUtf8(b))->isEnabled(), b);
         for (const char* b : {"Admisión", "Exp.", "Nota Pgo.", "Corte Caja", "Abono", "Edo. Cta."})
             QVERIFY2(!w.toolButton(QString::fromUtf8(b))->isEnabled(), b);
+        // The login dialog is not there in this test: the re-login only closes the windows.
+        fabrica("TFRM405", "FRM405");
+        QVERIFY(w.AbrirVentana("TFRM405", "Corte de Caja"));
         Messages::Script boxes;
         w.toolButton("Usuario")->trigger();
-        QCOMPARE(boxes.count(), 1); // the login dialog is not there in this test
-        QCOMPARE(boxes.last().caption, QString("Acceso a Usuario"));
+        QVERIFY(!FRM405);
+        QCOMPARE(boxes.count(), 0);
     }
 };
 

@@ -6,8 +6,9 @@
 #include "client/admisiones/tfrm301_2.h"
 #include "client/admisiones/tfrm403.h"
 #include "client/app/arranque.h"
+#include "client/caja/tfrm401.h"
 #include "client/caja/tfrm801.h"
-#include "client/shell/pendiente.h"
+#include "client/install/installation.h"
 #include "client/shell/tfrm000.h"
 #include "client/shell/tfrmacceso.h"
 #include "client/shell/tfrmcontrolpanel.h"
@@ -20,6 +21,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -31,8 +33,8 @@
 using namespace kadmo;
 using kadmo::test::TestInstallation;
 
-// The commands in the client as start-up makes it: the whole-run objects of this version
-// and the stand-ins of the later ones.
+// The commands in the client as start-up makes it, with its whole-run objects and the
+// windows its subsystems registered.
 class TestComandosCorrida : public QObject {
     Q_OBJECT
     std::unique_ptr<TestInstallation> m_inst;
@@ -196,6 +198,52 @@ private slots:
         QCOMPARE(boxes.count(), 0);
         alumnos->close();
         registro->close();
+    }
+
+    // "Registrar Abono a Cuenta" and its button open the payment window with the payment on
+    // account chosen and its sales areas listed, as the cashier's own pick would; a client of
+    // the business sector, whose list has no such service, gets the window with nothing
+    // chosen and no message.
+    void thePaymentOnAccountOpensThePaymentWindowOnItsService()
+    {
+        TestInstallation::exec(Installation::clinicDatabase(),
+                               "insert into areaventa (tipo_prod, descr, dirigidoa, generoid, grupoid, cgrubroid, "
+                               "cuentaid, subctaid, origen, vigente, ciudad, nomenclatura) values (90, 'ABONOS A "
+                               "TRATAMIENTO', 'AB', 4, 1, 1, 1, 1, 'LR', 'S', 'LRV', '4-1-1-1-1')");
+        TestInstallation::exec(Installation::clinicDatabase(),
+                               "insert into serviciosxctro (centro, tipo_prod) values ('CA', 90)");
+        FRM000->Login.Cent = "CA";
+        FRM000->Login.Acceso = "CA";
+        FRM000->Login.Caja = 1; // the demo's cash box
+        FRM000->item("E6")->setEnabled(true);
+        FRM000->item("E7")->setEnabled(true);
+        FRM000->item("E1")->setEnabled(true);
+        FRM000->item("E6")->trigger();
+        Messages::Script boxes;
+        for (QAction* comando : {FRM000->item("E7"), FRM000->toolButton("Abono")}) {
+            comando->trigger();
+            auto* pagos = qobject_cast<TFRM401*>(FRM401);
+            QVERIFY(pagos);
+            QVERIFY(!ventanas::abierta("TFRM405"));
+            QCOMPARE(abiertas(), 1);
+            QCOMPARE(pagos->ComboBox1->currentText(), QString("AB - ABONO A CUENTA"));
+            QCOMPARE(QString(pagos->Dirigidoa), QString("AB"));
+            QCOMPARE(pagos->ComboBox2->count(), 1);
+            QCOMPARE(pagos->ComboBox2->itemText(0), QString("ABONOS A TRATAMIENTO"));
+        }
+        // "Registro de Pagos" leaves the choice to the cashier.
+        FRM000->item("E1")->trigger();
+        QCOMPARE(qobject_cast<TFRM401*>(FRM401)->ComboBox1->currentIndex(), -1);
+
+        const int sector = FRMControlPanel->ComboBox2a->currentIndex();
+        FRMControlPanel->ComboBox2a->setCurrentIndex(0); // Empresarial
+        FRM000->item("E7")->trigger();
+        auto* pagos = qobject_cast<TFRM401*>(FRM401);
+        FRMControlPanel->ComboBox2a->setCurrentIndex(sector);
+        QVERIFY(pagos);
+        QCOMPARE(pagos->ComboBox1->count(), 7);
+        QCOMPARE(pagos->ComboBox1->currentIndex(), -1);
+        QVERIFY2(boxes.count() == 0, qPrintable(boxes.texts().join(" | ")));
     }
 
     // With no cash cut open the printer set-up is that of the file loans' report; declining

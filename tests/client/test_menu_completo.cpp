@@ -1,0 +1,542 @@
+#include "testinstallation.h"
+#include "testmain.h"
+
+#include "client/admisiones/tfrm407.h"
+#include "client/app/arranque.h"
+#include "client/caja/tfrm401.h"
+#include "client/install/installation.h"
+#include "client/shell/tfrm000.h"
+#include "client/shell/tfrmacceso.h"
+#include "client/shell/ventanas.h"
+#include "platform/app/appcontrol.h"
+#include "platform/app/clock.h"
+#include "platform/paths.h"
+#include "platform/report/reportoutput.h"
+#include "platform/security/passwordhash.h"
+#include "platform/ui/messages.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+
+#include <memory>
+
+using kadmo::Messages;
+using kadmo::test::TestInstallation;
+
+namespace {
+
+const QString kClave = QStringLiteral("clave12");
+
+// What a command opens when it works: a work window of its class, a whole-run dialog shown
+// modally or left open beside the main window, or nothing at all.
+struct Esperado {
+    enum Forma { Nada, Ventana, Modal, Abierto } forma = Nada;
+    QString clase;
+};
+
+Esperado esperado(const QString& codigo)
+{
+    static const QHash<QString, Esperado> tabla = [] {
+        QHash<QString, Esperado> t;
+        auto ventana = [&t](const char* c, const char* clase) {
+            t.insert(QString::fromLatin1(c), {Esperado::Ventana, QString::fromLatin1(clase)});
+        };
+        auto modal = [&t](const char* c, const char* clase) {
+            t.insert(QString::fromLatin1(c), {Esperado::Modal, QString::fromLatin1(clase)});
+        };
+        ventana("B1", "TFRM100");
+        ventana("B2", "TFRM105");
+        ventana("B3", "TFRM102");
+        ventana("B4", "TFRM103");
+        ventana("B5", "TFRM104");
+        ventana("B6", "TFRM101");
+        ventana("B7", "TFRM108");
+        ventana("B8", "TFRM109");
+        ventana("B9", "TFRM107");
+        ventana("B10", "TFRM106");
+        ventana("B11", "TFRM110");
+        ventana("B12", "TFRM111");
+        ventana("D1", "TFRM301");
+        ventana("E1", "TFRM401");
+        ventana("E2", "TFRM402");
+        ventana("E4", "TFRM404");
+        ventana("E6", "TFRM405");
+        ventana("E7", "TFRM401");
+        ventana("E8", "TFRM407");
+        ventana("E9", "TFRMEstadoCta");
+        ventana("F1", "TFRM402");
+        ventana("F3", "TFRM504");
+        ventana("H1a", "TFRM302");
+        ventana("I1", "TFRMControlUsuarios");
+        ventana("I2", "TFRMDatosCaja");
+        modal("A2", "QPrintDialog");
+        modal("A3", "TFRMControlPanel");
+        modal("F2", "TFRM503");
+        modal("J1", "TFRMAcceso");
+        modal("J2a", "TFRM801");
+        modal("K3", "TFRMVersion");
+        t.insert(QStringLiteral("D2"), {Esperado::Abierto, QStringLiteral("TFRM301_2")});
+        t.insert(QStringLiteral("E3"), {Esperado::Abierto, QStringLiteral("TFRM403")});
+        return t;
+    }();
+    return tabla.value(codigo);
+}
+
+// The messages the commands' own rules show on the way, each with the command that may
+// show it; any other box is a fault the walk reports.
+QStringList permitidos(const QString& codigo)
+{
+    if (codigo == QLatin1String("E8"))
+        return {TFRM407::SinFecha};
+    if (codigo == QLatin1String("K1"))
+        return {TFRM000::AyudaNoEncontrada.arg(
+            QDir::toNativeSeparators(kadmo::Paths::resolve(QStringLiteral("C:\\KADMO\\HelpFile\\KADMO.chm"))))};
+    return {};
+}
+
+// Commands the walk does not run: what they do leaves the test.
+bool omitido(const QString& codigo)
+{
+    // "Salir" ends the program; "Actualizar Sistema" hands over to the updater, another
+    // program, which ends this one.
+    return codigo == QLatin1String("A4") || codigo == QLatin1String("K2");
+}
+
+struct Usuario {
+    QString usuario;
+    QString acceso;
+    QStringList derechos; // the rights columns holding "S"
+};
+
+void agregar(const Usuario& u, int id)
+{
+    const QString clinic = Installation::clinicDatabase();
+    TestInstallation::exec(clinic,
+                           "insert into controlusuarios (usuario, pass, nombre, nombrecorto, acceso, centro, turno, "
+                           "num_caja, origen, mpo) select ?, ?, ?, ?, ?, centro, 'MA', 1, ciudad, 1 from ctroatencion "
+                           "order by centro rows 1",
+                           {u.usuario, kadmo::hashPassword(kClave), QStringLiteral("Nombre de ") + u.usuario,
+                            QStringLiteral("Corto ") + u.usuario, u.acceso});
+    QStringList cols{QStringLiteral("usuario"), QStringLiteral("acceso"), QStringLiteral("origen"),
+                     QStringLiteral("centro")};
+    QStringList marks{"?", "?", "(select first 1 ciudad from ctroatencion order by centro)",
+                      "(select first 1 centro from ctroatencion order by centro)"};
+    QVariantList values{u.usuario, u.acceso};
+    for (const QString& d : u.derechos) {
+        cols << d;
+        marks << QStringLiteral("'S'");
+    }
+    TestInstallation::exec(
+        clinic, QStringLiteral("insert into usuarios_m (%1) values (%2)").arg(cols.join(','), marks.join(',')), values);
+    if (u.acceso == QLatin1String("CA"))
+        TestInstallation::exec(Installation::financeDatabase(),
+                               "insert into cg_usuario (usuarioid, app_login, mpo) values (?, ?, 1)",
+                               {100 + id, u.usuario.toUpper()});
+}
+
+// Closes whatever modal window comes up, as a user answering it would: Escape, that is the
+// dialog's own reject, and only after that failed a few times its end by force.
+class Cerrador : public QObject {
+public:
+    Cerrador()
+    {
+        m_timer.setInterval(15);
+        connect(&m_timer, &QTimer::timeout, this, [this] { cerrar(); });
+        m_timer.start();
+    }
+    QStringList vistos;   // class names of the modal windows, in order
+    QStringList rebeldes; // those that would not close by their own reject
+    void olvidar()
+    {
+        vistos.clear();
+        m_intentos.clear();
+    }
+
+private:
+    void cerrar()
+    {
+        QWidget* m = QApplication::activeModalWidget();
+        if (!m)
+            return;
+        const QString clase = QString::fromLatin1(m->metaObject()->className());
+        int& intentos = m_intentos[m];
+        if (intentos == 0)
+            vistos << clase;
+        ++intentos;
+        auto* d = qobject_cast<QDialog*>(m);
+        if (intentos <= 3) {
+            if (d)
+                d->reject();
+            else
+                m->close();
+        } else {
+            rebeldes << clase;
+            if (d)
+                d->done(QDialog::Rejected);
+            else
+                m->hide();
+        }
+    }
+    QTimer m_timer;
+    QHash<QWidget*, int> m_intentos;
+};
+
+QString ventanaAbierta()
+{
+    QStringList clases = ventanas::clasesPropias();
+    clases << QStringLiteral("TFRMControlUsuarios");
+    for (const QString& c : clases)
+        if (ventanas::abierta(c))
+            return c;
+    return {};
+}
+
+// The dialogs left open beside the main window (the non-modal ones).
+QStringList dialogosAbiertos()
+{
+    QStringList out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != FRM000 && w->isVisible() && qobject_cast<QDialog*>(w))
+            out << QString::fromLatin1(w->metaObject()->className());
+    return out;
+}
+
+void cerrarDialogosAbiertos()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != FRM000 && w->isVisible() && qobject_cast<QDialog*>(w))
+            w->close();
+}
+
+// A notice shown in place of a window, on anything visible.
+QString avisoDeNoDisponible()
+{
+    for (QWidget* w : QApplication::allWidgets()) {
+        auto* l = qobject_cast<QLabel*>(w);
+        if (l && l->isVisible() && l->text().contains(QStringLiteral("no está disponible en esta versión")))
+            return l->text();
+    }
+    return {};
+}
+
+// Every command a user can reach in the menus: enabled, visible, in a menu that opens.
+void comandos(QMenu* menu, QList<QAction*>& out)
+{
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator() || !a->isVisible() || !a->isEnabled())
+            continue;
+        if (a->menu())
+            comandos(a->menu(), out);
+        else
+            out << a;
+    }
+}
+
+QList<QAction*> comandosDelMenu()
+{
+    QList<QAction*> out;
+    for (QAction* top : FRM000->menuBar()->actions())
+        if (top->menu() && top->isVisible() && top->isEnabled())
+            comandos(top->menu(), out);
+    return out;
+}
+
+QStringList codigos(const QList<QAction*>& acciones)
+{
+    QStringList out;
+    for (QAction* a : acciones)
+        out << a->objectName();
+    return out;
+}
+
+} // namespace
+
+// The whole main menu and the toolbar as each level of user meets them, logged in through
+// the login dialog: every command a user can reach opens its own window, shows only its
+// own messages and leaves the client working.
+class TestMenuCompleto : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestInstallation> m_inst;
+    QHash<QString, QString> m_claves;
+    int m_ayudas = 0;
+    QSet<QString> m_conVista; // the work windows whose preview showed a report
+
+    // Logs in by keyboard through "Acceso a Usuario", as test_acceso does.
+    bool entrar(const QString& usuario)
+    {
+        Messages::Script boxes;
+        TFRMAcceso* d = FRMAcceso;
+        const QString pass = m_claves.value(usuario, kClave);
+        bool tecleado = false;
+        QTimer::singleShot(0, d, [d, usuario, pass, &tecleado] {
+            tecleado = d->isVisible();
+            d->Edit1->clear();
+            QTest::keyClicks(d->Edit1, usuario);
+            QTest::keyClick(d->Edit1, Qt::Key_Return);
+            QTest::keyClicks(d->Edit2, pass);
+            QTest::keyClick(d->Edit2, Qt::Key_Return);
+        });
+        QTimer::singleShot(10000, d, [d] {
+            if (d->isVisible())
+                d->reject();
+        });
+        FRM000->item(QStringLiteral("J1"))->trigger();
+        if (!tecleado || boxes.count() != 0)
+            qWarning() << "mostrado:" << tecleado << "cajas:" << boxes.texts();
+        return tecleado && boxes.count() == 0 && d->isHidden() && FRM000->Login.Usuario.text() == usuario;
+    }
+
+    // Runs one command as a user does and checks what it opened. The faults go to
+    // `fallas`, one line each, so one walk reports all of them.
+    void correr(const QString& codigo, QAction* accion, Cerrador& cerrador, QStringList& fallas)
+    {
+        const Esperado e = esperado(codigo);
+        cerrador.olvidar();
+        const int ayudas = m_ayudas;
+        Messages::Script boxes;
+        accion->trigger();
+        QCoreApplication::processEvents();
+
+        const QString ventana = ventanaAbierta();
+        const QStringList abiertos = dialogosAbiertos();
+        const QString debia = e.forma == Esperado::Nada ? QStringLiteral("nada") : e.clase;
+        auto falla
+            = [&](const QString& que) { fallas << QStringLiteral("%1 (%2): %3").arg(codigo, accion->text(), que); };
+
+        if (ventana != (e.forma == Esperado::Ventana ? e.clase : QString()))
+            falla(QStringLiteral("abrió la ventana «%1», debía %2").arg(ventana, debia));
+        if (cerrador.vistos != (e.forma == Esperado::Modal ? QStringList{e.clase} : QStringList()))
+            falla(QStringLiteral("mostró %1, debía %2").arg(cerrador.vistos.join(", "), debia));
+        if (abiertos != (e.forma == Esperado::Abierto ? QStringList{e.clase} : QStringList()))
+            falla(QStringLiteral("dejó abiertos %1, debía %2").arg(abiertos.join(", "), debia));
+        const QStringList admitidos = permitidos(codigo);
+        for (const Messages::Shown& s : boxes.shown())
+            if (!admitidos.contains(s.text))
+                falla(QStringLiteral("mensaje «%1» %2").arg(s.text, s.details));
+        if (codigo == QLatin1String("E7")) {
+            auto* pagos = qobject_cast<TFRM401*>(FRM401);
+            // Chosen as the cashier's pick is: the service's target group is the one read.
+            if (!pagos || pagos->ComboBox1->currentText() != TFRM000::ServicioAbono
+                || pagos->Dirigidoa != QLatin1String("AB"))
+                falla(QStringLiteral("la ventana de pagos no quedó en «%1»").arg(TFRM000::ServicioAbono));
+        }
+        // The help opens its file, or says the file is not there.
+        if (codigo == QLatin1String("K1") && m_ayudas == ayudas && boxes.count() == 0)
+            falla(QStringLiteral("no abrió la ayuda ni dijo por qué"));
+        if (kadmo::AppControl::terminated())
+            falla(QStringLiteral("terminó el programa"));
+        if (const QString aviso = avisoDeNoDisponible(); !aviso.isEmpty())
+            falla(QStringLiteral("mostró un aviso de función no disponible: «%1»").arg(aviso));
+
+        // "Presentación preliminar" on the window the command opened: its report, or nothing
+        // for a window without one, and never a failure.
+        if (e.forma == Esperado::Ventana && !ventana.isEmpty()) {
+            kadmo::RecordingSink vista(kadmo::RecordingSink::CaptureOutputs);
+            Messages::Script cajas;
+            cerrador.olvidar();
+            FRM000->item(QStringLiteral("A1"))->trigger();
+            QCoreApplication::processEvents();
+            for (const Messages::Shown& s : cajas.shown())
+                falla(QStringLiteral("su presentación preliminar mostró «%1» %2").arg(s.text, s.details));
+            if (!cerrador.vistos.isEmpty())
+                falla(QStringLiteral("su presentación preliminar mostró %1").arg(cerrador.vistos.join(", ")));
+            if (vista.count() > 0)
+                m_conVista.insert(ventana);
+        }
+
+        // Back to the bare main window for the next command; closing answers "No" to any
+        // question, which no work window may take as a reason to stay.
+        cerrarDialogosAbiertos();
+        if (!FRM000->CerrarVentana())
+            falla(QStringLiteral("su ventana no se dejó cerrar"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // The whole walk for the logged-in user: the menu, then the toolbar. The codes of the
+    // menu's commands, in menu order.
+    QStringList recorrer(QStringList& fallas)
+    {
+        Cerrador cerrador;
+        const QList<QAction*> menu = comandosDelMenu();
+        for (QAction* a : menu) {
+            if (!omitido(a->objectName()))
+                correr(a->objectName(), a, cerrador, fallas);
+        }
+        for (QAction* b : FRM000->ToolButtons) {
+            auto* destino = b->property("kadmoDestino").value<QAction*>();
+            if (!b->isVisible() || !b->isEnabled() || !destino || omitido(destino->objectName()))
+                continue;
+            correr(destino->objectName(), b, cerrador, fallas);
+        }
+        for (const QString& r : cerrador.rebeldes)
+            fallas << QStringLiteral("%1 no se cerró con su propio rechazo").arg(r);
+        return codigos(menu);
+    }
+
+    static QStringList botonesVisibles()
+    {
+        QStringList out;
+        for (QAction* b : FRM000->ToolButtons)
+            if (b->isVisible())
+                out << b->text() + (b->isEnabled() ? QString() : QStringLiteral(" (sin acción)"));
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QElapsedTimer reloj;
+        reloj.start();
+        kadmo::Clock::setFixed(QDateTime(QDate(2025, 3, 14), QTime(10, 0)));
+        m_inst = std::make_unique<TestInstallation>(true);
+        for (const auto& u : m_inst->users())
+            m_claves.insert(u.usuario, u.password);
+        agregar({"maestro", "MA", {"D1", "D2", "F1", "C1", "C2", "C3", "H1A", "H1B"}}, 1);
+        agregar({"alumno", "AL", {"D1", "D2", "F1"}}, 3);
+        // A cashier whose rights row grants nothing at all.
+        agregar({"nadie", "CA", {}}, 2);
+        // The help file is opened by the desktop: here it is only noted.
+        TFRM000::setAbridorAyuda([this](const QUrl&) {
+            ++m_ayudas;
+            return true;
+        });
+        Messages::Script boxes;
+        Arranque::crear();
+        QCOMPARE(boxes.count(), 0);
+        QVERIFY(FRM000 && FRMAcceso);
+        FRM000->setWindowState(Qt::WindowNoState);
+        FRM000->resize(1280, 900);
+        FRM000->show();
+        QVERIFY(QTest::qWaitForWindowExposed(FRM000));
+        qInfo("arranque: %lld ms", reloj.elapsed());
+    }
+
+    void cleanupTestCase()
+    {
+        TFRM000::setAbridorAyuda({});
+        Arranque::destruir();
+        kadmo::AppControl::reset();
+        m_inst.reset();
+        kadmo::Clock::clearFixed();
+    }
+
+    // Each level's reachable commands (the rights' table decides them, test_acceso checks it
+    // item by item) are walked whole; the lists here make sure the walk reached them.
+    void everyCommandOpensItsOwnWindow_data()
+    {
+        QTest::addColumn<QString>("usuario");
+        QTest::addColumn<QStringList>("menu");
+        QTest::addColumn<QStringList>("botones");
+        // The work windows whose "Presentación preliminar" showed a report (the admission
+        // printout is for teachers and cashiers only, and of the questionnaire alone, not of
+        // the clinical history built on it; the demo has no external laboratory).
+        QTest::addColumn<QStringList>("vistas");
+        // Every item the rights left enabled, reachable or not (by name, sorted): a submenu
+        // left disabled hides what it holds.
+        QTest::addColumn<QStringList>("habilitados");
+        QTest::newRow("AM administrador")
+            << "admin"
+            << QStringList{"A1",  "A2",  "A3",  "A4",  "B1",  "B2",  "B3", "B4", "B5", "B6", "B7", "B8", "B11", "B12",
+                           "B9",  "B10", "D1",  "D2",  "E1",  "E2",  "E3", "E4", "E6", "E7", "E8", "E9", "F1",  "H1a",
+                           "H1b", "H2a", "H2b", "H2c", "H2d", "H2e", "I1", "I2", "J1", "J3", "K1", "K2", "K3"}
+            << QStringList{"Preliminar", "Conf. Imp.",          "Admisión", "Exp.",  "Nota Pgo.", "Corte Caja", "Abono",
+                           "Edo. Cta.",  "R.F.C. (sin acción)", "Usuario",  "Ayuda", "Salida"}
+            << QStringList{"TFRM100",
+                           "TFRM101",
+                           "TFRM102",
+                           "TFRM103",
+                           "TFRM104",
+                           "TFRM105",
+                           "TFRM107",
+                           "TFRM108",
+                           "TFRM109",
+                           "TFRM405",
+                           "TFRMControlUsuarios",
+                           "TFRMDatosCaja"}
+            << QStringList{"A1",  "A2",  "A3",  "A4",  "B1",  "B10", "B11", "B12", "B2", "B3",  "B4", "B5", "B6", "B7",
+                           "B8",  "B9",  "D1",  "D2",  "E1",  "E2",  "E3",  "E4",  "E6", "E7",  "E8", "E9", "F1", "H1a",
+                           "H1b", "H2a", "H2b", "H2c", "H2d", "H2e", "I1",  "I2",  "J1", "J2a", "J3", "K1", "K2", "K3"};
+        QTest::newRow("CA cajero") << "cajero"
+                                   << QStringList{"A1",  "A2",  "A3",  "A4", "D1",  "D1a", "D1b", "D1c", "E1",  "E2",
+                                                  "E3",  "E4",  "E6",  "E7", "E8",  "E9",  "F1",  "F2",  "H2a", "H2b",
+                                                  "H2c", "H2d", "H2e", "J1", "J2a", "K1",  "K2",  "K3"}
+                                   << QStringList{"Preliminar", "Conf. Imp.", "Admisión",  "Nota Pgo.",
+                                                  "Corte Caja", "Abono",      "Edo. Cta.", "R.F.C. (sin acción)",
+                                                  "Usuario",    "Ayuda",      "Salida"}
+                                   << QStringList{"TFRM301", "TFRM405"}
+                                   << QStringList{"A1",  "A2",  "A3",  "A4", "D1", "D1a", "D1b", "D1c", "E1",  "E2",
+                                                  "E3",  "E4",  "E6",  "E7", "E8", "E9",  "F1",  "F2",  "H2a", "H2b",
+                                                  "H2c", "H2d", "H2e", "J1", "J2", "J2a", "K1",  "K2",  "K3"};
+        QTest::newRow("MA maestro") << "maestro"
+                                    << QStringList{"A1", "A2", "A4", "C1",  "C2",  "C3", "D1", "D1a", "D1b", "D1c",
+                                                   "D2", "F1", "F3", "H1a", "H1b", "J1", "K1", "K2",  "K3"}
+                                    << QStringList{"Preliminar", "Conf. Imp.", "Admisión", "Exp.",
+                                                   "Usuario",    "Ayuda",      "Salida"}
+                                    << QStringList{"TFRM301"}
+                                    << QStringList{"A1", "A2", "A4", "C1",  "C2",  "C3", "D1",  "D1a", "D1b", "D1c",
+                                                   "D2", "F1", "F3", "H1a", "H1b", "J1", "J2a", "K1",  "K2",  "K3"};
+        QTest::newRow("AL alumno") << "alumno"
+                                   << QStringList{"A1", "A2", "A4", "D1", "D2", "F1", "F3", "J1", "K1", "K2", "K3"}
+                                   << QStringList{"Preliminar", "Conf. Imp.", "Admisión", "Exp.",
+                                                  "Usuario",    "Ayuda",      "Salida"}
+                                   << QStringList{} << QStringList{"A1", "A2", "A4",  "D1", "D2", "F1",
+                                                                   "F3", "J1", "J2a", "K1", "K2", "K3"};
+        QTest::newRow("CA sin derechos") << "nadie"
+                                         << QStringList{"A1", "A2", "A3", "A4", "J1", "J2a", "K1", "K2", "K3"}
+                                         << QStringList{"Preliminar", "Conf. Imp.", "R.F.C. (sin acción)",
+                                                        "Usuario",    "Ayuda",      "Salida"}
+                                         << QStringList{}
+                                         << QStringList{"A1", "A2", "A3", "A4", "J1", "J2", "J2a", "K1", "K2", "K3"};
+    }
+    void everyCommandOpensItsOwnWindow()
+    {
+        QFETCH(QString, usuario);
+        QFETCH(QStringList, menu);
+        QFETCH(QStringList, botones);
+        QFETCH(QStringList, vistas);
+        QFETCH(QStringList, habilitados);
+        QElapsedTimer reloj;
+        reloj.start();
+        m_conVista.clear();
+        QVERIFY(entrar(usuario));
+        QStringList fallas;
+        const QStringList recorridos = recorrer(fallas);
+        qInfo("%s: %lld ms, %d comandos: %s", qPrintable(usuario), reloj.elapsed(), int(recorridos.size()),
+              qPrintable(recorridos.join(' ')));
+        qInfo("botones: %s", qPrintable(botonesVisibles().join(", ")));
+        QStringList conVista(m_conVista.cbegin(), m_conVista.cend());
+        conVista.sort();
+        qInfo("con vista preliminar: %s", qPrintable(conVista.join(' ')));
+        if (!fallas.isEmpty())
+            QFAIL(qPrintable(fallas.join('\n')));
+        QCOMPARE(recorridos, menu);
+        QCOMPARE(botonesVisibles(), botones);
+        QCOMPARE(conVista, vistas);
+        QStringList encendidos;
+        for (auto it = FRM000->Items.cbegin(); it != FRM000->Items.cend(); ++it)
+            if (it.value()->isEnabled())
+                encendidos << it.key();
+        encendidos.sort();
+        QCOMPARE(encendidos, habilitados);
+        QVERIFY(!kadmo::AppControl::terminated());
+        QCOMPARE(FRM000->Login.Usuario.text(), usuario);
+    }
+};
+
+KADMO_TEST_MAIN(TestMenuCompleto)
+#include "test_menu_completo.moc"
