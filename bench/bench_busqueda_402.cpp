@@ -62,11 +62,22 @@ QVariantList patronesDe(int k)
             TFRM402::Patron(QStringLiteral("MARIA JOSE"))};
 }
 
-// The same columns found through the surname index, names compared whole.
+// The same columns found through the surname index, names compared whole. Sorted after the
+// join ("+ 0"): ordered by the key itself, the engine walks the whole primary-key index and
+// only filters it through the surname index, which reads a million keys.
 const QString kSqlIndexado
     = QStringLiteral("select a.folio, a.fecha, a.num_caja, a.nota_vta, a.status, d.paterno, d.materno, d.paciente, "
                      "d.edad, d.fecha_nac, d.nombre from admision a inner join datosgenerales d on (a.folio = d.folio) "
-                     "where d.paterno = ? and d.materno = ? and d.paciente = ? order by a.folio");
+                     "where d.paterno = ? and d.materno = ? and d.paciente = ? order by a.folio + 0");
+
+// The window's search sorted after the join in the same way: the rows read in storage order
+// instead of the primary key's.
+QString sqlVentanaSinNavegar()
+{
+    QString s = sqlVentana();
+    s.replace(QStringLiteral("order by a.folio"), QStringLiteral("order by a.folio + 0"));
+    return s;
+}
 
 // The file's row, its patient and admission, by the file's key.
 const QString kSqlExpediente
@@ -169,6 +180,11 @@ void BM_NombresMismoSelect(benchmark::State& state, int n)
     mantenido(state, sqlVentana(), [n](int i) { return patronesDe(paciente(n, i)); });
 }
 
+void BM_NombresSinNavegar(benchmark::State& state, int n)
+{
+    mantenido(state, sqlVentanaSinNavegar(), [n](int i) { return patronesDe(paciente(n, i)); });
+}
+
 void BM_NombresIndexado(benchmark::State& state, int n)
 {
     mantenido(state, kSqlIndexado, [n](int i) {
@@ -215,6 +231,7 @@ void registrar(int n)
     add("Nombres/ventana", BM_NombresVentana);
     add("Nombres/consulta-ventana", BM_NombresConsulta);
     add("Nombres/mismo-select", BM_NombresMismoSelect);
+    add("Nombres/mismo-select-sin-navegar", BM_NombresSinNavegar);
     add("Nombres/indexado", BM_NombresIndexado);
     add("Expediente/ventana", BM_ExpedienteVentana);
     add("Expediente/indexado", BM_ExpedienteIndexado);
@@ -234,6 +251,8 @@ void imprimir(const MedianReporter& r, const std::vector<int>& sizes)
                     c("Nombres/ventana"), nc, c("Nombres/consulta-ventana"));
         std::printf("             the same SELECT kept bare %9.3f (%8.3f)  indexed SELECT kept bare %8.3f (%7.3f)\n",
                     ns, c("Nombres/mismo-select"), ni, c("Nombres/indexado"));
+        std::printf("             the same SELECT sorted after the join, kept bare %9.3f (%8.3f)\n",
+                    m("Nombres/mismo-select-sin-navegar"), c("Nombres/mismo-select-sin-navegar"));
         if (nv > 0 && ns > 0 && ni > 0)
             std::printf("             ratio window/indexed %.2f, window/same SELECT %.2f, same SELECT/indexed %.2f\n",
                         nv / ni, nv / ns, ns / ni);
@@ -273,8 +292,9 @@ int main(int argc, char** argv)
             benchmark::ClearRegisteredBenchmarks();
         }
         for (const auto& [que, sql] :
-             {std::pair{"window's admission search", qmarks(sqlVentana())}, std::pair{"indexed SELECT", kSqlIndexado},
-              std::pair{"file's row", kSqlExpediente}})
+             {std::pair{"window's admission search", qmarks(sqlVentana())},
+              std::pair{"the same sorted after the join", qmarks(sqlVentanaSinNavegar())},
+              std::pair{"indexed SELECT", kSqlIndexado}, std::pair{"file's row", kSqlExpediente}})
             planes << QStringLiteral("plan %1: %2")
                           .arg(QLatin1String(que), kadmo::bench::pacientes::planDe(clinica().database(), sql));
         g_ventana = nullptr;

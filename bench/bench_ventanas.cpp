@@ -54,8 +54,10 @@ struct Visto {
     int cajas = 0;    // message boxes the opening showed
     int dialogos = 0; // modal dialogs it ran
     bool abierta = false;
+    int controles = 0; // the widgets of the window, its frame included
 };
 std::map<std::string, Visto> g_vistos;
+int g_controlesVacia = 0;
 
 void cerrar()
 {
@@ -80,7 +82,10 @@ void BM_Ventana(benchmark::State& state, Comando c)
         accion->trigger();
         QCoreApplication::processEvents();
         state.PauseTiming();
-        visto.abierta = !FRM000->MDIArea->subWindowList().isEmpty();
+        const QList<QMdiSubWindow*> abiertas = FRM000->MDIArea->subWindowList();
+        visto.abierta = !abiertas.isEmpty();
+        if (visto.abierta)
+            visto.controles = int(abiertas.first()->findChildren<QWidget*>().size()) + 1;
         cerrar();
         ++vueltas;
         state.ResumeTiming();
@@ -100,6 +105,7 @@ void BM_SubventanaVacia(benchmark::State& state)
         s->show();
         QCoreApplication::processEvents();
         state.PauseTiming();
+        g_controlesVacia = int(s->findChildren<QWidget*>().size()) + 1;
         s->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
@@ -165,7 +171,11 @@ int main(int argc, char** argv)
     kadmo::bench::printCores();
     std::printf("\nmedian wall time, milliseconds (this process's CPU time in brackets)\n");
     std::printf("empty QMdiSubWindow: %.3f (%.3f)\n", vacia, reporter.cpuMedian("Ventana/subventana-vacia"));
-    std::printf("%-5s %-20s %10s %10s %7s  %s\n", "item", "window", "median", "CPU", "ratio", "notes");
+    // The empty frame's own widgets (its title bar's buttons and the empty widget it holds).
+    const int controlesVacia = g_controlesVacia;
+    std::printf("the empty frame holds %d widgets\n", controlesVacia);
+    std::printf("%-5s %-20s %10s %10s %7s %8s %10s  %s\n", "item", "window", "median", "CPU", "ratio", "widgets",
+                "us/widget", "notes");
     for (const auto& [c, disponible] : disponibles) {
         const double m = reporter.median(nombre(c));
         if (m < 0)
@@ -178,8 +188,9 @@ int main(int argc, char** argv)
             notas += std::to_string(v.cajas) + " box(es) ";
         if (v.dialogos)
             notas += std::to_string(v.dialogos) + " dialog(s) ";
-        std::printf("%-5s %-20s %10.3f %10.3f %7.2f  %s\n", c.item, c.clase, m, reporter.cpuMedian(nombre(c)),
-                    vacia > 0 ? m / vacia : -1.0, notas.c_str());
+        std::printf("%-5s %-20s %10.3f %10.3f %7.2f %8d %10.1f  %s\n", c.item, c.clase, m,
+                    reporter.cpuMedian(nombre(c)), vacia > 0 ? m / vacia : -1.0, v.controles,
+                    v.controles > 0 ? 1000.0 * m / v.controles : -1.0, notas.c_str());
     }
     return 0;
 }
