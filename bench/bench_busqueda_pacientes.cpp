@@ -16,6 +16,7 @@
 // KADMO_BENCH_ESCRITURA_ASINCRONA=1 turns the clinic database's forced writes off first
 // (gfix -write async), to show what the synchronous commit of every open costs.
 #include "medianas.h"
+#include "pacientes.h"
 
 #include "client/caja/tfrm401.h"
 #include "client/data/tdmconexion.h"
@@ -48,57 +49,9 @@ namespace {
 
 using kadmo::bench::MedianReporter;
 
-// Patients are numbered k = 0, 1, ...: folio 10,000,000 + k; file number
-// (k mod 99999) + 1 padded to five digits, "/", and the year 30 + k / 99999 (so a million
-// patients take eleven years of numbers, as a clinic's would); the paternal surname five
-// syllables of k in base 20, most significant first, so the first four syllables of a
-// surname are shared by exactly 20 patients at every size.
-constexpr int kFolioBase = 10000000;
-const char* const kSilabas = "BACADEFEGAHIJOLAMANEPORASATEVAZUROLIMONU";
-
-QString expedienteDe(int k)
-{
-    return QStringLiteral("%1/%2").arg(k % 99999 + 1, 5, 10, QLatin1Char('0')).arg(30 + k / 99999);
-}
-
-QString paternoDe(int k)
-{
-    QString p;
-    int x = k;
-    for (int i = 0; i < 5; ++i) {
-        p.prepend(QString::fromLatin1(kSilabas + 2 * (x % 20), 2));
-        x /= 20;
-    }
-    return p;
-}
-
-// The PSQL loop that writes patients [desde, hasta) in one call: no round-trip per row.
-// A procedure of the benchmark's own database, created with a plain exec() (Qt would read
-// the ':' of the PSQL variables as its own placeholders in a prepared text).
-const QString kPoblar
-    = QStringLiteral(
-          "CREATE PROCEDURE KB_POBLAR (DESDE INTEGER, HASTA INTEGER) AS "
-          "DECLARE K INTEGER; DECLARE X INTEGER; DECLARE I INTEGER; DECLARE P VARCHAR(40); DECLARE E VARCHAR(8); "
-          "DECLARE S CHAR(40) = '%1'; "
-          "BEGIN "
-          "  K = DESDE; "
-          "  WHILE (K < HASTA) DO BEGIN "
-          "    X = K; P = ''; I = 0; "
-          "    WHILE (I < 5) DO BEGIN P = SUBSTRING(S FROM 1 + 2 * MOD(X, 20) FOR 2) || P; X = X / 20; I = I + 1; END "
-          "    E = LPAD(MOD(K, 99999) + 1, 5, '0') || '/' || (30 + K / 99999); "
-          "    INSERT INTO datosgenerales (FOLIO, PATERNO, MATERNO, PACIENTE, EDAD, SEXO, TIPOPACIENTE, FECHA_NAC, NOMBRE) "
-          "      VALUES (%2 + :K, :P, 'LOPEZ', 'MARIA JOSE', 20 + MOD(:K, 60), 'F', 'A', DATE '1950-01-01' + MOD(:K, 20000), "
-          "              'MARIA JOSE ' || :P || ' LOPEZ'); "
-          "    INSERT INTO admision (FOLIO, FECHA, NUM_CAJA, NOTA_VTA, TIPOADMISION, CANALIZADOA, NOMBRE, STATUS, CENTRO) "
-          "      VALUES (%2 + :K, DATE '2020-01-01' + MOD(:K, 1500), 1, 500000 + :K, 'N', 0, '', 'AU', 'CA'); "
-          "    INSERT INTO expedientes (CAMPUS, EXPEDIENTE, FECHA_AP, NOMBRE, FOLIO, NUM_CAJA, NOTA_VTA, STATUS, PRESTACION, CENTRO) "
-          "      VALUES ('LRV', :E, DATE '2020-01-01' + MOD(:K, 1500), 'MARIA JOSE ' || :P || ' LOPEZ', %2 + :K, 1, 500000 + :K, "
-          "              'AU', 1, 'CA'); "
-          "    K = K + 1; "
-          "  END "
-          "END")
-          .arg(QString::fromLatin1(kSilabas))
-          .arg(kFolioBase);
+using kadmo::bench::pacientes::expedienteDe;
+using kadmo::bench::pacientes::paciente;
+using kadmo::bench::pacientes::paternoDe;
 
 // The surname index db/ makes; the run times the look-ups without and with it. (The
 // file look-up needs none: joined to the care centres, it reads IX_EXPEDIENTES_CENTRO
@@ -141,26 +94,8 @@ void ejecutar(const QString& sql, const QVariantList& valores = {})
 
 void poblarHasta(int n)
 {
-    QElapsedTimer t;
-    t.start();
-    const int bloque = 50000;
-    static bool creado = false;
-    if (!creado) {
-        QSqlQuery ddl(g->clinica().database());
-        if (!ddl.exec(kPoblar))
-            throw std::runtime_error(ddl.lastError().text().toStdString());
-        creado = true;
-    }
-    for (int desde = g->pacientes; desde < n; desde += bloque)
-        ejecutar(QStringLiteral("EXECUTE PROCEDURE KB_POBLAR(?, ?)"), {desde, std::min(n, desde + bloque)});
-    if (n > g->pacientes)
-        std::printf("%d patients written in %.1f s (PSQL loop, %d a call)\n", n - g->pacientes,
-                    double(t.elapsed()) / 1000.0, bloque);
+    kadmo::bench::pacientes::poblar(g->clinica().database(), g->pacientes, n);
     g->pacientes = std::max(g->pacientes, n);
-    // Fresh index statistics, as a database's maintenance would keep them.
-    for (const char* ix : {"PK_EXPEDIENTES", "PK_DATOSGENERALES", "PK_ADMISION", "PK_CTROATENCION",
-                           "IX_EXPEDIENTES_FOLIO", "IX_EXPEDIENTES_CENTRO"})
-        ejecutar(QStringLiteral("SET STATISTICS INDEX %1").arg(QString::fromLatin1(ix)));
 }
 
 void crearIndices(bool crear)
@@ -181,25 +116,7 @@ void crearIndices(bool crear)
     // the next benchmark, so both see the new plan.
 }
 
-// The engine's plan for a prepared query, read through the client library.
-QString planDe(QSqlQuery& q)
-{
-    const QVariant h = q.result()->handle();
-    // The IBASE driver hands out the statement handle itself.
-    if (!h.isValid() || h.metaType() != QMetaType::fromType<isc_stmt_handle>())
-        return QStringLiteral("(plan not available)");
-    isc_stmt_handle stmt = h.value<isc_stmt_handle>();
-    ISC_STATUS_ARRAY status;
-    char item = isc_info_sql_get_plan;
-    char buffer[4096];
-    if (isc_dsql_sql_info(status, &stmt, 1, &item, sizeof buffer, buffer) || buffer[0] != isc_info_sql_get_plan)
-        return QStringLiteral("(plan not available)");
-    const int len = isc_vax_integer(buffer + 1, 2);
-    return QString::fromUtf8(buffer + 3, len).simplified();
-}
-
-// A spread of the patients that exist at size n, the same at every run.
-int paciente(int n, int i) { return int((quint64(i) * 2654435761u + 12345u) % quint64(n)); }
+using kadmo::bench::pacientes::planDe;
 
 QString g_ultimoPlan[4];
 

@@ -74,16 +74,14 @@ public:
 inline void printCores() { std::printf("cores: %u\n", std::thread::hardware_concurrency()); }
 
 // A default installation (with the demo clinic) in a temporary root; the root goes back
-// to the default when it goes.
+// to the default when it goes. Without options: the demo's catalogs and users, without its
+// patients and pictures.
 class BenchInstallation {
 public:
-    BenchInstallation()
+    BenchInstallation() : BenchInstallation(soloCatalogos()) {}
+    explicit BenchInstallation(const Installation::Options& options)
     {
         kadmo::Paths::setRoot(m_dir.path());
-        Installation::Options options;
-        options.demo = true;
-        options.recorrido = false;
-        options.artwork = false;
         m_users = Installation::create(options);
     }
     ~BenchInstallation() { kadmo::Paths::setRoot(QString()); }
@@ -93,7 +91,24 @@ public:
     QString root() const { return m_dir.path(); }
     const QList<Installation::Usuario>& users() const { return m_users; }
 
+    QString password(const QString& usuario) const
+    {
+        for (const Installation::Usuario& u : m_users)
+            if (u.usuario == usuario)
+                return u.password;
+        return QString();
+    }
+
 private:
+    static Installation::Options soloCatalogos()
+    {
+        Installation::Options options;
+        options.demo = true;
+        options.recorrido = false;
+        options.artwork = false;
+        return options;
+    }
+
     QTemporaryDir m_dir;
     QList<Installation::Usuario> m_users;
 };

@@ -403,20 +403,22 @@ QWidget* TFRM504::paginaTexto(const QString& titulo, const QString& nombre)
 }
 
 // The outer tabs take the style's selection colour, the two inner tab sets its even rows', the
-// second part of the status line its own colour.
+// second part of the status line its own colour. The sheets go on the tab bars themselves: a
+// sheet on a tab widget is inherited by every control of its pages, which then all go through
+// the style-sheet style when they are polished and drawn (a third of the window's opening).
 void TFRM504::colores()
 {
     if (!FRM000)
         return;
     const auto& estilo = FRM000->StyleKadmo;
-    PageControl0->setStyleSheet(QStringLiteral("QTabWidget#PageControl0 > QTabBar::tab:selected { background: %1; }")
-                                    .arg(enCss(estilo.KadmoSelect)));
+    PageControl0->tabBar()->setStyleSheet(
+        QStringLiteral("QTabBar::tab:selected { background: %1; }").arg(enCss(estilo.KadmoSelect)));
     for (QTabWidget* t : {PageControl1, PageControl2})
-        t->setStyleSheet(QStringLiteral("QTabWidget#%1 > QTabBar::tab { padding: 3px 6px; margin-right: 1px; "
-                                        "border: 1px solid palette(mid); border-bottom: none; "
-                                        "background: palette(button); }"
-                                        "QTabWidget#%1 > QTabBar::tab:selected { background: %2; }")
-                             .arg(t->objectName(), enCss(estilo.KadmoEven)));
+        t->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 6px; margin-right: 1px; "
+                                                  "border: 1px solid palette(mid); border-bottom: none; "
+                                                  "background: palette(button); }"
+                                                  "QTabBar::tab:selected { background: %1; }")
+                                       .arg(enCss(estilo.KadmoEven)));
     m_estado[1]->setStyleSheet(QStringLiteral("color: %1;").arg(enCss(estilo.KadmoColor)));
 }
 

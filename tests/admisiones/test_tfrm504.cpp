@@ -321,6 +321,29 @@ private slots:
         QCOMPARE(s.titles(), QStringList{"Odontograma"});
     }
 
+    // The selected tab of each tab set takes the style's colour, and the sheets stay on the tab
+    // bars: a sheet on a tab widget would reach every control of its pages, which are then all
+    // polished and drawn through the style-sheet style (what made the window slow to open).
+    void coloresDeLasPestanas()
+    {
+        const auto& estilo = kadmo::test::ventanaPrincipal().StyleKadmo;
+        auto w = ventana();
+        const struct {
+            QTabWidget* pestanas;
+            QColor color;
+        } casos[] = {{w->PageControl0, estilo.KadmoSelect},
+                     {w->PageControl1, estilo.KadmoEven},
+                     {w->PageControl2, estilo.KadmoEven}};
+        for (const auto& c : casos) {
+            QVERIFY2(c.pestanas->tabBar()->styleSheet().contains(c.color.name(QColor::HexRgb)),
+                     qPrintable(c.pestanas->objectName()));
+            QVERIFY(c.pestanas->tabBar()->styleSheet().contains(QStringLiteral("QTabBar::tab:selected")));
+        }
+        for (QWidget* x = w->PageControl1; x; x = x->parentWidget())
+            QVERIFY2(x->styleSheet().isEmpty(), qPrintable(x->objectName()));
+        QVERIFY(w->PageControl2->styleSheet().isEmpty());
+    }
+
     // The main menu's command opens the window in the main window and keeps it in FRM504
     // until it closes.
     void desdeElMenu()
