@@ -85,12 +85,9 @@ class TestCancelacionInterrumpida : public QObject {
             {"antecedentes", "select folio from antecedentes order by 1"},
             {"datoscaja", "select num_caja, nota_vta from datoscaja order by 1"},
         };
-        QStringList out;
-        for (const auto& [tabla, sql] : kConsultas)
-            out << kadmo::test::filasDeTabla(de(QStringLiteral("clinica")), QLatin1String(tabla), QLatin1String(sql));
-        out << kadmo::test::filasDeTabla(de(QStringLiteral("finanzas")), QStringLiteral("recibopago"),
-                                         QStringLiteral("select num_caja, nota_vta from recibopago order by 1, 2"));
-        return out;
+        return kadmo::test::filasDeTablas(de(QStringLiteral("clinica")), kConsultas)
+               + kadmo::test::filasDeTabla(de(QStringLiteral("finanzas")), QStringLiteral("recibopago"),
+                                           QStringLiteral("select num_caja, nota_vta from recibopago order by 1, 2"));
     }
     // What changed, each column that is the note's own number, receipt, file or admission
     // named for what it is, so the change of one note compares with another's.

@@ -108,12 +108,9 @@ class TestImportacionInterrumpida : public QObject {
             {"control", "select folioad from control"},
             {"controlexpedientes", "select campus, num_expediente from controlexpedientes order by 1"},
         };
-        QStringList out;
-        for (const auto& [tabla, sql] : kConsultas)
-            out << kadmo::test::filasDeTabla(de(QStringLiteral("clinica")), QLatin1String(tabla), QLatin1String(sql));
-        out << kadmo::test::filasDeTabla(de(QStringLiteral("anterior")), QStringLiteral("anterior"),
-                                         QStringLiteral("select expediente, status from expedientes order by 1"));
-        return out;
+        return kadmo::test::filasDeTablas(de(QStringLiteral("clinica")), kConsultas)
+               + kadmo::test::filasDeTabla(de(QStringLiteral("anterior")), QStringLiteral("anterior"),
+                                           QStringLiteral("select expediente, status from expedientes order by 1"));
     }
 
     // What changed, the new admission and file, their counters and the old file named for
@@ -224,12 +221,7 @@ private slots:
         m_inst.reset();
     }
 
-    void killedAtEachStep_data()
-    {
-        QTest::addColumn<int>("indice");
-        for (int i = 0; i < m_pasos.size(); ++i)
-            QTest::newRow(qPrintable(m_pasos.at(i).nombre())) << i;
-    }
+    void killedAtEachStep_data() { kadmo::test::filaPorPaso(m_pasos); }
     void killedAtEachStep()
     {
         QFETCH(int, indice);

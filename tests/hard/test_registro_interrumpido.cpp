@@ -181,13 +181,8 @@ private slots:
         m_inst.reset();
     }
 
-    void killedAtEachStep_data()
-    {
-        QTest::addColumn<int>("indice");
-        // The steps as the uninterrupted registration of initTestCase() ran them.
-        for (int i = 0; i < m_pasos.size(); ++i)
-            QTest::newRow(qPrintable(m_pasos.at(i).nombre())) << i;
-    }
+    // The steps as the uninterrupted registration of initTestCase() ran them.
+    void killedAtEachStep_data() { kadmo::test::filaPorPaso(m_pasos); }
     void killedAtEachStep()
     {
         QFETCH(int, indice);

@@ -4,6 +4,7 @@
 #include "testinstallation.h"
 
 #include <QElapsedTimer>
+#include <QTest>
 #include <QThread>
 
 namespace kadmo::test {
@@ -66,6 +67,13 @@ QList<Paso> BasesDePaso::registrados()
     return out;
 }
 
+void filaPorPaso(const QList<Paso>& pasos)
+{
+    QTest::addColumn<int>("indice");
+    for (int i = 0; i < pasos.size(); ++i)
+        QTest::newRow(qPrintable(pasos.at(i).nombre())) << i;
+}
+
 QString BasesDePaso::matarEn(ChildProcess& hijo, const Paso& paso, const QString& linea)
 {
     const Base* b = buscar(paso.base);
@@ -107,6 +115,14 @@ QStringList filasDeTabla(kadmo::Connection& c, const QString& tabla, const QStri
     QStringList out;
     for (const QString& f : queryRows(c.database(), sql))
         out << tabla + QLatin1Char(':') + f;
+    return out;
+}
+
+QStringList filasDeTablas(kadmo::Connection& c, std::span<const std::pair<const char*, const char*>> consultas)
+{
+    QStringList out;
+    for (const auto& [tabla, sql] : consultas)
+        out << filasDeTabla(c, QLatin1String(tabla), QLatin1String(sql));
     return out;
 }
 

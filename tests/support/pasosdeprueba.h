@@ -13,6 +13,8 @@
 
 #include <functional>
 #include <memory>
+#include <span>
+#include <utility>
 #include <vector>
 
 namespace kadmo::test {
@@ -118,6 +120,9 @@ struct Paso {
 };
 
 QStringList nombresDe(const QList<Paso>& pasos);
+// The rows of a data-driven test, one a step of `pasos`, named for it, with its index there
+// (column "indice").
+void filaPorPaso(const QList<Paso>& pasos);
 
 // The databases of a test that log its steps, each opened here as SYSDBA under the name
 // its steps carry, beside the child that shares them (sharedembedded.h).
@@ -154,8 +159,10 @@ private:
     std::vector<Base> m_bases;
 };
 
-// The rows of `sql` on `c`, each as "tabla:row", for a photo of what a road may touch.
+// The rows of `sql` on `c`, each as "tabla:row", for a photo of what a road may touch;
+// the same for several (table, statement) pairs, one after the other.
 QStringList filasDeTabla(kadmo::Connection& c, const QString& tabla, const QString& sql);
+QStringList filasDeTablas(kadmo::Connection& c, std::span<const std::pair<const char*, const char*>> consultas);
 
 // What changed between two such photos: "- " for a row gone, "+ " for one that came,
 // sorted. `generico` gives each column's text as it is to compare (a case's own note or
