@@ -15,6 +15,8 @@
 #include <QtDebug>
 
 #include <exception>
+#include <optional>
+#include <utility>
 
 using kadmo::Currency;
 using kadmo::Dataset;
@@ -85,6 +87,37 @@ QString listaDeRecibos(int caja, const QList<int>& notas)
     for (int n : notas)
         r << recibo(caja, n);
     return r.join(QStringLiteral(", "));
+}
+
+// What the cashier is told of one kind of withdrawal: %1 the receipt that could not be
+// withdrawn, the one withdrawn, the ones withdrawn.
+struct TextosDeRetiro {
+    QString fallo;
+    QString una;
+    QString varias;
+};
+
+// Withdraws the finance copies of `notas` one after the other into `retiradas` and tells the
+// cashier which went. The first that fails stops it, nothing more corrected: the cashier's
+// text (naming those already withdrawn) and why, for the caller to report.
+std::optional<std::pair<QString, QString>> retirarVarias(int caja, const QList<int>& notas, QList<int>& retiradas,
+                                                         const TextosDeRetiro& textos)
+{
+    for (int n : notas) {
+        try {
+            retirarDeFinanzas(caja, n);
+            retiradas << n;
+        } catch (const std::exception& e) {
+            QString texto = textos.fallo.arg(recibo(caja, n));
+            if (!retiradas.isEmpty())
+                texto += QStringLiteral("\nSe retiraron de Finanzas: %1.").arg(listaDeRecibos(caja, retiradas));
+            return std::pair{texto, QString::fromUtf8(e.what())};
+        }
+    }
+    if (!retiradas.isEmpty())
+        Messages::information((retiradas.size() == 1 ? textos.una : textos.varias).arg(listaDeRecibos(caja, retiradas)),
+                              kCaptionReparacion);
+    return std::nullopt;
 }
 
 QString descripcion(int caja, int nota, const NotaRegistrada& n)
@@ -240,29 +273,13 @@ ResultadoReparacion repararRecibos(int caja, const QString& campus, int ultima, 
                               .arg(caja),
                           QString::fromUtf8(e.what()));
         }
-        for (int n : huerfanas) {
-            try {
-                retirarDeFinanzas(caja, n);
-                r.publicacionesRetiradas << n;
-            } catch (const std::exception& e) {
-                QString texto = QStringLiteral("No se pudo retirar de Finanzas la nota %1, publicada sin su nota en la "
-                                               "clínica; no se corrigió nada más. Vuelva a intentar.")
-                                    .arg(recibo(caja, n));
-                if (!r.publicacionesRetiradas.isEmpty())
-                    texto += QStringLiteral("\nSe retiraron de Finanzas: %1.")
-                                 .arg(listaDeRecibos(caja, r.publicacionesRetiradas));
-                return fallar(texto, QString::fromUtf8(e.what()));
-            }
-        }
-        if (!r.publicacionesRetiradas.isEmpty())
-            Messages::information(r.publicacionesRetiradas.size() == 1
-                                      ? QStringLiteral("Se retiró de Finanzas la nota %1, publicada sin su nota en la "
-                                                       "clínica.")
-                                            .arg(listaDeRecibos(caja, r.publicacionesRetiradas))
-                                      : QStringLiteral("Se retiraron de Finanzas las notas %1, publicadas sin su nota "
-                                                       "en la clínica.")
-                                            .arg(listaDeRecibos(caja, r.publicacionesRetiradas)),
-                                  kCaptionReparacion);
+        if (const auto fallo = retirarVarias(
+                caja, huerfanas, r.publicacionesRetiradas,
+                {QStringLiteral("No se pudo retirar de Finanzas la nota %1, publicada sin su nota en la clínica; no se "
+                                "corrigió nada más. Vuelva a intentar."),
+                 QStringLiteral("Se retiró de Finanzas la nota %1, publicada sin su nota en la clínica."),
+                 QStringLiteral("Se retiraron de Finanzas las notas %1, publicadas sin su nota en la clínica.")}))
+            return fallar(fallo->first, fallo->second);
     }
 
     // A cancellation whose workstation died between the clinic's commit and the finance
@@ -278,27 +295,13 @@ ResultadoReparacion repararRecibos(int caja, const QString& campus, int ultima, 
                     .arg(caja),
                 QString::fromUtf8(e.what()));
         }
-        for (int n : canceladas) {
-            try {
-                retirarDeFinanzas(caja, n);
-                r.canceladasRetiradas << n;
-            } catch (const std::exception& e) {
-                QString texto = QStringLiteral("No se pudo retirar de Finanzas la nota cancelada %1; no se corrigió "
-                                               "nada más. Vuelva a intentar.")
-                                    .arg(recibo(caja, n));
-                if (!r.canceladasRetiradas.isEmpty())
-                    texto += QStringLiteral("\nSe retiraron de Finanzas: %1.")
-                                 .arg(listaDeRecibos(caja, r.canceladasRetiradas));
-                return fallar(texto, QString::fromUtf8(e.what()));
-            }
-        }
-        if (!r.canceladasRetiradas.isEmpty())
-            Messages::information(r.canceladasRetiradas.size() == 1
-                                      ? QStringLiteral("Se retiró de Finanzas la nota cancelada %1.")
-                                            .arg(listaDeRecibos(caja, r.canceladasRetiradas))
-                                      : QStringLiteral("Se retiraron de Finanzas las notas canceladas %1.")
-                                            .arg(listaDeRecibos(caja, r.canceladasRetiradas)),
-                                  kCaptionReparacion);
+        if (const auto fallo = retirarVarias(
+                caja, canceladas, r.canceladasRetiradas,
+                {QStringLiteral("No se pudo retirar de Finanzas la nota cancelada %1; no se corrigió nada más. Vuelva "
+                                "a intentar."),
+                 QStringLiteral("Se retiró de Finanzas la nota cancelada %1."),
+                 QStringLiteral("Se retiraron de Finanzas las notas canceladas %1.")}))
+            return fallar(fallo->first, fallo->second);
     }
 
     if (contador == ultima + 1)

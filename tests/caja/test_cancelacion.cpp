@@ -2,6 +2,7 @@
 // the payment registration, chosen in the cancellation window's picker, confirmed, given a
 // reason and cancelled; what each kind of note undoes in the clinic database, its finance
 // copy, what a failure at any step leaves (nothing), and the reason dialog.
+#include "cancelacionprueba.h"
 #include "datamodulesfixture.h"
 #include "importe.h"
 #include "notaservicio.h"
@@ -130,22 +131,6 @@ ValoresFormaPago pago(Currency importe, Currency efectivo)
     return v;
 }
 
-// A patient's admission with its general data and, when given, a file.
-void paciente(int folio, const QString& expediente, const QString& paterno)
-{
-    clinica(QStringLiteral("insert into admision (folio, fecha, num_caja, nota_vta, status, centro) values "
-                           "(?, ?, 0, 0, 'AU', 'CA')"),
-            {folio, QDate(2019, 1, 10)});
-    clinica(
-        QStringLiteral(
-            "insert into datosgenerales (folio, paterno, materno, paciente, nombre) values (?, ?, 'DIAZ', 'ANA', ?)"),
-        {folio, paterno, paterno + QStringLiteral(" DIAZ ANA")});
-    if (!expediente.isEmpty())
-        clinica(QStringLiteral("insert into expedientes (campus, expediente, fecha_ap, nombre, folio, status, "
-                               "prestacion, num_empl, centro) values ('LRV', ?, ?, ?, ?, 'AU', 1, 0, 'CA')"),
-                {expediente, QDate(2019, 1, 10), paterno + QStringLiteral(" DIAZ ANA"), folio});
-}
-
 int siguienteNota()
 {
     return filas(QStringLiteral("select nota_vta from datoscaja where num_caja = 1")).value(0).toInt();
@@ -187,7 +172,7 @@ int registrar(const QString& caso)
         n.anticipoArea = QStringLiteral("S");
     } else if (caso == QLatin1String("AE")) {
         const int folio = ++g_folioApertura;
-        paciente(folio, QString(), QStringLiteral("RUIZ"));
+        kadmo::test::pacienteDePrueba(folio, QString(), QStringLiteral("RUIZ"));
         n.Dirigidoa = QStringLiteral("AE");
         n.TipoServ = QStringLiteral("APERTURA DE EXPEDIENTE");
         lineas = {linea(2001, QStringLiteral("APERTURA DE EXPEDIENTE ADULTO"), 1, 120)};
@@ -270,18 +255,6 @@ Recorrido cancelarEnVentana(int nota, const QString& razon = QStringLiteral("ERR
     return rec;
 }
 
-const char* const kTriggers[][3] = {
-    {"abonos", "DELETE", "CANCELA_ABONOS"},
-    {"anticipos", "UPDATE", "CANCELA_SALDO"},
-    {"anticipos", "DELETE", "CANCELA_ANTICIPO"},
-    {"estadocuenta", "DELETE", "CANCELA_ESTADOCUENTA"},
-    {"prestamo_exp", "DELETE", "CANCELA_PRESTAMO"},
-    {"expedientes", "DELETE", "CANCELA_EXPEDIENTE"},
-    {"antecedentes", "DELETE", "CANCELA_ANTECEDENTES"},
-    {"datosgenerales", "DELETE", "CANCELA_DATOSGENERALES"},
-    {"admision", "UPDATE", "CANCELA_ADMISION"},
-};
-
 } // namespace
 
 class TestCancelacion : public QObject {
@@ -298,30 +271,6 @@ class TestCancelacion : public QObject {
     {
         clinica(QStringLiteral("delete from kadmo_fallas"));
         TestInstallation::exec(Installation::financeDatabase(), QStringLiteral("delete from kadmo_fallas"));
-    }
-
-    // Two advances of file 00044/19 and one of another patient, the two of them carried over
-    // with the receipt every carried-over balance of the box shares; the note `nota` paid
-    // 200.00 against the first and 150.25 against the third, each with its movement.
-    static void abonos(int nota)
-    {
-        const QString r = recibo(nota);
-        clinica(QStringLiteral("delete from anticipos where recibo_anticipo in ('1-0', '1-77')"));
-        const QString ant = QStringLiteral("insert into anticipos (campus, expediente, recibo_anticipo, matricula, "
-                                           "importe_tot, saldo, pago_inicial) values ('LRV', ?, ?, 0, ?, ?, 0)");
-        clinica(ant, {QStringLiteral("00044/19"), QStringLiteral("1-0"), 900.0, 500.0});
-        clinica(ant, {QStringLiteral("00045/19"), QStringLiteral("1-0"), 800.0, 300.0});
-        clinica(ant, {QStringLiteral("00044/19"), QStringLiteral("1-77"), 2000.0, 1000.10});
-        const QString ab = QStringLiteral("insert into abonos (campus, expediente, recibo_anticipo, fecha_mov, "
-                                          "concepto, importe, recibopago) values ('LRV', '00044/19', ?, ?, "
-                                          "'ABONO', ?, ?)");
-        clinica(ab, {QStringLiteral("1-0"), QDate::currentDate(), 200.0, r});
-        clinica(ab, {QStringLiteral("1-77"), QDate::currentDate(), 150.25, r});
-        const QString mov = QStringLiteral("insert into estadocuenta (campus, recibo, expediente, matricula, tipo_mov, "
-                                           "fecha_mov, concepto, importe, saldo, saldo_ant, recibopago) values "
-                                           "('LRV', ?, '00044/19', 0, '2', ?, 'ABONO', ?, ?, ?, ?)");
-        clinica(mov, {QStringLiteral("1-0"), QDate::currentDate(), 200.0, 500.0, 700.0, r});
-        clinica(mov, {QStringLiteral("1-77"), QDate::currentDate(), 150.25, 1000.10, 1150.35, r});
     }
 
     static Currency saldo(const QString& expediente, const QString& reciboAnticipo)
@@ -355,7 +304,7 @@ private slots:
         falla(QStringLiteral("PREPARAR"));
         sinFallas();
         int i = 0;
-        for (const auto& t : kTriggers)
+        for (const auto& t : kadmo::test::kSentenciasDeCancelacion)
             clinica(QStringLiteral("create trigger prueba_cancela_%1 for %2 active before %3 position 9 as begin "
                                    "execute procedure kadmo_punto_falla('%4'); end")
                         .arg(++i)
@@ -384,9 +333,9 @@ private slots:
         LoginContext& l = caja::login();
         l.Centro = "CLINICA ARBOLADA";
         l.NombreCorto = "CAJERO UNO";
-        paciente(9042, QStringLiteral("00042/19"), QStringLiteral("LOPEZ"));
-        paciente(9044, QStringLiteral("00044/19"), QStringLiteral("LOPEZ"));
-        paciente(9045, QStringLiteral("00045/19"), QStringLiteral("MORA"));
+        kadmo::test::pacienteDePrueba(9042, QStringLiteral("00042/19"), QStringLiteral("LOPEZ"));
+        kadmo::test::pacienteDePrueba(9044, QStringLiteral("00044/19"), QStringLiteral("LOPEZ"));
+        kadmo::test::pacienteDePrueba(9045, QStringLiteral("00045/19"), QStringLiteral("MORA"));
         FRM401_3 = new TFRM401_3();
         FRM404_1 = new TFRM404_1();
     }
@@ -421,7 +370,7 @@ private slots:
         const int nota = registrar(caso == QLatin1String("ESabono") ? QStringLiteral("ES") : caso);
         const QString r = recibo(nota);
         if (caso == QLatin1String("ESabono"))
-            abonos(nota);
+            kadmo::test::abonosDePrueba(recibo(nota));
         const QString expediente = uno(
             QStringLiteral("select trim(expediente) from expedientes where num_caja = 1 and nota_vta = %1").arg(nota));
         const QString folio
@@ -561,7 +510,7 @@ private slots:
         QFETCH(bool, finanzas);
         const int nota = registrar(caso == QLatin1String("ESabono") ? QStringLiteral("ES") : caso);
         if (caso == QLatin1String("ESabono"))
-            abonos(nota);
+            kadmo::test::abonosDePrueba(recibo(nota));
         const QString antesEstado = estado(nota);
         const QStringList antes = foto();
         this->falla(falla, finanzas);

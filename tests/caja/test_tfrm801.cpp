@@ -125,6 +125,12 @@ private slots:
         inst = std::make_unique<TestInstallation>(true);
         inst->failProcedure(Installation::clinicDatabase(), QStringLiteral("PREPARAR"));
         clinica(QStringLiteral("delete from kadmo_fallas"));
+        // One note's finance copy that cannot be withdrawn while RETIRO_<note> is set, so a
+        // withdrawal can fail part-way through a list.
+        finanzas(QStringLiteral("create trigger prueba_retiro_nota for recibopago active before delete position 9 as "
+                                "begin if (exists (select 1 from kadmo_fallas where procedimiento = 'RETIRO_' || "
+                                "old.nota_vta)) then exception e_kadmo_falla_prueba 'Falla de prueba al retirar la "
+                                "nota ' || old.nota_vta; end"));
         m = std::make_unique<kadmo::test::Modulos>();
         m->publicar();
         kadmo::test::iniciarCajero();
@@ -139,6 +145,7 @@ private slots:
     void cleanup()
     {
         clinica(QStringLiteral("delete from kadmo_fallas"));
+        finanzas(QStringLiteral("delete from kadmo_fallas"));
         // Each case leaves the box in step for the next.
         ponerContador(ultima() + 1);
         finanzas(QStringLiteral("delete from recibopago where num_caja = 1 and nota_vta > ?"), {ultima()});
@@ -362,6 +369,40 @@ private slots:
                                                  .arg(h),
                                              caja::kReparacionCorrecta}));
         QVERIFY(!publicadas().contains(QString::number(h)));
+    }
+
+    // Publications without their note withdrawn one by one: when one cannot be, the cashier
+    // is told which went before it, the counter is left alone, and the next verification
+    // withdraws the rest and corrects it.
+    void retiroDeHuerfanasAMedias()
+    {
+        const int h = registrar();
+        for (int o : {1, 2, 3})
+            finanzas(QStringLiteral("insert into recibopago (num_caja, nota_vta) values (1, ?)"), {h + o});
+        finanzas(QStringLiteral("insert into kadmo_fallas (procedimiento) values (?)"),
+                 {QStringLiteral("RETIRO_%1").arg(h + 3)});
+        ponerContador(h + 5);
+
+        const Verificacion v = verificar();
+        QCOMPARE(int(v.resultado.caso), int(Caso::Fallida));
+        QCOMPARE(v.textos(), QStringList{QStringLiteral("No se pudo retirar de Finanzas la nota 1-%1, publicada sin su "
+                                                        "nota en la clínica; no se corrigió nada más. Vuelva a "
+                                                        "intentar.\nSe retiraron de Finanzas: 1-%2, 1-%3.")
+                                             .arg(h + 3)
+                                             .arg(h + 1)
+                                             .arg(h + 2)});
+        QCOMPARE(v.resultado.publicacionesRetiradas, (QList<int>{h + 1, h + 2}));
+        QCOMPARE(contador(), h + 5);
+        QVERIFY(publicadas().contains(QString::number(h + 3)));
+
+        finanzas(QStringLiteral("delete from kadmo_fallas"));
+        const Verificacion otra = verificar();
+        QCOMPARE(otra.textos(), (QStringList{QStringLiteral("Se retiró de Finanzas la nota 1-%1, publicada sin su nota "
+                                                            "en la clínica.")
+                                                 .arg(h + 3),
+                                             caja::kConsecutivoCorregido}));
+        QCOMPARE(contador(), h + 1);
+        QCOMPARE(publicadas().last(), QString::number(h));
     }
 
     // A cancellation that died between the clinic's commit and the finance one leaves the

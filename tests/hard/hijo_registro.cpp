@@ -65,13 +65,18 @@ QString enUnaLinea(QStringList textos)
     return textos.join(QLatin1Char('|')).replace(QLatin1Char('\n'), QLatin1Char(' '));
 }
 
+// Tells the test the step it stands in and stays there: killed here by the test; the bound
+// only keeps a forgotten child from staying.
+void enPausa(const QString& paso)
+{
+    linea(paso);
+    QThread::sleep(60);
+}
+
 void pausaFinal(bool pausa)
 {
-    if (!pausa)
-        return;
-    linea(QStringLiteral("PASO final"));
-    // Killed here by the test; the bound only keeps a forgotten child from staying.
-    QThread::sleep(60);
+    if (pausa)
+        enPausa(QStringLiteral("PASO final"));
 }
 
 // Each note through the cancellation window, as the cashier does it.
@@ -203,11 +208,7 @@ int main(int argc, char** argv)
 
     caja::AccionesRegistro acciones;
     if (pausa) {
-        acciones.imprimir = [](const caja::NotaPago& n) {
-            linea(QStringLiteral("PASO imprimir %1").arg(n.Nota));
-            // Killed here by the test; the bound only keeps a forgotten child from staying.
-            QThread::sleep(60);
-        };
+        acciones.imprimir = [](const caja::NotaPago& n) { enPausa(QStringLiteral("PASO imprimir %1").arg(n.Nota)); };
     }
 
     int registradas = 0;
@@ -233,10 +234,7 @@ int main(int argc, char** argv)
             linea(QStringLiteral("REGISTRADO %1").arg(r.nota));
         } else {
             ++fallidas;
-            const QStringList textos = mensajes.texts().mid(mostrados);
-            linea(QStringLiteral("FALLIDO %1 %2")
-                      .arg(r.nota)
-                      .arg(textos.join(QLatin1Char('|')).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+            linea(QStringLiteral("FALLIDO %1 %2").arg(r.nota).arg(enUnaLinea(mensajes.texts().mid(mostrados))));
         }
     }
     linea(QStringLiteral("FIN %1 %2").arg(registradas).arg(fallidas));

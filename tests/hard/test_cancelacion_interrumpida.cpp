@@ -11,6 +11,7 @@
 // receipt's procedure, the withdrawal from finance, the two commits and the moment after the
 // cashier was told. An uninterrupted cancellation of each kind lists them and shows what a
 // whole cancellation changes; then one child per step stops there and is killed.
+#include "cancelacionprueba.h"
 #include "childprocess.h"
 #include "datamodulesfixture.h"
 #include "notaservicio.h"
@@ -28,40 +29,19 @@
 #include "platform/data/sqlscript.h"
 #include "platform/ui/messages.h"
 
-#include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <memory>
 
 using kadmo::test::ChildProcess;
+using kadmo::test::Paso;
 using kadmo::test::TestInstallation;
 
 namespace {
 
 const char* const kHijo = "kadmo-hijo-registro";
 
-// The cancellation's plain statements, each a step of its own.
-const char* const kSentencias[][3] = {
-    {"abonos", "DELETE", "CANCELA_ABONOS"},
-    {"anticipos", "UPDATE", "CANCELA_SALDO"},
-    {"anticipos", "DELETE", "CANCELA_ANTICIPO"},
-    {"estadocuenta", "DELETE", "CANCELA_ESTADOCUENTA"},
-    {"prestamo_exp", "DELETE", "CANCELA_PRESTAMO"},
-    {"expedientes", "DELETE", "CANCELA_EXPEDIENTE"},
-    {"antecedentes", "DELETE", "CANCELA_ANTECEDENTES"},
-    {"datosgenerales", "DELETE", "CANCELA_DATOSGENERALES"},
-    {"admision", "UPDATE", "CANCELA_ADMISION"},
-};
-
 const QStringList kTipos = {QStringLiteral("abono"), QStringLiteral("apertura"), QStringLiteral("admision")};
-
-struct Paso {
-    QString base; // "clinica", "finanzas" or "final"
-    QString procedimiento;
-    int vez = 1;
-    QString nombre() const { return QStringLiteral("%1 %2#%3").arg(base, procedimiento).arg(vez); }
-};
 
 } // namespace
 
@@ -70,27 +50,19 @@ class TestCancelacionInterrumpida : public QObject {
 
     QTemporaryDir m_firebird;
     std::unique_ptr<TestInstallation> m_inst;
-    std::unique_ptr<kadmo::Connection> m_clinica;
-    std::unique_ptr<kadmo::Connection> m_finanzas;
+    std::unique_ptr<kadmo::test::BasesDePaso> m_bases; // "clinica" and "finanzas"
     std::unique_ptr<kadmo::test::Modulos> m_modulos;
     QHash<QString, QList<Paso>> m_pasos;       // per kind, as its uninterrupted cancellation ran them
     QHash<QString, QStringList> m_cancelacion; // per kind, what a whole cancellation changes
     int m_folioApertura = 950;
 
-    static std::unique_ptr<kadmo::Connection> conexion(const QString& nombre, const QString& archivo)
-    {
-        auto c = std::make_unique<kadmo::Connection>(nombre, kadmo::DriverKind::Firebird);
-        c->setParams({QStringLiteral("Database=") + archivo, QStringLiteral("User_Name=SYSDBA"),
-                      QStringLiteral("Password=masterkey")});
-        return c;
-    }
-    kadmo::Connection& de(const QString& base) { return base == QLatin1String("finanzas") ? *m_finanzas : *m_clinica; }
+    kadmo::Connection& de(const QString& base) { return m_bases->de(base); }
     static void clinica(const QString& sql, const QVariantList& v = {})
     {
         TestInstallation::exec(Installation::clinicDatabase(), sql, v);
     }
     QStringList filas(kadmo::Connection& c, const QString& sql) { return kadmo::test::queryRows(c.database(), sql); }
-    QString valor(const QString& sql) { return filas(*m_clinica, sql).value(0); }
+    QString valor(const QString& sql) { return filas(de(QStringLiteral("clinica")), sql).value(0); }
 
     // Everything a cancellation may touch, in both databases, one "table:row" each
     // (generated keys left out, so two notes of a kind compare).
@@ -113,14 +85,9 @@ class TestCancelacionInterrumpida : public QObject {
             {"antecedentes", "select folio from antecedentes order by 1"},
             {"datoscaja", "select num_caja, nota_vta from datoscaja order by 1"},
         };
-        QStringList out;
-        for (const auto& [tabla, sql] : kConsultas)
-            for (const QString& f : filas(*m_clinica, QLatin1String(sql)))
-                out << QLatin1String(tabla) + QLatin1Char(':') + f;
-        for (const QString& f :
-             filas(*m_finanzas, QStringLiteral("select num_caja, nota_vta from recibopago order by 1, 2")))
-            out << QStringLiteral("recibopago:") + f;
-        return out;
+        return kadmo::test::filasDeTablas(de(QStringLiteral("clinica")), kConsultas)
+               + kadmo::test::filasDeTabla(de(QStringLiteral("finanzas")), QStringLiteral("recibopago"),
+                                           QStringLiteral("select num_caja, nota_vta from recibopago order by 1, 2"));
     }
     // What changed, each column that is the note's own number, receipt, file or admission
     // named for what it is, so the change of one note compares with another's.
@@ -133,46 +100,17 @@ class TestCancelacionInterrumpida : public QObject {
         static const QHash<QString, QList<int>> kRecibo = {{"abonos", {4}}, {"estadocuenta", {5}}};
         static const QHash<QString, QList<int>> kFolio
             = {{"admision", {0}}, {"datosgenerales", {0}}, {"antecedentes", {0}}, {"expedientes", {2}}};
-        const auto generico = [&](const QString& fila) {
-            const QString tabla = fila.section(QLatin1Char(':'), 0, 0);
-            QStringList cols = fila.mid(tabla.size() + 1).split(QLatin1Char('|'));
-            for (int i = 0; i < cols.size(); ++i) {
-                QString& c = cols[i];
-                if (kNota.value(tabla).contains(i) && c == QString::number(nota))
-                    c = QStringLiteral("<nota>");
-                else if (kRecibo.value(tabla).contains(i) && c == QStringLiteral("1-%1").arg(nota))
-                    c = QStringLiteral("<recibo>");
-                else if (kFolio.value(tabla).contains(i) && c == folio)
-                    c = QStringLiteral("<folio>");
-                else if (!expediente.isEmpty() && c == expediente)
-                    c = QStringLiteral("<expediente>");
-            }
-            return tabla + QLatin1Char(':') + cols.join(QLatin1Char('|'));
-        };
-        QStringList d;
-        for (const QString& f : antes)
-            if (!despues.contains(f))
-                d << QStringLiteral("- ") + generico(f);
-        for (const QString& f : despues)
-            if (!antes.contains(f))
-                d << QStringLiteral("+ ") + generico(f);
-        d.sort();
-        return d;
-    }
-
-    // A patient's admission with its general data and, when given, a file.
-    static void paciente(int folio, const QString& expediente, const QString& paterno)
-    {
-        clinica(QStringLiteral("insert into admision (folio, fecha, num_caja, nota_vta, status, centro) values "
-                               "(?, ?, 0, 0, 'AU', 'CA')"),
-                {folio, QDate(2019, 1, 10)});
-        clinica(QStringLiteral("insert into datosgenerales (folio, paterno, materno, paciente, nombre) values (?, ?, "
-                               "'DIAZ', 'ANA', ?)"),
-                {folio, paterno, paterno + QStringLiteral(" DIAZ ANA")});
-        if (!expediente.isEmpty())
-            clinica(QStringLiteral("insert into expedientes (campus, expediente, fecha_ap, nombre, folio, status, "
-                                   "prestacion, num_empl, centro) values ('LRV', ?, ?, ?, ?, 'AU', 1, 0, 'CA')"),
-                    {expediente, QDate(2019, 1, 10), paterno + QStringLiteral(" DIAZ ANA"), folio});
+        return kadmo::test::cambiosEntre(antes, despues, [&](const QString& tabla, int i, const QString& c) {
+            if (kNota.value(tabla).contains(i) && c == QString::number(nota))
+                return QStringLiteral("<nota>");
+            if (kRecibo.value(tabla).contains(i) && c == QStringLiteral("1-%1").arg(nota))
+                return QStringLiteral("<recibo>");
+            if (kFolio.value(tabla).contains(i) && c == folio)
+                return QStringLiteral("<folio>");
+            if (!expediente.isEmpty() && c == expediente)
+                return QStringLiteral("<expediente>");
+            return c;
+        });
     }
 
     // A note of the kind registered by the payment registration, with what its
@@ -192,7 +130,7 @@ class TestCancelacionInterrumpida : public QObject {
             n.anticipoArea = QStringLiteral("S");
         } else if (tipo == QLatin1String("apertura")) {
             const int folio = ++m_folioApertura;
-            paciente(folio, QString(), QStringLiteral("RUIZ"));
+            kadmo::test::pacienteDePrueba(folio, QString(), QStringLiteral("RUIZ"));
             n.Dirigidoa = QStringLiteral("AE");
             n.TipoServ = QStringLiteral("APERTURA DE EXPEDIENTE");
             n.expediente.clear();
@@ -228,22 +166,7 @@ class TestCancelacionInterrumpida : public QObject {
             // Paid 200.00 against one carried-over advance of the file and 150.25 against
             // another of its advances; another patient's carried-over balance shares the
             // first one's receipt.
-            clinica(QStringLiteral("delete from anticipos where recibo_anticipo in ('1-0', '1-77')"));
-            const QString ant = QStringLiteral("insert into anticipos (campus, expediente, recibo_anticipo, matricula, "
-                                               "importe_tot, saldo, pago_inicial) values ('LRV', ?, ?, 0, ?, ?, 0)");
-            clinica(ant, {QStringLiteral("00044/19"), QStringLiteral("1-0"), 900.0, 500.0});
-            clinica(ant, {QStringLiteral("00045/19"), QStringLiteral("1-0"), 800.0, 300.0});
-            clinica(ant, {QStringLiteral("00044/19"), QStringLiteral("1-77"), 2000.0, 1000.10});
-            const QString ab = QStringLiteral("insert into abonos (campus, expediente, recibo_anticipo, fecha_mov, "
-                                              "concepto, importe, recibopago) values ('LRV', '00044/19', ?, ?, "
-                                              "'ABONO', ?, ?)");
-            clinica(ab, {QStringLiteral("1-0"), QDate::currentDate(), 200.0, recibo});
-            clinica(ab, {QStringLiteral("1-77"), QDate::currentDate(), 150.25, recibo});
-            const QString mov = QStringLiteral(
-                "insert into estadocuenta (campus, recibo, expediente, matricula, tipo_mov, fecha_mov, concepto, "
-                "importe, saldo, saldo_ant, recibopago) values ('LRV', ?, '00044/19', 0, '2', ?, 'ABONO', ?, ?, ?, ?)");
-            clinica(mov, {QStringLiteral("1-0"), QDate::currentDate(), 200.0, 500.0, 700.0, recibo});
-            clinica(mov, {QStringLiteral("1-77"), QDate::currentDate(), 150.25, 1000.10, 1150.35, recibo});
+            kadmo::test::abonosDePrueba(recibo);
         }
         return n.Nota;
     }
@@ -265,11 +188,7 @@ class TestCancelacionInterrumpida : public QObject {
         return std::make_unique<ChildProcess>(QString::fromLatin1(kHijo), args);
     }
 
-    void limpiarPasos()
-    {
-        kadmo::test::limpiarPasos(*m_clinica);
-        kadmo::test::limpiarPasos(*m_finanzas);
-    }
+    void limpiarPasos() { m_bases->limpiar(); }
 
 private slots:
     void initTestCase()
@@ -279,29 +198,28 @@ private slots:
         QVERIFY2(QFileInfo::exists(ChildProcess::helperPath(QString::fromLatin1(kHijo))),
                  "the helper kadmo-hijo-registro is built next to the tests");
         m_inst = std::make_unique<TestInstallation>(true);
-        m_clinica = conexion(QStringLiteral("clinica"), Installation::clinicDatabase());
-        m_finanzas = conexion(QStringLiteral("finanzas"), Installation::financeDatabase());
-        for (kadmo::Connection* c : {m_clinica.get(), m_finanzas.get()}) {
-            kadmo::runSqlScript(*c, QString::fromLatin1(kadmo::test::kPuntoDePaso));
-            kadmo::runSqlScript(*c, QString::fromLatin1(kadmo::test::kPasoConfirmar));
-        }
+        m_bases = std::make_unique<kadmo::test::BasesDePaso>();
+        m_bases->agregar(QStringLiteral("clinica"), Installation::clinicDatabase());
+        m_bases->agregar(QStringLiteral("finanzas"), Installation::financeDatabase());
+        m_bases->prepararPasos();
+        kadmo::Connection& enClinica = de(QStringLiteral("clinica"));
         int i = 0;
-        for (const auto& s : kSentencias)
-            kadmo::runSqlScript(*m_clinica, kadmo::test::pasoDeSentencia(
-                                                QStringLiteral("KADMO_PASO_CANCELA_%1").arg(++i), QLatin1String(s[0]),
-                                                QLatin1String(s[1]), QLatin1String(s[2])));
-        kadmo::runSqlScript(*m_clinica,
+        for (const auto& s : kadmo::test::kSentenciasDeCancelacion)
+            kadmo::runSqlScript(
+                enClinica, kadmo::test::pasoDeSentencia(QStringLiteral("KADMO_PASO_CANCELA_%1").arg(++i),
+                                                        QLatin1String(s[0]), QLatin1String(s[1]), QLatin1String(s[2])));
+        kadmo::runSqlScript(enClinica,
                             kadmo::test::marcaDeEscritura(QStringLiteral("KADMO_MARCA_RECIBO"),
                                                           QStringLiteral("registrovtas"), QStringLiteral("UPDATE")));
-        kadmo::runSqlScript(*m_finanzas,
+        kadmo::runSqlScript(de(QStringLiteral("finanzas")),
                             kadmo::test::marcaDeEscritura(QStringLiteral("KADMO_MARCA_RETIRO"),
                                                           QStringLiteral("recibopago"), QStringLiteral("DELETE")));
 
         m_modulos = std::make_unique<kadmo::test::Modulos>();
         m_modulos->publicar();
         kadmo::test::iniciarCajero();
-        paciente(9044, QStringLiteral("00044/19"), QStringLiteral("LOPEZ"));
-        paciente(9045, QStringLiteral("00045/19"), QStringLiteral("MORA"));
+        kadmo::test::pacienteDePrueba(9044, QStringLiteral("00044/19"), QStringLiteral("LOPEZ"));
+        kadmo::test::pacienteDePrueba(9045, QStringLiteral("00045/19"), QStringLiteral("MORA"));
 
         // Each kind cancelled once without a stop: its steps and its whole change.
         for (const QString& tipo : kTipos) {
@@ -317,14 +235,9 @@ private slots:
             QVERIFY(c->waitForExit(10000));
             m_cancelacion[tipo] = cambios(antes, foto(), nota, expediente, folio);
 
-            QList<Paso> pasos;
-            for (const QString& base : {QStringLiteral("clinica"), QStringLiteral("finanzas")})
-                for (const QString& p : kadmo::test::pasosRegistrados(de(base)))
-                    pasos << Paso{base, p.section('#', 0, 0), p.section('#', 1, 1).toInt()};
+            QList<Paso> pasos = m_bases->registrados();
             pasos << Paso{QStringLiteral("final"), QStringLiteral("AVISO"), 1};
-            QStringList nombres;
-            for (const Paso& p : std::as_const(pasos))
-                nombres << p.nombre();
+            const QStringList nombres = kadmo::test::nombresDe(pasos);
             qInfo().noquote() << tipo << "steps:" << nombres.join(QStringLiteral(", "));
             m_pasos[tipo] = pasos;
             // Every writing step of the kind is there, with the receipt, the withdrawal and
@@ -366,8 +279,7 @@ private slots:
     void cleanupTestCase()
     {
         m_modulos.reset();
-        m_clinica.reset();
-        m_finanzas.reset();
+        m_bases.reset();
         m_inst.reset();
     }
 
@@ -402,37 +314,9 @@ private slots:
         // The registration of the note went through steps of its own.
         limpiarPasos();
         const bool alFinal = paso.base == QLatin1String("final");
-        if (!alFinal)
-            TestInstallation::exec(paso.base == QLatin1String("finanzas") ? Installation::financeDatabase()
-                                                                          : Installation::clinicDatabase(),
-                                   QStringLiteral("insert into kadmo_parada (procedimiento, vez) values (?, ?)"),
-                                   {paso.procedimiento, paso.vez});
-
         auto c = hijo(nota, alFinal);
-        QVERIFY(c->start());
-        QVERIFY2(!c->waitForLine(QStringLiteral("LISTO"), 30000).isEmpty(), qPrintable(c->errors()));
-        bool alli = false;
-        QElapsedTimer t;
-        t.start();
-        while (!alli && t.elapsed() < 30000 && c->running()) {
-            if (alFinal) {
-                alli = !c->waitForLine(QStringLiteral("PASO final"), 200).isEmpty();
-            } else {
-                alli = filas(de(paso.base), QStringLiteral("select count(*) from kadmo_pasos where procedimiento = "
-                                                           "'%1' and vez = %2")
-                                                .arg(paso.procedimiento)
-                                                .arg(paso.vez))
-                           .value(0)
-                           .toInt()
-                       > 0;
-                if (!alli)
-                    QThread::msleep(20);
-            }
-        }
-        QVERIFY2(alli, qPrintable(QStringLiteral("the child never reached %1: %2 %3")
-                                      .arg(paso.nombre(), c->lines().join('|'), c->errors())));
-        QVERIFY(c->killHard());
-        QVERIFY(c->killedBySignal());
+        const QString fallo = m_bases->matarEn(*c, paso, QStringLiteral("PASO final"));
+        QVERIFY2(fallo.isEmpty(), qPrintable(fallo));
         limpiarPasos();
 
         // The clinic commit is the cancellation's: before it nothing is left, after it all

@@ -278,18 +278,16 @@ private slots:
                                   .arg(ultima)),
             estados);
         // They did run at once: the first cancellation came before the last registration.
-        const QDateTime primeraCancelacion = QDateTime::fromString(
-            valor(*m_clinica, QStringLiteral("select cast(min(fecha_cancel) as varchar(30)) from registrovtas where "
-                                             "num_caja = 1 and nota_vta between %1 and %2")
-                                  .arg(primera)
-                                  .arg(ultima)),
-            QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz0"));
-        const QDateTime ultimoRegistro = QDateTime::fromString(
-            valor(*m_finanzas, QStringLiteral("select cast(max(fecha_hora) as varchar(30)) from recibopago where "
-                                              "num_caja = 1 and nota_vta between %1 and %2")
-                                   .arg(primera)
-                                   .arg(ultima)),
-            QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz0"));
+        const auto momento = [&](kadmo::Connection& c, const QString& sql) {
+            return QDateTime::fromString(valor(c, sql.arg(primera).arg(ultima)),
+                                         QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz0"));
+        };
+        const QDateTime primeraCancelacion = momento(
+            *m_clinica, QStringLiteral("select cast(min(fecha_cancel) as varchar(30)) from registrovtas where "
+                                       "num_caja = 1 and nota_vta between %1 and %2"));
+        const QDateTime ultimoRegistro
+            = momento(*m_finanzas, QStringLiteral("select cast(max(fecha_hora) as varchar(30)) from recibopago where "
+                                                  "num_caja = 1 and nota_vta between %1 and %2"));
         QVERIFY(primeraCancelacion.isValid());
         QVERIFY(ultimoRegistro.isValid());
         QVERIFY2(primeraCancelacion < ultimoRegistro, qPrintable(primeraCancelacion.toString(Qt::ISODateWithMs) + " / "

@@ -19,25 +19,17 @@
 #include "platform/data/connection.h"
 #include "platform/data/sqlscript.h"
 
-#include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <memory>
 
 using kadmo::test::ChildProcess;
+using kadmo::test::Paso;
 using kadmo::test::TestInstallation;
 
 namespace {
 
 const char* const kHijo = "kadmo-hijo-registro";
-
-struct Paso {
-    QString base; // "clinica", "anterior" or "final"
-    QString procedimiento;
-    int vez = 1;
-    QString nombre() const { return QStringLiteral("%1 %2#%3").arg(base, procedimiento).arg(vez); }
-};
 
 // One old file to import: its patient's name and numbers.
 struct Anterior {
@@ -53,21 +45,14 @@ class TestImportacionInterrumpida : public QObject {
 
     QTemporaryDir m_firebird;
     std::unique_ptr<TestInstallation> m_inst;
-    std::unique_ptr<kadmo::Connection> m_clinica;
-    std::unique_ptr<kadmo::Connection> m_anterior;
+    std::unique_ptr<kadmo::test::BasesDePaso> m_bases; // "clinica" and "anterior"
     QList<Paso> m_pasos;
     QStringList m_importacion; // what a whole import changes
     int m_folioAnterior = 700;
 
-    static std::unique_ptr<kadmo::Connection> conexion(const QString& nombre, const QString& archivo)
-    {
-        auto c = std::make_unique<kadmo::Connection>(nombre, kadmo::DriverKind::Firebird);
-        c->setParams({QStringLiteral("Database=") + archivo, QStringLiteral("User_Name=SYSDBA"),
-                      QStringLiteral("Password=masterkey")});
-        return c;
-    }
-    kadmo::Connection& de(const QString& base) { return base == QLatin1String("anterior") ? *m_anterior : *m_clinica; }
+    kadmo::Connection& de(const QString& base) { return m_bases->de(base); }
     QStringList filas(kadmo::Connection& c, const QString& sql) { return kadmo::test::queryRows(c.database(), sql); }
+    QString valor(const QString& sql) { return filas(de(QStringLiteral("clinica")), sql).value(0); }
     static void anterior(const QString& sql, const QVariantList& v = {})
     {
         TestInstallation::exec(Installation::previousDatabase(), sql, v);
@@ -101,11 +86,10 @@ class TestImportacionInterrumpida : public QObject {
         return a;
     }
 
-    QString contadorAdmision() { return filas(*m_clinica, QStringLiteral("select folioad from control")).value(0); }
+    QString contadorAdmision() { return valor(QStringLiteral("select folioad from control")); }
     QString contadorExpediente()
     {
-        return filas(*m_clinica, QStringLiteral("select num_expediente from controlexpedientes where campus = 'LRV'"))
-            .value(0);
+        return valor(QStringLiteral("select num_expediente from controlexpedientes where campus = 'LRV'"));
     }
 
     // Everything an import may touch, one "table:row" each.
@@ -124,14 +108,9 @@ class TestImportacionInterrumpida : public QObject {
             {"control", "select folioad from control"},
             {"controlexpedientes", "select campus, num_expediente from controlexpedientes order by 1"},
         };
-        QStringList out;
-        for (const auto& [tabla, sql] : kConsultas)
-            for (const QString& f : filas(*m_clinica, QLatin1String(sql)))
-                out << QLatin1String(tabla) + QLatin1Char(':') + f;
-        for (const QString& f : filas(*m_anterior, QStringLiteral("select expediente, status from expedientes order "
-                                                                  "by 1")))
-            out << QStringLiteral("anterior:") + f;
-        return out;
+        return kadmo::test::filasDeTablas(de(QStringLiteral("clinica")), kConsultas)
+               + kadmo::test::filasDeTabla(de(QStringLiteral("anterior")), QStringLiteral("anterior"),
+                                           QStringLiteral("select expediente, status from expedientes order by 1"));
     }
 
     // What changed, the new admission and file, their counters and the old file named for
@@ -141,35 +120,19 @@ class TestImportacionInterrumpida : public QObject {
     {
         static const QHash<QString, QList<int>> kFolio
             = {{"admision", {0}}, {"datosgenerales", {0}}, {"antecedentes", {0}}, {"expedientes", {2}}};
-        const auto generico = [&](const QString& fila) {
-            const QString tabla = fila.section(QLatin1Char(':'), 0, 0);
-            QStringList cols = fila.mid(tabla.size() + 1).split(QLatin1Char('|'));
-            for (int i = 0; i < cols.size(); ++i) {
-                QString& c = cols[i];
-                if (kFolio.value(tabla).contains(i) && c == QString::number(folio))
-                    c = QStringLiteral("<folio>");
-                else if (tabla == QLatin1String("control"))
-                    c = QStringLiteral("<folio>+%1").arg(c.toInt() - folio);
-                else if (tabla == QLatin1String("controlexpedientes") && i == 1)
-                    c = QStringLiteral("<numero>+%1").arg(c.toInt() - numExpediente);
-                else if (!expediente.isEmpty() && c == expediente)
-                    c = QStringLiteral("<expediente>");
-                else if (c == a.expediente)
-                    c = QStringLiteral("<anterior>");
-                else
-                    c.replace(a.paterno, QStringLiteral("<paterno>"));
-            }
-            return tabla + QLatin1Char(':') + cols.join(QLatin1Char('|'));
-        };
-        QStringList d;
-        for (const QString& f : antes)
-            if (!despues.contains(f))
-                d << QStringLiteral("- ") + generico(f);
-        for (const QString& f : despues)
-            if (!antes.contains(f))
-                d << QStringLiteral("+ ") + generico(f);
-        d.sort();
-        return d;
+        return kadmo::test::cambiosEntre(antes, despues, [&](const QString& tabla, int i, const QString& c) {
+            if (kFolio.value(tabla).contains(i) && c == QString::number(folio))
+                return QStringLiteral("<folio>");
+            if (tabla == QLatin1String("control"))
+                return QStringLiteral("<folio>+%1").arg(c.toInt() - folio);
+            if (tabla == QLatin1String("controlexpedientes") && i == 1)
+                return QStringLiteral("<numero>+%1").arg(c.toInt() - numExpediente);
+            if (!expediente.isEmpty() && c == expediente)
+                return QStringLiteral("<expediente>");
+            if (c == a.expediente)
+                return QStringLiteral("<anterior>");
+            return QString(c).replace(a.paterno, QStringLiteral("<paterno>"));
+        });
     }
 
     std::unique_ptr<ChildProcess> hijo(const Anterior& a, bool pausaFinal)
@@ -181,17 +144,12 @@ class TestImportacionInterrumpida : public QObject {
         return std::make_unique<ChildProcess>(QString::fromLatin1(kHijo), args);
     }
 
-    void limpiarPasos()
-    {
-        kadmo::test::limpiarPasos(*m_clinica);
-        kadmo::test::limpiarPasos(*m_anterior);
-    }
+    void limpiarPasos() { m_bases->limpiar(); }
 
     // The expected file of the import whose admission gets `folio`: the clinic names it.
     QString expedienteDelFolio(int folio)
     {
-        return filas(*m_clinica, QStringLiteral("select trim(expediente) from expedientes where folio = %1").arg(folio))
-            .value(0);
+        return valor(QStringLiteral("select trim(expediente) from expedientes where folio = %1").arg(folio));
     }
 
 private slots:
@@ -203,19 +161,19 @@ private slots:
                  "the helper kadmo-hijo-registro is built next to the tests");
         m_inst = std::make_unique<TestInstallation>(true);
         m_inst->setSetting(QStringLiteral("Expedientes"), QStringLiteral("sysanterior"), QStringLiteral("S"));
-        m_clinica = conexion(QStringLiteral("clinica"), Installation::clinicDatabase());
-        m_anterior = conexion(QStringLiteral("anterior"), Installation::previousDatabase());
-        kadmo::runSqlScript(*m_anterior, QString::fromLatin1(kadmo::test::kPuntoDePasoNuevo));
-        for (kadmo::Connection* c : {m_clinica.get(), m_anterior.get()}) {
-            kadmo::runSqlScript(*c, QString::fromLatin1(kadmo::test::kPuntoDePaso));
-            kadmo::runSqlScript(*c, QString::fromLatin1(kadmo::test::kPasoConfirmar));
-        }
-        kadmo::runSqlScript(*m_clinica,
+        // The previous system's database has no fault point of its own: it gets the clinic's.
+        Installation::runScript(Installation::previousDatabase(), QStringLiteral("punto_falla"));
+        m_bases = std::make_unique<kadmo::test::BasesDePaso>();
+        m_bases->agregar(QStringLiteral("clinica"), Installation::clinicDatabase());
+        m_bases->agregar(QStringLiteral("anterior"), Installation::previousDatabase());
+        m_bases->prepararPasos();
+        kadmo::runSqlScript(de(QStringLiteral("clinica")),
                             kadmo::test::marcaDeEscritura(QStringLiteral("KADMO_MARCA_ADMISION"),
                                                           QStringLiteral("admision"), QStringLiteral("INSERT")));
-        kadmo::runSqlScript(
-            *m_anterior, kadmo::test::pasoDeSentencia(QStringLiteral("KADMO_PASO_MARCA"), QStringLiteral("expedientes"),
-                                                      QStringLiteral("UPDATE"), QStringLiteral("MARCA")));
+        kadmo::runSqlScript(de(QStringLiteral("anterior")),
+                            kadmo::test::pasoDeSentencia(QStringLiteral("KADMO_PASO_MARCA"),
+                                                         QStringLiteral("expedientes"), QStringLiteral("UPDATE"),
+                                                         QStringLiteral("MARCA")));
 
         // The uninterrupted import: its steps and its whole change.
         const Anterior a = nuevoAnterior();
@@ -245,13 +203,9 @@ private slots:
         QVERIFY(
             m_importacion.join(' ').contains(QStringLiteral("+ expedientes:LRV|<expediente>|<folio>|<anterior>|AU")));
 
-        for (const QString& base : {QStringLiteral("clinica"), QStringLiteral("anterior")})
-            for (const QString& p : kadmo::test::pasosRegistrados(de(base)))
-                m_pasos << Paso{base, p.section('#', 0, 0), p.section('#', 1, 1).toInt()};
+        m_pasos = m_bases->registrados();
         m_pasos << Paso{QStringLiteral("final"), QStringLiteral("AVISO"), 1};
-        QStringList nombres;
-        for (const Paso& p : std::as_const(m_pasos))
-            nombres << p.nombre();
+        const QStringList nombres = kadmo::test::nombresDe(m_pasos);
         qInfo().noquote() << "steps:" << nombres.join(QStringLiteral(", "));
         QCOMPARE(nombres,
                  (QStringList{"clinica KDREGISTRA_ADMISION_P#1", "clinica KDREGISTRA_DATOSGENERALES_P#1",
@@ -263,17 +217,11 @@ private slots:
 
     void cleanupTestCase()
     {
-        m_clinica.reset();
-        m_anterior.reset();
+        m_bases.reset();
         m_inst.reset();
     }
 
-    void killedAtEachStep_data()
-    {
-        QTest::addColumn<int>("indice");
-        for (int i = 0; i < m_pasos.size(); ++i)
-            QTest::newRow(qPrintable(m_pasos.at(i).nombre())) << i;
-    }
+    void killedAtEachStep_data() { kadmo::test::filaPorPaso(m_pasos); }
     void killedAtEachStep()
     {
         QFETCH(int, indice);
@@ -284,37 +232,9 @@ private slots:
         const QStringList antes = foto();
         limpiarPasos();
         const bool alFinal = paso.base == QLatin1String("final");
-        if (!alFinal)
-            TestInstallation::exec(paso.base == QLatin1String("anterior") ? Installation::previousDatabase()
-                                                                          : Installation::clinicDatabase(),
-                                   QStringLiteral("insert into kadmo_parada (procedimiento, vez) values (?, ?)"),
-                                   {paso.procedimiento, paso.vez});
-
         auto c = hijo(a, alFinal);
-        QVERIFY(c->start());
-        QVERIFY2(!c->waitForLine(QStringLiteral("LISTO"), 30000).isEmpty(), qPrintable(c->errors()));
-        bool alli = false;
-        QElapsedTimer t;
-        t.start();
-        while (!alli && t.elapsed() < 30000 && c->running()) {
-            if (alFinal) {
-                alli = !c->waitForLine(QStringLiteral("PASO final"), 200).isEmpty();
-            } else {
-                alli = filas(de(paso.base), QStringLiteral("select count(*) from kadmo_pasos where procedimiento = "
-                                                           "'%1' and vez = %2")
-                                                .arg(paso.procedimiento)
-                                                .arg(paso.vez))
-                           .value(0)
-                           .toInt()
-                       > 0;
-                if (!alli)
-                    QThread::msleep(20);
-            }
-        }
-        QVERIFY2(alli, qPrintable(QStringLiteral("the child never reached %1: %2 %3")
-                                      .arg(paso.nombre(), c->lines().join('|'), c->errors())));
-        QVERIFY(c->killHard());
-        QVERIFY(c->killedBySignal());
+        const QString fallo = m_bases->matarEn(*c, paso, QStringLiteral("PASO final"));
+        QVERIFY2(fallo.isEmpty(), qPrintable(fallo));
         limpiarPasos();
 
         // Up to the clinic's commit nothing is left, the counters where they were and the

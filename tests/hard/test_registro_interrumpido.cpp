@@ -23,47 +23,17 @@
 #include "platform/data/sqlscript.h"
 #include "platform/ui/messages.h"
 
-#include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <memory>
 
 using kadmo::test::ChildProcess;
+using kadmo::test::Paso;
 using kadmo::test::TestInstallation;
 
 namespace {
 
 const char* const kHijo = "kadmo-hijo-registro";
-
-using kadmo::test::kPuntoDePaso;
-
-// The clinic's own steps without a procedure: the counter's update and the commit of the
-// transaction that moved it.
-const char* const kPasosClinica = R"SQL(
-SET TERM ^ ;
-CREATE TRIGGER KADMO_PASO_FOLIO FOR DATOSCAJA ACTIVE BEFORE UPDATE POSITION 0
-AS
-DECLARE VARIABLE V_PUESTO INTEGER;
-BEGIN
-    EXECUTE PROCEDURE KADMO_PUNTO_FALLA('FOLIO');
-    V_PUESTO = RDB$SET_CONTEXT('USER_TRANSACTION', 'KADMO_FOLIO_MOVIDO', 1);
-END^
-CREATE TRIGGER KADMO_PASO_CONFIRMAR ACTIVE ON TRANSACTION COMMIT POSITION 0
-AS
-BEGIN
-    IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'KADMO_FOLIO_MOVIDO') = '1') THEN
-        EXECUTE PROCEDURE KADMO_PUNTO_FALLA('CONFIRMAR');
-END^
-SET TERM ; ^
-)SQL";
-
-struct Paso {
-    QString base; // "clinica", "finanzas" or "recibo"
-    QString procedimiento;
-    int vez = 1;
-    QString nombre() const { return QStringLiteral("%1 %2#%3").arg(base, procedimiento).arg(vez); }
-};
 
 } // namespace
 
@@ -72,19 +42,13 @@ class TestRegistroInterrumpido : public QObject {
 
     QTemporaryDir m_firebird;
     std::unique_ptr<TestInstallation> m_inst;
-    std::unique_ptr<kadmo::Connection> m_clinica;
-    std::unique_ptr<kadmo::Connection> m_finanzas;
+    std::unique_ptr<kadmo::test::BasesDePaso> m_bases;
+    kadmo::Connection* m_clinica = nullptr; // m_bases' own
+    kadmo::Connection* m_finanzas = nullptr;
     QList<Paso> m_pasos;
     QStringList m_huellaCompleta;
 
-    static std::unique_ptr<kadmo::Connection> conexion(const QString& nombre, const QString& archivo)
-    {
-        auto c = std::make_unique<kadmo::Connection>(nombre, kadmo::DriverKind::Firebird);
-        c->setParams({QStringLiteral("Database=") + archivo, QStringLiteral("User_Name=SYSDBA"),
-                      QStringLiteral("Password=masterkey")});
-        return c;
-    }
-    kadmo::Connection& de(const QString& base) { return base == QLatin1String("finanzas") ? *m_finanzas : *m_clinica; }
+    kadmo::Connection& de(const QString& base) { return m_bases->de(base); }
 
     QString valor(kadmo::Connection& c, const QString& sql)
     {
@@ -119,12 +83,7 @@ class TestRegistroInterrumpido : public QObject {
         return out;
     }
 
-    void limpiarPasos()
-    {
-        for (const QString& base : {QStringLiteral("clinica"), QStringLiteral("finanzas")}) {
-            kadmo::runSqlScript(de(base), QStringLiteral("delete from kadmo_pasos; delete from kadmo_parada;"));
-        }
-    }
+    void limpiarPasos() { m_bases->limpiar(); }
 
     // A child that registers one note; it is told to stop nowhere, at a fault point, or in
     // the receipt step.
@@ -145,11 +104,17 @@ private slots:
         QVERIFY2(QFileInfo::exists(ChildProcess::helperPath(QString::fromLatin1(kHijo))),
                  "the helper kadmo-hijo-registro is built next to the tests");
         m_inst = std::make_unique<TestInstallation>(true);
-        m_clinica = conexion(QStringLiteral("clinica"), Installation::clinicDatabase());
-        m_finanzas = conexion(QStringLiteral("finanzas"), Installation::financeDatabase());
-        kadmo::runSqlScript(*m_clinica, QString::fromLatin1(kPuntoDePaso));
-        kadmo::runSqlScript(*m_clinica, QString::fromLatin1(kPasosClinica));
-        kadmo::runSqlScript(*m_finanzas, QString::fromLatin1(kPuntoDePaso));
+        m_bases = std::make_unique<kadmo::test::BasesDePaso>();
+        m_bases->agregar(QStringLiteral("clinica"), Installation::clinicDatabase());
+        m_bases->agregar(QStringLiteral("finanzas"), Installation::financeDatabase());
+        m_bases->prepararPasos();
+        m_clinica = &de(QStringLiteral("clinica"));
+        m_finanzas = &de(QStringLiteral("finanzas"));
+        // The clinic's own step without a procedure: the counter's update, which also makes
+        // the commit of the transaction that moved it a step.
+        kadmo::runSqlScript(
+            *m_clinica, kadmo::test::pasoDeSentencia(QStringLiteral("KADMO_PASO_FOLIO"), QStringLiteral("DATOSCAJA"),
+                                                     QStringLiteral("UPDATE"), QStringLiteral("FOLIO")));
 
         // The uninterrupted registration: the steps, and what a whole note leaves.
         const int n = contador();
@@ -195,9 +160,7 @@ private slots:
         clinica.insert(antesDeIva, finanzas.first());
         m_pasos = clinica;
         m_pasos << Paso{QStringLiteral("recibo"), QStringLiteral("IMPRIMIR"), 1};
-        QStringList nombres;
-        for (const Paso& p : std::as_const(m_pasos))
-            nombres << p.nombre();
+        const QStringList nombres = kadmo::test::nombresDe(m_pasos);
         qInfo().noquote() << "steps:" << nombres.join(QStringLiteral(", "));
         // Every writing step of the note is there: header, method, three lines with their
         // history, the publication, the tax, the counter, the commit, the receipt.
@@ -212,56 +175,23 @@ private slots:
 
     void cleanupTestCase()
     {
-        m_clinica.reset();
-        m_finanzas.reset();
+        m_clinica = nullptr;
+        m_finanzas = nullptr;
+        m_bases.reset();
         m_inst.reset();
     }
 
-    void killedAtEachStep_data()
-    {
-        QTest::addColumn<int>("indice");
-        // The steps as the uninterrupted registration of initTestCase() ran them.
-        for (int i = 0; i < m_pasos.size(); ++i)
-            QTest::newRow(qPrintable(m_pasos.at(i).nombre())) << i;
-    }
+    // The steps as the uninterrupted registration of initTestCase() ran them.
+    void killedAtEachStep_data() { kadmo::test::filaPorPaso(m_pasos); }
     void killedAtEachStep()
     {
         QFETCH(int, indice);
         const Paso paso = m_pasos.at(indice);
         const int n = contador();
         const bool enRecibo = paso.base == QLatin1String("recibo");
-        if (!enRecibo)
-            TestInstallation::exec(paso.base == QLatin1String("finanzas") ? Installation::financeDatabase()
-                                                                          : Installation::clinicDatabase(),
-                                   QStringLiteral("insert into kadmo_parada (procedimiento, vez) values (?, ?)"),
-                                   {paso.procedimiento, paso.vez});
-
         auto c = hijo(enRecibo);
-        QVERIFY(c->start());
-        QVERIFY2(!c->waitForLine(QStringLiteral("LISTO"), 30000).isEmpty(), qPrintable(c->errors()));
-        // Wait until the child is in the step, then kill it there.
-        bool alli = false;
-        QElapsedTimer t;
-        t.start();
-        while (!alli && t.elapsed() < 30000 && c->running()) {
-            if (enRecibo) {
-                alli = !c->waitForLine(QStringLiteral("PASO imprimir"), 200).isEmpty();
-            } else {
-                alli
-                    = valor(de(paso.base), QStringLiteral("select count(*) from kadmo_pasos where procedimiento = '%1' "
-                                                          "and vez = %2")
-                                               .arg(paso.procedimiento)
-                                               .arg(paso.vez))
-                          .toInt()
-                      > 0;
-                if (!alli)
-                    QThread::msleep(20);
-            }
-        }
-        QVERIFY2(alli, qPrintable(QStringLiteral("the child never reached %1: %2 %3")
-                                      .arg(paso.nombre(), c->lines().join('|'), c->errors())));
-        QVERIFY(c->killHard());
-        QVERIFY(c->killedBySignal());
+        const QString fallo = m_bases->matarEn(*c, paso, QStringLiteral("PASO imprimir"));
+        QVERIFY2(fallo.isEmpty(), qPrintable(fallo));
         QVERIFY2(!c->lines().join('\n').contains(QStringLiteral("REGISTRADO")), "killed before it could report");
 
         // After the restart: the whole note with the counter past it, or nothing with the

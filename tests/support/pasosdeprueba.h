@@ -1,15 +1,25 @@
 #pragma once
 // The step points of the tests that kill a workstation part-way (tests/hard): the fault
 // point every writing procedure starts with (db/punto_falla.sql) given a body that logs each
-// call and, when told, spins there until the process is killed.
+// call and, when told, spins there until the process is killed; and what those tests share
+// around it: the databases that log the steps, and the child killed at one of them.
 #include "platform/data/connection.h"
 #include "platform/data/sqlscript.h"
 #include "queryrows.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
+#include <span>
+#include <utility>
+#include <vector>
+
 namespace kadmo::test {
+
+class ChildProcess;
 
 // Every call is logged (in its own transaction, so the test sees it at once) with how many
 // times the procedure was reached in its transaction; a call named in KADMO_PARADA spins
@@ -39,17 +49,6 @@ BEGIN
             V_PUESTO = :V_PUESTO;
         EXCEPTION E_KADMO_FALLA_PRUEBA 'Parada de prueba no interrumpida en ' || :V_NOMBRE;
     END
-END^
-SET TERM ; ^
-)SQL";
-
-// A database without the fault point (the previous system's) gets it with its exception.
-inline const char* const kPuntoDePasoNuevo = R"SQL(
-CREATE EXCEPTION E_KADMO_FALLA_PRUEBA 'Falla de prueba';
-SET TERM ^ ;
-CREATE PROCEDURE KADMO_PUNTO_FALLA (P_PROCEDIMIENTO VARCHAR(63))
-AS
-BEGIN
 END^
 SET TERM ; ^
 )SQL";
@@ -109,5 +108,67 @@ inline void limpiarPasos(kadmo::Connection& c)
 {
     kadmo::runSqlScript(c, QStringLiteral("delete from kadmo_pasos; delete from kadmo_parada;"));
 }
+
+// One step of a road: the database that logs it ("clinica", "finanzas", "anterior"), or a
+// pause of the child's own ("final", "recibo"); the procedure; which call of it in its
+// transaction.
+struct Paso {
+    QString base;
+    QString procedimiento;
+    int vez = 1;
+    QString nombre() const { return QStringLiteral("%1 %2#%3").arg(base, procedimiento).arg(vez); }
+};
+
+QStringList nombresDe(const QList<Paso>& pasos);
+// The rows of a data-driven test, one a step of `pasos`, named for it, with its index there
+// (column "indice").
+void filaPorPaso(const QList<Paso>& pasos);
+
+// The databases of a test that log its steps, each opened here as SYSDBA under the name
+// its steps carry, beside the child that shares them (sharedembedded.h).
+class BasesDePaso {
+public:
+    BasesDePaso();
+    ~BasesDePaso();
+    BasesDePaso(const BasesDePaso&) = delete;
+    BasesDePaso& operator=(const BasesDePaso&) = delete;
+
+    void agregar(const QString& base, const QString& archivo);
+    kadmo::Connection& de(const QString& base);
+    // The logging fault point and the commit step on each (each must have the fault
+    // point's exception already).
+    void prepararPasos();
+    // Forgets the logged steps and the stop, on each.
+    void limpiar();
+    // The steps logged, database after database in the order they were added.
+    QList<Paso> registrados();
+
+    // Starts the child, waits until it stands in `paso` and kills it there (SIGKILL): a
+    // step of one of these databases is set as the stop there and waited for in its log;
+    // any other is a pause of the child's own, waited for as the line `linea` it prints.
+    // Empty when the child was killed there, else what went wrong.
+    QString matarEn(ChildProcess& hijo, const Paso& paso, const QString& linea);
+
+private:
+    struct Base {
+        QString nombre;
+        QString archivo;
+        std::unique_ptr<kadmo::Connection> conexion;
+    };
+    const Base* buscar(const QString& base) const;
+    std::vector<Base> m_bases;
+};
+
+// The rows of `sql` on `c`, each as "tabla:row", for a photo of what a road may touch;
+// the same for several (table, statement) pairs, one after the other.
+QStringList filasDeTabla(kadmo::Connection& c, const QString& tabla, const QString& sql);
+QStringList filasDeTablas(kadmo::Connection& c, std::span<const std::pair<const char*, const char*>> consultas);
+
+// What changed between two such photos: "- " for a row gone, "+ " for one that came,
+// sorted. `generico` gives each column's text as it is to compare (a case's own note or
+// file named for what it is), so one case's change compares with another's.
+QStringList
+cambiosEntre(const QStringList& antes, const QStringList& despues,
+             const std::function<QString(const QString& tabla, int columna, const QString& valor)>& generico);
 
 } // namespace kadmo::test
