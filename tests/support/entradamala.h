@@ -40,6 +40,7 @@ public:
     }
     QStringList cuentas() { return queryRows(m_c.database(), m_sqlCuentas); }
     QStringList filas(const QString& sql) { return queryRows(m_c.database(), sql); }
+    const QStringList& tablas() const { return m_tablas; }
 
 private:
     kadmo::Connection m_c;
@@ -225,14 +226,35 @@ public:
     QList<QMap<QString, QStringList>> contenido()
     {
         QList<QMap<QString, QStringList>> out;
-        for (const auto& h : m_huellas)
-            out << h->contenido();
+        for (int b = 0; b < int(m_huellas.size()); ++b) {
+            out << m_huellas.at(b)->contenido();
+            for (const QString& t : m_trabajo.value(b))
+                out.last().remove(t);
+        }
         return out;
     }
+    // A table of the workstation's own database that a window fills to show what it reads
+    // (a consulted note's lines): its rows are no write.
+    void tablaDeTrabajo(const QString& tabla) { m_trabajo[2] << tabla; }
     Huella& clinica() { return *m_huellas.front(); }
+    // The tables whose counts differ, "TABLE: before -> after", base by base.
+    QStringList diferencias(const QStringList& antes, const QStringList& ahora) const
+    {
+        QStringList out;
+        for (int b = 0; b < int(m_huellas.size()) && b < antes.size() && b < ahora.size(); ++b) {
+            const QStringList a = antes.at(b).split(QLatin1Char('|'));
+            const QStringList n = ahora.at(b).split(QLatin1Char('|'));
+            const QStringList& t = m_huellas.at(b)->tablas();
+            for (int i = 0; i < t.size(); ++i)
+                if (a.value(i) != n.value(i) && !m_trabajo.value(b).contains(t.at(i)))
+                    out << QStringLiteral("%1: %2 -> %3").arg(t.at(i), a.value(i), n.value(i));
+        }
+        return out;
+    }
 
 private:
     std::vector<std::unique_ptr<Huella>> m_huellas;
+    QMap<int, QStringList> m_trabajo;
 };
 
 // Every bad text, typed and pasted, into every box of `ventana`, each followed by Enter in
@@ -304,8 +326,9 @@ inline QStringList probarCajas(QWidget* ventana, const QString& nombre, Bases& b
         }
         // Counted once a box has taken every text: the counts cost more than the typing.
         const QStringList ahora = bases.cuentas();
-        if (ahora != cuentas) {
-            fallas << QStringLiteral("%1, %2: rows written: ").arg(nombre, caja) + ahora.join(QLatin1Char(' '));
+        if (!bases.diferencias(cuentas, ahora).isEmpty()) {
+            fallas << QStringLiteral("%1, %2: rows written: ").arg(nombre, caja)
+                          + bases.diferencias(cuentas, ahora).join(QStringLiteral(", "));
             cuentas = ahora;
         }
     }
