@@ -1,0 +1,238 @@
+// Bad input in every box of the catalogs, the users window, the control panel, the first-run
+// wizard and the set-up program: very long text, accents, quotes, %, ;, SQL fragments,
+// control characters, typed and pasted into each box and each cell of a catalog's grid (in
+// its own editor, then Enter, as the grid takes it), with the whole client made as start-up
+// makes it and the administrator logged in. A clear message in Spanish or a plain refusal,
+// no crash, no database words shown, nothing written that was not saved; what is saved is
+// kept as typed, or refused whole.
+#include "testmain.h"
+
+#include "hard/entrada_ventanas.h"
+
+#include "client/catalogos/catalogo.h"
+#include "client/catalogos/tfrm109.h"
+#include "client/shell/tfrmcontrolpanel.h"
+#include "client/shell/tfrmcontrolusuarios.h"
+#include "platform/inifile.h"
+#include "platform/paths.h"
+#include "startup/tiniciar.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+
+using kadmo::Messages;
+using kadmo::Modal;
+using kadmo::test::EntradaVentanas;
+using kadmo::test::TestInstallation;
+
+namespace {
+
+QByteArray ajustes()
+{
+    QFile f(kadmo::Paths::settingsFile());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The columns of a catalog's grid a user types into: plain texts and free lists.
+QList<int> columnasDeTexto(catalogos::TCatalogo& w)
+{
+    QList<int> out;
+    for (int i = 0; i < w.Modelo->columnCount(); ++i) {
+        const catalogos::Columna* c = w.Modelo->columna(i);
+        if (c && !c->soloLectura && !w.DBGrid1->isColumnHidden(i)
+            && (c->editor == catalogos::Columna::Editor::Texto || c->editor == catalogos::Columna::Editor::ListaLibre))
+            out << i;
+    }
+    return out;
+}
+
+// A catalog whose list opens on a choice (a centre, then one of its areas) gets the first
+// item of each picker, in order, as a user picks them.
+void elegirListas(QWidget* w)
+{
+    Messages::Script mensajes;
+    for (int pasada = 0; pasada < 2; ++pasada)
+        for (QComboBox* c : w->findChildren<QComboBox*>())
+            if (!c->isEditable() && c->isVisibleTo(w) && c->count() > 1 && c->currentIndex() <= 0) {
+                c->setCurrentIndex(1);
+                emit c->activated(1);
+            }
+}
+
+// Puts the catalog in edit mode (when it is not editing): on a new row, or, where no new row
+// is offered (an area has one rule), on the row shown, by a double click.
+void insertar(catalogos::TCatalogo& w)
+{
+    if (!w.Ban && w.BitBtn1->isEnabled())
+        w.BitBtn1Click();
+    if (!w.Ban && w.Modelo->rowCount() > 0) {
+        w.DBGrid1->setCurrentIndex(w.Modelo->index(0, 0));
+        w.DBGrid1DblClick();
+    }
+}
+
+} // namespace
+
+class TestEntradaCatalogos : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<EntradaVentanas> m_f;
+
+    // Every bad text into every text cell of a new row, through the cell's own editor and
+    // Enter; every question answered No (a save after the last cell is declined and the row
+    // cancelled).
+    QStringList probarCeldas(catalogos::TCatalogo& w, const QString& nombre)
+    {
+        QStringList fallas;
+        kadmo::test::Bases& b = m_f->bases();
+        const QStringList cuentas = b.cuentas();
+        for (const kadmo::test::TextoMalo& t : kadmo::test::textosMalos()) {
+            Messages::Script mensajes;
+            Modal::Script dialogos([](QDialog*) { return int(QDialog::Rejected); });
+            insertar(w);
+            if (!w.Ban) {
+                fallas << nombre + QStringLiteral(": no insert mode");
+                break;
+            }
+            for (const int col : columnasDeTexto(w)) {
+                if (!w.Ban)
+                    insertar(w);
+                const QModelIndex i = w.Modelo->index(w.Modelo->currentRow(), col);
+                if (!i.isValid() || !(w.Modelo->flags(i) & Qt::ItemIsEditable))
+                    continue;
+                w.DBGrid1->setCurrentIndex(i);
+                w.DBGrid1->edit(i);
+                QWidget* editor = w.DBGrid1->indexWidget(i);
+                if (!editor) {
+                    // A cell with no editor of its own takes Enter as it is.
+                    w.DBGrid1Enter(i);
+                    continue;
+                }
+                QWidget* caja = editor->findChild<QLineEdit*>() && !qobject_cast<QLineEdit*>(editor)
+                                    ? editor->findChild<QLineEdit*>()
+                                    : editor;
+                kadmo::test::escribirEn(caja, t.texto, true);
+                kadmo::test::tecla(caja, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+                if (w.DBGrid1->indexWidget(i))
+                    w.DBGrid1->tomarEdicion();
+            }
+            for (const Messages::Shown& s : mensajes.shown())
+                if (s.text.trimmed().isEmpty() || kadmo::test::esTecnico(s.text))
+                    fallas << QStringLiteral("%1, %2: the user read: %3").arg(nombre, QLatin1String(t.nombre), s.text);
+            if (w.Ban)
+                w.BitBtn4Click();
+        }
+        if (!b.diferencias(cuentas, b.cuentas()).isEmpty())
+            fallas << nombre + QStringLiteral(": rows written: ")
+                          + b.diferencias(cuentas, b.cuentas()).join(QStringLiteral(", "));
+        return fallas;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_f = std::make_unique<EntradaVentanas>(QStringLiteral("admin"), false);
+        QVERIFY(m_f->dentro());
+    }
+
+    void cleanupTestCase()
+    {
+        qInfo("%d cases", m_f->casos());
+        m_f.reset();
+    }
+
+    void catalogs_data()
+    {
+        QTest::addColumn<QString>("clase");
+        for (const char* c : {"TFRM100", "TFRM101", "TFRM102", "TFRM103", "TFRM104", "TFRM105", "TFRM106", "TFRM107",
+                              "TFRM108", "TFRM109", "TFRM110", "TFRM111", "TFRMDatosCaja"})
+            QTest::newRow(c) << QString::fromLatin1(c);
+    }
+    void catalogs()
+    {
+        QFETCH(QString, clase);
+        QWidget* w = m_f->abrir(clase, clase);
+        QVERIFY(w);
+        // Browsing: the pickers and the boxes beside the grid.
+        QStringList fallas = m_f->probar(w, clase + QStringLiteral(" browsing"));
+        if (auto* c = dynamic_cast<catalogos::TCatalogo*>(w)) {
+            // Editing a new row: the boxes of its details, then its cells.
+            elegirListas(w);
+            {
+                Messages::Script mensajes;
+                insertar(*c);
+            }
+            if (c->Ban)
+                fallas << m_f->probar(w, clase + QStringLiteral(" inserting"));
+            if (c->Ban) {
+                Messages::Script mensajes;
+                c->BitBtn4Click();
+            }
+            fallas << probarCeldas(*c, clase);
+        }
+        m_f->cerrar();
+        QVERIFY2(fallas.isEmpty(), qPrintable(EntradaVentanas::lista(fallas)));
+    }
+
+    void users()
+    {
+        QWidget* w = m_f->abrir(QStringLiteral("TFRMControlUsuarios"), QStringLiteral("Usuarios"));
+        QVERIFY(w);
+        QStringList fallas = m_f->probar(w, QStringLiteral("TFRMControlUsuarios browsing"));
+        auto* u = qobject_cast<TFRMControlUsuarios*>(w);
+        QVERIFY(u);
+        {
+            Messages::Script mensajes;
+            u->BitBtn1Click();
+        }
+        fallas << m_f->probar(w, QStringLiteral("TFRMControlUsuarios inserting"));
+        {
+            Messages::Script mensajes;
+            u->BitBtn4Click();
+        }
+        m_f->cerrar();
+        QVERIFY2(fallas.isEmpty(), qPrintable(EntradaVentanas::lista(fallas)));
+    }
+
+    // The control panel as its menu command shows it: every box, backed out with no change
+    // to the settings file.
+    void controlPanel()
+    {
+        const QByteArray antes = ajustes();
+        const QStringList fallas = m_f->enDialogo("TFRMControlPanel", [] { FRM000->A3Click(); });
+        QCOMPARE(ajustes(), antes);
+        QVERIFY2(fallas.isEmpty(), qPrintable(EntradaVentanas::lista(fallas)));
+    }
+
+    void firstRunWizard()
+    {
+        const QStringList fallas = m_f->enDialogo("TFRMInicioFirebird", [] {
+            ventanas::mostrarDialogo(QStringLiteral("FRMInicioFirebird"), QStringLiteral("Inicio de KADMO"));
+        });
+        QVERIFY2(fallas.isEmpty(), qPrintable(EntradaVentanas::lista(fallas)));
+    }
+
+    // The set-up program's window: every box, on every page, before "&Finalizar".
+    void setUp()
+    {
+        const QByteArray antes = ajustes();
+        QStringList fallas;
+        {
+            Messages::Script mensajes;
+            TIniciar w;
+            w.show();
+            fallas = m_f->probar(&w, QStringLiteral("TIniciar"));
+            w.hide();
+        }
+        QCOMPARE(ajustes(), antes);
+        QVERIFY2(fallas.isEmpty(), qPrintable(EntradaVentanas::lista(fallas)));
+    }
+
+    // After all of it, every row of every database as it was.
+    void nothingWasWritten() { QVERIFY(m_f->nadaEscrito()); }
+};
+
+KADMO_TEST_MAIN(TestEntradaCatalogos)
+#include "test_entrada_catalogos.moc"
