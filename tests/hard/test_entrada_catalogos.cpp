@@ -206,6 +206,73 @@ private slots:
         QVERIFY2(fallas.isEmpty(), qPrintable(EntradaVentanas::lista(fallas)));
     }
 
+    // "&Aplicar Cambios" with such texts in two boxes writes them as the boxes hold them and
+    // changes no other key (it writes every key it edits, so keys the file lacked appear); or it is refused with a message and the file is as it was.
+    void controlPanelAppliesWhatWasTyped_data()
+    {
+        QTest::addColumn<QString>("texto");
+        for (const kadmo::test::TextoMalo& t : kadmo::test::textosMalos())
+            QTest::newRow(t.nombre) << t.texto;
+    }
+    void controlPanelAppliesWhatWasTyped()
+    {
+        QFETCH(QString, texto);
+        const QByteArray antes = ajustes();
+        auto valores = [] {
+            QMap<QString, QString> out;
+            const kadmo::IniFile ini(kadmo::Paths::settingsFile());
+            for (const QString& s : ini.sections())
+                for (const QString& k : ini.keys(s))
+                    out[s.toLower() + QLatin1Char('/') + k.toLower()] = ini.readString(s, k);
+            return out;
+        };
+        const QMap<QString, QString> previos = valores();
+        QString nombre, correo;
+        Messages::Script mensajes;
+        {
+            Modal::Script dialogos([&](QDialog* d) {
+                auto* p = qobject_cast<TFRMControlPanel*>(d);
+                if (!p)
+                    return int(QDialog::Rejected);
+                kadmo::test::escribirEn(p->Edit1, texto, true);
+                kadmo::test::escribirEn(p->Edit13, texto, true);
+                nombre = p->Edit1->text();
+                correo = p->Edit13->text();
+                p->BitBtn1Click();
+                return p->result();
+            });
+            FRM000->A3Click();
+        }
+        for (const Messages::Shown& s : mensajes.shown())
+            QVERIFY2(!kadmo::test::esTecnico(s.text), qPrintable(s.text));
+        QVERIFY(!nombre.isNull());
+        const QMap<QString, QString> ahora = valores();
+        if (ajustes() != antes && mensajes.texts().contains(TFRMControlPanel::AvisoReinicio)) {
+            // The profile's reading trims a value.
+            QCOMPARE(ahora.value(QStringLiteral("cliente/nombre")), nombre.trimmed());
+            QCOMPARE(ahora.value(QStringLiteral("cliente/correoe")), correo.trimmed());
+            // The shutdown time comes back in the locale's own spelling ("p. m." with its
+            // no-break space), as the panel always writes it.
+            auto igual = [](QString a, QString b) {
+                for (QString* t : {&a, &b})
+                    t->replace(QChar(0x00a0), QLatin1Char(' ')).replace(QChar(0x202f), QLatin1Char(' '));
+                return a == b;
+            };
+            for (auto it = previos.cbegin(); it != previos.cend(); ++it)
+                if (it.key() != QLatin1String("cliente/nombre") && it.key() != QLatin1String("cliente/correoe"))
+                    QVERIFY2(igual(ahora.value(it.key()), it.value()),
+                             qPrintable(it.key() + QStringLiteral(": ") + it.value() + QStringLiteral(" -> ")
+                                        + ahora.value(it.key())));
+        } else {
+            // Refused: said so, and the file as it was.
+            QVERIFY2(mensajes.count() > 0, "refused without a word");
+            QCOMPARE(ajustes(), antes);
+        }
+        QFile f(kadmo::Paths::settingsFile());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(antes);
+    }
+
     void firstRunWizard()
     {
         const QStringList fallas = m_f->enDialogo("TFRMInicioFirebird", [] {
