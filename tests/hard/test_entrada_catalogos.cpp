@@ -115,6 +115,8 @@ class TestEntradaCatalogos : public QObject {
                                     : editor;
                 kadmo::test::escribirEn(caja, t.texto, true);
                 kadmo::test::tecla(caja, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+                // The delegate hands the value over and closes its editor a moment later.
+                QCoreApplication::processEvents();
                 if (w.DBGrid1->indexWidget(i))
                     w.DBGrid1->tomarEdicion();
             }
@@ -176,6 +178,61 @@ private slots:
         QVERIFY2(fallas.isEmpty(), qPrintable(EntradaVentanas::lista(fallas)));
     }
 
+    // A payment method saved with such a description keeps it as the cell took it (in capitals,
+    // as far as the column holds it), or is refused with a message and writes nothing.
+    void aCatalogRowKeepsTheTextAsTyped_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("clave");
+        int n = 50;
+        for (const kadmo::test::TextoMalo& t : kadmo::test::textosMalos())
+            QTest::newRow(t.nombre) << t.texto << QString::number(n++);
+    }
+    void aCatalogRowKeepsTheTextAsTyped()
+    {
+        QFETCH(QString, texto);
+        QFETCH(QString, clave);
+        kadmo::test::Bases& b = m_f->bases();
+        const QList<QMap<QString, QStringList>> antes = b.contenido();
+        auto* w = dynamic_cast<TFRM109*>(m_f->abrir(QStringLiteral("TFRM109"), QStringLiteral("Metodos")));
+        QVERIFY(w);
+        QString tecleado;
+        Messages::Script mensajes{true, true};
+        {
+            Modal::Script dialogos([](QDialog*) { return int(QDialog::Rejected); });
+            w->BitBtn1Click();
+            QVERIFY(w->Ban);
+            auto celda = [&](const QString& campo, const QString& valor) {
+                const QModelIndex i = w->Modelo->index(w->Modelo->currentRow(), w->columna(campo));
+                w->DBGrid1->setCurrentIndex(i);
+                w->DBGrid1->edit(i);
+                QWidget* editor = w->DBGrid1->indexWidget(i);
+                QVERIFY(editor);
+                kadmo::test::escribirEn(editor, valor, true);
+                if (auto* e = qobject_cast<QLineEdit*>(editor))
+                    tecleado = e->text();
+                kadmo::test::tecla(editor, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+                // The delegate hands the value over and closes its editor a moment later.
+                QCoreApplication::processEvents();
+            };
+            celda(QStringLiteral("CLAVE"), clave);
+            celda(QStringLiteral("DESCRIPCION"), texto);
+        }
+        m_f->cerrar();
+        for (const Messages::Shown& s : mensajes.shown())
+            QVERIFY2(!kadmo::test::esTecnico(s.text), qPrintable(s.text));
+        const QStringList fila
+            = b.clinica().filas(QStringLiteral("select descripcion from metodopagocfdi where clave = '%1'").arg(clave));
+        if (fila.isEmpty()) {
+            // Refused: said so, and nothing of it written.
+            QVERIFY2(mensajes.count() > 0, "refused without a word");
+            QVERIFY(b.contenido() == antes);
+            return;
+        }
+        QCOMPARE(fila.first(), tecleado.toUpper().left(100).trimmed());
+        m_f->tomarInicio();
+    }
+
     void users()
     {
         QWidget* w = m_f->abrir(QStringLiteral("TFRMControlUsuarios"), QStringLiteral("Usuarios"));
@@ -196,16 +253,8 @@ private slots:
         QVERIFY2(fallas.isEmpty(), qPrintable(EntradaVentanas::lista(fallas)));
     }
 
-    // The control panel as its menu command shows it: every box, backed out with no change
-    // to the settings file.
-    void controlPanel()
-    {
-        const QByteArray antes = ajustes();
-        const QStringList fallas = m_f->enDialogo("TFRMControlPanel", [] { FRM000->A3Click(); });
-        QCOMPARE(ajustes(), antes);
-        QVERIFY2(fallas.isEmpty(), qPrintable(EntradaVentanas::lista(fallas)));
-    }
-
+    // Before the boxes are tried below: the panel lives for the whole run and keeps what was
+    // typed in it when it was closed without writing, as its user left it.
     // "&Aplicar Cambios" with such texts in two boxes writes them as the boxes hold them and
     // changes no other key (it writes every key it edits, so keys the file lacked appear); or it is refused with a message and the file is as it was.
     void controlPanelAppliesWhatWasTyped_data()
@@ -271,6 +320,16 @@ private slots:
         QFile f(kadmo::Paths::settingsFile());
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(antes);
+    }
+
+    // The control panel as its menu command shows it: every box, backed out with no change
+    // to the settings file.
+    void controlPanel()
+    {
+        const QByteArray antes = ajustes();
+        const QStringList fallas = m_f->enDialogo("TFRMControlPanel", [] { FRM000->A3Click(); });
+        QCOMPARE(ajustes(), antes);
+        QVERIFY2(fallas.isEmpty(), qPrintable(EntradaVentanas::lista(fallas)));
     }
 
     void firstRunWizard()
