@@ -73,6 +73,25 @@ void insertar(catalogos::TCatalogo& w)
     }
 }
 
+// Types (pastes) the value into a cell of the current row through the cell's own editor and
+// presses Enter in it, as the grid takes it; gives what the editor held.
+QString celda(catalogos::TCatalogo& w, const QString& campo, const QString& valor)
+{
+    const QModelIndex i = w.Modelo->index(w.Modelo->currentRow(), w.columna(campo));
+    w.DBGrid1->setCurrentIndex(i);
+    w.DBGrid1->edit(i);
+    QWidget* editor = w.DBGrid1->indexWidget(i);
+    if (!editor)
+        return QString();
+    kadmo::test::escribirEn(editor, valor, true);
+    const auto* e = qobject_cast<QLineEdit*>(editor);
+    const QString tecleado = e ? e->text() : QString();
+    kadmo::test::tecla(editor, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    // The delegate hands the value over and closes its editor a moment later.
+    QCoreApplication::processEvents();
+    return tecleado;
+}
+
 } // namespace
 
 class TestEntradaCatalogos : public QObject {
@@ -202,21 +221,8 @@ private slots:
             Modal::Script dialogos([](QDialog*) { return int(QDialog::Rejected); });
             w->BitBtn1Click();
             QVERIFY(w->Ban);
-            auto celda = [&](const QString& campo, const QString& valor) {
-                const QModelIndex i = w->Modelo->index(w->Modelo->currentRow(), w->columna(campo));
-                w->DBGrid1->setCurrentIndex(i);
-                w->DBGrid1->edit(i);
-                QWidget* editor = w->DBGrid1->indexWidget(i);
-                QVERIFY(editor);
-                kadmo::test::escribirEn(editor, valor, true);
-                if (auto* e = qobject_cast<QLineEdit*>(editor))
-                    tecleado = e->text();
-                kadmo::test::tecla(editor, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-                // The delegate hands the value over and closes its editor a moment later.
-                QCoreApplication::processEvents();
-            };
-            celda(QStringLiteral("CLAVE"), clave);
-            celda(QStringLiteral("DESCRIPCION"), texto);
+            celda(*w, QStringLiteral("CLAVE"), clave);
+            tecleado = celda(*w, QStringLiteral("DESCRIPCION"), texto);
         }
         m_f->cerrar();
         for (const Messages::Shown& s : mensajes.shown())
@@ -231,6 +237,36 @@ private slots:
         }
         QCOMPARE(fila.first(), tecleado.toUpper().left(100).trimmed());
         m_f->tomarInicio();
+    }
+
+    // A price past what an amount holds is refused in its cell, on Enter and on "&Grabar",
+    // with a message: saved, it would end every window that shows it as money.
+    void aPriceBeyondAnAmountIsRefused()
+    {
+        kadmo::test::Bases& b = m_f->bases();
+        const QList<QMap<QString, QStringList>> antes = b.contenido();
+        auto* w = dynamic_cast<catalogos::TCatalogo*>(m_f->abrir(QStringLiteral("TFRM107"), QStringLiteral("Precios")));
+        QVERIFY(w);
+        elegirListas(w);
+        Messages::Script mensajes{true, true, true};
+        {
+            Modal::Script dialogos([](QDialog*) { return int(QDialog::Rejected); });
+            w->BitBtn1Click();
+            QVERIFY(w->Ban);
+            celda(*w, QStringLiteral("CVE_PROD"), QStringLiteral("88"));
+            celda(*w, QStringLiteral("DESCR"), QStringLiteral("PRECIO GRANDE"));
+            celda(*w, QStringLiteral("MENUDEO"), QStringLiteral("99999999999999999999"));
+            QVERIFY(w->Ban);
+            w->dataset()->fieldByName(QStringLiteral("MENUDEO")).setValue(1e20);
+            w->BitBtn3Click();
+            QVERIFY(w->Ban);
+            w->BitBtn4Click();
+        }
+        m_f->cerrar();
+        QCOMPARE(
+            mensajes.texts().count(QStringLiteral("El precio está fuera del intervalo admitido, vuelva a intentar")),
+            2);
+        QVERIFY(b.contenido() == antes);
     }
 
     void users()
