@@ -98,7 +98,14 @@ private slots:
     {
         auto* w = qobject_cast<TFRM504*>(m_f->abrir(QStringLiteral("TFRM504"), QStringLiteral("Historia Clinica")));
         QVERIFY(w);
-        const QStringList fallas = m_f->probar(w, QStringLiteral("TFRM504"));
+        QStringList fallas = m_f->probar(w, QStringLiteral("TFRM504"));
+        {
+            Messages::Script mensajes;
+            Modal::Script dialogos([](QDialog*) { return int(QDialog::Rejected); });
+            w->CargarFolioDirecto(1);
+        }
+        fallas << m_f->probar(w, QStringLiteral("TFRM504 folio 1"), {}, {QStringLiteral("Edit1")});
+        fallas << m_f->enDialogo("TFRM504_1", [w] { w->BitBtn2Click(); });
         m_f->cerrar();
         QVERIFY2(fallas.isEmpty(), qPrintable(EntradaVentanas::lista(fallas)));
     }
