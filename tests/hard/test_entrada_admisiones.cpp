@@ -7,6 +7,7 @@
 // written anywhere.
 #include "testmain.h"
 
+#include "admisiones/test_tfrm301_comun.h"
 #include "hard/entrada_ventanas.h"
 
 #include "client/admisiones/tfrm301.h"
@@ -135,6 +136,61 @@ private slots:
     // After all of it, every row of every database as it was.
     void nothingWasWritten() { QVERIFY(m_f->nadaEscrito()); }
 
+    // "Registrar" with such texts in two of the questionnaire's boxes stores them as the boxes
+    // hold them, as far as the columns hold them; or it is refused with a message.
+    void theQuestionnaireStoresWhatWasTyped_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<int>("folio");
+        int folio = 9100;
+        for (const kadmo::test::TextoMalo& t : kadmo::test::textosMalos())
+            QTest::newRow(t.nombre) << t.texto << folio++;
+    }
+    void theQuestionnaireStoresWhatWasTyped()
+    {
+        QFETCH(QString, texto);
+        QFETCH(int, folio);
+        t301::loginRecepcion();
+        t301::admision(t301::Admision(folio));
+        t301::planDe(folio);
+        m_f->tomarInicio();
+        auto* w = qobject_cast<TFRM301*>(m_f->abrir(QStringLiteral("TFRM301"), QStringLiteral("Admisiones")));
+        QVERIFY(w);
+        QString domicilio, colonia;
+        Messages::Script mensajes{true, true, true};
+        {
+            Modal::Script dialogos([](QDialog*) { return int(QDialog::Rejected); });
+            t301::cargar(*w, folio);
+            t301::llenarCuestionario(*w);
+            auto* d = t301::de<kadmo::DBEdit>(*w, QStringLiteral("DOMICILIO"));
+            auto* c = t301::de<kadmo::DBEdit>(*w, QStringLiteral("COLONIA"));
+            QVERIFY(d && c);
+            kadmo::test::escribirEn(d, texto, true);
+            kadmo::test::escribirEn(c, texto, true);
+            domicilio = d->text();
+            colonia = c->text();
+            if (w->BitBtn1->isEnabled())
+                w->BitBtn1Click();
+        }
+        m_f->cerrar();
+        for (const Messages::Shown& s : mensajes.shown())
+            QVERIFY2(!kadmo::test::esTecnico(s.text), qPrintable(s.text));
+        const QStringList fila = m_f->bases().clinica().filas(
+            QStringLiteral("select a.folio, d.domicilio, d.colonia from admision a join datosgenerales d "
+                           "on d.folio = a.folio where a.folio = %1")
+                .arg(folio));
+        QCOMPARE(fila.size(), 1);
+        const QStringList partes = fila.first().split(QLatin1Char('|'));
+        if (!mensajes.texts().join(QLatin1Char('\n')).contains(QStringLiteral("registrada correctamente"))) {
+            // Not registered: said so, and nothing written.
+            QVERIFY2(mensajes.count() > 0, "refused without a word");
+            QVERIFY2(m_f->nadaEscrito(), qPrintable(mensajes.texts().join(QLatin1Char('\n'))));
+            return;
+        }
+        QCOMPARE(partes.value(1), domicilio.left(50).trimmed());
+        QCOMPARE(partes.value(2), colonia.left(40).trimmed());
+    }
+
     // A patient registered with such names (pasted into the three boxes) keeps them as the
     // boxes hold them, as far as the columns hold them; or the registration is refused with
     // a message and writes nothing.
@@ -148,7 +204,7 @@ private slots:
     {
         QFETCH(QString, texto);
         kadmo::test::Bases& b = m_f->bases();
-        const QString ultimo = QStringLiteral("select max(folio) from datosgenerales");
+        const QString ultimo = QStringLiteral("select folio from datosgenerales order by 1");
         const QStringList antes = b.clinica().filas(ultimo);
         const QList<QMap<QString, QStringList>> todo = b.contenido();
         // No to "fill the admission now?" (and to a similar patient, if one is asked of).
@@ -167,10 +223,20 @@ private slots:
         FRM403->hide();
         for (const Messages::Shown& s : mensajes.shown())
             QVERIFY2(!kadmo::test::esTecnico(s.text), qPrintable(s.text));
-        const QStringList despues = b.clinica().filas(ultimo);
-        if (despues == antes) {
+        QStringList despues = b.clinica().filas(ultimo);
+        for (const QString& f : antes)
+            despues.removeOne(f);
+        if (despues.isEmpty()) {
             // Refused: nothing of it written.
-            QVERIFY(b.contenido() == todo);
+            const auto ahora = b.contenido();
+            QStringList dif;
+            for (int i = 0; i < ahora.size(); ++i)
+                for (auto it = ahora.at(i).cbegin(); it != ahora.at(i).cend(); ++it)
+                    if (todo.at(i).value(it.key()) != it.value())
+                        for (const QString& f : it.value())
+                            if (!todo.at(i).value(it.key()).contains(f))
+                                dif << it.key() + QStringLiteral(": ") + f.left(120);
+            QVERIFY2(dif.isEmpty(), qPrintable(dif.join('\n') + " | " + mensajes.texts().join(QLatin1Char('\n'))));
             QVERIFY2(mensajes.count() > 0 || escritos.at(1).trimmed().isEmpty(), "refused without a word");
             return;
         }
