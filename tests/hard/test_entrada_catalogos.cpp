@@ -15,6 +15,7 @@
 #include "client/shell/tfrmcontrolusuarios.h"
 #include "platform/inifile.h"
 #include "platform/paths.h"
+#include "platform/ui/dbgrid.h"
 #include "startup/tiniciar.h"
 
 #include <QComboBox>
@@ -271,6 +272,52 @@ private slots:
 
     void users()
     {
+        // The new row's cells first, every text into each, then "&Cancelar".
+        {
+            QWidget* w = m_f->abrir(QStringLiteral("TFRMControlUsuarios"), QStringLiteral("Usuarios"));
+            auto* u = qobject_cast<TFRMControlUsuarios*>(w);
+            QVERIFY(u);
+            auto* grid = w->findChild<kadmo::DBGrid*>();
+            QVERIFY(grid && grid->model());
+            kadmo::test::Bases& b = m_f->bases();
+            const QStringList cuentas = b.cuentas();
+            QStringList fallas;
+            int celdas = 0;
+            for (const kadmo::test::TextoMalo& t : kadmo::test::textosMalos()) {
+                Messages::Script mensajes;
+                Modal::Script dialogos([](QDialog*) { return int(QDialog::Rejected); });
+                u->BitBtn1Click();
+                const int fila = grid->currentIndex().row();
+                for (int col = 0; col < grid->model()->columnCount(); ++col) {
+                    const QModelIndex i = grid->model()->index(fila, col);
+                    if (!i.isValid() || grid->isColumnHidden(col) || !(grid->model()->flags(i) & Qt::ItemIsEditable))
+                        continue;
+                    grid->setCurrentIndex(i);
+                    grid->edit(i);
+                    QWidget* editor = grid->indexWidget(i);
+                    if (!editor)
+                        continue;
+                    QWidget* caja = qobject_cast<QLineEdit*>(editor) ? editor : editor->findChild<QLineEdit*>();
+                    if (!caja)
+                        continue;
+                    kadmo::test::escribirEn(caja, t.texto, true);
+                    kadmo::test::tecla(caja, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+                    QCoreApplication::processEvents();
+                    ++celdas;
+                }
+                for (const Messages::Shown& s : mensajes.shown())
+                    if (s.text.trimmed().isEmpty() || kadmo::test::esTecnico(s.text))
+                        fallas << QStringLiteral("users, %1: the user read: %2").arg(QLatin1String(t.nombre), s.text);
+                u->BitBtn4Click();
+            }
+            if (!b.diferencias(cuentas, b.cuentas()).isEmpty())
+                fallas << QStringLiteral("users: rows written: ")
+                              + b.diferencias(cuentas, b.cuentas()).join(QStringLiteral(", "));
+            m_f->cerrar();
+            // Each text reached the new row's text cells.
+            QVERIFY(celdas >= kadmo::test::textosMalos().size());
+            QVERIFY2(fallas.isEmpty(), qPrintable(EntradaVentanas::lista(fallas)));
+        }
         QWidget* w = m_f->abrir(QStringLiteral("TFRMControlUsuarios"), QStringLiteral("Usuarios"));
         QVERIFY(w);
         QStringList fallas = m_f->probar(w, QStringLiteral("TFRMControlUsuarios browsing"));
