@@ -41,6 +41,8 @@ const QString kRegistrada = QStringLiteral(
     "La clave ya se encuentra registrada para esta área y tipo de servicio, presione cualquier tecla para continuar.");
 const QString kClaveInvalida
     = QStringLiteral("La clave del producto debe ser un número entero no negativo, vuelva a intentar.");
+const QString kPrecioFueraDeIntervalo
+    = QStringLiteral("El precio está fuera del intervalo admitido, vuelva a intentar");
 
 catalogos::Politica politica107()
 {
@@ -344,8 +346,13 @@ TFRM107::Paso TFRM107::alEnter(const QString& campo)
             reabrirSubsubcuentas();
             return Paso::Siguiente;
         }
-        if (campo == QLatin1String("MENUDEO"))
+        if (campo == QLatin1String("MENUDEO")) {
+            if (!precioAdmitido()) {
+                rechazar(campo, kPrecioFueraDeIntervalo, true);
+                return Paso::Quedarse;
+            }
             return catalogos::contabilidadGubernamental() ? Paso::Siguiente : Paso::Grabar;
+        }
         if (campo == QLatin1String("CVE_PROD")) {
             const QVariant clave = d->fieldByName(campo).value();
             if (clave.isNull()) {
@@ -381,9 +388,22 @@ QVariant TFRM107::porcentajeDeIva(const QVariant& tipo) const
     return r > 0 ? tipos->valueAt(r, QStringLiteral("PORCENTAJE")) : QVariant();
 }
 
+// A price is an amount of the cashier: one past what an amount holds would end every window
+// that shows it as money (the grid, the report, the payment window).
+bool TFRM107::precioAdmitido() const
+{
+    const kadmo::Field& precio = lista()->fieldByName(QStringLiteral("MENUDEO"));
+    return precio.isNull() || kadmo::Currency::tryFromDouble(precio.asFloat()).has_value();
+}
+
 bool TFRM107::puedeGrabar()
 {
     Dataset* d = lista();
+    if (!precioAdmitido()) {
+        Messages::warning(kPrecioFueraDeIntervalo);
+        DBGrid1->focusColumn(columna(QStringLiteral("MENUDEO")));
+        return false;
+    }
     const QVariant clave = d->fieldByName(QStringLiteral("CVE_PROD")).value();
     if (clave.isNull()) {
         Messages::warning(QStringLiteral("Falta la clave «Clave» del registro; escríbala antes de grabar."));

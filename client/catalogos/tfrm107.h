@@ -78,6 +78,7 @@ private:
         QVariantList cuentas; // genero ... subcuenta
     };
     void cargar();
+    bool precioAdmitido() const;
     void leerArea();
     void limpiarCopia();
     void reabrirSubsubcuentas();

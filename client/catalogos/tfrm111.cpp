@@ -23,6 +23,8 @@ const QString TFRM111::TipoDuplicado
 namespace {
 
 const QString kObligatorio = QStringLiteral("Campo Obligatorio, vuelva a intentar");
+const QString kFueraDeIntervalo
+    = QStringLiteral("El tipo de cambio está fuera del intervalo admitido, vuelva a intentar");
 
 catalogos::Politica politica111()
 {
@@ -60,12 +62,16 @@ void TFRM111::abrir()
 
 void TFRM111::nuevaFila(Dataset& fila) { fila.fieldByName(QStringLiteral("FECHA")).setValue(kadmo::Clock::today()); }
 
-void TFRM111::recordar()
+bool TFRM111::recordar()
 {
     Dataset* d = lista();
     Consec = d->fieldByName(QStringLiteral("CONSEC")).value();
     const kadmo::Field& t = d->fieldByName(QStringLiteral("TIPO_CAM"));
-    Tipo_Cam = t.isNull() ? kadmo::Currency() : kadmo::Currency::fromDouble(t.asFloat());
+    // A rate typed past what an amount holds is no rate (the callers say so).
+    const std::optional<kadmo::Currency> tc
+        = t.isNull() ? std::optional<kadmo::Currency>(kadmo::Currency()) : kadmo::Currency::tryFromDouble(t.asFloat());
+    Tipo_Cam = tc.value_or(kadmo::Currency());
+    return tc.has_value();
 }
 
 bool TFRM111::fechaOcupada()
@@ -91,9 +97,14 @@ bool TFRM111::fechaOcupada()
 
 TFRM111::Paso TFRM111::alEnter(const QString& campo)
 {
-    recordar();
-    if (campo != QLatin1String("TIPO_CAM"))
+    if (campo != QLatin1String("TIPO_CAM")) {
+        recordar();
         return Paso::Siguiente;
+    }
+    if (!recordar()) {
+        Messages::warning(kFueraDeIntervalo);
+        return Paso::Quedarse;
+    }
     if (Tipo_Cam <= kadmo::Currency()) {
         Messages::warning(kObligatorio);
         return Paso::Quedarse;
@@ -114,7 +125,11 @@ bool TFRM111::puedeGrabar()
 {
     // The same checks as Enter: a save from the button must not slip past them.
     Dataset* d = lista();
-    recordar();
+    if (!recordar()) {
+        Messages::warning(kFueraDeIntervalo);
+        DBGrid1->focusColumn(columna(QStringLiteral("TIPO_CAM")));
+        return false;
+    }
     if (d->fieldByName(QStringLiteral("FECHA")).isNull()) {
         Messages::warning(kObligatorio);
         DBGrid1->focusColumn(columna(QStringLiteral("FECHA")));

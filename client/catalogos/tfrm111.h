@@ -42,5 +42,6 @@ protected:
 private:
     // The row's date already has another rate.
     bool fechaOcupada();
-    void recordar();
+    // The row's key and rate; false when the rate is past what an amount holds.
+    bool recordar();
 };

@@ -12,12 +12,12 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QIntValidator>
 #include <QKeyEvent>
 #include <QRadioButton>
 #include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QValidator>
 
 namespace kadmo {
 
@@ -83,6 +83,36 @@ void EnlaceCampo::leer()
 
 // ---------------------------------------------------------------- DBEdit
 
+namespace {
+
+// Digits only, up to the largest value the field holds. QIntValidator leaves a number past
+// its top in the box as "intermediate", where the field refuses it unseen and the user
+// believes it kept; a digit that would pass the top is refused as it is typed or pasted.
+class ValidadorEntero : public QValidator {
+public:
+    ValidadorEntero(qint64 maximo, QObject* parent) : QValidator(parent), m_maximo(maximo) {}
+    State validate(QString& texto, int& /*pos*/) const override
+    {
+        if (texto.isEmpty())
+            return Intermediate;
+        qint64 n = 0;
+        for (const QChar c : std::as_const(texto)) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return Invalid;
+            const int digito = c.unicode() - '0';
+            if (n > (m_maximo - digito) / 10)
+                return Invalid;
+            n = n * 10 + digito;
+        }
+        return Acceptable;
+    }
+
+private:
+    qint64 m_maximo;
+};
+
+} // namespace
+
 DBEdit::DBEdit(QWidget* parent) : QLineEdit(parent), m_enlace(this, [this] { leerCampo(); })
 {
     connect(this, &QLineEdit::textEdited, this, [this](const QString& texto) {
@@ -105,7 +135,10 @@ void DBEdit::leerCampo()
                         && (f->dataType() == FieldType::SmallInt || f->dataType() == FieldType::Integer
                             || f->dataType() == FieldType::BigInt);
     if (entero && !validator())
-        setValidator(new QIntValidator(0, f->dataType() == FieldType::SmallInt ? 32767 : 2147483647, this));
+        setValidator(new ValidadorEntero(f->dataType() == FieldType::SmallInt  ? 32767
+                                         : f->dataType() == FieldType::Integer ? 2147483647
+                                                                               : 9223372036854775807LL,
+                                         this));
     setText(f ? f->asString() : QString());
     setCursorPosition(0);
     m_editado = false;

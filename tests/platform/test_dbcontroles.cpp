@@ -9,6 +9,8 @@
 #include "platform/ui/dbcontroles.h"
 #include "platform/ui/dbgrid.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -165,6 +167,37 @@ private slots:
         ds->close();
         QVERIFY(nombre->text().isEmpty());
         QCOMPARE(sexo->itemIndex(), -1);
+    }
+
+    // A whole-number box takes no more than its field holds: the digit past the largest value
+    // is refused as it is typed, a pasted number past it is refused whole, and what the box
+    // shows is what the field keeps.
+    void enteroNoPasaDeSuCampo()
+    {
+        auto ds = fichas();
+        DBEdit edad, folio;
+        edad.setDataField("EDAD");
+        folio.setDataField("FOLIO");
+        edad.enlazar(ds.get());
+        folio.enlazar(ds.get());
+        ds->open();
+        edad.clear();
+        QTest::keyClicks(&edad, "99999");
+        QCOMPARE(edad.text(), QString("9999"));
+        QCOMPARE(ds->fieldByName("EDAD").asString(), QString("9999"));
+        edad.clear();
+        QTest::keyClicks(&edad, "32767");
+        QCOMPARE(ds->fieldByName("EDAD").asInteger(), 32767);
+        folio.selectAll();
+        QGuiApplication::clipboard()->setText("99999999999999999999");
+        folio.paste();
+        QCOMPARE(folio.text(), QString("1"));
+        QCOMPARE(ds->fieldByName("FOLIO").asInteger(), 1);
+        QGuiApplication::clipboard()->setText("2147483647");
+        folio.selectAll();
+        folio.paste();
+        QCOMPARE(ds->fieldByName("FOLIO").asInteger(), 2147483647);
+        ds->cancel();
     }
 
     // The look-up box: typing in its list finds the first row that starts with the text, Enter

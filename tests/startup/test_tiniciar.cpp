@@ -1,5 +1,6 @@
 // The set-up program on a new installation: the settings it writes, the first administrator
 // and when it creates none, the page rules and cancelling.
+#include "entradamala.h"
 #include "iniciar_comun.h"
 #include "testinstallation.h"
 #include "testmain.h"
@@ -220,6 +221,45 @@ private slots:
         w.ComboBox2->setCurrentIndex(1);
         QCOMPARE(w.RE->shownTable(), LocalRowsEditor::Table::Informix);
         QCOMPARE(cajas.count(), 0);
+    }
+
+    // Odd texts pasted as the password and the origin: the first administrator gets them as
+    // the boxes hold them (the origin in capitals), in the settings and in its user row; or
+    // "&Finalizar" refuses them with a message and writes no administrator.
+    void oddTextsAreKeptAsTypedOrRefused_data()
+    {
+        QTest::addColumn<QString>("texto");
+        for (const kadmo::test::TextoMalo& t : kadmo::test::textosMalos())
+            QTest::newRow(t.nombre) << t.texto;
+    }
+    void oddTextsAreKeptAsTypedOrRefused()
+    {
+        QFETCH(QString, texto);
+        QString password, origen;
+        Messages::Script cajas;
+        {
+            TIniciar w;
+            kadmo::test::escribirEn(w.Edit4a, texto, true);
+            kadmo::test::escribirEn(w.Edit6, texto, true);
+            password = w.Edit4a->text();
+            origen = w.Edit6->text().toUpper();
+            w.TimeEdit1->setTime(QTime(23, 0));
+            w.WControl1->setCurrentPage(4);
+            w.ComboBox2->setCurrentIndex(0);
+            w.WControl1->Finalizar->click();
+        }
+        for (const Messages::Shown& s : cajas.shown())
+            QVERIFY2(!kadmo::test::esTecnico(s.text), qPrintable(s.text));
+        const QStringList u
+            = filas(Installation::clinicDatabase(), "select usuario, origen, pass from controlusuarios");
+        if (u.isEmpty()) {
+            QVERIFY2(cajas.count() > 0, "refused without a word");
+            return;
+        }
+        QCOMPARE(u.size(), 1);
+        QCOMPARE(u.first().section('|', 1, 1), origen.trimmed());
+        QCOMPARE(ajuste("Usuario", "ciudad"), origen.trimmed());
+        QVERIFY(kadmo::verifyPassword(u.first().section('|', 2), password));
     }
 };
 
