@@ -13,6 +13,7 @@
 #include "platform/data/dberror.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
+#include "platform/ui/dbcontroles.h"
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/imagelibrary.h"
 #include "platform/ui/messages.h"
@@ -92,17 +93,7 @@ QSpinBox* numero(const char* name, int maximum, QWidget* parent)
 }
 
 // Text kept in capitals as it is typed.
-void enMayusculas(QLineEdit* edit)
-{
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
-        const QString upper = text.toUpper();
-        if (upper != text) {
-            const int at = edit->cursorPosition();
-            edit->setText(upper);
-            edit->setCursorPosition(at);
-        }
-    });
-}
+void enMayusculas(QLineEdit* edit) { kadmo::textoDeUnaLinea(edit, true); }
 
 QString hms(const QTime& t, bool doce, int parte)
 {

@@ -8,6 +8,7 @@
 #include "client/shell/ventanas.h"
 #include "platform/app/clock.h"
 #include "platform/data/dberror.h"
+#include "platform/ui/dbcontroles.h"
 #include "platform/ui/messages.h"
 
 #include <QButtonGroup>
@@ -43,14 +44,7 @@ namespace {
 void mayusculas(QLineEdit* e, int ancho)
 {
     e->setMaxLength(ancho);
-    QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
-        const QString m = t.toUpper();
-        if (m != t) {
-            const int pos = e->cursorPosition();
-            e->setText(m);
-            e->setCursorPosition(pos);
-        }
-    });
+    kadmo::textoDeUnaLinea(e, true);
 }
 
 QIcon imagen(const kadmo::ImageList& lista, int n)

@@ -13,6 +13,7 @@
 #include "platform/data/storedproc.h"
 #include "platform/paths.h"
 #include "platform/ui/datasetmodel.h"
+#include "platform/ui/dbcontroles.h"
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/messages.h"
 
@@ -71,19 +72,8 @@ W* nombrar(W* w, const char* name)
 QLineEdit* linea(QWidget* parent, const char* name, bool mayusculas = true)
 {
     auto* e = nombrar(new QLineEdit(parent), name);
-    if (mayusculas) {
-        QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
-            // A pasted tab, line break or NUL would travel into the note and break the
-            // receipt's and the reports' lines: control characters do not enter a box.
-            QString u = t.toUpper();
-            u.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
-            if (u != t) {
-                const int pos = e->cursorPosition();
-                e->setText(u);
-                e->setCursorPosition(pos);
-            }
-        });
-    }
+    if (mayusculas)
+        kadmo::textoDeUnaLinea(e, true);
     return e;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/data/dberror.h"
 #include "platform/data/storedproc.h"
 #include "platform/paths.h"
+#include "platform/ui/dbcontroles.h"
 #include "platform/ui/messages.h"
 
 #include <QButtonGroup>
@@ -503,15 +504,7 @@ void TFRM401_3::crearCheque(QVBoxLayout* raiz)
         auto* e = new QLineEdit(Panel2);
         e->setObjectName(nombre);
         e->setMaxLength(ancho);
-        // Upper case, as typed.
-        connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
-            const QString mayusculas = t.toUpper();
-            if (mayusculas != t) {
-                const int cursor = e->cursorPosition();
-                e->setText(mayusculas);
-                e->setCursorPosition(cursor);
-            }
-        });
+        kadmo::textoDeUnaLinea(e, true);
         e->installEventFilter(this);
         cheque->addWidget(new QLabel(etiqueta, Panel2), renglonCheque, 0);
         cheque->addWidget(e, renglonCheque, 1);

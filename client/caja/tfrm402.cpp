@@ -17,6 +17,7 @@
 #include "platform/data/field.h"
 #include "platform/data/storedproc.h"
 #include "platform/ui/datasetmodel.h"
+#include "platform/ui/dbcontroles.h"
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/messages.h"
 
@@ -79,15 +80,7 @@ QLineEdit* linea(QWidget* parent, const char* nombre, bool mayusculas = true)
 {
     auto* e = new QLineEdit(parent);
     e->setObjectName(QLatin1String(nombre));
-    if (mayusculas)
-        QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
-            const QString m = t.toUpper();
-            if (m != t) {
-                const int p = e->cursorPosition();
-                e->setText(m);
-                e->setCursorPosition(p);
-            }
-        });
+    kadmo::textoDeUnaLinea(e, mayusculas);
     return e;
 }
 

@@ -113,13 +113,28 @@ private:
 
 } // namespace
 
+void textoDeUnaLinea(QLineEdit* edit, bool mayusculas)
+{
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, mayusculas](const QString& t) {
+        QString u = mayusculas ? t.toUpper() : t;
+        u.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+        if (u != t) {
+            const int pos = std::min<int>(edit->cursorPosition(), u.size());
+            edit->setText(u);
+            edit->setCursorPosition(pos);
+        }
+    });
+}
+
 DBEdit::DBEdit(QWidget* parent) : QLineEdit(parent), m_enlace(this, [this] { leerCampo(); })
 {
-    connect(this, &QLineEdit::textEdited, this, [this](const QString& texto) {
+    // Connected first, so the field is given the box's text without control characters.
+    textoDeUnaLinea(this);
+    connect(this, &QLineEdit::textEdited, this, [this] {
         m_editado = true;
         if (!inputMask().isEmpty())
             return;
-        m_enlace.escribir(texto.isEmpty() ? QVariant() : QVariant(texto));
+        m_enlace.escribir(text().isEmpty() ? QVariant() : QVariant(text()));
     });
 }
 

@@ -51,6 +51,11 @@ private:
     QList<QMetaObject::Connection> m_conexiones;
 };
 
+// A one-line box takes no control characters: a pasted tab, line break or NUL would travel
+// into the row and break the receipts', labels' and reports' lines. With `mayusculas`,
+// letters typed or pasted go in as capitals.
+void textoDeUnaLinea(QLineEdit* edit, bool mayusculas = false);
+
 // A text edit of a field. Text edits of the questionnaires are upper case; the width is the
 // field's.
 class DBEdit : public QLineEdit {

@@ -200,6 +200,32 @@ private slots:
         ds->cancel();
     }
 
+    // A pasted tab, line break, escape or NUL never reaches a text field: the box and the
+    // field keep the rest of the text, and the cursor stays after what was pasted.
+    void textoSinCaracteresDeControl()
+    {
+        auto ds = fichas();
+        DBEdit nombre;
+        nombre.setDataField("NOMBRE");
+        nombre.enlazar(ds.get());
+        ds->open();
+        nombre.selectAll();
+        QGuiApplication::clipboard()->setText(QStringLiteral("A\tB\r\nC") + QChar(0) + QChar(0x1b)
+                                              + QStringLiteral("D"));
+        nombre.paste();
+        QCOMPARE(nombre.text(), QString("ABCD"));
+        QCOMPARE(nombre.cursorPosition(), 4);
+        QCOMPARE(ds->fieldByName("NOMBRE").asString(), QString("ABCD"));
+        ds->post();
+        QCOMPARE(guardado().value(0), QString("ABCD"));
+
+        QLineEdit simple;
+        textoDeUnaLinea(&simple, true);
+        QGuiApplication::clipboard()->setText(QStringLiteral("pérez\tñ"));
+        simple.paste();
+        QCOMPARE(simple.text(), QString("PÉREZÑ"));
+    }
+
     // The look-up box: typing in its list finds the first row that starts with the text, Enter
     // chooses it; the column filter keeps the rows that hold each box's text.
     void lookupCombo()
