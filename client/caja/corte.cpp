@@ -216,19 +216,22 @@ ResultadoCorte generarCorte(const ParametrosCorte& p, const Avance& avance)
     const int tipoCaja = tipoDeCaja(p.caja);
 
     // Every note of the day with its payer, payment row and employee, in one reading.
-    auto notas = consulta(
-        QStringLiteral("NotasCorte"),
-        QStringLiteral("select r.num_caja, r.nota_vta, r.tipo_vta, r.status, r.importe_tot, r.tipocambio,"
-                       " v.nombre, f.pesos, f.dolares, f.credito, f.cheque, f.chequedll, f.beca, f.prestacion,"
-                       " f.complementaria, p.num_empl"
-                       " from registrovtas r"
-                       " left join vtascontado v on v.num_caja=r.num_caja and v.nota_vta=r.nota_vta"
-                       " left join formapago f on f.num_caja=r.num_caja and f.nota_vta=r.nota_vta"
-                       " left join pagos_odontologia p on p.num_caja=r.num_caja and p.nota_vta=r.nota_vta"
-                       " where r.fecha=:fecha and r.capto=:usr and r.num_caja+0=:caja"
-                       // Sorted after the day's notes are found by (box, date): ordered by the
-                       // key itself, the engine would walk every note of the box in key order.
-                       " order by r.nota_vta + 0"));
+    auto notas
+        = consulta(QStringLiteral("NotasCorte"),
+                   QStringLiteral("select r.num_caja, r.nota_vta, r.tipo_vta, r.status, r.importe_tot, r.tipocambio,"
+                                  // The payer's name as the view vtascontado gives it, taken from the
+                                  // payer row already joined: through the view the engine would read the
+                                  // note and its payer a second time.
+                                  " cast(substring(p.paciente from 1 for 50) as char(50)) as nombre,"
+                                  " f.pesos, f.dolares, f.credito, f.cheque, f.chequedll, f.beca, f.prestacion,"
+                                  " f.complementaria, p.num_empl"
+                                  " from registrovtas r"
+                                  " left join formapago f on f.num_caja=r.num_caja and f.nota_vta=r.nota_vta"
+                                  " left join pagos_odontologia p on p.num_caja=r.num_caja and p.nota_vta=r.nota_vta"
+                                  " where r.fecha=:fecha and r.capto=:usr and r.num_caja+0=:caja"
+                                  // Sorted after the day's notes are found by (box, date): ordered by the
+                                  // key itself, the engine would walk every note of the box in key order.
+                                  " order by r.nota_vta + 0"));
     notas->reopen(
         {{QStringLiteral("FECHA"), p.fecha}, {QStringLiteral("CAJA"), p.caja}, {QStringLiteral("USR"), p.usuario}});
     r.notas = notas->recordCount();
@@ -250,27 +253,34 @@ ResultadoCorte generarCorte(const ParametrosCorte& p, const Avance& avance)
         TotalesCorte& t = r.totales;
         const QString usuario = p.usuario.left(8);
         int paso = 0;
+        // Each field found once, not by its name on every note.
+        auto campo
+            = [&notas](const char* nombre) -> const kadmo::Field& { return notas->fieldByName(QLatin1String(nombre)); };
+        const kadmo::Field &tipoVta = campo("TIPO_VTA"), &pesos = campo("PESOS"), &dolares = campo("DOLARES"),
+                           &credito = campo("CREDITO"), &cheque = campo("CHEQUE"), &chequeDll = campo("CHEQUEDLL"),
+                           &tipoCambio = campo("TIPOCAMBIO"), &beca = campo("BECA"), &status = campo("STATUS"),
+                           &numCaja = campo("NUM_CAJA"), &nota = campo("NOTA_VTA"), &nombre = campo("NOMBRE"),
+                           &importe = campo("IMPORTE_TOT"), &empleado = campo("NUM_EMPL"),
+                           &prestacion = campo("PRESTACION"), &complementaria = campo("COMPLEMENTARIA");
         for (notas->first(); !notas->eof(); notas->next()) {
-            auto campo
-                = [&notas](const char* nombre) -> kadmo::Field& { return notas->fieldByName(QLatin1String(nombre)); };
-            if (campo("TIPO_VTA").asString().trimmed() == QLatin1String("CONTADO")) {
+            if (tipoVta.asString().trimmed() == QLatin1String("CONTADO")) {
                 PagoDeNota pago;
-                pago.pesos = campo("PESOS").asCurrency();
-                pago.dolares = campo("DOLARES").asCurrency();
-                pago.credito = campo("CREDITO").asCurrency();
-                pago.cheque = campo("CHEQUE").asCurrency();
-                pago.chequeDll = campo("CHEQUEDLL").asCurrency();
-                pago.tipoCambio = campo("TIPOCAMBIO").asCurrency();
-                pago.beca = campo("BECA").asInteger();
-                pago.status = campo("STATUS").asString();
+                pago.pesos = pesos.asCurrency();
+                pago.dolares = dolares.asCurrency();
+                pago.credito = credito.asCurrency();
+                pago.cheque = cheque.asCurrency();
+                pago.chequeDll = chequeDll.asCurrency();
+                pago.tipoCambio = tipoCambio.asCurrency();
+                pago.beca = beca.asInteger();
+                pago.status = status.asString();
 
                 ReciboDelCorte rec;
-                rec.caja = campo("NUM_CAJA").asInteger();
-                rec.nota = campo("NOTA_VTA").asInteger();
-                rec.nombre = campo("NOMBRE").asString().left(60);
+                rec.caja = numCaja.asInteger();
+                rec.nota = nota.asInteger();
+                rec.nombre = nombre.asString().left(60);
                 rec.etiqueta = etiquetaPago(pago, tipoCaja);
-                rec.importe = campo("IMPORTE_TOT").asCurrency();
-                rec.empleado = campo("NUM_EMPL").asInteger();
+                rec.importe = importe.asCurrency();
+                rec.empleado = empleado.asInteger();
                 rec.cancelada = pago.status.trimmed() == QLatin1String("CA");
                 filas.agregar(rec, usuario);
 
@@ -282,9 +292,9 @@ ResultadoCorte generarCorte(const ParametrosCorte& p, const Avance& avance)
                     t.cheque += pago.cheque;
                     t.credito += pago.credito;
                     t.pesosCheque += pago.pesos + pago.cheque;
-                    t.prestacion += campo("PRESTACION").asCurrency();
+                    t.prestacion += prestacion.asCurrency();
                     t.chequeDll += pago.chequeDll;
-                    t.complemento += campo("COMPLEMENTARIA").asCurrency();
+                    t.complemento += complementaria.asCurrency();
                 }
                 r.recibos << rec;
             }
