@@ -63,13 +63,18 @@ private:
 QVariant dinero(Currency c) { return c.toDouble(); }
 
 // The cut's detail rows, written a batch at a time: one statement carries many rows, so a day
-// of thousands of receipts costs tens of round trips, not thousands.
+// of thousands of receipts costs tens of round trips, not thousands. The box and the user are
+// the same on every row and go once a batch.
 class FilasDelCorte {
 public:
-    explicit FilasDelCorte(kadmo::Connection* c) : m_conexion(c) {}
-    void agregar(const ReciboDelCorte& r, const QString& usuario)
+    FilasDelCorte(kadmo::Connection* c, int caja, const QString& usuario)
+        : m_conexion(c), m_caja(caja), m_usuario(usuario)
+    {}
+    void agregar(const ReciboDelCorte& r)
     {
-        m_valores << r.caja << r.nota << r.nombre << r.etiqueta << dinero(r.importe) << usuario
+        if (m_pendientes == 0)
+            m_valores << m_caja << m_usuario;
+        m_valores << r.nota << r.nombre << r.etiqueta << dinero(r.importe)
                   << (r.empleado != 0 ? QVariant(r.empleado) : QVariant(QMetaType(QMetaType::Int)));
         if (++m_pendientes == kLote)
             escribir();
@@ -90,19 +95,21 @@ private:
     static constexpr int kLote = 50;
     static QString texto(int filas)
     {
-        QStringList params, inserts;
+        QStringList params{QStringLiteral("c integer = ?, u char(8) = ?")}, inserts;
         for (int i = 0; i < filas; ++i) {
-            params << QStringLiteral("c%1 integer = ?, n%1 integer = ?, a%1 char(60) = ?, t%1 char(30) = ?,"
-                                     " i%1 double precision = ?, u%1 char(8) = ?, e%1 integer = ?")
+            params << QStringLiteral("n%1 integer = ?, a%1 char(60) = ?, t%1 char(30) = ?, i%1 double precision = ?,"
+                                     " e%1 integer = ?")
                           .arg(i);
             inserts << QStringLiteral("insert into cortedetallado (num_caja, nota_vta, nombre, tipo_pago, importe,"
-                                      " usuario, num_empl) values (:c%1, :n%1, :a%1, :t%1, :i%1, :u%1, :e%1);")
+                                      " usuario, num_empl) values (:c, :n%1, :a%1, :t%1, :i%1, :u, :e%1);")
                            .arg(i);
         }
         return QStringLiteral("execute block (") + params.join(QStringLiteral(", ")) + QStringLiteral(") as begin ")
                + inserts.join(QLatin1Char(' ')) + QStringLiteral(" end");
     }
     kadmo::Connection* m_conexion;
+    const int m_caja;
+    const QString m_usuario;
     QVariantList m_valores;
     int m_pendientes = 0;
     std::unique_ptr<Sentencia> m_lleno, m_resto;
@@ -249,9 +256,9 @@ ResultadoCorte generarCorte(const ParametrosCorte& p, const Avance& avance)
         Sentencia(c, QStringLiteral("delete from cortedetallado where num_caja=?")).ejecutar({p.caja});
         Sentencia(c, QStringLiteral("delete from totales where num_caja=?")).ejecutar({p.caja});
 
-        FilasDelCorte filas(c);
-        TotalesCorte& t = r.totales;
         const QString usuario = p.usuario.left(8);
+        FilasDelCorte filas(c, p.caja, usuario);
+        TotalesCorte& t = r.totales;
         int paso = 0;
         // Each field found once, not by its name on every note.
         auto campo
@@ -282,7 +289,7 @@ ResultadoCorte generarCorte(const ParametrosCorte& p, const Avance& avance)
                 rec.importe = importe.asCurrency();
                 rec.empleado = empleado.asInteger();
                 rec.cancelada = pago.status.trimmed() == QLatin1String("CA");
-                filas.agregar(rec, usuario);
+                filas.agregar(rec);
 
                 // A cancelled receipt is listed, and counts in no total: the cut adds up.
                 if (!rec.cancelada) {
