@@ -64,7 +64,8 @@ QVariant dinero(Currency c) { return c.toDouble(); }
 
 // The cut's detail rows, written a batch at a time: one statement carries many rows, so a day
 // of thousands of receipts costs tens of round trips, not thousands. The box and the user are
-// the same on every row and go once a batch.
+// the same on every row and go once a batch. The texts go as VARCHAR: the column pads them as
+// it would a CHAR, and the engine pads no parameter of every row to its full width.
 class FilasDelCorte {
 public:
     FilasDelCorte(kadmo::Connection* c, int caja, const QString& usuario)
@@ -95,10 +96,11 @@ private:
     static constexpr int kLote = 50;
     static QString texto(int filas)
     {
-        QStringList params{QStringLiteral("c integer = ?, u char(8) = ?")}, inserts;
+        QStringList params{QStringLiteral("c integer = ?, u varchar(8) = ?")}, inserts;
         for (int i = 0; i < filas; ++i) {
-            params << QStringLiteral("n%1 integer = ?, a%1 char(60) = ?, t%1 char(30) = ?, i%1 double precision = ?,"
-                                     " e%1 integer = ?")
+            params << QStringLiteral(
+                          "n%1 integer = ?, a%1 varchar(60) = ?, t%1 varchar(30) = ?, i%1 double precision = ?,"
+                          " e%1 integer = ?")
                           .arg(i);
             inserts << QStringLiteral("insert into cortedetallado (num_caja, nota_vta, nombre, tipo_pago, importe,"
                                       " usuario, num_empl) values (:c, :n%1, :a%1, :t%1, :i%1, :u, :e%1);")
