@@ -3,11 +3,18 @@
 // transaction, the bank cut, the totals row, the commit), against the same figures by plain
 // queries on the same database in the same run: the day's notes with their payment rows, the
 // sums per payment form, per exchange rate and per account (GROUP BY). The receipt report
-// laid out over the work rows is timed apart. The day is found by IX_REGISTROVTAS_DIA (FECHA,
-// CAPTO) with the box compared as a value, the lines by IX_DETALLEVTAS_NOTA, the payment and
-// payer rows by their keys.
+// laid out over the work rows is timed apart. The plain queries only read, so a second ratio
+// adds to them the work rows written the plainest way (receipts and totals inserted from
+// SELECTs, one commit): the part of the cut no reading can match. The day is found by
+// IX_REGISTROVTAS_DIA (FECHA, CAPTO) with the box compared as a value, the lines by
+// IX_DETALLEVTAS_NOTA, the payment and payer rows by their keys, the work rows to replace by
+// IX_CORTEDETALLADO_CAJA and IX_CORTEBANCARIO_CAJA.
 //
 //   build/<preset>/bin/bench_corte        (KADMO_BENCH_NOTAS=100000,1000000)
+//
+// KADMO_BENCH_RAIZ=<folder> keeps the installation and its seeded notes there between runs
+// (seeding a million notes takes minutes): a later run seeds only the notes it lacks. Remove
+// the folder after a change of the schema scripts, or the run measures the old schema.
 #include "medianas.h"
 
 #include "tests/support/datamodulesfixture.h"
@@ -16,6 +23,7 @@
 #include "client/caja/corte_reportes.h"
 #include "platform/report/reportoutput.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -23,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -114,7 +123,7 @@ bool correr(benchmark::State& state, const QString& sql, int* filas = nullptr)
 }
 
 // The same figures by plain queries on the bare Qt connection, each prepared at its run.
-void BM_Consultas(benchmark::State& state, int)
+bool consultas(benchmark::State& state)
 {
     const QString filtro = QStringLiteral(" where r.fecha = ? and r.num_caja + 0 = ? and r.capto = ?");
     const QString lista = QStringLiteral(
@@ -134,16 +143,89 @@ void BM_Consultas(benchmark::State& state, int)
         "select d.subsubcta, d.ftefinid, d.fondo, d.prog, d.codigo, sum(d.cant * d.precio)"
         " from registrovtas r join detallevtas d on d.num_caja = r.num_caja + 0 and d.nota_vta = r.nota_vta + 0");
     const QString vigente = QStringLiteral(" and r.status <> 'CA'");
-    for (auto _ : state) {
-        int filas = 0;
-        if (!correr(state, lista + filtro + QStringLiteral(" order by r.nota_vta"), &filas)
-            || !correr(state, sumas + filtro + vigente)
-            || !correr(state, porTipo + filtro + vigente + QStringLiteral(" group by r.tipocambio"))
-            || !correr(state, porCuenta + filtro + vigente
-                                  + QStringLiteral(" group by d.subsubcta, d.ftefinid, d.fondo, d.prog, d.codigo")))
+    int filas = 0;
+    if (!correr(state, lista + filtro + QStringLiteral(" order by r.nota_vta"), &filas)
+        || !correr(state, sumas + filtro + vigente)
+        || !correr(state, porTipo + filtro + vigente + QStringLiteral(" group by r.tipocambio"))
+        || !correr(state, porCuenta + filtro + vigente
+                              + QStringLiteral(" group by d.subsubcta, d.ftefinid, d.fondo, d.prog, d.codigo")))
+        return false;
+    if (filas != kNotasDelDia) {
+        state.SkipWithError("la lista no tiene las notas del día");
+        return false;
+    }
+    return true;
+}
+
+void BM_Consultas(benchmark::State& state, int)
+{
+    for (auto _ : state)
+        if (!consultas(state))
             return;
-        if (filas != kNotasDelDia) {
-            state.SkipWithError("la lista no tiene las notas del día");
+}
+
+bool escribir(benchmark::State& state, const QString& sql, const QVariantList& valores)
+{
+    QSqlQuery q(clinica());
+    if (!q.prepare(sql)) {
+        state.SkipWithError(q.lastError().text().toUtf8().constData());
+        return false;
+    }
+    for (const QVariant& v : valores)
+        q.addBindValue(v);
+    if (!q.exec()) {
+        state.SkipWithError(q.lastError().text().toUtf8().constData());
+        return false;
+    }
+    return true;
+}
+
+// The plain queries, and then the cut's work rows written the plainest way, in one
+// transaction: the box's previous rows deleted, the day's receipts and the totals row
+// inserted by INSERT ... SELECT inside the engine, the commit. It computes no payment label
+// (a receipt is EFECTIVO or CANCELADA) and writes no bank rows (a dozen; their sums are the
+// per-account query), so it is about the least a cut that writes its rows can cost.
+void BM_ConsultasEscritura(benchmark::State& state, int)
+{
+    const QString filtro = QStringLiteral(" where r.fecha = ? and r.num_caja + 0 = ? and r.capto = ?");
+    const QVariantList dia{kDia, 1, QStringLiteral("cajero")};
+    for (auto _ : state) {
+        if (!consultas(state))
+            return;
+        clinica().transaction();
+        const bool escrito
+            = escribir(state, QStringLiteral("delete from cortebancario where num_caja = ? and fechacorte = ?"),
+                       {1, kDia})
+              && escribir(state, QStringLiteral("delete from cortedetallado where num_caja = ?"), {1})
+              && escribir(state, QStringLiteral("delete from totales where num_caja = ?"), {1})
+              && escribir(
+                  state,
+                  QStringLiteral("insert into cortedetallado (num_caja, nota_vta, nombre, tipo_pago, importe,"
+                                 " usuario, num_empl)"
+                                 " select r.num_caja, r.nota_vta, substring(p.paciente from 1 for 50),"
+                                 " iif(r.status = 'CA', 'CANCELADA', 'EFECTIVO'), r.importe_tot, r.capto,"
+                                 " nullif(p.num_empl, 0)"
+                                 " from registrovtas r"
+                                 " join pagos_odontologia p on p.num_caja = r.num_caja and p.nota_vta = r.nota_vta")
+                      + filtro,
+                  dia)
+              && escribir(state,
+                          QStringLiteral("insert into totales (num_caja, usuario, sumadvn, sumapesos, sumadolares,"
+                                         " sumacheque, sumacredito, sumapesosche, sumatodo, sumadm, sumadoc,"
+                                         " sumacomplemento, sumapagoreconocido, sumchdll)"
+                                         " select 1, 'cajero', 0, sum(f.pesos), sum(f.dolares), sum(f.cheque),"
+                                         " sum(f.credito), sum(f.pesos + f.cheque), sum(r.importe_tot),"
+                                         " sum(f.prestacion), 0, sum(f.complementaria), 0, sum(f.chequedll)"
+                                         " from registrovtas r"
+                                         " join formapago f on f.num_caja = r.num_caja and f.nota_vta = r.nota_vta")
+                              + filtro + QStringLiteral(" and r.status <> 'CA'"),
+                          dia);
+        if (!escrito) {
+            clinica().rollback();
+            return;
+        }
+        if (!clinica().commit()) {
+            state.SkipWithError(clinica().lastError().text().toUtf8().constData());
             return;
         }
     }
@@ -178,6 +260,48 @@ std::vector<int> tamanos()
     return out;
 }
 
+// The notes of box 1 already seeded in a kept installation.
+int notasSembradas()
+{
+    QSqlQuery q(clinica());
+    if (!q.exec(QStringLiteral("select count(*) from registrovtas where num_caja = 1")) || !q.next())
+        throw std::runtime_error(q.lastError().text().toStdString());
+    return q.value(0).toInt();
+}
+
+// The installation measured: a temporary one, or the one kept in KADMO_BENCH_RAIZ.
+class Instalacion {
+public:
+    Instalacion()
+    {
+        const QString raiz = qEnvironmentVariable("KADMO_BENCH_RAIZ");
+        if (raiz.isEmpty()) {
+            m_temporal = std::make_unique<kadmo::bench::BenchInstallation>();
+            return;
+        }
+        if (!QDir().mkpath(raiz))
+            throw std::runtime_error("no se pudo crear KADMO_BENCH_RAIZ");
+        kadmo::Paths::setRoot(QDir(raiz).absolutePath());
+        if (!Installation::exists()) {
+            Installation::Options options;
+            options.demo = true;
+            options.recorrido = false;
+            options.artwork = false;
+            Installation::create(options);
+        }
+    }
+    ~Instalacion()
+    {
+        if (!m_temporal)
+            kadmo::Paths::setRoot(QString());
+    }
+    Instalacion(const Instalacion&) = delete;
+    Instalacion& operator=(const Instalacion&) = delete;
+
+private:
+    std::unique_ptr<kadmo::bench::BenchInstallation> m_temporal;
+};
+
 std::string nombre(const char* base, int n) { return std::string(base) + "/" + std::to_string(n); }
 
 } // namespace
@@ -190,11 +314,15 @@ int main(int argc, char** argv)
     MedianReporter reporter;
     const std::vector<int> sizes = tamanos();
     try {
-        kadmo::bench::BenchInstallation inst;
+        const Instalacion inst;
         kadmo::test::Modulos m;
         m.publicar();
-        int sembradas = 0;
+        int sembradas = notasSembradas();
         for (int n : sizes) {
+            if (sembradas > n) {
+                std::fprintf(stderr, "bench_corte: la caja 1 ya tiene %d notas, más de %d\n", sembradas, n);
+                return 1;
+            }
             QElapsedTimer t;
             t.start();
             sembrar(sembradas, n);
@@ -207,6 +335,10 @@ int main(int argc, char** argv)
                 ->Repetitions(5)
                 ->ReportAggregatesOnly(true);
             benchmark::RegisterBenchmark(nombre("Corte/consultas", n).c_str(), BM_Consultas, n)
+                ->Unit(benchmark::kMillisecond)
+                ->Repetitions(5)
+                ->ReportAggregatesOnly(true);
+            benchmark::RegisterBenchmark(nombre("Corte/consultas+escritura", n).c_str(), BM_ConsultasEscritura, n)
                 ->Unit(benchmark::kMillisecond)
                 ->Repetitions(5)
                 ->ReportAggregatesOnly(true);
@@ -229,12 +361,15 @@ int main(int argc, char** argv)
     double primero = -1, primeroConsultas = -1;
     for (int n : sizes) {
         const std::string c = nombre("Corte/generar", n), q = nombre("Corte/consultas", n),
-                          r = nombre("Corte/relacion", n);
+                          w = nombre("Corte/consultas+escritura", n), r = nombre("Corte/relacion", n);
         if (reporter.median(c) <= 0 || reporter.median(q) <= 0)
             continue;
         std::printf("  %8d notes: cut %8.1f (%7.1f)  plain queries %8.1f (%7.1f)  ratio %.2f  receipt report %.1f", n,
                     reporter.median(c), reporter.cpuMedian(c), reporter.median(q), reporter.cpuMedian(q),
                     reporter.median(c) / reporter.median(q), reporter.median(r));
+        if (reporter.median(w) > 0)
+            std::printf("\n            plain queries and plain writing of the work rows %8.1f (%7.1f)  ratio %.2f",
+                        reporter.median(w), reporter.cpuMedian(w), reporter.median(c) / reporter.median(w));
         if (primero > 0)
             std::printf("; growth from %d: cut %.2f, plain %.2f", sizes.front(), reporter.median(c) / primero,
                         reporter.median(q) / primeroConsultas);

@@ -412,20 +412,26 @@ BEGIN
 
     -- The day's notes by IX_REGISTROVTAS_DIA, their lines by IX_DETALLEVTAS_NOTA: the box and
     -- the note are compared as values, so the engine never walks a key over the whole box.
-    FOR SELECT l.SUBSUBCTA, l.FTEFINID, l.FONDO, l.PROG, p.NOMENCLATURA, TRIM(p.DESCR),
-               SUM(l.NETO_LINEA * IIF(l.NETO > 0 AND l.IMPORTE_TOT < l.NETO, l.IMPORTE_TOT / l.NETO, 1))
-          FROM (SELECT d.SUBSUBCTA, d.FTEFINID, d.FONDO, d.PROG, d.CODIGO, r.IMPORTE_TOT,
-                       COALESCE(d.CANT, 0) * COALESCE(d.PRECIO, 0) * (100 - COALESCE(d.PORC_DESC, 0)) / 100
-                           AS NETO_LINEA,
-                       (SELECT SUM(COALESCE(x.CANT, 0) * COALESCE(x.PRECIO, 0) * (100 - COALESCE(x.PORC_DESC, 0)) / 100)
-                          FROM detallevtas x
-                         WHERE x.NUM_CAJA = r.NUM_CAJA AND x.NOTA_VTA = r.NOTA_VTA) AS NETO
-                  FROM registrovtas r
-                  JOIN detallevtas d ON d.NUM_CAJA = r.NUM_CAJA + 0 AND d.NOTA_VTA = r.NOTA_VTA + 0
-                 WHERE r.FECHA = :FECHA AND r.CAPTO = :USR AND r.NUM_CAJA + 0 = :CAJA
-                   AND COALESCE(r.STATUS, '') <> 'CA') l
-          LEFT JOIN listaprecios p ON p.CODIGO = l.CODIGO
-         GROUP BY l.SUBSUBCTA, l.FTEFINID, l.FONDO, l.PROG, p.NOMENCLATURA, TRIM(p.DESCR)
+    -- The lines are added up per item first and the price list is read for the few sums: sorted
+    -- line by line with the item's long texts, the day's lines cost several times more.
+    FOR SELECT g.SUBSUBCTA, g.FTEFINID, g.FONDO, g.PROG, p.NOMENCLATURA, TRIM(p.DESCR), SUM(g.IMPORTE)
+          FROM (SELECT l.SUBSUBCTA, l.FTEFINID, l.FONDO, l.PROG, l.CODIGO,
+                       SUM(l.NETO_LINEA * IIF(l.NETO > 0 AND l.IMPORTE_TOT < l.NETO, l.IMPORTE_TOT / l.NETO, 1))
+                           AS IMPORTE
+                  FROM (SELECT d.SUBSUBCTA, d.FTEFINID, d.FONDO, d.PROG, d.CODIGO, r.IMPORTE_TOT,
+                               COALESCE(d.CANT, 0) * COALESCE(d.PRECIO, 0) * (100 - COALESCE(d.PORC_DESC, 0)) / 100
+                                   AS NETO_LINEA,
+                               (SELECT SUM(COALESCE(x.CANT, 0) * COALESCE(x.PRECIO, 0)
+                                           * (100 - COALESCE(x.PORC_DESC, 0)) / 100)
+                                  FROM detallevtas x
+                                 WHERE x.NUM_CAJA = r.NUM_CAJA AND x.NOTA_VTA = r.NOTA_VTA) AS NETO
+                          FROM registrovtas r
+                          JOIN detallevtas d ON d.NUM_CAJA = r.NUM_CAJA + 0 AND d.NOTA_VTA = r.NOTA_VTA + 0
+                         WHERE r.FECHA = :FECHA AND r.CAPTO = :USR AND r.NUM_CAJA + 0 = :CAJA
+                           AND COALESCE(r.STATUS, '') <> 'CA') l
+                 GROUP BY l.SUBSUBCTA, l.FTEFINID, l.FONDO, l.PROG, l.CODIGO) g
+          LEFT JOIN listaprecios p ON p.CODIGO = g.CODIGO
+         GROUP BY g.SUBSUBCTA, g.FTEFINID, g.FONDO, g.PROG, p.NOMENCLATURA, TRIM(p.DESCR)
           INTO :V_SUBSUBCTA, :V_FTEFTO, :V_FONDO, :V_PROG, :V_NOMENCLATURA, :V_CONCEPTO, :V_IMPORTE
     DO BEGIN
         V_FONDO_N = NULL;

@@ -125,6 +125,14 @@ QString groupedWhole(UInt128 whole)
 
 std::optional<Currency> Currency::tryFromDouble(double value)
 {
+    // Most amounts read from the database are whole ten-thousandths: when the nearest double
+    // to n / 10^4 is the value itself, its shortest text rounds to n as well (below 10^9 a
+    // double's step is far finer than half a ten-thousandth), and the text is not needed.
+    if (std::fabs(value) < 1e9) {
+        const double units = std::nearbyint(value * double(kScale));
+        if (units / double(kScale) == value)
+            return fromRaw(qint64(units));
+    }
     const std::optional<Decimal> d = decimalOfDouble(value);
     if (!d)
         return std::nullopt;

@@ -63,13 +63,19 @@ private:
 QVariant dinero(Currency c) { return c.toDouble(); }
 
 // The cut's detail rows, written a batch at a time: one statement carries many rows, so a day
-// of thousands of receipts costs tens of round trips, not thousands.
+// of thousands of receipts costs tens of round trips, not thousands. The box and the user are
+// the same on every row and go once a batch. The texts go as VARCHAR: the column pads them as
+// it would a CHAR, and the engine pads no parameter of every row to its full width.
 class FilasDelCorte {
 public:
-    explicit FilasDelCorte(kadmo::Connection* c) : m_conexion(c) {}
-    void agregar(const ReciboDelCorte& r, const QString& usuario)
+    FilasDelCorte(kadmo::Connection* c, int caja, const QString& usuario)
+        : m_conexion(c), m_caja(caja), m_usuario(usuario)
+    {}
+    void agregar(const ReciboDelCorte& r)
     {
-        m_valores << r.caja << r.nota << r.nombre << r.etiqueta << dinero(r.importe) << usuario
+        if (m_pendientes == 0)
+            m_valores << m_caja << m_usuario;
+        m_valores << r.nota << r.nombre << r.etiqueta << dinero(r.importe)
                   << (r.empleado != 0 ? QVariant(r.empleado) : QVariant(QMetaType(QMetaType::Int)));
         if (++m_pendientes == kLote)
             escribir();
@@ -90,19 +96,22 @@ private:
     static constexpr int kLote = 50;
     static QString texto(int filas)
     {
-        QStringList params, inserts;
+        QStringList params{QStringLiteral("c integer = ?, u varchar(8) = ?")}, inserts;
         for (int i = 0; i < filas; ++i) {
-            params << QStringLiteral("c%1 integer = ?, n%1 integer = ?, a%1 char(60) = ?, t%1 char(30) = ?,"
-                                     " i%1 double precision = ?, u%1 char(8) = ?, e%1 integer = ?")
+            params << QStringLiteral(
+                          "n%1 integer = ?, a%1 varchar(60) = ?, t%1 varchar(30) = ?, i%1 double precision = ?,"
+                          " e%1 integer = ?")
                           .arg(i);
             inserts << QStringLiteral("insert into cortedetallado (num_caja, nota_vta, nombre, tipo_pago, importe,"
-                                      " usuario, num_empl) values (:c%1, :n%1, :a%1, :t%1, :i%1, :u%1, :e%1);")
+                                      " usuario, num_empl) values (:c, :n%1, :a%1, :t%1, :i%1, :u, :e%1);")
                            .arg(i);
         }
         return QStringLiteral("execute block (") + params.join(QStringLiteral(", ")) + QStringLiteral(") as begin ")
                + inserts.join(QLatin1Char(' ')) + QStringLiteral(" end");
     }
     kadmo::Connection* m_conexion;
+    const int m_caja;
+    const QString m_usuario;
     QVariantList m_valores;
     int m_pendientes = 0;
     std::unique_ptr<Sentencia> m_lleno, m_resto;
@@ -216,19 +225,22 @@ ResultadoCorte generarCorte(const ParametrosCorte& p, const Avance& avance)
     const int tipoCaja = tipoDeCaja(p.caja);
 
     // Every note of the day with its payer, payment row and employee, in one reading.
-    auto notas = consulta(
-        QStringLiteral("NotasCorte"),
-        QStringLiteral("select r.num_caja, r.nota_vta, r.tipo_vta, r.status, r.importe_tot, r.tipocambio,"
-                       " v.nombre, f.pesos, f.dolares, f.credito, f.cheque, f.chequedll, f.beca, f.prestacion,"
-                       " f.complementaria, p.num_empl"
-                       " from registrovtas r"
-                       " left join vtascontado v on v.num_caja=r.num_caja and v.nota_vta=r.nota_vta"
-                       " left join formapago f on f.num_caja=r.num_caja and f.nota_vta=r.nota_vta"
-                       " left join pagos_odontologia p on p.num_caja=r.num_caja and p.nota_vta=r.nota_vta"
-                       " where r.fecha=:fecha and r.capto=:usr and r.num_caja+0=:caja"
-                       // Sorted after the day's notes are found by (box, date): ordered by the
-                       // key itself, the engine would walk every note of the box in key order.
-                       " order by r.nota_vta + 0"));
+    auto notas
+        = consulta(QStringLiteral("NotasCorte"),
+                   QStringLiteral("select r.num_caja, r.nota_vta, r.tipo_vta, r.status, r.importe_tot, r.tipocambio,"
+                                  // The payer's name as the view vtascontado gives it, taken from the
+                                  // payer row already joined: through the view the engine would read the
+                                  // note and its payer a second time.
+                                  " cast(substring(p.paciente from 1 for 50) as char(50)) as nombre,"
+                                  " f.pesos, f.dolares, f.credito, f.cheque, f.chequedll, f.beca, f.prestacion,"
+                                  " f.complementaria, p.num_empl"
+                                  " from registrovtas r"
+                                  " left join formapago f on f.num_caja=r.num_caja and f.nota_vta=r.nota_vta"
+                                  " left join pagos_odontologia p on p.num_caja=r.num_caja and p.nota_vta=r.nota_vta"
+                                  " where r.fecha=:fecha and r.capto=:usr and r.num_caja+0=:caja"
+                                  // Sorted after the day's notes are found by (box, date): ordered by the
+                                  // key itself, the engine would walk every note of the box in key order.
+                                  " order by r.nota_vta + 0"));
     notas->reopen(
         {{QStringLiteral("FECHA"), p.fecha}, {QStringLiteral("CAJA"), p.caja}, {QStringLiteral("USR"), p.usuario}});
     r.notas = notas->recordCount();
@@ -246,33 +258,40 @@ ResultadoCorte generarCorte(const ParametrosCorte& p, const Avance& avance)
         Sentencia(c, QStringLiteral("delete from cortedetallado where num_caja=?")).ejecutar({p.caja});
         Sentencia(c, QStringLiteral("delete from totales where num_caja=?")).ejecutar({p.caja});
 
-        FilasDelCorte filas(c);
-        TotalesCorte& t = r.totales;
         const QString usuario = p.usuario.left(8);
+        FilasDelCorte filas(c, p.caja, usuario);
+        TotalesCorte& t = r.totales;
         int paso = 0;
+        // Each field found once, not by its name on every note.
+        auto campo
+            = [&notas](const char* nombre) -> const kadmo::Field& { return notas->fieldByName(QLatin1String(nombre)); };
+        const kadmo::Field &tipoVta = campo("TIPO_VTA"), &pesos = campo("PESOS"), &dolares = campo("DOLARES"),
+                           &credito = campo("CREDITO"), &cheque = campo("CHEQUE"), &chequeDll = campo("CHEQUEDLL"),
+                           &tipoCambio = campo("TIPOCAMBIO"), &beca = campo("BECA"), &status = campo("STATUS"),
+                           &numCaja = campo("NUM_CAJA"), &nota = campo("NOTA_VTA"), &nombre = campo("NOMBRE"),
+                           &importe = campo("IMPORTE_TOT"), &empleado = campo("NUM_EMPL"),
+                           &prestacion = campo("PRESTACION"), &complementaria = campo("COMPLEMENTARIA");
         for (notas->first(); !notas->eof(); notas->next()) {
-            auto campo
-                = [&notas](const char* nombre) -> kadmo::Field& { return notas->fieldByName(QLatin1String(nombre)); };
-            if (campo("TIPO_VTA").asString().trimmed() == QLatin1String("CONTADO")) {
+            if (tipoVta.asString().trimmed() == QLatin1String("CONTADO")) {
                 PagoDeNota pago;
-                pago.pesos = campo("PESOS").asCurrency();
-                pago.dolares = campo("DOLARES").asCurrency();
-                pago.credito = campo("CREDITO").asCurrency();
-                pago.cheque = campo("CHEQUE").asCurrency();
-                pago.chequeDll = campo("CHEQUEDLL").asCurrency();
-                pago.tipoCambio = campo("TIPOCAMBIO").asCurrency();
-                pago.beca = campo("BECA").asInteger();
-                pago.status = campo("STATUS").asString();
+                pago.pesos = pesos.asCurrency();
+                pago.dolares = dolares.asCurrency();
+                pago.credito = credito.asCurrency();
+                pago.cheque = cheque.asCurrency();
+                pago.chequeDll = chequeDll.asCurrency();
+                pago.tipoCambio = tipoCambio.asCurrency();
+                pago.beca = beca.asInteger();
+                pago.status = status.asString();
 
                 ReciboDelCorte rec;
-                rec.caja = campo("NUM_CAJA").asInteger();
-                rec.nota = campo("NOTA_VTA").asInteger();
-                rec.nombre = campo("NOMBRE").asString().left(60);
+                rec.caja = numCaja.asInteger();
+                rec.nota = nota.asInteger();
+                rec.nombre = nombre.asString().left(60);
                 rec.etiqueta = etiquetaPago(pago, tipoCaja);
-                rec.importe = campo("IMPORTE_TOT").asCurrency();
-                rec.empleado = campo("NUM_EMPL").asInteger();
+                rec.importe = importe.asCurrency();
+                rec.empleado = empleado.asInteger();
                 rec.cancelada = pago.status.trimmed() == QLatin1String("CA");
-                filas.agregar(rec, usuario);
+                filas.agregar(rec);
 
                 // A cancelled receipt is listed, and counts in no total: the cut adds up.
                 if (!rec.cancelada) {
@@ -282,9 +301,9 @@ ResultadoCorte generarCorte(const ParametrosCorte& p, const Avance& avance)
                     t.cheque += pago.cheque;
                     t.credito += pago.credito;
                     t.pesosCheque += pago.pesos + pago.cheque;
-                    t.prestacion += campo("PRESTACION").asCurrency();
+                    t.prestacion += prestacion.asCurrency();
                     t.chequeDll += pago.chequeDll;
-                    t.complemento += campo("COMPLEMENTARIA").asCurrency();
+                    t.complemento += complementaria.asCurrency();
                 }
                 r.recibos << rec;
             }

@@ -575,6 +575,13 @@ private slots:
         call(*m_clinic, "KDCANCELARECIBO", {{"V_CAJA", caja}, {"V_NOTA", 3}, {"V_OBS", "ERROR"}});
         call(*m_clinic, "KDREGISTRA_PAGO_ODO_P", with(nota(caja, 4), {{"P_IMPORTE", 100.0}, {"P_USUARIO", "admin"}}));
         call(*m_clinic, "KDREGISTRA_SPINSDETALLE_P", linea(caja, 4, 4001, 1, 100));
+        // A second item of the price list under the same name and key: one row with both.
+        TestInstallation::exec(Installation::clinicDatabase(),
+                               "insert into listaprecios (tipo_prod, codigo, cve_prod, descr, nomenclatura, vigente)"
+                               " select tipo_prod, 4098, 98, descr, nomenclatura, vigente from listaprecios"
+                               " where codigo = 4002");
+        call(*m_clinic, "KDREGISTRA_PAGO_ODO_P", with(nota(caja, 5), {{"P_IMPORTE", 125.0}}));
+        call(*m_clinic, "KDREGISTRA_SPINSDETALLE_P", linea(caja, 5, 4098, 1, 125));
 
         const Row args{{"USR", "cajero"}, {"CAJA", caja}, {"FECHA", QDate::currentDate()}};
         for (int run = 0; run < 2; ++run) {
@@ -588,7 +595,7 @@ private slots:
                     "order by concepto)")
                     .toString(),
                 QString("CEPILLO DENTAL:70.00:1:1/1400/11/12, ENDODONCIA UNIRRADICULAR:500.00:1:1/1400/11/12, "
-                        "LIMPIEZA DENTAL:250.00:1:1/1400/11/12"));
+                        "LIMPIEZA DENTAL:375.00:1:1/1400/11/12"));
         }
     }
 

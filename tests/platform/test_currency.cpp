@@ -2,6 +2,8 @@
 
 #include "platform/currency.h"
 
+#include <QLocale>
+
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -38,6 +40,32 @@ private slots:
         QFETCH(double, value);
         QFETCH(qint64, raw);
         QCOMPARE(Currency::fromDouble(value).raw(), raw);
+    }
+
+    // Whole ten-thousandths, the doubles next to them and doubles of any digits, small and
+    // large, turn into the amount their shortest text names, rounded as a text is.
+    void fromDoubleAgreesWithTheShortestText()
+    {
+        quint64 seed = 0x9E3779B97F4A7C15ull;
+        auto next = [&seed] {
+            seed ^= seed << 13;
+            seed ^= seed >> 7;
+            seed ^= seed << 17;
+            return seed;
+        };
+        QList<double> values{0.0, 1e-4, 0.3, 17.5432, 350.864, 999999999.9999, 1e9, 1e9 + 0.5, 123456789012.3456};
+        for (int i = 0; i < 20000; ++i) {
+            const qint64 units = qint64(next() % 100000000000000ull) >> (next() % 40);
+            const double v = (next() & 1 ? -1.0 : 1.0) * double(units) / 1e4;
+            values << v << std::nextafter(v, 1e300) << std::nextafter(v, -1e300)
+                   << (double(next() % 1000000007ull) / double(1 + next() % 999983ull));
+        }
+        for (double v : values) {
+            const QString text = QString::number(v, 'f', QLocale::FloatingPointShortest);
+            const std::optional<Currency> byText = Currency::fromString(text);
+            QVERIFY2(byText, qPrintable(text));
+            QVERIFY2(Currency::fromDouble(v).raw() == byText->raw(), qPrintable(text));
+        }
     }
 
     void badDoublesThrow()
