@@ -732,6 +732,9 @@ void TFRM401_1::LkComboBox2CloseUp()
         if (clase == 1) {
             GroupBoxEmpleado->setVisible(false);
             Edit3->clear();
+            // Without an employee to check, the student is the next thing to type.
+            if (!GroupBoxMatricula->isHidden() && Edit6->text().isEmpty())
+                Edit6->setFocus();
             Nulos();
         } else {
             GroupBoxEmpleado->setVisible(true);
