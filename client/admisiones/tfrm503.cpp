@@ -664,6 +664,10 @@ void TFRM503::ReglasPrestamo()
             Edit6->setText(QString::number(matricula1));
             Edit7->setText(alumno1);
         }
+        // A file typed for a student over a limit of 0 would leave the desk with a
+        // disabled button and no reason.
+        if (L <= 0 && !Edit2->text().isEmpty())
+            Messages::warning(SinLimite);
         BitBtn2->setEnabled(true);
         BitBtn3->setEnabled(true);
         BitBtn4->setEnabled(true);

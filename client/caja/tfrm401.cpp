@@ -15,6 +15,7 @@
 #include "platform/ui/datasetmodel.h"
 #include "platform/ui/dbcontroles.h"
 #include "platform/ui/dbgrid.h"
+#include "platform/ui/iconos.h"
 #include "platform/ui/messages.h"
 
 #include <QAction>
@@ -56,10 +57,19 @@ namespace {
 
 const QString kImagenes = QStringLiteral("C:\\KADMO\\images\\KADMO\\16\\");
 
+// The installation's own picture, else the desktop theme's counterpart.
 QIcon imagen(const QString& archivo)
 {
-    QPixmap p(kadmo::Paths::resolve(kImagenes + archivo));
-    return p.isNull() ? QIcon() : QIcon(p);
+    const QPixmap propia(kadmo::Paths::resolve(kImagenes + archivo));
+    return kadmo::iconos::icono(QStringLiteral("16/") + archivo, propia);
+}
+
+// A picture button without its picture would be a blank square: its short caption stands in.
+void ponerImagen(QAbstractButton* b, const QString& archivo, const QString& sinImagen)
+{
+    const QIcon icono = imagen(archivo);
+    b->setIcon(icono);
+    b->setText(icono.isNull() ? sinImagen : QString());
 }
 
 template <class W>
@@ -636,8 +646,8 @@ void TFRM401::Combo()
 void TFRM401::Images()
 {
     BitBtn1->setIcon(imagen(QStringLiteral("36.bmp")));
-    BitBtn2->setIcon(imagen(QStringLiteral("10.bmp")));
-    BitBtn3->setIcon(imagen(m_filtro ? QStringLiteral("41.bmp") : QStringLiteral("40.bmp")));
+    ponerImagen(BitBtn2, QStringLiteral("10.bmp"), QStringLiteral("F5"));
+    ponerImagen(BitBtn3, m_filtro ? QStringLiteral("41.bmp") : QStringLiteral("40.bmp"), QStringLiteral("Filtro"));
     BitBtn4->setIcon(imagen(QStringLiteral("30.bmp")));
     const QStringList lineas = {QStringLiteral("insert.bmp"), QStringLiteral("delete.bmp"), QStringLiteral("36.bmp"),
                                 QStringLiteral("undo.bmp")};

@@ -15,6 +15,7 @@
 #include "platform/data/dataset.h"
 #include "platform/data/storedproc.h"
 #include "platform/paths.h"
+#include "platform/ui/iconos.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/modal.h"
 
@@ -50,10 +51,20 @@ const QString kDesactivarFiltro = QStringLiteral("Desactivar Filtro de Busqueda"
 const QString kErrorLectura
     = QStringLiteral("No se pudo consultar la información en la base de datos; intente de nuevo.");
 
+// The installation's own picture, else the desktop theme's counterpart.
 QIcon imagen(int numero)
 {
-    const QPixmap p(kadmo::Paths::resolve(kCarpetaImagenes + QString::number(numero) + QStringLiteral(".bmp")));
-    return p.isNull() ? QIcon() : QIcon(p);
+    const QString archivo = QString::number(numero) + QStringLiteral(".bmp");
+    const QPixmap propia(kadmo::Paths::resolve(kCarpetaImagenes + archivo));
+    return kadmo::iconos::icono(QStringLiteral("16/") + archivo, propia);
+}
+
+// The filter button without its picture would be a blank square: its caption stands in.
+void ponerImagenFiltro(QToolButton* b, int numero)
+{
+    const QIcon icono = imagen(numero);
+    b->setIcon(icono);
+    b->setText(icono.isNull() ? QStringLiteral("Filtro") : QString());
 }
 
 QString campo(Dataset* ds, const char* nombre) { return ds->fieldByName(QLatin1String(nombre)).asString(); }
@@ -264,7 +275,7 @@ void TFRM401_1::construirAdmision(QVBoxLayout* raiz)
     SpeedButton1 = new QToolButton(this);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton1->setToolTip(kActivarFiltro);
-    SpeedButton1->setIcon(imagen(40));
+    ponerImagenFiltro(SpeedButton1, 40);
     datos->addWidget(SpeedButton1, 0, 2);
     EditFiltro = new QLineEdit(this);
     EditFiltro->setObjectName(QStringLiteral("EditFiltro"));
@@ -542,13 +553,13 @@ void TFRM401_1::SpeedButton1Click()
     if (m_filtro) {
         EditFiltro->setVisible(true);
         SpeedButton1->setToolTip(kDesactivarFiltro);
-        SpeedButton1->setIcon(imagen(41));
+        ponerImagenFiltro(SpeedButton1, 41);
     } else {
         EditFiltro->clear();
         EditFiltro->setVisible(false);
         LkComboBox1->setFilterText(QString());
         SpeedButton1->setToolTip(kActivarFiltro);
-        SpeedButton1->setIcon(imagen(40));
+        ponerImagenFiltro(SpeedButton1, 40);
     }
     LkComboBox1->setFocus();
 }
@@ -721,6 +732,9 @@ void TFRM401_1::LkComboBox2CloseUp()
         if (clase == 1) {
             GroupBoxEmpleado->setVisible(false);
             Edit3->clear();
+            // Without an employee to check, the student is the next thing to type.
+            if (!GroupBoxMatricula->isHidden() && Edit6->text().isEmpty())
+                Edit6->setFocus();
             Nulos();
         } else {
             GroupBoxEmpleado->setVisible(true);

@@ -339,6 +339,8 @@ void TFRM401::DatosExpediente()
         Panel5->setEnabled(true);
         mostrarPicker(false);
         enfocar(Edit6);
+        // The box holds the admission's student or "0": typing replaces it, Enter keeps it.
+        Edit6->selectAll();
     } else {
         agregarHabilitado(true, true);
     }

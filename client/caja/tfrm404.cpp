@@ -11,6 +11,7 @@
 #include "platform/data/dataset.h"
 #include "platform/data/dberror.h"
 #include "platform/ui/dbgrid.h"
+#include "platform/ui/iconos.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/modal.h"
 
@@ -27,11 +28,12 @@ using kadmo::Messages;
 
 namespace {
 
+// The main window's picture, else the desktop theme's: an empty picture would only leave a
+// blank space before the caption.
 QIcon imagen1(int i)
 {
-    if (FRM000 && FRM000->ImageList1.size() > i)
-        return QIcon(FRM000->ImageList1.at(i));
-    return QIcon();
+    const QPixmap propia = FRM000 && FRM000->ImageList1.size() > i ? QPixmap(FRM000->ImageList1.at(i)) : QPixmap();
+    return kadmo::iconos::icono(QStringLiteral("ImageList1/%1").arg(i), propia);
 }
 
 } // namespace

@@ -27,7 +27,7 @@ const QHash<QString, Mapa>& mapas()
         QHash<QString, Mapa> h;
         h.insert(QStringLiteral("est_genero"), {sinRegistro,
                                                 {{QStringLiteral("F"), QStringLiteral("Femenino")},
-                                                 {QStringLiteral("M"), QStringLiteral("Maculino")}}});
+                                                 {QStringLiteral("M"), QStringLiteral("Masculino")}}});
         h.insert(QStringLiteral("est_tipopaciente"), {sinRegistro,
                                                       {{QStringLiteral("A"), QStringLiteral("Adulto")},
                                                        {QStringLiteral("I"), QStringLiteral("Infantil")}}});

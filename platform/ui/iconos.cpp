@@ -59,6 +59,8 @@ const QList<Entrada>& tabla()
         {QStringLiteral("ImageList4/11"), {QStringLiteral("system-shutdown"), QStringLiteral("application-exit")}},
         {QStringLiteral("ImageList4/15"), {QStringLiteral("dialog-password"), QStringLiteral("changes-prevent")}},
         {QStringLiteral("ImageList5/7"), {QStringLiteral("view-bank"), QStringLiteral("view-financial-list")}},
+        {QStringLiteral("ImageList1/18"), {QStringLiteral("edit-delete"), QStringLiteral("dialog-cancel")}},
+        {QStringLiteral("ImageList1/30"), {QStringLiteral("wallet-open"), QStringLiteral("accessories-calculator")}},
         {QStringLiteral("ImageList1/38"), {QStringLiteral("window-close"), QStringLiteral("dialog-close")}},
         {QStringLiteral("ImageList1/50"), {QStringLiteral("dialog-ok"), QStringLiteral("dialog-ok-apply")}},
         // The record buttons and the other buttons' files.

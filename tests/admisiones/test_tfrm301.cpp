@@ -11,6 +11,7 @@
 #include "platform/ui/modal.h"
 
 #include <QPlainTextEdit>
+#include <QTabWidget>
 
 #include <QAction>
 
@@ -259,6 +260,31 @@ private slots:
 
     // Enter in a mandatory field left empty says so and keeps the focus there; a phone typed
     // in part is refused with its message.
+    // The boxes laid out in a row inside a tab keep their captions apart: "T/A", "Nivel de
+    // Glucosa" and "Otro Lugar" never touch their boxes.
+    void captionsApartFromTheirBoxes()
+    {
+        auto w = ventana();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        auto* pestanas = w->findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+        QVERIFY(pestanas);
+        const QList<QStringList> pares = {{"TabSheet5", "Label30", "DBSIGNOSVITALES"},
+                                          {"TabSheet5", "DBSIGNOSVITALES", "Label31"},
+                                          {"TabSheet5", "Label31", "DBNIVELGLUCOSA"},
+                                          {"TabSheet6", "Label33", "DBOTROLUGAR"}};
+        for (const QStringList& par : pares) {
+            pestanas->setCurrentWidget(w->findChild<QWidget*>(par.at(0)));
+            QCoreApplication::processEvents();
+            auto* izquierda = w->findChild<QWidget*>(par.at(1));
+            auto* derecha = w->findChild<QWidget*>(par.at(2));
+            QVERIFY(izquierda && derecha);
+            const int hueco = derecha->mapTo(w.get(), QPoint(0, 0)).x()
+                              - (izquierda->mapTo(w.get(), QPoint(0, 0)).x() + izquierda->width());
+            QVERIFY2(hueco >= 4, qPrintable(par.join(QLatin1Char(' ')) + QStringLiteral(": %1").arg(hueco)));
+        }
+    }
+
     void enterObligatorios()
     {
         const int folio = nuevoFolio();

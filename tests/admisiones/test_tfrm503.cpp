@@ -311,12 +311,22 @@ private slots:
 
     // Below the limit a free file is lent; the student then holds the maximum and the banner
     // says so. Taking one back closes that loan only.
-    // Without a limit in the settings nothing is lent, and the desk is told where to set it.
+    // Without a limit in the settings nothing is lent, and the desk is told where to set it,
+    // also for a student who already holds a file (lent when it was opened).
+    void sinLimite_data()
+    {
+        QTest::addColumn<QStringList>("yaPrestados");
+        QTest::newRow("sin préstamos") << QStringList{};
+        QTest::newRow("con un préstamo") << QStringList{QStringLiteral("20250001|00001/25|CA")};
+    }
     void sinLimite()
     {
+        QFETCH(QStringList, yaPrestados);
+        prestamos(yaPrestados);
         inst->setSetting(QStringLiteral("Expedientes"), QStringLiteral("expedientes"), QStringLiteral("0"));
         Messages::Script s;
         teclear(d->Edit6, QStringLiteral("20250001"));
+        QVERIFY(s.texts().isEmpty());
         teclear(d->Edit2, QStringLiteral("2"));
         inst->setSetting(QStringLiteral("Expedientes"), QStringLiteral("expedientes"), QStringLiteral("2"));
         QCOMPARE(s.texts(), QStringList{TFRM503::SinLimite});

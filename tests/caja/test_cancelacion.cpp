@@ -21,6 +21,7 @@
 #include "client/caja/tfrm404_1.h"
 #include "client/install/installation.h"
 #include "platform/data/dataset.h"
+#include "platform/ui/iconos.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/modal.h"
 #include "ventanaprincipal.h"
@@ -657,6 +658,7 @@ private slots:
     void consultaDeCancelacion()
     {
         const int nota = registrar(QStringLiteral("ESanticipo"));
+        kadmo::test::ventanaPrincipal();
         TFRM404 w;
         conectar(w);
         Messages::Script s;
@@ -677,6 +679,9 @@ private slots:
         QVERIFY(w.RadioGroup1->isHidden());
         QVERIFY(w.PanelCancelado->isHidden());
         QCOMPARE(s.count(), 0);
+        // The two buttons show a picture or none, never an empty one before their captions.
+        for (QPushButton* b : {w.BitBtn1, w.BitBtn4})
+            QVERIFY2(b->icon().isNull() || kadmo::iconos::tieneDibujo(b->icon().pixmap(16)), qPrintable(b->text()));
     }
 };
 

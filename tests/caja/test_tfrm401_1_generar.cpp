@@ -11,6 +11,7 @@
 #include "platform/ui/modal.h"
 #include "queryrows.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -165,6 +166,26 @@ private slots:
         QCOMPARE(QString(caja::login().GuardarExp), exp);
         QCOMPARE(destino.log,
                  (QStringList{QStringLiteral("reiniciar"), QStringLiteral("etiqueta:PUBLICO EN GENERAL")}));
+    }
+
+    // The keyboard's road: with the class chosen the student's box takes the typing, and
+    // once the student is accepted Enter presses "Generar Expediente".
+    void keyboardRoadToTheStudent()
+    {
+        const int f = nuevaAdmision();
+        DestinoFalso destino;
+        Messages::Script s{true};
+        auto d = abrir(destino);
+        d->show();
+        QVERIFY(QTest::qWaitForWindowActive(d.get()));
+        elegir(*d, f, 1);
+        QCOMPARE(QApplication::focusWidget(), d->Edit6);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("20250001"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(d->Edit7->text(), QStringLiteral("PEREZ GOMEZ ANA MARIA"));
+        QCOMPARE(QApplication::focusWidget(), d->BitBtn1);
+        QVERIFY(d->BitBtn1->isEnabled());
+        d->reject();
     }
 
     // The balance from the previous system becomes an advance of the new file; a balance

@@ -4,6 +4,7 @@
 
 #include "test_tfrm401_comun.h"
 
+#include <QApplication>
 #include <QLineEdit>
 
 using kadmo::Messages;
@@ -157,6 +158,23 @@ private slots:
         w.Edit6KeyEnter();
         QCOMPARE(s.texts(), QStringList{TFRM401::NoDisponible});
         QVERIFY(!w.SpeedButton1->isEnabled());
+    }
+
+    // After the file the cursor waits in the matrícula box with its "0" selected: the
+    // student typed replaces it instead of following it.
+    void studentTypedOverTheZero()
+    {
+        TFRM401 w;
+        prepararServicio(w, "AP", 4);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        Messages::Script s{true};
+        w.Edit2->setText("7/25");
+        w.Edit2KeyEnter();
+        QCOMPARE(QApplication::focusWidget(), w.Edit6);
+        QCOMPARE(w.Edit6->text(), QStringLiteral("0"));
+        QTest::keyClicks(w.Edit6, QStringLiteral("5001"));
+        QCOMPARE(w.matricula(), QStringLiteral("5001"));
     }
 
     // A student checked before keeps no loan flag into the next student's check.

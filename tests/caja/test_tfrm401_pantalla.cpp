@@ -6,8 +6,10 @@
 #include "test_tfrm401_comun.h"
 
 #include "client/caja/enlacecaja.h"
+#include "client/caja/tfrm401_1.h"
 #include "platform/ui/dbgrid.h"
 
+#include <QAbstractButton>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -95,6 +97,36 @@ private slots:
         w->ComboBox4Escape();
         QVERIFY(w->ComboBox4->isHidden());
         QCOMPARE(enVentana(w->CEdit3, w.get()), totales);
+    }
+
+    // Every button of the payment window and of the file-opening dialog shows a picture
+    // or a caption, with the filters on and off: none is a blank square, whether or not
+    // the installation or the desktop brings the pictures.
+    void buttonsAreNeverBlank()
+    {
+        Messages::Script s;
+        auto w = mostrada();
+        QVERIFY(w);
+        prepararServicio(*w, QStringLiteral("AP"), 4);
+        TFRM401_1 apertura;
+        apertura.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&apertura));
+        const auto revisar = [](QWidget* ventana) {
+            QStringList vacios;
+            for (QAbstractButton* b : ventana->findChildren<QAbstractButton*>()) {
+                if (!qobject_cast<QPushButton*>(b) && !qobject_cast<QToolButton*>(b))
+                    continue;
+                if (b->isVisibleTo(ventana) && b->icon().isNull() && b->text().trimmed().isEmpty())
+                    vacios << b->objectName() + QLatin1Char('/') + b->toolTip();
+            }
+            return vacios;
+        };
+        for (int vuelta = 0; vuelta < 2; ++vuelta) {
+            QVERIFY2(revisar(w.get()).isEmpty(), qPrintable(revisar(w.get()).join(QLatin1String(", "))));
+            QVERIFY2(revisar(&apertura).isEmpty(), qPrintable(revisar(&apertura).join(QLatin1String(", "))));
+            w->BitBtn3Click();
+            apertura.SpeedButton1Click();
+        }
     }
 
     // The names read whole at the window's size, however long the login's short name
