@@ -310,7 +310,7 @@ void PlanTratamiento::crear()
     QFont negrita = Label1->font();
     negrita.setBold(true);
     Label1->setFont(negrita);
-    Label2 = new QLabel(QStringLiteral("El número de prioridad se asigna automáticamente, si desea cambiar las "
+    Label2 = new QLabel(QStringLiteral("Ell número de prioridad se asigna automaticamente, si desea cambiar las "
                                        "prioridades utilice botón derecho."),
                         this);
     Label2->setWordWrap(true);

@@ -271,7 +271,7 @@ QWidget* TFRM407::paginaCalibracion()
         QStringLiteral("Para cambiar la ubicación de las etiquetas debe configurar los parámetros de altura y ancho, "
                        "puede utilizar una hoja en blanco para ir verificando donde cae etiqueta.\n\n"
                        "El ancho de banda determina la altura de cada etiqueta. A mayor ancho de banda menos "
-                       "etiquetas saldrán por hoja."),
+                       "etiquetas saldrán por hora."),
         p);
     texto->setObjectName(QStringLiteral("LabelInstrucciones"));
     texto->setWordWrap(true);

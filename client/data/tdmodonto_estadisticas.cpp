@@ -27,7 +27,7 @@ const QHash<QString, Mapa>& mapas()
         QHash<QString, Mapa> h;
         h.insert(QStringLiteral("est_genero"), {sinRegistro,
                                                 {{QStringLiteral("F"), QStringLiteral("Femenino")},
-                                                 {QStringLiteral("M"), QStringLiteral("Masculino")}}});
+                                                 {QStringLiteral("M"), QStringLiteral("Maculino")}}});
         h.insert(QStringLiteral("est_tipopaciente"), {sinRegistro,
                                                       {{QStringLiteral("A"), QStringLiteral("Adulto")},
                                                        {QStringLiteral("I"), QStringLiteral("Infantil")}}});

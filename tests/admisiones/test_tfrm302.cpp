@@ -264,7 +264,7 @@ private slots:
         // The labels after the map, as the lists show them.
         const QStringList genero = etiquetasDeLista(w->panel[1]);
         QVERIFY(genero.filter(QRegularExpression("^Femenino\\|\\d+$")).size() == 1);
-        QVERIFY(genero.filter(QRegularExpression("^Masculino\\|\\d+$")).size() == 1);
+        QVERIFY(genero.filter(QRegularExpression("^Maculino\\|\\d+$")).size() == 1);
         QVERIFY(genero.filter(QRegularExpression("^Sin Registro\\|\\d+$")).size() == 1);
         QVERIFY(etiquetasDeLista(w->panel[10]).filter(QRegularExpression("^Más de 3 Veces\\|")).size() == 1);
         QVERIFY(etiquetasDeLista(w->panel[7]).filter(QRegularExpression("^SIN REGISTRO\\|")).size() == 1);

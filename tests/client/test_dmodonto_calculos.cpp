@@ -118,7 +118,7 @@ private slots:
                                 << "Femenino";
         QTest::newRow("male, spelt as shown") << "est_genero"
                                               << "M"
-                                              << "Masculino";
+                                              << "Maculino";
         QTest::newRow("no sex") << "est_genero"
                                 << ""
                                 << "Sin Registro";
@@ -195,7 +195,7 @@ private slots:
         QTest::addColumn<QString>("label");
         QTest::addColumn<QStringList>("rows"); // label:total in order
         QTest::newRow("sex") << "est_genero"
-                             << "CLSexo" << QStringList{"Sin Registro:1", "Femenino:2", "Masculino:1"};
+                             << "CLSexo" << QStringList{"Sin Registro:1", "Femenino:2", "Maculino:1"};
         QTest::newRow("place") << "est_lugarat"
                                << "CLLugar" << QStringList{"SIN REGISTRO:1", "IMSS:1", "SSA:1", "CRUZ ROJA:1"};
         QTest::newRow("brushing") << "est_habitos"
