@@ -328,7 +328,7 @@ QWidget* TIniciar::buildPagina3(QWidget* page)
     p->setContentsMargins(0, 0, 0, 0);
     LabelSpinEdit2 = new QLabel(QStringLiteral("Expedientes por Alumno"), PanelPrestamo);
     SpinEdit2 = numero("SpinEdit2", 10, PanelPrestamo);
-    CheckBox9 = casilla("CheckBox9", QStringLiteral("Activar Prestamo de Expedientes"), PanelPrestamo);
+    CheckBox9 = casilla("CheckBox9", QStringLiteral("Activar Prestamo de Expedentes"), PanelPrestamo);
     p->addWidget(LabelSpinEdit2);
     p->addWidget(SpinEdit2);
     p->addWidget(CheckBox9);

@@ -557,7 +557,7 @@ QWidget* TFRMControlPanel::buildOpciones()
     p->setContentsMargins(0, 0, 0, 0);
     LabelSpinEdit2 = new QLabel(QStringLiteral("Expedientes por Alumno"), PanelPrestamo);
     SpinEdit2 = spinBox("SpinEdit2", 10, PanelPrestamo);
-    CheckBox9 = checkBox("CheckBox9", QStringLiteral("Activar Prestamo de Expedientes"), PanelPrestamo);
+    CheckBox9 = checkBox("CheckBox9", QStringLiteral("Activar Prestamo de Expedentes"), PanelPrestamo);
     p->addWidget(LabelSpinEdit2);
     p->addWidget(SpinEdit2);
     p->addWidget(CheckBox9);
