@@ -93,6 +93,34 @@ class TestTFRM406 : public QObject {
         w.Edit2KeyEnter();
     }
 
+    // The note cancelled in the cancellation window, as the cashier does it: chosen in its
+    // picker, confirmed, a reason typed. The boxes it showed.
+    QStringList cancelarEnVentana(int numero)
+    {
+        TFRM404 w;
+        caja::conectar(w);
+        Messages::Script s{true};
+        int razones = 0;
+        kadmo::Modal::Script razon([&](QDialog* d) {
+            ++razones;
+            auto* o = static_cast<TFRM404_1*>(d);
+            o->Memo1->setPlainText(QStringLiteral("ERROR DE CAPTURA"));
+            o->BitBtn1->click();
+            return o->result();
+        });
+        kadmo::Dataset* lista = DMIngresosCaja->CargaRegistrovtas;
+        if (!lista->active() || !lista->locate(QStringLiteral("NOTA_VTA"), numero))
+            return {QStringLiteral("la nota no está en la lista")};
+        w.ComboBox0->setCurrentIndex(lista->recNo() - 1);
+        w.ComboBox1aCloseUp();
+        if (!w.BitBtn1->isEnabled())
+            return s.texts() << QStringLiteral("botón apagado");
+        w.BitBtn1->click();
+        if (razones != 1)
+            return s.texts() << QStringLiteral("sin razón");
+        return s.texts();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -294,27 +322,59 @@ private slots:
     // as before the payment, the note stays as cancelled.
     void cancelledAsBefore()
     {
-        TFRM404 w;
-        caja::conectar(w);
-        Messages::Script s{true};
-        kadmo::Modal::Script razon([&](QDialog* d) {
-            auto* o = static_cast<TFRM404_1*>(d);
-            o->Memo1->setPlainText(QStringLiteral("ERROR DE CAPTURA"));
-            o->BitBtn1->click();
-            return o->result();
-        });
-        kadmo::Dataset* lista = DMIngresosCaja->CargaRegistrovtas;
-        QVERIFY(lista->active() && lista->locate(QStringLiteral("NOTA_VTA"), nota));
-        w.ComboBox0->setCurrentIndex(lista->recNo() - 1);
-        w.ComboBox1aCloseUp();
-        QVERIFY(w.BitBtn1->isEnabled());
-        w.BitBtn1->click();
-        QCOMPARE(razon.count(), 1);
-        QCOMPARE(s.texts().last(), caja::kCancelacionCorrecta);
+        QCOMPARE(cancelarEnVentana(nota).value(1), caja::kCancelacionCorrecta);
         QCOMPARE(cuentas(), antes);
         QCOMPARE(
             filas(QStringLiteral("select status from registrovtas where num_caja = 1 and nota_vta = %1").arg(nota)),
             QStringList{QStringLiteral("CA")});
+    }
+
+    // Another box paid against the advance since the window listed it: the registration
+    // reads the balance again, refuses and leaves nothing, not even the finance copy.
+    void balanceChangedMeanwhile()
+    {
+        const int caja = notaDeLaCaja();
+        TFRM406 w;
+        Messages::Script s;
+        consultar(w, expediente(3));
+        w.CEdit1->setText(QStringLiteral("300"));
+        w.CEdit2->setText(QStringLiteral("300"));
+        clinica(QStringLiteral("update anticipos set saldo = 200 where recibo_anticipo = ?"), {reciboAnticipo()});
+        w.BitBtn1Click();
+        QCOMPARE(s.texts(), QStringList{caja::kRegistroFallido});
+        QVERIFY2(s.last().details.contains(QStringLiteral("no cabe en el saldo")), qPrintable(s.last().details));
+        clinica(QStringLiteral("update anticipos set saldo = 1000 where recibo_anticipo = ?"), {reciboAnticipo()});
+        QCOMPARE(cuentas(), antes);
+        QCOMPARE(notaDeLaCaja(), caja);
+        QCOMPARE(caja::publicacionesHuerfanas(1), QList<int>{});
+        QCOMPARE(w.Edit2->text(), expediente(3));
+        QVERIFY(w.BitBtn1->isEnabled());
+    }
+
+    // The whole balance paid by credit card leaves the file without open advances; its
+    // cancellation opens the advance again.
+    void wholeBalanceByCard()
+    {
+        const int n = notaDeLaCaja();
+        {
+            TFRM406 w;
+            Messages::Script s;
+            consultar(w, expediente(3));
+            w.CEdit1->setText(QStringLiteral("1,000.00"));
+            w.CEdit3->setText(QStringLiteral("1000"));
+            w.ComboBox1->setCurrentIndex(1); // "Crédito"
+            w.BitBtn1Click();
+            consultar(w, expediente(3));
+            QCOMPARE(s.texts(), (QStringList{caja::kRegistroCorrecto, TFRM406::kSinAnticipos.arg(expediente(3))}));
+        }
+        QCOMPARE(filas(QStringLiteral("select cve, cast(importe as numeric(9,2)) from metodopago where num_caja = 1 "
+                                      "and nota_vta = %1")
+                           .arg(n)),
+                 QStringList{QStringLiteral("04|1000")});
+        QVERIFY(cuentas().contains(QStringLiteral("A|%1|%2|0").arg(expediente(3), reciboAnticipo())));
+        const QStringList vistos = cancelarEnVentana(n);
+        QCOMPARE(vistos.value(1), caja::kCancelacionCorrecta);
+        QCOMPARE(cuentas(), antes);
     }
 };
 
