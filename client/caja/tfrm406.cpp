@@ -44,7 +44,7 @@ const QString TFRM406::kImporteMayor
 const QString TFRM406::kPagoInsuficiente = QStringLiteral("El pago recibido (%1) no cubre el importe del abono (%2).");
 const QString TFRM406::kTarjetaMayor
     = QStringLiteral("El pago con tarjeta no puede ser mayor que el importe del abono.");
-const QString TFRM406::kTipoTarjeta = QStringLiteral("Las cantidades del pago deben ser números no negativos.");
+const QString TFRM406::kPagoInvalido = QStringLiteral("Las cantidades del pago deben ser números no negativos.");
 
 namespace {
 
@@ -114,6 +114,12 @@ TFRM406::TFRM406(QWidget* parent) : QWidget(parent)
     if (DMOdonto)
         m_anticipos->setConnection(DMOdonto->SaldosxExpediente->connection());
     m_anticipos->setSql(QStringLiteral("select * from KDSALDOSXEXPEDIENTE(:P_EXPEDIENTE, :P_CAMPUS, 0, 0, 2)"));
+    // Before the grid's model hears of the opening, so the grid shows money.
+    connect(m_anticipos.get(), &Dataset::afterOpen, this, [this] {
+        for (const char* f : {"IMPORTE_TOT", "SALDO"})
+            if (kadmo::Field* campo = m_anticipos->findField(QLatin1String(f)))
+                campo->setDisplayFormat(QStringLiteral("$#,##0.00"));
+    });
     construir();
     Limpiar();
 }
@@ -379,8 +385,6 @@ void TFRM406::Edit2KeyEnter()
             [&] {
                 m_anticipos->reopen(
                     {{QStringLiteral("P_EXPEDIENTE"), expediente}, {QStringLiteral("P_CAMPUS"), QString(l.Cd)}});
-                for (const char* f : {"IMPORTE_TOT", "SALDO"})
-                    m_anticipos->fieldByName(QLatin1String(f)).setDisplayFormat(QStringLiteral("$#,##0.00"));
                 Dataset* e = DMOdonto->Expedientes1a;
                 e->close();
                 e->reopen({{QStringLiteral("EXP"), expediente}, {QStringLiteral("CENTRO"), QString(l.Cent)}});
@@ -471,7 +475,7 @@ void TFRM406::BitBtn1Click()
     const auto efectivo = importe(CEdit2->text());
     const auto tarjeta = importe(CEdit3->text());
     if (!efectivo || !tarjeta || *efectivo < Currency() || *tarjeta < Currency()) {
-        aviso(kTipoTarjeta, !efectivo || *efectivo < Currency() ? CEdit2 : CEdit3);
+        aviso(kPagoInvalido, !efectivo || *efectivo < Currency() ? CEdit2 : CEdit3);
         return;
     }
     if (*tarjeta > *abono) {

@@ -47,7 +47,7 @@ public:
     static const QString kImporteMayor;    // "%1" amount, "%2" balance
     static const QString kPagoInsuficiente;
     static const QString kTarjetaMayor;
-    static const QString kTipoTarjeta;
+    static const QString kPagoInvalido; // a negative or unreadable cash or card amount
 
     QLineEdit* Edit1 = nullptr;          // "Nota": the box's next note (read only)
     QLineEdit* Edit2 = nullptr;          // "Expediente": Enter consults, F5 the list

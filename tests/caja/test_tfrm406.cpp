@@ -14,6 +14,7 @@
 #include "client/caja/tfrm404.h"
 #include "client/caja/tfrm404_1.h"
 #include "client/caja/tfrm406.h"
+#include "client/data/tdmodonto.h"
 #include "platform/data/connection.h"
 #include "platform/report/reportoutput.h"
 #include "platform/ui/dbgrid.h"
@@ -165,6 +166,27 @@ private slots:
         QCOMPARE(impresora.count(), 0);
     }
 
+    // F5 in the file box lists the centre's files with accounts; Enter on one takes it, with
+    // its names and open advances.
+    void thePickerTakesTheFile()
+    {
+        TFRM406 w;
+        w.show();
+        Messages::Script s;
+        QTest::keyClick(w.Edit2, Qt::Key_F5);
+        QVERIFY(w.Panel2->isVisible());
+        kadmo::Dataset* lista = DMOdonto->edoctaxclinica;
+        QVERIFY(lista->locate(QStringLiteral("EXPEDIENTE"), expediente(3)));
+        w.DBGrid2->setCurrentIndex(w.DBGrid2->model()->index(lista->recNo() - 1, 0));
+        QTest::keyClick(w.DBGrid2, Qt::Key_Return);
+        QVERIFY(!w.Panel2->isVisible());
+        QCOMPARE(w.Edit2->text(), expediente(3));
+        QCOMPARE(w.Edit4->text(), QStringLiteral("SOTO"));
+        QCOMPARE(w.DBGrid1->model()->rowCount(), 1);
+        QCOMPARE(w.anticipos()->fieldByName(QStringLiteral("SALDO")).asCurrency(), Currency(1000));
+        QCOMPARE(s.count(), 0);
+    }
+
     void refusedAmounts_data()
     {
         QTest::addColumn<QString>("abono");
@@ -194,7 +216,7 @@ private slots:
                                               << "300.01" << TFRM406::kTarjetaMayor;
         QTest::newRow("negative cash") << "300"
                                        << "-1"
-                                       << "400" << TFRM406::kTipoTarjeta;
+                                       << "400" << TFRM406::kPagoInvalido;
     }
     // Each refused with its message, nothing written, the window as it was.
     void refusedAmounts()
