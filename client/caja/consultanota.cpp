@@ -214,9 +214,6 @@ void leerServicio(NotaConsultada& n, const QString& cent)
     const QString item = textoServicio(n.itemServicio);
     n.dirigidoa = item.left(2);
     n.tipoServ = item.mid(5);
-    kadmo::StoredProc* areas = DMOdonto->serviciosxctros;
-    areas->reopen({{"P_CENTRO", cent}, {"P_DIRIGIDO", n.dirigidoa}});
-
     Dataset* fila = DMIngresosCaja->PagosOdontologia1;
     fila->reopen({{"CAJA", n.caja}, {"NOTA", n.nota}});
     Dataset* det = DMIngresosCaja->Detallevtas1;
@@ -227,6 +224,22 @@ void leerServicio(NotaConsultada& n, const QString& cent)
         det->first();
         n.tipoProd = entero(det, "TIPO_PROD");
     }
+
+    kadmo::StoredProc* areas = DMOdonto->serviciosxctros;
+    // A payment on account is charged to the sales area of the advance it pays, which no
+    // area lists under "AB": the area is looked for under its own service type, so the
+    // note is known for one of an area that takes advances (its cancellation gives the
+    // payment back).
+    QString dirigido = n.dirigidoa;
+    if (dirigido == QLatin1String("AB") && !det->isEmpty()) {
+        Dataset q(QStringLiteral("DirigidoDelAbono"));
+        q.setConnection(areas->connection());
+        q.setSql(QStringLiteral("select dirigidoa from areaventa where tipo_prod = :tipo"));
+        q.reopen({{QStringLiteral("TIPO"), n.tipoProd}});
+        if (!q.isEmpty())
+            dirigido = texto(&q, "DIRIGIDOA");
+    }
+    areas->reopen({{"P_CENTRO", cent}, {"P_DIRIGIDO", dirigido}});
     if (!det->isEmpty() && areas->locate(QStringLiteral("TIPO_PROD"), n.tipoProd)) {
         n.areaEncontrada = true;
         n.areaVenta = texto(areas, "DESCR");

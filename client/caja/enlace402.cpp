@@ -1,6 +1,7 @@
 #include "client/caja/enlacecaja.h"
 #include "client/caja/tfrm402.h"
 #include "client/caja/tfrm405.h"
+#include "client/caja/tfrm406.h"
 #include "client/caja/tfrm801.h"
 #include "client/caja/tfrmestadocta.h"
 #include "client/caja/tfrmpaciente.h"
@@ -23,6 +24,8 @@ void registrar()
     // "Recibos Incompletos" (made in its place of the start-up order) and "Estado de Cuenta".
     TFRM801::registrar();
     TFRMEstadoCta::registrar();
+    // "Registrar Abono a Cuenta".
+    TFRM406::registrar();
 }
 
 } // namespace caja

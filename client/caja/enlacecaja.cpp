@@ -353,6 +353,39 @@ ResultadoRegistro registrarPago(TFRM401& w)
     return r;
 }
 
+AccionesRegistro accionesConRecibo(std::function<DatosRecibo(const NotaPago&)> datos,
+                                   std::function<QList<QVariantMap>(const NotaPago&)> lineas)
+{
+    AccionesRegistro acciones;
+    auto impreso = std::make_shared<std::optional<ReciboImpreso>>();
+    acciones.llenarRecibo = [datos, lineas, impreso](const NotaPago& n) {
+        DatosRecibo d = datos(n);
+        ReciboPago recibo;
+        if (lineas)
+            recibo.setLineas(lineas(n));
+        LeerNotaRecibo(d);
+        Ticket(recibo, d);
+        *impreso = reciboImpreso(recibo, d.servicio);
+        return (*impreso)->toJson();
+    };
+    acciones.imprimir = [datos, impreso](const NotaPago& n) {
+        if (!*impreso) {
+            imprimirRecibo(datos(n));
+            return;
+        }
+        DatosRecibo d;
+        d.caja = login().Caja;
+        d.nota = n.Nota;
+        imprimirImpreso(**impreso, d);
+    };
+    acciones.avisoExpediente = avisoExpediente;
+    acciones.actualizarCaja = [] {
+        if (FRM000)
+            FRM000->ActualizarHoy();
+    };
+    return acciones;
+}
+
 // ---------------------------------------------------------------- consulting
 
 void entrarConsulta(TFRM401& w)

@@ -47,6 +47,13 @@ VistaRecibo vistaDelRecibo(TFRM401& ventana);
 DatosRecibo reciboDeLaNota(const NotaPago& nota, const VistaRecibo& vista);
 DatosRecibo reciboDeLaNota(TFRM401& ventana, const NotaPago& nota);
 
+// What a registration does around the note the way the payment window's does: the receipt
+// filled from `datos` inside the transaction and kept with the note, its copies printed
+// after the commit exactly as kept, the main window's daily cash refreshed. The receipt's
+// lines are the payment window's work table unless `lineas` gives them.
+AccionesRegistro accionesConRecibo(std::function<DatosRecibo(const NotaPago&)> datos,
+                                   std::function<QList<QVariantMap>(const NotaPago&)> lineas = {});
+
 // The registering path of "&Registrar Información": the payment-form dialog (or the 100 %
 // shortcut), the registration, the receipt, the reset.
 ResultadoRegistro registrarPago(TFRM401& ventana);

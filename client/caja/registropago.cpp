@@ -34,6 +34,7 @@ const QString kRegistroFallido
     = QStringLiteral("Ocurrió un error al tratar de registrar la información. Verifique Recibos Incompletos.");
 const QString kPreguntaPrestamo = QStringLiteral("Desea darle salida al expediente?");
 const QString kCaptionRegistro = QStringLiteral("Información");
+const QString kConceptoAbono = QStringLiteral("ABONO A CUENTA");
 
 namespace {
 
@@ -457,6 +458,7 @@ bool RegistroPago::escribir(ResultadoRegistro& r)
         Detallepago();
         RegistrarIva();
         Anticipos();
+        Abono();
         Prestamo();
         Folio();
         GuardarRecibo();
@@ -912,6 +914,74 @@ void RegistroPago::Anticipos()
     texto(p, "P_NOMTRATAMIENTO", l.DESCRIPCION);
     dinero(p, "P_DESCUENTO", n.Descuento < 1 ? n.pagoAnticipo : anticipo);
     p.execProc();
+}
+
+void RegistroPago::Abono()
+{
+    if (!m_nota.abono)
+        return;
+    const NotaPago& n = m_nota;
+    const AbonoNota& a = *n.abono;
+    const Currency importe = n.subtotal();
+    const QString reciboPago = recibo(n.login.Caja, n.Nota);
+    kadmo::Connection* c = conexionClinica();
+    auto sentencia = [c](const QString& sql, const QList<std::pair<QString, QVariant>>& valores) {
+        auto ds = std::make_unique<Dataset>(QStringLiteral("AbonoRegistro"));
+        ds->setConnection(c);
+        ds->setSql(sql);
+        for (const auto& [nombre, valor] : valores)
+            ds->paramByName(nombre).setValue(valor);
+        return ds;
+    };
+    const QList<std::pair<QString, QVariant>> llave{{QStringLiteral("CAMPUS"), a.campus},
+                                                    {QStringLiteral("EXPEDIENTE"), n.expediente.trimmed()},
+                                                    {QStringLiteral("RECIBO"), a.reciboAnticipo}};
+    // The balance is read again inside the transaction: another box may have been paid
+    // against the same advance since the window listed it.
+    auto ant = sentencia(QStringLiteral("select saldo from anticipos where campus = :campus and expediente = "
+                                        ":expediente and recibo_anticipo = :recibo"),
+                         llave);
+    ant->open();
+    if (ant->recordCount() != 1)
+        throw DbError(QStringLiteral("No se encontró el anticipo %1 del expediente %2.")
+                          .arg(a.reciboAnticipo, n.expediente.trimmed()));
+    const Currency saldoAnterior = ant->fieldByName(QStringLiteral("SALDO")).asCurrency().roundTo(4);
+    ant->close();
+    if (importe <= Currency() || importe > saldoAnterior)
+        throw DbError(QStringLiteral("El abono de %1 no cabe en el saldo de %2 del anticipo %3.")
+                          .arg(importe.format(), saldoAnterior.format(), a.reciboAnticipo));
+    const Currency saldo = (saldoAnterior - importe).roundTo(4);
+
+    auto upd = sentencia(QStringLiteral("update anticipos set saldo = :saldo where campus = :campus and expediente = "
+                                        ":expediente and recibo_anticipo = :recibo"),
+                         llave + QList<std::pair<QString, QVariant>>{{QStringLiteral("SALDO"), saldo.toDouble()}});
+    upd->execSql();
+    if (upd->rowsAffected() != 1)
+        throw DbError(QStringLiteral("No se pudo reducir el saldo del anticipo %1.").arg(a.reciboAnticipo));
+
+    sentencia(QStringLiteral("insert into abonos (campus, expediente, recibo_anticipo, fecha_mov, concepto, importe, "
+                             "recibopago) values (:campus, :expediente, :recibo, :fecha, :concepto, :importe, :pago)"),
+              llave
+                  + QList<std::pair<QString, QVariant>>{{QStringLiteral("FECHA"), n.fecha},
+                                                        {QStringLiteral("CONCEPTO"), kConceptoAbono},
+                                                        {QStringLiteral("IMPORTE"), importe.toDouble()},
+                                                        {QStringLiteral("PAGO"), reciboPago}})
+        ->execSql();
+    sentencia(QStringLiteral("insert into estadocuenta (campus, recibo, expediente, matricula, tipo_mov, fecha_mov, "
+                             "concepto, importe, saldo, saldo_ant, recibopago, tipo_serv) values (:campus, :recibo, "
+                             ":expediente, :matricula, '2', :fecha, :concepto, :importe, :saldo, :saldoant, :pago, "
+                             ":tiposerv)"),
+              llave
+                  + QList<std::pair<QString, QVariant>>{{QStringLiteral("MATRICULA"),
+                                                         n.conAlumno() ? *numero(n.matricula) : 0},
+                                                        {QStringLiteral("FECHA"), n.fecha},
+                                                        {QStringLiteral("CONCEPTO"), kConceptoAbono},
+                                                        {QStringLiteral("IMPORTE"), importe.toDouble()},
+                                                        {QStringLiteral("SALDO"), saldo.toDouble()},
+                                                        {QStringLiteral("SALDOANT"), saldoAnterior.toDouble()},
+                                                        {QStringLiteral("PAGO"), reciboPago},
+                                                        {QStringLiteral("TIPOSERV"), a.tipoServ.left(25)}})
+        ->execSql();
 }
 
 void RegistroPago::Prestamo()

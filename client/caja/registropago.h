@@ -86,6 +86,14 @@ struct AperturaNota {
     QString dependencia;    // the employee's unit description
 };
 
+// A payment on account ("Abono a Cuenta"): the open advance it is paid against. The
+// note's one line carries the amount.
+struct AbonoNota {
+    QString campus;         // the advance's CAMPUS
+    QString reciboAnticipo; // its RECIBO_ANTICIPO
+    QString tipoServ;       // the sales area the account's statement groups it under
+};
+
 // Everything the registration reads, as the window and the dialogs hold it.
 struct NotaPago {
     LoginNota login = LoginNota::actual();
@@ -127,6 +135,10 @@ struct NotaPago {
     // TIPO_CAM when it opened, rounded once to what the money keeps). When not given, as
     // with the 100 % shortcut, it is read at registration; kept here for the receipt.
     std::optional<kadmo::Currency> tipoCambio;
+
+    // Set for a payment on account: the advance's balance is reduced by the lines' subtotal,
+    // with its payment row and its statement credit, inside the note's transaction.
+    std::optional<AbonoNota> abono;
 
     bool Prestar = false; // the loan check asks to lend the file
     // The answer to "Desea darle salida al expediente?"; when not given, the registration
@@ -224,6 +236,7 @@ public:
     void Detallepago();
     void RegistrarIva();
     void Anticipos();
+    void Abono();
     void Prestamo();
     void Folio();
     void GuardarRecibo();
@@ -251,6 +264,9 @@ private:
     bool m_prestamoEscrito = false;
     bool m_prestamosAbiertos = false; // the loans dataset was opened here
 };
+
+// The concept of a payment on account in its payment row and its statement credit.
+extern const QString kConceptoAbono; // "ABONO A CUENTA"
 
 // Registers the note (RegistroPago(nota, acciones).Registrar()).
 ResultadoRegistro registrarNota(NotaPago& nota, const AccionesRegistro& acciones = {});

@@ -911,16 +911,6 @@ void TFRM401::llenarCombo(QComboBox* combo, kadmo::Dataset* filas, const QString
     m_llenando = false;
 }
 
-bool TFRM401::elegirServicio(const QString& servicio)
-{
-    const int i = ComboBox1->findText(servicio);
-    if (i < 0)
-        return false;
-    ComboBox1->setCurrentIndex(i);
-    ComboBox1CloseUp();
-    return true;
-}
-
 void TFRM401::llenarAreas() { llenarCombo(ComboBox2, DMOdonto->serviciosxctros, QStringLiteral("DESCR")); }
 
 void TFRM401::llenarLugares() { llenarCombo(ComboBox3, DMOdonto->AreaAtencion, QStringLiteral("DESCR")); }

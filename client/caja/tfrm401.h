@@ -58,8 +58,7 @@ class TFRM401 : public QWidget,
                 public DestinoApertura,
                 public DestinoAlumno,
                 public OrigenFormaPago,
-                public VentanaLineas,
-                public VentanaDePagos {
+                public VentanaLineas {
     Q_OBJECT
 public:
     explicit TFRM401(QWidget* parent = nullptr);
@@ -316,10 +315,6 @@ public:
     void ocultarAnticipo() override;
     void NoEditar() override;
     void habilitarRegistrar() override;
-
-    // ---- VentanaDePagos
-    // The item chosen and closed up as the cashier's pick from the list is.
-    bool elegirServicio(const QString& servicio) override;
 
 public slots:
     void RadioGroup1Click();

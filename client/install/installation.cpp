@@ -255,7 +255,7 @@ void seedAlumnoDemo(QSqlDatabase rdb, QSqlDatabase ldb)
 
 struct NotaDemo {
     const char* tipoServ;
-    bool deExpediente; // on the first patient's file; otherwise by names
+    int expediente; // the patient's file counter; 0: by names
     const char* paterno;
     const char* materno;
     const char* nombre;
@@ -264,24 +264,28 @@ struct NotaDemo {
     double precio;
     const char* descripcion;
     double pesosRecibidos;
+    double anticipo; // paid now of a treatment that opens an advance account; 0: none
 };
 
-// Two notes of the box, written by the procedures the payment registration calls, in the
-// same order, and published to finance: a general-public sale and a clinic service on the
-// first patient's file.
+// Three notes of the box, written by the procedures the payment registration calls, in the
+// same order, and published to finance: a general-public sale, a root canal on the third
+// patient's file paid in part (its advance account is open for payments on account) and a
+// clinic service on the first patient's file.
 void seedNotasDemo(QSqlDatabase cdb, QSqlDatabase fdb, const QString& centro, int caja)
 {
     const QDate hoy = QDate::currentDate();
-    const QString expediente = expedienteDemo(1, hoy.year());
     const double tipoCambio = scalar(cdb, QStringLiteral("select tipo_cam from control where llave = '1'")).toDouble();
     const NotaDemo notas[] = {
-        {"PUBLICO GENERAL", false, "LOPEZ", "PEREZ", "ANA", "", 6001, 6, 1, 2, 35, "CEPILLO DENTAL", 100},
-        {"SERVICIOS DE CLINICA", true, "GARCIA", "LOPEZ", "MARIA", "01", 4002, 4, 2, 1, 250, "LIMPIEZA DENTAL", 250},
+        {"PUBLICO GENERAL", 0, "LOPEZ", "PEREZ", "ANA", "", 6001, 6, 1, 2, 35, "CEPILLO DENTAL", 100, 0},
+        {"ESPECIALIDADES", 3, "MARTINEZ", "SOTO", "LAURA", "01", 5001, 5, 1, 1, 1500, "ENDODONCIA UNIRRADICULAR", 500,
+         500},
+        {"SERVICIOS DE CLINICA", 1, "GARCIA", "LOPEZ", "MARIA", "01", 4002, 4, 2, 1, 250, "LIMPIEZA DENTAL", 250, 0},
     };
     int nota = scalar(cdb, QStringLiteral("select nota_vta from datoscaja where num_caja = %1").arg(caja)).toInt();
     for (const NotaDemo& n : notas) {
-        const bool deExpediente = n.deExpediente;
-        const double importe = n.cant * n.precio;
+        const bool deExpediente = n.expediente > 0;
+        const QString expediente = deExpediente ? expedienteDemo(n.expediente, hoy.year()) : QString();
+        const double importe = n.anticipo > 0 ? n.anticipo : n.cant * n.precio;
         const double cambio = n.pesosRecibidos - importe;
         const QString paciente = QStringLiteral("%1 %2 %3")
                                      .arg(QLatin1String(n.paterno), QLatin1String(n.materno), QLatin1String(n.nombre));
@@ -295,7 +299,7 @@ void seedNotasDemo(QSqlDatabase cdb, QSqlDatabase fdb, const QString& centro, in
              QStringLiteral("execute procedure kdregistra_spinsdetalle_p (?, ?, ?, ?, ?, 0, ?, 12, 1, ' ', '11', ?, "
                             "'', 1400, ?)"),
              {caja, nota, n.codigo, n.cant, n.precio, paciente.left(40), QStringLiteral("LR"),
-              deExpediente ? QStringLiteral("AP") : QStringLiteral("PG")});
+              QString::fromLatin1(n.tipoServ).left(2)});
         if (deExpediente)
             exec(cdb,
                  QStringLiteral(
@@ -308,6 +312,14 @@ void seedNotasDemo(QSqlDatabase cdb, QSqlDatabase fdb, const QString& centro, in
                             "?)"),
              {caja, nota, importe, tipoCambio});
         exec(cdb, QStringLiteral("execute procedure kdregistraiva (?, ?)"), {caja, nota});
+        if (n.anticipo > 0)
+            exec(cdb,
+                 QStringLiteral("execute procedure kdregistra_anticipo_p ('cajero', ?, ?, ?, ?, ?, ?, 0, '', ?, ?, ?)"),
+                 {caja, nota, expediente, QLatin1String(n.paterno), QLatin1String(n.materno), QLatin1String(n.nombre),
+                  n.cant * n.precio,
+                  QStringLiteral("%1 (PAGO DE ANTICIPO: $%2)")
+                      .arg(QLatin1String(n.descripcion), QString::number(n.anticipo, 'f', 2)),
+                  n.anticipo});
         ++nota;
     }
     exec(cdb, QStringLiteral("update datoscaja set nota_vta = ? where num_caja = ?"), {nota, caja});

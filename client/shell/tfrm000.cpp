@@ -1013,7 +1013,6 @@ void sinExcepciones(const QString& queFallo, F&& f)
 
 } // namespace
 
-const QString TFRM000::ServicioAbono = QStringLiteral("AB - ABONO A CUENTA");
 const QString TFRM000::AyudaNoEncontrada = QStringLiteral("No se encontró el archivo de ayuda %1.");
 const QString TFRM000::AyudaNoAbierta = QStringLiteral("No se pudo abrir el archivo de ayuda %1.");
 
@@ -1266,15 +1265,7 @@ void TFRM000::D2Click()
 
 void TFRM000::E3Click() { ventanas::mostrarDialogo(QStringLiteral("FRM403"), item(QStringLiteral("E3"))->text()); }
 
-void TFRM000::E7Click()
-{
-    // A payment on account is a payment note of its own service type: the payment window
-    // opens with that type chosen and the cashier goes on from the sales area.
-    QWidget* w = AbrirVentana(QStringLiteral("TFRM401"), item(QStringLiteral("E7"))->text());
-    if (auto* pagos = dynamic_cast<VentanaDePagos*>(w))
-        sinExcepciones(QStringLiteral("No se pudo preparar el abono a cuenta."),
-                       [pagos] { pagos->elegirServicio(ServicioAbono); });
-}
+void TFRM000::E7Click() { AbrirVentana(QStringLiteral("TFRM406"), item(QStringLiteral("E7"))->text()); }
 
 void TFRM000::F2Click() { ventanas::mostrarDialogo(QStringLiteral("FRM503"), item(QStringLiteral("F2"))->text()); }
 

@@ -210,7 +210,7 @@ public:
     void D1cClick(); // "Admisiones Ultimo Mes"
     void D2Click();  // "Alumnos para Atención"
     void E3Click();  // "Registrar Pacientes"
-    void E7Click();  // "Registrar Abono a Cuenta": the payment window on ServicioAbono
+    void E7Click();  // "Registrar Abono a Cuenta": the payment on account window
     void F2Click();  // "Prestamo de Expedientes"
     void J1Click();  // "Acceso a Usuario"
     void J2aClick(); // "Recibos Incompletos"
@@ -222,7 +222,6 @@ public:
     // could open it. A null opener goes back to the desktop's own.
     using AbridorAyuda = std::function<bool(const QUrl&)>;
     static void setAbridorAyuda(AbridorAyuda abridor);
-    static const QString ServicioAbono;     // "AB - ABONO A CUENTA", as the payment window lists it
     static const QString AyudaNoEncontrada; // "No se encontró el archivo de ayuda %1."
     static const QString AyudaNoAbierta;    // "No se pudo abrir el archivo de ayuda %1."
 

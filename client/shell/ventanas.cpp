@@ -32,6 +32,7 @@ QWidget* FRM401 = nullptr;
 QWidget* FRM402 = nullptr;
 QWidget* FRM404 = nullptr;
 QWidget* FRM405 = nullptr;
+QWidget* FRM406 = nullptr;
 QWidget* FRM407 = nullptr;
 QWidget* FRM504 = nullptr;
 QWidget* FRMEstadoCta = nullptr;
@@ -71,6 +72,7 @@ const Propia kPropias[] = {
     {"TFRM402", &FRM402},
     {"TFRM404", &FRM404},
     {"TFRM405", &FRM405},
+    {"TFRM406", &FRM406},
     {"TFRM407", &FRM407},
     {"TFRM504", &FRM504},
     {"TFRMEstadoCta", &FRMEstadoCta},

@@ -30,6 +30,7 @@ extern QWidget* FRM401;       // payments
 extern QWidget* FRM402;       // patient look-up
 extern QWidget* FRM404;       // receipt cancellation
 extern QWidget* FRM405;       // cash cut
+extern QWidget* FRM406;       // payment on account
 extern QWidget* FRM407;       // file-folder labels
 extern QWidget* FRM504;       // clinical history
 extern QWidget* FRMEstadoCta; // account statement
@@ -117,14 +118,4 @@ class ListaDeAdmisiones {
 public:
     virtual ~ListaDeAdmisiones() = default;
     virtual void CargarAdmision() = 0;
-};
-
-// The payment window as "Registrar Abono a Cuenta" sees it: the window opens with a service
-// type already chosen, as if the cashier had picked it from the list.
-class VentanaDePagos {
-public:
-    virtual ~VentanaDePagos() = default;
-    // `servicio` as the list shows it ("AB - ABONO A CUENTA"); false when the list of this
-    // client's sector does not offer it (nothing is chosen then).
-    virtual bool elegirServicio(const QString& servicio) = 0;
 };

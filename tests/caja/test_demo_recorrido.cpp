@@ -76,7 +76,8 @@ private slots:
         inst.reset();
     }
 
-    // The two notes are whole in both databases, and the box goes on after them.
+    // The three notes are whole in both databases, and the box goes on after them; the
+    // root canal opened the third patient's advance account with what was paid of it.
     void notesRegistered()
     {
         const int primera = QDate::currentDate().year() * 1000000 + 1;
@@ -90,12 +91,17 @@ private slots:
                                       "order by r.nota_vta")),
                  (QStringList{
                      QStringLiteral("%1|PUBLICO GENERAL|70||1|70|30").arg(primera),
-                     QStringLiteral("%1|SERVICIOS DE CLINICA|250|%2|1|250|0").arg(primera + 1).arg(expediente(1))}));
+                     QStringLiteral("%1|ESPECIALIDADES|500|%2|1|500|0").arg(primera + 1).arg(expediente(3)),
+                     QStringLiteral("%1|SERVICIOS DE CLINICA|250|%2|1|250|0").arg(primera + 2).arg(expediente(1))}));
+        QCOMPARE(filas(Installation::clinicDatabase(),
+                       QStringLiteral("select trim(expediente), trim(recibo_anticipo), cast(importe_tot as "
+                                      "numeric(9,2)), cast(saldo as numeric(9,2)) from anticipos")),
+                 QStringList{QStringLiteral("%1|1-%2|1500|1000").arg(expediente(3)).arg(primera + 1)});
         QCOMPARE(caja::notasSinPublicar(1), QList<int>{});
         QCOMPARE(caja::publicacionesHuerfanas(1), QList<int>{});
         Messages::Script s;
         TFRM401 w;
-        QCOMPARE(w.Nota, primera + 2);
+        QCOMPARE(w.Nota, primera + 3);
         QCOMPARE(s.count(), 0);
     }
 
@@ -161,7 +167,7 @@ private slots:
         QVERIFY2(admisiones.first().contains(QStringLiteral("TORRES")), qPrintable(admisiones.first()));
     }
 
-    // "Consultar" lists both notes; the one of the file comes back with its payer, line and
+    // "Consultar" lists the three notes; the clinic service comes back with its payer, line and
     // total, and reprints.
     void consult()
     {
@@ -170,7 +176,7 @@ private slots:
         caja::conectar(w);
         w.RadioGroup1->setItemIndex(1);
         w.RadioGroup1Click();
-        QCOMPARE(w.ComboBox1a->count(), 2);
+        QCOMPARE(w.ComboBox1a->count(), 3);
         w.ComboBox1a->setCurrentIndex(0); // newest first: the clinic service
         w.ComboBox1aCloseUp();
         QCOMPARE(w.ComboBox1->currentText(), QStringLiteral("AP - SERVICIOS DE CLINICA"));

@@ -412,7 +412,7 @@ private slots:
         QTest::newRow("E1") << "E1"
                             << "TFRM401";
         QTest::newRow("E7") << "E7"
-                            << "TFRM401";
+                            << "TFRM406";
         QTest::newRow("F3") << "F3"
                             << "TFRM504";
         QTest::newRow("I2") << "I2"
@@ -438,21 +438,12 @@ private slots:
         QVERIFY(Ventana::cierres().isEmpty());
     }
 
-    // "Registrar Abono a Cuenta" and its button are the payment window on the payment on
-    // account; "Registro de Pagos" leaves the service to the cashier.
-    void thePaymentOnAccountIsThePaymentWindowOnItsService()
+    // "Registrar Abono a Cuenta" and its button open the payment on account window, after
+    // the other work windows closed; "Registro de Pagos" opens the payment window.
+    void thePaymentOnAccountIsItsOwnWindow()
     {
-        struct Pagos : Ventana, VentanaDePagos {
-            Pagos() : Ventana(QStringLiteral("FRM401")) {}
-            bool elegirServicio(const QString& s) override
-            {
-                elegidos << s;
-                return true;
-            }
-            QStringList elegidos;
-        };
-        Pagos* ultima = nullptr;
-        fabrica("TFRM401", [&ultima] { return ultima = new Pagos; });
+        fabrica("TFRM406", "FRM406");
+        fabrica("TFRM401", "FRM401");
         fabrica("TFRM405", "FRM405");
         TFRM000& w = main();
         for (const char* i : {"E1", "E6", "E7"})
@@ -460,13 +451,12 @@ private slots:
         w.item("E6")->trigger();
         Messages::Script boxes;
         w.toolButton("Abono")->trigger();
-        QVERIFY(ultima && FRM401 == ultima);
-        QCOMPARE(ultima->elegidos, QStringList{"AB - ABONO A CUENTA"});
+        QVERIFY(FRM406);
         QCOMPARE(Ventana::cierres(), QStringList{"FRM405"});
         QCOMPARE(visibles(w).size(), 1);
         w.item("E1")->trigger();
-        QVERIFY(ultima && FRM401 == ultima);
-        QVERIFY(ultima->elegidos.isEmpty());
+        QVERIFY(FRM401);
+        QCOMPARE(visibles(w).size(), 1);
         QCOMPARE(boxes.count(), 0);
     }
 

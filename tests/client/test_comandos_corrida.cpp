@@ -7,6 +7,7 @@
 #include "client/admisiones/tfrm403.h"
 #include "client/app/arranque.h"
 #include "client/caja/tfrm401.h"
+#include "client/caja/tfrm406.h"
 #include "client/caja/tfrm801.h"
 #include "client/install/installation.h"
 #include "client/shell/tfrm000.h"
@@ -200,18 +201,11 @@ private slots:
         registro->close();
     }
 
-    // "Registrar Abono a Cuenta" and its button open the payment window with the payment on
-    // account chosen and its sales areas listed, as the cashier's own pick would; a client of
-    // the business sector, whose list has no such service, gets the window with nothing
-    // chosen and no message.
-    void thePaymentOnAccountOpensThePaymentWindowOnItsService()
+    // "Registrar Abono a Cuenta" and its button open the payment on account window, the
+    // other work windows closed, with the box's next note read; "Registro de Pagos" still
+    // opens the payment window with the service left to the cashier.
+    void thePaymentOnAccountOpensItsOwnWindow()
     {
-        TestInstallation::exec(Installation::clinicDatabase(),
-                               "insert into areaventa (tipo_prod, descr, dirigidoa, generoid, grupoid, cgrubroid, "
-                               "cuentaid, subctaid, origen, vigente, ciudad, nomenclatura) values (90, 'ABONOS A "
-                               "TRATAMIENTO', 'AB', 4, 1, 1, 1, 1, 'LR', 'S', 'LRV', '4-1-1-1-1')");
-        TestInstallation::exec(Installation::clinicDatabase(),
-                               "insert into serviciosxctro (centro, tipo_prod) values ('CA', 90)");
         FRM000->Login.Cent = "CA";
         FRM000->Login.Acceso = "CA";
         FRM000->Login.Caja = 1; // the demo's cash box
@@ -222,27 +216,18 @@ private slots:
         Messages::Script boxes;
         for (QAction* comando : {FRM000->item("E7"), FRM000->toolButton("Abono")}) {
             comando->trigger();
-            auto* pagos = qobject_cast<TFRM401*>(FRM401);
-            QVERIFY(pagos);
+            auto* abono = qobject_cast<TFRM406*>(FRM406);
+            QVERIFY(abono);
+            QCOMPARE(abono->windowTitle(), QString("Abono a Cuenta"));
             QVERIFY(!ventanas::abierta("TFRM405"));
+            QVERIFY(!ventanas::abierta("TFRM401"));
             QCOMPARE(abiertas(), 1);
-            QCOMPARE(pagos->ComboBox1->currentText(), QString("AB - ABONO A CUENTA"));
-            QCOMPARE(QString(pagos->Dirigidoa), QString("AB"));
-            QCOMPARE(pagos->ComboBox2->count(), 1);
-            QCOMPARE(pagos->ComboBox2->itemText(0), QString("ABONOS A TRATAMIENTO"));
+            QVERIFY2(abono->Edit1->text().toInt() > 0, qPrintable(boxes.texts().join(" | ")));
+            QVERIFY(abono->BitBtn1->isEnabled());
         }
-        // "Registro de Pagos" leaves the choice to the cashier.
         FRM000->item("E1")->trigger();
+        QVERIFY(!ventanas::abierta("TFRM406"));
         QCOMPARE(qobject_cast<TFRM401*>(FRM401)->ComboBox1->currentIndex(), -1);
-
-        const int sector = FRMControlPanel->ComboBox2a->currentIndex();
-        FRMControlPanel->ComboBox2a->setCurrentIndex(0); // Empresarial
-        FRM000->item("E7")->trigger();
-        auto* pagos = qobject_cast<TFRM401*>(FRM401);
-        FRMControlPanel->ComboBox2a->setCurrentIndex(sector);
-        QVERIFY(pagos);
-        QCOMPARE(pagos->ComboBox1->count(), 7);
-        QCOMPARE(pagos->ComboBox1->currentIndex(), -1);
         QVERIFY2(boxes.count() == 0, qPrintable(boxes.texts().join(" | ")));
     }
 

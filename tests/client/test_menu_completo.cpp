@@ -76,7 +76,7 @@ Esperado esperado(const QString& codigo)
         ventana("E2", "TFRM402");
         ventana("E4", "TFRM404");
         ventana("E6", "TFRM405");
-        ventana("E7", "TFRM401");
+        ventana("E7", "TFRM406");
         ventana("E8", "TFRM407");
         ventana("E9", "TFRMEstadoCta");
         ventana("F1", "TFRM402");
@@ -328,13 +328,6 @@ class TestMenuCompleto : public QObject {
         for (const Messages::Shown& s : boxes.shown())
             if (!admitidos.contains(s.text))
                 falla(QStringLiteral("mensaje «%1» %2").arg(s.text, s.details));
-        if (codigo == QLatin1String("E7")) {
-            auto* pagos = qobject_cast<TFRM401*>(FRM401);
-            // Chosen as the cashier's pick is: the service's target group is the one read.
-            if (!pagos || pagos->ComboBox1->currentText() != TFRM000::ServicioAbono
-                || pagos->Dirigidoa != QLatin1String("AB"))
-                falla(QStringLiteral("la ventana de pagos no quedó en «%1»").arg(TFRM000::ServicioAbono));
-        }
         // The help opens its file, or says the file is not there.
         if (codigo == QLatin1String("K1") && m_ayudas == ayudas && boxes.count() == 0)
             falla(QStringLiteral("no abrió la ayuda ni dijo por qué"));

@@ -1,0 +1,626 @@
+#include "client/caja/tfrm406.h"
+
+#include "client/caja/contexto.h"
+#include "client/caja/enlacecaja.h"
+#include "client/caja/registropago.h"
+#include "client/data/tdmingresoscaja.h"
+#include "client/data/tdmodonto.h"
+#include "client/shell/livesettings.h"
+#include "client/shell/ventanas.h"
+#include "platform/data/dataset.h"
+#include "platform/data/dberror.h"
+#include "platform/data/storedproc.h"
+#include "platform/paths.h"
+#include "platform/ui/datasetmodel.h"
+#include "platform/ui/dbgrid.h"
+#include "platform/ui/iconos.h"
+#include "platform/ui/messages.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include <exception>
+
+using kadmo::Currency;
+using kadmo::Dataset;
+using kadmo::Messages;
+
+const QString TFRM406::kSinAnticipos = QStringLiteral("El expediente %1 no tiene anticipos con saldo pendiente.");
+const QString TFRM406::kSinExpediente
+    = QStringLiteral("Capture el expediente y presione Enter para ver sus anticipos.");
+const QString TFRM406::kSinAnticipo = QStringLiteral("Seleccione el anticipo al que se abona.");
+const QString TFRM406::kImporteInvalido = QStringLiteral("El importe del abono debe ser una cantidad mayor que cero.");
+const QString TFRM406::kImporteMayor
+    = QStringLiteral("El importe del abono (%1) es mayor que el saldo del anticipo (%2).");
+const QString TFRM406::kPagoInsuficiente = QStringLiteral("El pago recibido (%1) no cubre el importe del abono (%2).");
+const QString TFRM406::kTarjetaMayor
+    = QStringLiteral("El pago con tarjeta no puede ser mayor que el importe del abono.");
+const QString TFRM406::kPagoInvalido = QStringLiteral("Las cantidades del pago deben ser números no negativos.");
+
+namespace {
+
+const QString kServicio = QStringLiteral("AB - ABONO A CUENTA");
+
+QIcon imagen(const QString& archivo)
+{
+    const QPixmap propia(kadmo::Paths::resolve(QStringLiteral("C:\\KADMO\\images\\KADMO\\16\\") + archivo));
+    return kadmo::iconos::icono(QStringLiteral("16/") + archivo, propia);
+}
+
+QString campo(Dataset* d, const char* nombre)
+{
+    return d && d->active() && !d->isEmpty() ? d->fieldByName(QLatin1String(nombre)).asString().trimmed() : QString();
+}
+
+QLineEdit* casilla(QWidget* parent, const char* nombre, int ancho, bool soloLectura)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(nombre));
+    e->setMinimumWidth(ancho);
+    e->setReadOnly(soloLectura);
+    if (soloLectura)
+        e->setFocusPolicy(Qt::ClickFocus);
+    return e;
+}
+
+// An amount as the cashier types it: "1,250.50", "$ 300" or empty (0). Nothing for text
+// that is no amount.
+std::optional<Currency> importe(const QString& texto)
+{
+    QString t = texto.trimmed();
+    t.remove(QLatin1Char('$')).remove(QLatin1Char(',')).remove(QLatin1Char(' '));
+    if (t.isEmpty())
+        return Currency();
+    return Currency::fromString(t);
+}
+
+// "CLINICA ARBOLADA" -> "Clinica arbolada", as the payment window shows its centre.
+QString capitalizada(const QString& texto) { return texto.isEmpty() ? texto : texto.left(1) + texto.mid(1).toLower(); }
+
+std::unique_ptr<Dataset> consulta(kadmo::Connection* c, const QString& sql, Dataset::ParamValues valores)
+{
+    auto d = std::make_unique<Dataset>(QStringLiteral("Abono406"));
+    d->setConnection(c);
+    d->setSql(sql);
+    d->reopen(valores);
+    return d;
+}
+
+// What the registration and the receipt need of the advance chosen.
+struct Anticipo {
+    QString campus, recibo, tratamiento;
+    Currency saldo;
+    int caja = 0, nota = 0; // the note that opened it; 0 for a balance carried over
+    int prestacion = 1;
+};
+
+} // namespace
+
+TFRM406::TFRM406(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("FRM406"));
+    setWindowTitle(QStringLiteral("Abono a Cuenta"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    m_anticipos = std::make_unique<Dataset>(QStringLiteral("AnticiposAbono"));
+    if (DMOdonto)
+        m_anticipos->setConnection(DMOdonto->SaldosxExpediente->connection());
+    m_anticipos->setSql(QStringLiteral("select * from KDSALDOSXEXPEDIENTE(:P_EXPEDIENTE, :P_CAMPUS, 0, 0, 2)"));
+    // Before the grid's model hears of the opening, so the grid shows money.
+    connect(m_anticipos.get(), &Dataset::afterOpen, this, [this] {
+        for (const char* f : {"IMPORTE_TOT", "SALDO"})
+            if (kadmo::Field* campo = m_anticipos->findField(QLatin1String(f)))
+                campo->setDisplayFormat(QStringLiteral("$#,##0.00"));
+    });
+    construir();
+    Limpiar();
+}
+
+TFRM406::~TFRM406()
+{
+    if (DBGrid1)
+        DBGrid1->setModel(nullptr);
+}
+
+void TFRM406::construir()
+{
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(8, 8, 8, 8);
+    auto* titulo = new QLabel(QStringLiteral("Abono a Cuenta"), this);
+    QFont grande = titulo->font();
+    grande.setBold(true);
+    grande.setPointSize(grande.pointSize() + 4);
+    titulo->setFont(grande);
+    col->addWidget(titulo);
+
+    auto* datos = new QGridLayout;
+    datos->addWidget(new QLabel(QStringLiteral("Nota"), this), 0, 0);
+    Edit1 = casilla(this, "Edit1", 110, true);
+    datos->addWidget(Edit1, 0, 1);
+    datos->addWidget(new QLabel(QStringLiteral("Expediente"), this), 1, 0);
+    Edit2 = casilla(this, "Edit2", 110, false);
+    Edit2->setMaxLength(8);
+    Edit2->installEventFilter(this);
+    datos->addWidget(Edit2, 1, 1);
+    SpeedButton1 = new QPushButton(this);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setToolTip(QStringLiteral("Consultar Expedientes F5"));
+    SpeedButton1->setFocusPolicy(Qt::NoFocus);
+    SpeedButton1->setIcon(imagen(QStringLiteral("1.bmp")));
+    datos->addWidget(SpeedButton1, 1, 2);
+    datos->addWidget(new QLabel(QStringLiteral("Apellido Paterno"), this), 2, 0);
+    datos->addWidget(new QLabel(QStringLiteral("Apellido Materno"), this), 2, 2);
+    datos->addWidget(new QLabel(QStringLiteral("Nombre(s)"), this), 2, 3);
+    Edit3 = casilla(this, "Edit3", 160, true);
+    Edit4 = casilla(this, "Edit4", 160, true);
+    Edit5 = casilla(this, "Edit5", 200, true);
+    datos->addWidget(Edit3, 3, 0, 1, 2);
+    datos->addWidget(Edit4, 3, 2);
+    datos->addWidget(Edit5, 3, 3);
+    datos->setColumnStretch(3, 1);
+    col->addLayout(datos);
+
+    Panel2 = new QFrame(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setFrameShape(QFrame::Box);
+    auto* lista = new QVBoxLayout(Panel2);
+    lista->setContentsMargins(1, 1, 1, 1);
+    DBGrid2 = kadmo::DBGrid::soloLectura(
+        Panel2, "DBGrid2", DMOdonto ? DMOdonto->edoctaxclinica : nullptr,
+        {kadmo::DatasetModel::Column::of(QStringLiteral("EXPEDIENTE"), QStringLiteral("Expediente"), 80),
+         kadmo::DatasetModel::Column::of(QStringLiteral("PATERNO"), QStringLiteral("Apellido Paterno"), 140),
+         kadmo::DatasetModel::Column::of(QStringLiteral("MATERNO"), QStringLiteral("Apellido Materno"), 140),
+         kadmo::DatasetModel::Column::of(QStringLiteral("PACIENTE"), QStringLiteral("Paciente"), 180),
+         kadmo::DatasetModel::Column::of(QStringLiteral("SALDO"), QStringLiteral("Saldo"), 90)});
+    DBGrid2->setMinimumHeight(160);
+    DBGrid2->setEnterHandler([this](const QModelIndex&) {
+        elegirExpediente();
+        return false;
+    });
+    connect(DBGrid2, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex&) { elegirExpediente(); });
+    DBGrid2->installEventFilter(this);
+    lista->addWidget(DBGrid2);
+    Panel2->hide();
+    col->addWidget(Panel2);
+
+    col->addWidget(new QLabel(QStringLiteral("Anticipos con saldo pendiente"), this));
+    DBGrid1 = kadmo::DBGrid::soloLectura(
+        this, "DBGrid1", m_anticipos.get(),
+        {kadmo::DatasetModel::Column::of(QStringLiteral("RECIBO_ANTICIPO"), QStringLiteral("Recibo"), 90),
+         kadmo::DatasetModel::Column::of(QStringLiteral("NOMBRETRATAMIENTO"), QStringLiteral("Tratamiento"), 300),
+         kadmo::DatasetModel::Column::of(QStringLiteral("IMPORTE_TOT"), QStringLiteral("Importe Total"), 100),
+         kadmo::DatasetModel::Column::of(QStringLiteral("SALDO"), QStringLiteral("Saldo"), 100)});
+    DBGrid1->setMinimumHeight(120);
+    connect(DBGrid1, &QAbstractItemView::clicked, this, [this](const QModelIndex&) { recalcular(); });
+    col->addWidget(DBGrid1, 1);
+
+    auto* pago = new QGridLayout;
+    pago->addWidget(new QLabel(QStringLiteral("Importe del Abono"), this), 0, 0);
+    CEdit1 = casilla(this, "CEdit1", 110, false);
+    pago->addWidget(CEdit1, 0, 1);
+    pago->addWidget(new QLabel(QStringLiteral("Saldo después del abono"), this), 0, 2);
+    Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    pago->addWidget(Label1, 0, 3);
+    pago->addWidget(new QLabel(QStringLiteral("Efectivo"), this), 1, 0);
+    CEdit2 = casilla(this, "CEdit2", 110, false);
+    pago->addWidget(CEdit2, 1, 1);
+    pago->addWidget(new QLabel(QStringLiteral("Cambio"), this), 1, 2);
+    Label2 = new QLabel(this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    pago->addWidget(Label2, 1, 3);
+    pago->addWidget(new QLabel(QStringLiteral("Tarjeta"), this), 2, 0);
+    CEdit3 = casilla(this, "CEdit3", 110, false);
+    pago->addWidget(CEdit3, 2, 1);
+    ComboBox1 = new QComboBox(this);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->addItems({QStringLiteral("Débito"), QStringLiteral("Crédito")});
+    pago->addWidget(ComboBox1, 2, 2);
+    pago->setColumnStretch(3, 1);
+    col->addLayout(pago);
+    for (QLineEdit* e : {CEdit1, CEdit2, CEdit3})
+        connect(e, &QLineEdit::textChanged, this, &TFRM406::recalcular);
+
+    auto* botones = new QHBoxLayout;
+    BitBtn1 = new QPushButton(QStringLiteral("&Registrar"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setIcon(imagen(QStringLiteral("10.bmp")));
+    BitBtn3 = new QPushButton(QStringLiteral("&Cerrar Ventana"), this);
+    BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
+    BitBtn3->setIcon(imagen(QStringLiteral("30.bmp")));
+    for (QPushButton* b : {BitBtn1, BitBtn3}) {
+        b->setAutoDefault(true);
+        botones->addWidget(b);
+    }
+    botones->insertStretch(0);
+    col->addLayout(botones);
+
+    connect(SpeedButton1, &QPushButton::clicked, this, &TFRM406::SpeedButton1Click);
+    connect(BitBtn1, &QPushButton::clicked, this, &TFRM406::BitBtn1Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &QWidget::close);
+    setMinimumSize(720, 420);
+    resize(780, 560);
+}
+
+bool TFRM406::protegido(const std::function<void()>& f, const QString& texto)
+{
+    try {
+        f();
+        return true;
+    } catch (const std::exception& e) {
+        Messages::failure(texto, QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+void TFRM406::aviso(const QString& texto, QWidget* foco)
+{
+    Messages::warning(texto, QStringLiteral("Abono a Cuenta"));
+    if (foco)
+        foco->setFocus();
+}
+
+void TFRM406::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous() && !m_mostrada) {
+        m_mostrada = true;
+        Edit2->setFocus();
+    }
+}
+
+bool TFRM406::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        if (k->key() == Qt::Key_F5 && (watched == Edit2 || watched == DBGrid2)) {
+            SpeedButton1Click();
+            return true;
+        }
+        if (watched == Edit2 && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
+            Edit2KeyEnter();
+            return true;
+        }
+        if (watched == DBGrid2 && k->key() == Qt::Key_Escape) {
+            Panel2->hide();
+            Edit2->setFocus();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFRM406::Limpiar()
+{
+    m_expediente.clear();
+    m_anticipos->close();
+    for (QLineEdit* e : {Edit2, Edit3, Edit4, Edit5, CEdit1, CEdit2, CEdit3})
+        e->clear();
+    ComboBox1->setCurrentIndex(0);
+    Label1->clear();
+    Label2->clear();
+    Panel2->hide();
+    m_nota = 0;
+    Edit1->clear();
+    if (DMIngresosCaja) {
+        protegido(
+            [this] {
+                Dataset* dc = DMIngresosCaja->DatosCaja1;
+                dc->reopen({{QStringLiteral("CAJA"), int(caja::login().Caja)}});
+                if (!dc->isEmpty())
+                    m_nota = dc->fieldByName(QStringLiteral("NOTA_VTA")).asInteger();
+            },
+            QStringLiteral("No se pudieron leer los datos de la caja."));
+    }
+    if (m_nota > 0)
+        Edit1->setText(QString::number(m_nota));
+    BitBtn1->setEnabled(m_nota > 0);
+    Edit2->setFocus();
+}
+
+void TFRM406::SpeedButton1Click()
+{
+    if (Panel2->isVisible()) {
+        Panel2->hide();
+        Edit2->setFocus();
+        return;
+    }
+    if (!DMOdonto)
+        return;
+    const LoginContext& l = caja::login();
+    const QString status = liveSettings().flag(QStringLiteral("Expedientes"), QStringLiteral("verexp"))
+                               ? QStringLiteral("S")
+                               : QStringLiteral("N");
+    if (!protegido(
+            [&] {
+                kadmo::StoredProc* p = DMOdonto->edoctaxclinica;
+                p->close();
+                p->setFiltered(false);
+                p->reopen({{QStringLiteral("P_CENTRO"), QString(l.Cent)},
+                           {QStringLiteral("P_CIUDAD"), QString(l.Cd)},
+                           {QStringLiteral("P_STATUS"), status}});
+            },
+            QStringLiteral("No se pudo leer la lista de expedientes con estado de cuenta.")))
+        return;
+    Panel2->show();
+    DBGrid2->setFocus();
+}
+
+void TFRM406::elegirExpediente()
+{
+    Dataset* d = DMOdonto ? DMOdonto->edoctaxclinica : nullptr;
+    if (!d || !d->active() || d->isEmpty())
+        return;
+    const int fila = DBGrid2->currentIndex().isValid() ? DBGrid2->currentIndex().row() + 1 : d->recNo();
+    Edit2->setText(d->valueAt(fila, QStringLiteral("EXPEDIENTE")).toString().trimmed());
+    Panel2->hide();
+    Edit2->setFocus();
+    Edit2KeyEnter();
+}
+
+void TFRM406::Edit2KeyEnter()
+{
+    if (!DMOdonto)
+        return;
+    const QString expediente = Edit2->text().trimmed();
+    m_expediente.clear();
+    m_anticipos->close();
+    for (QLineEdit* e : {Edit3, Edit4, Edit5})
+        e->clear();
+    recalcular();
+    if (expediente.isEmpty()) {
+        aviso(kSinExpediente, Edit2);
+        return;
+    }
+    const LoginContext& l = caja::login();
+    if (!protegido(
+            [&] {
+                m_anticipos->reopen(
+                    {{QStringLiteral("P_EXPEDIENTE"), expediente}, {QStringLiteral("P_CAMPUS"), QString(l.Cd)}});
+                Dataset* e = DMOdonto->Expedientes1a;
+                e->close();
+                e->reopen({{QStringLiteral("EXP"), expediente}, {QStringLiteral("CENTRO"), QString(l.Cent)}});
+                QString pat = campo(e, "PATERNO"), mat = campo(e, "MATERNO"), nom = campo(e, "PACIENTE");
+                if (pat.isEmpty() && nom.isEmpty() && !m_anticipos->isEmpty()) {
+                    // A file of another centre: the names its advances were opened with.
+                    auto a = consulta(
+                        m_anticipos->connection(),
+                        QStringLiteral("select first 1 paterno, materno, paciente from anticipos "
+                                       "where campus = :campus and expediente = :expediente "
+                                       "order by recibo_anticipo"),
+                        {{QStringLiteral("CAMPUS"), QString(l.Cd)}, {QStringLiteral("EXPEDIENTE"), expediente}});
+                    pat = campo(a.get(), "PATERNO");
+                    mat = campo(a.get(), "MATERNO");
+                    nom = campo(a.get(), "PACIENTE");
+                }
+                Edit3->setText(pat);
+                Edit4->setText(mat);
+                Edit5->setText(nom);
+            },
+            QStringLiteral("No se pudieron leer los anticipos del expediente.")))
+        return;
+    if (m_anticipos->isEmpty()) {
+        aviso(kSinAnticipos.arg(expediente), Edit2);
+        return;
+    }
+    m_expediente = campo(m_anticipos.get(), "EXPEDIENTE");
+    DBGrid1->setCurrentIndex(DBGrid1->model()->index(0, 0));
+    recalcular();
+    CEdit1->setFocus();
+}
+
+void TFRM406::recalcular()
+{
+    Label1->clear();
+    Label2->clear();
+    const QModelIndex i = DBGrid1->currentIndex();
+    if (!m_anticipos->active() || m_anticipos->isEmpty() || !i.isValid())
+        return;
+    const Currency saldo = Currency::fromDouble(m_anticipos->valueAt(i.row() + 1, QStringLiteral("SALDO")).toDouble());
+    const auto abono = importe(CEdit1->text());
+    const auto efectivo = importe(CEdit2->text());
+    const auto tarjeta = importe(CEdit3->text());
+    if (abono)
+        Label1->setText((saldo - *abono).format());
+    if (abono && efectivo && tarjeta && *efectivo + *tarjeta > *abono)
+        Label2->setText((*efectivo + *tarjeta - *abono).format());
+}
+
+void TFRM406::BitBtn1Click()
+{
+    if (m_expediente.isEmpty()) {
+        aviso(kSinExpediente, Edit2);
+        return;
+    }
+    if (!m_anticipos->active() || m_anticipos->isEmpty()) {
+        aviso(kSinAnticipos.arg(m_expediente), Edit2);
+        return;
+    }
+    const QModelIndex i = DBGrid1->currentIndex();
+    if (!i.isValid()) {
+        aviso(kSinAnticipo, DBGrid1);
+        return;
+    }
+    const int fila = i.row() + 1;
+    auto valor = [this, fila](const char* f) { return m_anticipos->valueAt(fila, QLatin1String(f)); };
+    Anticipo ant;
+    ant.campus = valor("CAMPUS").toString().trimmed();
+    ant.recibo = valor("RECIBO_ANTICIPO").toString().trimmed();
+    // The treatment's name without what its opening note added to it.
+    ant.tratamiento = valor("NOMBRETRATAMIENTO").toString().trimmed();
+    if (const int corte = ant.tratamiento.indexOf(QStringLiteral(" (PAGO DE ANTICIPO")); corte > 0)
+        ant.tratamiento = ant.tratamiento.left(corte);
+    ant.saldo = Currency::fromDouble(valor("SALDO").toDouble()).roundTo(4);
+    ant.caja = valor("NUM_CAJA").toInt();
+    ant.nota = valor("NOTA_VTA").toInt();
+    ant.prestacion = valor("PRESTACION").isNull() ? 1 : std::max(1, valor("PRESTACION").toInt());
+
+    const auto abono = importe(CEdit1->text());
+    if (!abono || *abono <= Currency() || CEdit1->text().trimmed().isEmpty()) {
+        aviso(kImporteInvalido, CEdit1);
+        return;
+    }
+    if (*abono > ant.saldo) {
+        aviso(kImporteMayor.arg(abono->format(), ant.saldo.format()), CEdit1);
+        return;
+    }
+    const auto efectivo = importe(CEdit2->text());
+    const auto tarjeta = importe(CEdit3->text());
+    if (!efectivo || !tarjeta || *efectivo < Currency() || *tarjeta < Currency()) {
+        aviso(kPagoInvalido, !efectivo || *efectivo < Currency() ? CEdit2 : CEdit3);
+        return;
+    }
+    if (*tarjeta > *abono) {
+        aviso(kTarjetaMayor, CEdit3);
+        return;
+    }
+    if (*efectivo + *tarjeta < *abono) {
+        aviso(kPagoInsuficiente.arg((*efectivo + *tarjeta).format(), abono->format()), CEdit2);
+        return;
+    }
+
+    const LoginContext& l = caja::login();
+    caja::NotaPago n;
+    caja::LineaNota linea;
+    QString area;
+    QString tipoServ;
+    QString campusCaja;
+    kadmo::Connection* c = m_anticipos->connection();
+    if (!protegido(
+            [&] {
+                // The note's line is the treatment's own code, from the note that opened the
+                // advance; a balance carried over takes the first code of an area of the
+                // centre that takes advances.
+                auto d = ant.caja > 0
+                             ? consulta(c,
+                                        QStringLiteral("select first 1 codigo, tipo_prod, cve_prod, prog, "
+                                                       "subsubcta from detallevtas where num_caja = :caja "
+                                                       "and nota_vta = :nota order by codigo"),
+                                        {{QStringLiteral("CAJA"), ant.caja}, {QStringLiteral("NOTA"), ant.nota}})
+                             : nullptr;
+                if (!d || d->isEmpty())
+                    d = consulta(c,
+                                 QStringLiteral("select first 1 l.codigo, l.tipo_prod, l.cve_prod, l.prog, l.subsubcta "
+                                                "from listaprecios l join serviciosxctro s on s.tipo_prod = "
+                                                "l.tipo_prod join clasifservicios k on k.tipo_prod = l.tipo_prod "
+                                                "where s.centro = :centro and k.aplica_anticipo = 'S' "
+                                                "order by l.tipo_prod, l.codigo"),
+                                 {{QStringLiteral("CENTRO"), QString(l.Cent)}});
+                if (d->isEmpty())
+                    throw kadmo::DbError(QStringLiteral("No hay un concepto de un área que acepte anticipos para "
+                                                        "registrar el abono."));
+                linea.CODIGO = d->fieldByName(QStringLiteral("CODIGO")).asInteger();
+                linea.TIPO_PROD = d->fieldByName(QStringLiteral("TIPO_PROD")).asInteger();
+                linea.CVE_PROD = d->fieldByName(QStringLiteral("CVE_PROD")).asInteger();
+                linea.PROG = d->fieldByName(QStringLiteral("PROG")).asString().trimmed();
+                linea.SUBSUBCTA = d->fieldByName(QStringLiteral("SUBSUBCTA")).asInteger();
+                auto a = consulta(c, QStringLiteral("select descr from areaventa where tipo_prod = :tipo"),
+                                  {{QStringLiteral("TIPO"), linea.TIPO_PROD}});
+                area = campo(a.get(), "DESCR");
+                auto e = consulta(c,
+                                  QStringLiteral("select first 1 tipo_serv from estadocuenta where campus = :campus "
+                                                 "and expediente = :expediente and recibo = :recibo and tipo_mov = "
+                                                 "'1' order by consec"),
+                                  {{QStringLiteral("CAMPUS"), ant.campus},
+                                   {QStringLiteral("EXPEDIENTE"), m_expediente},
+                                   {QStringLiteral("RECIBO"), ant.recibo}});
+                tipoServ = campo(e.get(), "TIPO_SERV");
+                Dataset* dc = DMIngresosCaja->DatosCaja1;
+                dc->reopen({{QStringLiteral("CAJA"), int(l.Caja)}});
+                if (!dc->isEmpty()) {
+                    m_nota = dc->fieldByName(QStringLiteral("NOTA_VTA")).asInteger();
+                    campusCaja = dc->fieldByName(QStringLiteral("CAMPUS")).asString().trimmed();
+                }
+            },
+            QStringLiteral("No se pudo preparar el abono.")))
+        return;
+    if (tipoServ.isEmpty())
+        tipoServ = area;
+
+    const QString descripcion
+        = (QStringLiteral("ABONO A CUENTA RECIBO ") + ant.recibo + QLatin1Char(' ') + ant.tratamiento)
+              .left(200)
+              .trimmed();
+    linea.DESCRIPCION = descripcion;
+    linea.CANT = 1;
+    linea.PRECIO = *abono;
+    linea.TOTAL = *abono;
+
+    n.Nota = m_nota;
+    n.campusCaja = campusCaja;
+    n.MP = QString(l.Mpio);
+    n.Dirigidoa = kServicio.left(2);
+    n.TipoServ = kServicio.mid(5);
+    n.prestacion = ant.prestacion;
+    n.expediente = m_expediente;
+    n.paterno = Edit3->text();
+    n.materno = Edit4->text();
+    n.nombre = Edit5->text();
+    n.tipoProd = linea.TIPO_PROD;
+    n.importeTotalVentana = *abono;
+    n.lineas = {linea};
+    ValoresFormaPago& fp = n.formaPago;
+    fp.aceptado = true;
+    fp.importeTotal = *abono;
+    fp.importePagar = *abono;
+    fp.pesos = *efectivo;
+    fp.tarjeta = *tarjeta;
+    fp.tipoTarjeta = *tarjeta > Currency() ? ComboBox1->currentIndex() : -1;
+    fp.subtotal = *efectivo + *tarjeta;
+    fp.cambio = *efectivo + *tarjeta - *abono;
+    n.abono = caja::AbonoNota{ant.campus, ant.recibo, tipoServ};
+
+    const Currency saldoDespues = ant.saldo - *abono;
+    const QString expediente = m_expediente;
+    auto datos = [area, saldoDespues](const caja::NotaPago& nota) {
+        caja::DatosRecibo d;
+        d.caja = caja::login().Caja;
+        d.nota = nota.Nota;
+        d.tipoCambio = nota.tipoCambio ? *nota.tipoCambio : Currency();
+        d.servicio = kServicio;
+        d.centro = capitalizada(QString(caja::login().Centro));
+        d.clasificacion = area;
+        d.areaAnticipo = true;
+        d.expediente = nota.expediente;
+        d.paterno = nota.paterno;
+        d.materno = nota.materno;
+        d.nombre = nota.nombre;
+        d.matricula = QStringLiteral("0");
+        d.subtotalLineas = nota.subtotal();
+        d.importeTotal = nota.subtotal();
+        d.formaPago = nota.formaPago;
+        d.abonoImporte = nota.subtotal();
+        d.abonoSaldo = saldoDespues;
+        d.cajero = caja::login().NombreCorto;
+        return d;
+    };
+    auto lineas = [](const caja::NotaPago& nota) {
+        QList<QVariantMap> filas;
+        for (const caja::LineaNota& x : nota.lineas)
+            filas.append({{QStringLiteral("NOMENCLATURA"), QString()},
+                          {QStringLiteral("CANT"), x.CANT},
+                          {QStringLiteral("DESCRIPCION"), x.DESCRIPCION},
+                          {QStringLiteral("TOTAL"), x.TOTAL.toDouble()},
+                          {QStringLiteral("DESC_ADIC"), QString()}});
+        return filas;
+    };
+    BitBtn1->setEnabled(false);
+    const caja::ResultadoRegistro r = caja::registrarNota(n, caja::accionesConRecibo(datos, lineas));
+    if (r.registrado)
+        Limpiar();
+    else
+        BitBtn1->setEnabled(m_nota > 0);
+}
+
+void TFRM406::registrar()
+{
+    ventanas::registrarFabrica(QStringLiteral("TFRM406"), [] { return static_cast<QWidget*>(new TFRM406(nullptr)); });
+}
