@@ -174,12 +174,13 @@ void CancelacionNota::CancelarNota()
     if (m_status == QLatin1String("CA"))
         throw Rechazo{kNotaYaCancelada};
 
-    if (m_nota.areaConAnticipo) {
-        if (!leerAbonos().isEmpty())
-            BorrarAbonos();
-        else
-            BorrarAnticipo();
-    }
+    // A note that holds payments on account gives them back whatever area the consultation
+    // found for it: a workstation of the business sector lists no "AB" service, finds no area
+    // for such a note, and the advance would stay short of what the cancelled receipt paid.
+    if (!leerAbonos().isEmpty())
+        BorrarAbonos();
+    else if (m_nota.areaConAnticipo)
+        BorrarAnticipo();
     if (m_tipoServ.left(26) == QLatin1String("APERTURA DE EXPEDIENTE"))
         BorrarExpediente();
     if (m_tipoServ.left(8) == QLatin1String("ADMISION"))

@@ -373,6 +373,29 @@ private slots:
         QVERIFY(w.BitBtn1->isEnabled());
     }
 
+    // A workstation of the business sector lists no payment-on-account service; cancelling
+    // such a note there still gives the payment back to its advance.
+    void cancelledInTheBusinessSector()
+    {
+        const QStringList inicio = cuentas();
+        const int n = notaDeLaCaja();
+        {
+            TFRM406 w;
+            Messages::Script s;
+            consultar(w, expediente(3));
+            w.CEdit1->setText(QStringLiteral("100"));
+            w.CEdit2->setText(QStringLiteral("100"));
+            w.BitBtn1Click();
+            QCOMPARE(s.texts().value(0), caja::kRegistroCorrecto);
+        }
+        QVERIFY(cuentas() != inicio);
+        inst->setSetting(QStringLiteral("Cliente"), QStringLiteral("sector"), QStringLiteral("1")); // Empresarial
+        const QStringList vistos = cancelarEnVentana(n);
+        inst->removeSetting(QStringLiteral("Cliente"), QStringLiteral("sector"));
+        QCOMPARE(vistos.value(1), caja::kCancelacionCorrecta);
+        QCOMPARE(cuentas(), inicio);
+    }
+
     // The whole balance paid by credit card leaves the file without open advances; its
     // cancellation opens the advance again.
     void wholeBalanceByCard()

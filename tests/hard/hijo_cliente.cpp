@@ -40,6 +40,10 @@ int main(int argc, char** argv)
     QObject::connect(&vigia, &QTimer::timeout, [&vigia] {
         if (!FRM000 || QString(FRM000->Login.Usuario).isEmpty())
             return;
+        // The login may let the cashier in before start-up has wired the cashier's windows:
+        // the watcher waits for the payment window to be there.
+        if (!ventanas::disponible(QStringLiteral("TFRM401")))
+            return;
         if (!ventanas::abierta(QStringLiteral("TFRM401")))
             ventanas::abrir(*FRM000, QStringLiteral("TFRM401"), QStringLiteral("Registro de Pagos"));
         if (ventanas::abierta(QStringLiteral("TFRM401"))) {

@@ -53,6 +53,15 @@ class TestFinLimpio : public QObject {
                  qPrintable(c.lines().join('\n') + c.errors()));
     }
 
+    // A signal to the child alone: a child that is not running has pid 0, and kill(0, ...)
+    // would reach the whole process group, the test runner with it.
+    static void enviarSenal(ChildProcess& c, int s)
+    {
+        const qint64 pid = c.pid();
+        QVERIFY2(pid > 0, qPrintable(QStringLiteral("el cliente ya no corre\n") + c.lines().join('\n') + c.errors()));
+        QCOMPARE(::kill(pid_t(pid), s), 0);
+    }
+
     // What the workstation's next client must be able to do at once.
     void otroClienteEntra()
     {
@@ -60,8 +69,12 @@ class TestFinLimpio : public QObject {
         QElapsedTimer t;
         t.start();
         listo(*otro);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(t.elapsed() < 30000, qPrintable(QString::number(t.elapsed())));
-        ::kill(pid_t(otro->pid()), SIGTERM);
+        enviarSenal(*otro, SIGTERM);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(otro->waitForExit(5000));
         QVERIFY(!otro->killedBySignal());
     }
@@ -95,9 +108,13 @@ private slots:
         QFETCH(int, senal);
         auto c = cliente();
         listo(*c);
+        if (QTest::currentTestFailed())
+            return;
         QElapsedTimer t;
         t.start();
-        QCOMPARE(::kill(pid_t(c->pid()), senal), 0);
+        enviarSenal(*c, senal);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(c->waitForExit(5000), "el cliente sigue abierto cinco segundos después de la señal");
         QVERIFY2(!c->killedBySignal(), qPrintable(c->errors()));
         QCOMPARE(c->exitCode(), 0);
@@ -120,6 +137,8 @@ private slots:
         auto c = cliente(
             {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")}, {QStringLiteral("DISPLAY"), pantalla}});
         listo(*c);
+        if (QTest::currentTestFailed())
+            return;
         servidor.kill();
         servidor.waitForFinished(5000);
         QVERIFY2(c->waitForExit(5000), "el cliente sigue vivo cinco segundos después de perder la pantalla");
