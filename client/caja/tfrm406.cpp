@@ -1,4 +1,5 @@
 #include "client/caja/tfrm406.h"
+#include "client/caja/tfrm401.h"
 
 #include "client/caja/contexto.h"
 #include "client/caja/enlacecaja.h"
@@ -370,7 +371,12 @@ void TFRM406::Edit2KeyEnter()
 {
     if (!DMOdonto)
         return;
-    const QString expediente = Edit2->text().trimmed();
+    // Typed as the payment window takes it: 3/26 is the file 00003/26.
+    QString expediente = Edit2->text().trimmed();
+    if (expediente.contains(QLatin1Char('/')) && expediente.size() < 8) {
+        expediente = TFRM401::normalizarExpediente(expediente);
+        Edit2->setText(expediente);
+    }
     m_expediente.clear();
     m_anticipos->close();
     for (QLineEdit* e : {Edit3, Edit4, Edit5})

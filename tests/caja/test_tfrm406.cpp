@@ -187,6 +187,18 @@ private slots:
         QCOMPARE(s.count(), 0);
     }
 
+    // The file typed short, as the payment window takes it.
+    void theShortFileNumberIsPadded()
+    {
+        TFRM406 w;
+        Messages::Script s;
+        consultar(w, QStringLiteral("3/%1").arg(QDate::currentDate().year() % 100, 2, 10, QLatin1Char('0')));
+        QCOMPARE(w.Edit2->text(), expediente(3));
+        QCOMPARE(w.Edit3->text(), QStringLiteral("MARTINEZ"));
+        QCOMPARE(w.DBGrid1->model()->rowCount(), 1);
+        QCOMPARE(s.count(), 0);
+    }
+
     void refusedAmounts_data()
     {
         QTest::addColumn<QString>("abono");
