@@ -195,10 +195,10 @@ void TFRM406::construir()
     col->addWidget(new QLabel(QStringLiteral("Anticipos con saldo pendiente"), this));
     DBGrid1 = kadmo::DBGrid::soloLectura(
         this, "DBGrid1", m_anticipos.get(),
-        {kadmo::DatasetModel::Column::of(QStringLiteral("RECIBO_ANTICIPO"), QStringLiteral("Recibo"), 90),
-         kadmo::DatasetModel::Column::of(QStringLiteral("NOMBRETRATAMIENTO"), QStringLiteral("Tratamiento"), 300),
-         kadmo::DatasetModel::Column::of(QStringLiteral("IMPORTE_TOT"), QStringLiteral("Importe Total"), 100),
-         kadmo::DatasetModel::Column::of(QStringLiteral("SALDO"), QStringLiteral("Saldo"), 100)});
+        {kadmo::DatasetModel::Column::of(QStringLiteral("RECIBO_ANTICIPO"), QStringLiteral("Recibo"), 110),
+         kadmo::DatasetModel::Column::of(QStringLiteral("NOMBRETRATAMIENTO"), QStringLiteral("Tratamiento"), 380),
+         kadmo::DatasetModel::Column::of(QStringLiteral("IMPORTE_TOT"), QStringLiteral("Importe Total"), 110),
+         kadmo::DatasetModel::Column::of(QStringLiteral("SALDO"), QStringLiteral("Saldo"), 110)});
     DBGrid1->setMinimumHeight(120);
     connect(DBGrid1, &QAbstractItemView::clicked, this, [this](const QModelIndex&) { recalcular(); });
     col->addWidget(DBGrid1, 1);

@@ -311,14 +311,6 @@ QVariant ModeloCatalogo::data(const QModelIndex& index, int role) const
                 return o.second;
         return QVariant();
     }
-    if (c && role == Qt::DisplayRole) {
-        // A field the data module gives a money format shows as money.
-        const kadmo::Field* f = field(index.column());
-        const QVariant v = kadmo::DatasetModel::data(index, Qt::EditRole);
-        if (f && f->displayFormat().startsWith(QLatin1Char('$')) && !v.isNull() && !v.toString().isEmpty())
-            if (const auto m = kadmo::Currency::tryFromDouble(v.toDouble()))
-                return m->format();
-    }
     if (c && c->editor == Columna::Editor::Casilla) {
         const QString v = kadmo::DatasetModel::data(index, Qt::EditRole).toString().trimmed();
         if (role == Qt::CheckStateRole)

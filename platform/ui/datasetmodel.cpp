@@ -1,5 +1,6 @@
 #include "platform/ui/datasetmodel.h"
 
+#include "platform/currency.h"
 #include "platform/data/dataset.h"
 #include "platform/ui/messages.h"
 
@@ -214,6 +215,10 @@ QString DatasetModel::displayText(const Field& field, const QVariant& value)
 {
     if (isNull(value))
         return QString();
+    // A field its data module gives a money format shows as money.
+    if (field.displayFormat().startsWith(QLatin1Char('$')) && !value.toString().isEmpty())
+        if (const auto m = Currency::tryFromDouble(value.toDouble()))
+            return m->format();
     if (field.dataType() == FieldType::Numeric && field.scale() > 0)
         return QString::number(value.toDouble(), 'f', field.scale());
     return detail::valueToString(value, field.dataType());

@@ -196,6 +196,8 @@ private slots:
         QCOMPARE(w.Edit2->text(), expediente(3));
         QCOMPARE(w.Edit3->text(), QStringLiteral("MARTINEZ"));
         QCOMPARE(w.DBGrid1->model()->rowCount(), 1);
+        QCOMPARE(w.DBGrid1->model()->index(0, 2).data().toString(), QStringLiteral("$1,500.00"));
+        QCOMPARE(w.DBGrid1->model()->index(0, 3).data().toString(), QStringLiteral("$1,000.00"));
         QCOMPARE(s.count(), 0);
     }
 
