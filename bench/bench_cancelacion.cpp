@@ -205,15 +205,9 @@ int main(int argc, char** argv)
     }
     benchmark::Shutdown();
 
-    const double cliente = reporter.median("Cancelacion/cliente");
-    const double limite = reporter.median("Cancelacion/sql-plano");
     kadmo::bench::printCores();
-    if (cliente > 0 && limite > 0) {
-        std::printf("median cancellation (client):           %8.3f ms (CPU %.3f ms)\n", cliente,
-                    reporter.cpuMedian("Cancelacion/cliente"));
-        std::printf("median the same writes by plain SQL:    %8.3f ms (CPU %.3f ms)\n", limite,
-                    reporter.cpuMedian("Cancelacion/sql-plano"));
-        std::printf("ratio cancellation / plain SQL: %.2f\n", cliente / limite);
-    }
+    kadmo::bench::printRatio(reporter, "Cancelacion/cliente",
+                             "median cancellation (client):           ", "Cancelacion/sql-plano",
+                             "median the same writes by plain SQL:    ", "ratio cancellation / plain SQL: ");
     return 0;
 }

@@ -197,15 +197,9 @@ int main(int argc, char** argv)
     }
     benchmark::Shutdown();
 
-    const double servicio = reporter.median("Registro/servicio");
-    const double limite = reporter.median("Registro/inserts-planos");
     kadmo::bench::printCores();
-    if (servicio > 0 && limite > 0) {
-        std::printf("median registration (service):        %8.3f ms (CPU %.3f ms)\n", servicio,
-                    reporter.cpuMedian("Registro/servicio"));
-        std::printf("median the same rows by plain INSERTs: %8.3f ms (CPU %.3f ms)\n", limite,
-                    reporter.cpuMedian("Registro/inserts-planos"));
-        std::printf("ratio registration / plain INSERTs: %.2f\n", servicio / limite);
-    }
+    kadmo::bench::printRatio(reporter, "Registro/servicio",
+                             "median registration (service):        ", "Registro/inserts-planos",
+                             "median the same rows by plain INSERTs: ", "ratio registration / plain INSERTs: ");
     return 0;
 }
