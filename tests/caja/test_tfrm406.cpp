@@ -33,41 +33,27 @@ using namespace t401;
 
 namespace {
 
-QString expediente(int numero)
-{
-    return QStringLiteral("%1/%2")
-        .arg(numero, 5, 10, QLatin1Char('0'))
-        .arg(QDate::currentDate().year() % 100, 2, 10, QLatin1Char('0'));
-}
-
 int primeraNota() { return QDate::currentDate().year() * 1000000 + 1; }
 // The demo's root canal: the note that opened the advance account.
 QString reciboAnticipo() { return QStringLiteral("1-%1").arg(primeraNota() + 1); }
 
-QStringList filas(const QString& sql)
-{
-    static int n = 0;
-    kadmo::Connection c(QStringLiteral("abono%1").arg(++n), kadmo::DriverKind::Firebird);
-    c.setParams({QStringLiteral("Database=") + Installation::clinicDatabase(), QStringLiteral("User_Name=SYSDBA"),
-                 QStringLiteral("Password=masterkey")});
-    return kadmo::test::queryRows(c.database(), sql);
-}
-
 // What a payment on account changes and its cancellation gives back.
 QStringList cuentas()
 {
-    return filas(QStringLiteral("select 'A', trim(expediente), trim(recibo_anticipo), cast(saldo as numeric(9,2)) from "
-                                "anticipos"))
-           + filas(QStringLiteral("select 'B', trim(expediente), trim(recibo_anticipo), trim(concepto), "
-                                  "cast(importe as numeric(9,2)), trim(recibopago) from abonos"))
-           + filas(QStringLiteral("select 'E', trim(recibo), tipo_mov, trim(concepto), cast(importe as numeric(9,2)), "
-                                  "cast(saldo as numeric(9,2)), cast(saldo_ant as numeric(9,2)), trim(recibopago), "
-                                  "trim(tipo_serv) from estadocuenta order by consec"));
+    return filasClinica(
+               QStringLiteral("select 'A', trim(expediente), trim(recibo_anticipo), cast(saldo as numeric(9,2)) from "
+                              "anticipos"))
+           + filasClinica(QStringLiteral("select 'B', trim(expediente), trim(recibo_anticipo), trim(concepto), "
+                                         "cast(importe as numeric(9,2)), trim(recibopago) from abonos"))
+           + filasClinica(
+               QStringLiteral("select 'E', trim(recibo), tipo_mov, trim(concepto), cast(importe as numeric(9,2)), "
+                              "cast(saldo as numeric(9,2)), cast(saldo_ant as numeric(9,2)), trim(recibopago), "
+                              "trim(tipo_serv) from estadocuenta order by consec"));
 }
 
 int notaDeLaCaja()
 {
-    return filas(QStringLiteral("select nota_vta from datoscaja where num_caja = 1")).value(0).toInt();
+    return filasClinica(QStringLiteral("select nota_vta from datoscaja where num_caja = 1")).value(0).toInt();
 }
 
 QString etiqueta(const RecordingSink& s, const QString& nombre)
@@ -150,7 +136,7 @@ private slots:
         TFRM406 w;
         QCOMPARE(w.Edit1->text().toInt(), caja);
         Messages::Script s;
-        consultar(w, expediente(1));
+        consultar(w, expedienteDelRecorrido(1));
         QCOMPARE(w.Edit3->text(), QStringLiteral("GARCIA"));
         consultar(w, QString());
         consultar(w, QStringLiteral("99999/99"));
@@ -158,7 +144,7 @@ private slots:
         w.CEdit2->setText(QStringLiteral("100"));
         w.BitBtn1Click();
         QCOMPARE(s.texts(),
-                 (QStringList{TFRM406::kSinAnticipos.arg(expediente(1)), TFRM406::kSinExpediente,
+                 (QStringList{TFRM406::kSinAnticipos.arg(expedienteDelRecorrido(1)), TFRM406::kSinExpediente,
                               TFRM406::kSinAnticipos.arg(QStringLiteral("99999/99")), TFRM406::kSinExpediente}));
         QCOMPARE(w.DBGrid1->model()->rowCount(), 0);
         QCOMPARE(cuentas(), antes);
@@ -176,11 +162,11 @@ private slots:
         QTest::keyClick(w.Edit2, Qt::Key_F5);
         QVERIFY(w.Panel2->isVisible());
         kadmo::Dataset* lista = DMOdonto->edoctaxclinica;
-        QVERIFY(lista->locate(QStringLiteral("EXPEDIENTE"), expediente(3)));
+        QVERIFY(lista->locate(QStringLiteral("EXPEDIENTE"), expedienteDelRecorrido(3)));
         w.DBGrid2->setCurrentIndex(w.DBGrid2->model()->index(lista->recNo() - 1, 0));
         QTest::keyClick(w.DBGrid2, Qt::Key_Return);
         QVERIFY(!w.Panel2->isVisible());
-        QCOMPARE(w.Edit2->text(), expediente(3));
+        QCOMPARE(w.Edit2->text(), expedienteDelRecorrido(3));
         QCOMPARE(w.Edit4->text(), QStringLiteral("SOTO"));
         QCOMPARE(w.DBGrid1->model()->rowCount(), 1);
         QCOMPARE(w.anticipos()->fieldByName(QStringLiteral("SALDO")).asCurrency(), Currency(1000));
@@ -228,7 +214,7 @@ private slots:
         const int caja = notaDeLaCaja();
         TFRM406 w;
         Messages::Script s;
-        consultar(w, expediente(3));
+        consultar(w, expedienteDelRecorrido(3));
         QCOMPARE(s.count(), 0);
         w.CEdit1->setText(abono);
         w.CEdit2->setText(efectivo);
@@ -237,7 +223,7 @@ private slots:
         QCOMPARE(s.texts(), QStringList{mensaje});
         QCOMPARE(cuentas(), antes);
         QCOMPARE(notaDeLaCaja(), caja);
-        QCOMPARE(w.Edit2->text(), expediente(3));
+        QCOMPARE(w.Edit2->text(), expedienteDelRecorrido(3));
         QVERIFY(w.BitBtn1->isEnabled());
         QCOMPARE(impresora.count(), 0);
     }
@@ -250,7 +236,7 @@ private slots:
         nota = notaDeLaCaja();
         TFRM406 w;
         Messages::Script s;
-        consultar(w, expediente(3));
+        consultar(w, expedienteDelRecorrido(3));
         QCOMPARE(w.Edit3->text(), QStringLiteral("MARTINEZ"));
         QCOMPARE(w.Edit5->text(), QStringLiteral("LAURA"));
         QCOMPARE(w.DBGrid1->model()->rowCount(), 1);
@@ -264,27 +250,31 @@ private slots:
 
         const QString recibo = QStringLiteral("1-%1").arg(nota);
         QCOMPARE(
-            filas(QStringLiteral("select trim(r.tipo_serv), cast(r.importe_tot as numeric(9,2)), trim(p.expediente), "
-                                 "trim(p.paciente), cast(f.pesos as numeric(9,2)), cast(f.cambio as numeric(9,2)) "
-                                 "from registrovtas r join pagos_odontologia p on p.num_caja = r.num_caja and "
-                                 "p.nota_vta = r.nota_vta join formapago f on f.num_caja = r.num_caja and "
-                                 "f.nota_vta = r.nota_vta where r.num_caja = 1 and r.nota_vta = %1")
-                      .arg(nota)),
-            QStringList{QStringLiteral("ABONO A CUENTA|300|%1|MARTINEZ SOTO LAURA|300|200").arg(expediente(3))});
-        QCOMPARE(filas(QStringLiteral("select codigo, tipo_prod, cast(cant as integer), cast(precio as numeric(9,2)) "
-                                      "from detallevtas where num_caja = 1 and nota_vta = %1")
-                           .arg(nota)),
-                 QStringList{QStringLiteral("5001|5|1|300")});
-        QCOMPARE(filas(QStringLiteral("select cve, cast(importe as numeric(9,2)) from metodopago where num_caja = 1 "
-                                      "and nota_vta = %1")
-                           .arg(nota)),
-                 QStringList{QStringLiteral("01|300")});
+            filasClinica(
+                QStringLiteral("select trim(r.tipo_serv), cast(r.importe_tot as numeric(9,2)), trim(p.expediente), "
+                               "trim(p.paciente), cast(f.pesos as numeric(9,2)), cast(f.cambio as numeric(9,2)) "
+                               "from registrovtas r join pagos_odontologia p on p.num_caja = r.num_caja and "
+                               "p.nota_vta = r.nota_vta join formapago f on f.num_caja = r.num_caja and "
+                               "f.nota_vta = r.nota_vta where r.num_caja = 1 and r.nota_vta = %1")
+                    .arg(nota)),
+            QStringList{
+                QStringLiteral("ABONO A CUENTA|300|%1|MARTINEZ SOTO LAURA|300|200").arg(expedienteDelRecorrido(3))});
+        QCOMPARE(
+            filasClinica(QStringLiteral("select codigo, tipo_prod, cast(cant as integer), cast(precio as numeric(9,2)) "
+                                        "from detallevtas where num_caja = 1 and nota_vta = %1")
+                             .arg(nota)),
+            QStringList{QStringLiteral("5001|5|1|300")});
+        QCOMPARE(
+            filasClinica(QStringLiteral("select cve, cast(importe as numeric(9,2)) from metodopago where num_caja = 1 "
+                                        "and nota_vta = %1")
+                             .arg(nota)),
+            QStringList{QStringLiteral("01|300")});
         QCOMPARE(caja::notasSinPublicar(1), QList<int>{});
         QCOMPARE(caja::publicacionesHuerfanas(1), QList<int>{});
         QCOMPARE(notaDeLaCaja(), nota + 1);
 
         QStringList esperadas = antes;
-        const QString exp = expediente(3), ant = reciboAnticipo();
+        const QString exp = expedienteDelRecorrido(3), ant = reciboAnticipo();
         esperadas.replace(esperadas.indexOf(QStringLiteral("A|%1|%2|1000").arg(exp, ant)),
                           QStringLiteral("A|%1|%2|700").arg(exp, ant));
         esperadas.insert(esperadas.indexOf(QRegularExpression(QStringLiteral("E\\|.*"))),
@@ -324,7 +314,7 @@ private slots:
         w.ComboBox1aCloseUp();
         QCOMPARE(w.Edit1->text().toInt(), nota);
         QCOMPARE(w.ComboBox1->currentText(), QStringLiteral("AB - ABONO A CUENTA"));
-        QCOMPARE(w.expediente().trimmed(), expediente(3));
+        QCOMPARE(w.expediente().trimmed(), expedienteDelRecorrido(3));
         QCOMPARE(w.paterno(), QStringLiteral("MARTINEZ"));
         QCOMPARE(w.importeTotal(), Currency(300));
         const caja::NotaConsultada* n = caja::notaMostrada(w);
@@ -346,9 +336,9 @@ private slots:
     {
         QCOMPARE(cancelarEnVentana(nota).value(1), caja::kCancelacionCorrecta);
         QCOMPARE(cuentas(), antes);
-        QCOMPARE(
-            filas(QStringLiteral("select status from registrovtas where num_caja = 1 and nota_vta = %1").arg(nota)),
-            QStringList{QStringLiteral("CA")});
+        QCOMPARE(filasClinica(
+                     QStringLiteral("select status from registrovtas where num_caja = 1 and nota_vta = %1").arg(nota)),
+                 QStringList{QStringLiteral("CA")});
     }
 
     // Another box paid against the advance since the window listed it: the registration
@@ -358,7 +348,7 @@ private slots:
         const int caja = notaDeLaCaja();
         TFRM406 w;
         Messages::Script s;
-        consultar(w, expediente(3));
+        consultar(w, expedienteDelRecorrido(3));
         w.CEdit1->setText(QStringLiteral("300"));
         w.CEdit2->setText(QStringLiteral("300"));
         clinica(QStringLiteral("update anticipos set saldo = 200 where recibo_anticipo = ?"), {reciboAnticipo()});
@@ -369,7 +359,7 @@ private slots:
         QCOMPARE(cuentas(), antes);
         QCOMPARE(notaDeLaCaja(), caja);
         QCOMPARE(caja::publicacionesHuerfanas(1), QList<int>{});
-        QCOMPARE(w.Edit2->text(), expediente(3));
+        QCOMPARE(w.Edit2->text(), expedienteDelRecorrido(3));
         QVERIFY(w.BitBtn1->isEnabled());
     }
 
@@ -382,7 +372,7 @@ private slots:
         {
             TFRM406 w;
             Messages::Script s;
-            consultar(w, expediente(3));
+            consultar(w, expedienteDelRecorrido(3));
             w.CEdit1->setText(QStringLiteral("100"));
             w.CEdit2->setText(QStringLiteral("100"));
             w.BitBtn1Click();
@@ -404,19 +394,21 @@ private slots:
         {
             TFRM406 w;
             Messages::Script s;
-            consultar(w, expediente(3));
+            consultar(w, expedienteDelRecorrido(3));
             w.CEdit1->setText(QStringLiteral("1,000.00"));
             w.CEdit3->setText(QStringLiteral("1000"));
             w.ComboBox1->setCurrentIndex(1); // "Crédito"
             w.BitBtn1Click();
-            consultar(w, expediente(3));
-            QCOMPARE(s.texts(), (QStringList{caja::kRegistroCorrecto, TFRM406::kSinAnticipos.arg(expediente(3))}));
+            consultar(w, expedienteDelRecorrido(3));
+            QCOMPARE(s.texts(),
+                     (QStringList{caja::kRegistroCorrecto, TFRM406::kSinAnticipos.arg(expedienteDelRecorrido(3))}));
         }
-        QCOMPARE(filas(QStringLiteral("select cve, cast(importe as numeric(9,2)) from metodopago where num_caja = 1 "
-                                      "and nota_vta = %1")
-                           .arg(n)),
-                 QStringList{QStringLiteral("04|1000")});
-        QVERIFY(cuentas().contains(QStringLiteral("A|%1|%2|0").arg(expediente(3), reciboAnticipo())));
+        QCOMPARE(
+            filasClinica(QStringLiteral("select cve, cast(importe as numeric(9,2)) from metodopago where num_caja = 1 "
+                                        "and nota_vta = %1")
+                             .arg(n)),
+            QStringList{QStringLiteral("04|1000")});
+        QVERIFY(cuentas().contains(QStringLiteral("A|%1|%2|0").arg(expedienteDelRecorrido(3), reciboAnticipo())));
         const QStringList vistos = cancelarEnVentana(n);
         QCOMPARE(vistos.value(1), caja::kCancelacionCorrecta);
         QCOMPARE(cuentas(), antes);
