@@ -50,20 +50,19 @@ QLabel* titulo(QWidget* parent, const QString& texto)
     return t;
 }
 
-CasillasExpediente casillasExpediente(QWidget* parent)
+void casillasExpediente(QWidget* parent, QLineEdit*& expediente, QPushButton*& lista, QLineEdit*& paterno,
+                        QLineEdit*& materno, QLineEdit*& nombre)
 {
-    CasillasExpediente c;
-    c.expediente = casilla(parent, "Edit2", 110, false);
-    c.expediente->setMaxLength(8);
-    c.expediente->installEventFilter(parent);
-    c.lista = new QPushButton(parent);
-    c.lista->setObjectName(QStringLiteral("SpeedButton1"));
-    c.lista->setToolTip(QStringLiteral("Consultar Expedientes F5"));
-    c.lista->setFocusPolicy(Qt::NoFocus);
-    c.paterno = casilla(parent, "Edit3", 160, true);
-    c.materno = casilla(parent, "Edit4", 160, true);
-    c.nombre = casilla(parent, "Edit5", 200, true);
-    return c;
+    expediente = casilla(parent, "Edit2", 110, false);
+    expediente->setMaxLength(8);
+    expediente->installEventFilter(parent);
+    lista = new QPushButton(parent);
+    lista->setObjectName(QStringLiteral("SpeedButton1"));
+    lista->setToolTip(QStringLiteral("Consultar Expedientes F5"));
+    lista->setFocusPolicy(Qt::NoFocus);
+    paterno = casilla(parent, "Edit3", 160, true);
+    materno = casilla(parent, "Edit4", 160, true);
+    nombre = casilla(parent, "Edit5", 200, true);
 }
 
 QFrame* panelDeLista(QWidget* parent)
@@ -112,18 +111,20 @@ void leerLista(const QString& seccion, const QString& clave)
                {QStringLiteral("P_STATUS"), status}});
 }
 
-Tecla tecla(QObject* watched, QEvent* event, QObject* casilla, QObject* lista)
+bool atenderTecla(QObject* watched, QEvent* event, QObject* casilla, QObject* lista, const Teclas& teclas)
 {
     if (event->type() != QEvent::KeyPress)
-        return Tecla::Ninguna;
+        return false;
     const int k = static_cast<QKeyEvent*>(event)->key();
     if (k == Qt::Key_F5 && (watched == casilla || watched == lista))
-        return Tecla::Lista;
-    if (watched == casilla && (k == Qt::Key_Return || k == Qt::Key_Enter))
-        return Tecla::Consulta;
-    if (watched == lista && k == Qt::Key_Escape)
-        return Tecla::Salida;
-    return Tecla::Ninguna;
+        teclas.lista();
+    else if (watched == casilla && (k == Qt::Key_Return || k == Qt::Key_Enter))
+        teclas.consulta();
+    else if (watched == lista && k == Qt::Key_Escape)
+        teclas.salida();
+    else
+        return false;
+    return true;
 }
 
 } // namespace caja::edocta

@@ -35,12 +35,8 @@ QLabel* titulo(QWidget* parent, const QString& texto);
 
 // "Expediente" (Edit2, eight characters, its keys to `parent`'s event filter), the list's
 // button (SpeedButton1, no icon yet) and the patient's read-only names (Edit3 to Edit5).
-struct CasillasExpediente {
-    QLineEdit* expediente = nullptr;
-    QPushButton* lista = nullptr;
-    QLineEdit *paterno = nullptr, *materno = nullptr, *nombre = nullptr;
-};
-CasillasExpediente casillasExpediente(QWidget* parent);
+void casillasExpediente(QWidget* parent, QLineEdit*& expediente, QPushButton*& lista, QLineEdit*& paterno,
+                        QLineEdit*& materno, QLineEdit*& nombre);
 
 // The framed panel (Panel2) that holds the list, laid out top to bottom.
 QFrame* panelDeLista(QWidget* parent);
@@ -60,8 +56,10 @@ void leerLista(const QString& seccion, const QString& clave);
 extern const QString kListaIlegible; // what the user is told when that fails
 
 // The keys of the file box and the list: F5 in either asks for the list, Enter in the box
-// consults the file, Escape in the list leaves it.
-enum class Tecla { Ninguna, Lista, Consulta, Salida };
-Tecla tecla(QObject* watched, QEvent* event, QObject* casilla, QObject* lista);
+// consults the file, Escape in the list leaves it. True when `event` was one of them.
+struct Teclas {
+    std::function<void()> lista, consulta, salida;
+};
+bool atenderTecla(QObject* watched, QEvent* event, QObject* casilla, QObject* lista, const Teclas& teclas);
 
 } // namespace caja::edocta

@@ -45,7 +45,6 @@ const QString TFRM406::kPagoInvalido = QStringLiteral("Las cantidades del pago d
 
 using caja::edocta::casilla;
 using caja::edocta::imagen;
-using caja::edocta::Tecla;
 
 namespace {
 
@@ -115,12 +114,7 @@ void TFRM406::construir()
     col->setContentsMargins(8, 8, 8, 8);
     col->addWidget(caja::edocta::titulo(this, QStringLiteral("Abono a Cuenta")));
 
-    const caja::edocta::CasillasExpediente c = caja::edocta::casillasExpediente(this);
-    Edit2 = c.expediente;
-    SpeedButton1 = c.lista;
-    Edit3 = c.paterno;
-    Edit4 = c.materno;
-    Edit5 = c.nombre;
+    caja::edocta::casillasExpediente(this, Edit2, SpeedButton1, Edit3, Edit4, Edit5);
     SpeedButton1->setIcon(imagen(QStringLiteral("1.bmp")));
     auto* datos = new QGridLayout;
     datos->addWidget(new QLabel(QStringLiteral("Nota"), this), 0, 0);
@@ -234,20 +228,13 @@ void TFRM406::showEvent(QShowEvent* event)
 
 bool TFRM406::eventFilter(QObject* watched, QEvent* event)
 {
-    switch (caja::edocta::tecla(watched, event, Edit2, DBGrid2)) {
-    case Tecla::Lista:
-        SpeedButton1Click();
+    const caja::edocta::Teclas teclas{[this] { SpeedButton1Click(); }, [this] { Edit2KeyEnter(); },
+                                      [this] {
+                                          Panel2->hide();
+                                          Edit2->setFocus();
+                                      }};
+    if (caja::edocta::atenderTecla(watched, event, Edit2, DBGrid2, teclas))
         return true;
-    case Tecla::Consulta:
-        Edit2KeyEnter();
-        return true;
-    case Tecla::Salida:
-        Panel2->hide();
-        Edit2->setFocus();
-        return true;
-    case Tecla::Ninguna:
-        break;
-    }
     return QWidget::eventFilter(watched, event);
 }
 

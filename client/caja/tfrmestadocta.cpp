@@ -29,7 +29,6 @@ using kadmo::Dataset;
 using kadmo::Messages;
 
 using caja::edocta::imagen;
-using caja::edocta::Tecla;
 
 TFRMEstadoCta::TFRMEstadoCta(QWidget* parent) : QWidget(parent)
 {
@@ -47,12 +46,7 @@ void TFRMEstadoCta::construir()
     col->addWidget(caja::edocta::titulo(this, QStringLiteral("Estado de Cuenta")));
     col->addWidget(new QLabel(QStringLiteral("Capture el expediente a consultar."), this));
 
-    const caja::edocta::CasillasExpediente c = caja::edocta::casillasExpediente(this);
-    Edit2 = c.expediente;
-    SpeedButton1 = c.lista;
-    Edit3 = c.paterno;
-    Edit4 = c.materno;
-    Edit5 = c.nombre;
+    caja::edocta::casillasExpediente(this, Edit2, SpeedButton1, Edit3, Edit4, Edit5);
     auto* datos = new QGridLayout;
     datos->addWidget(new QLabel(QStringLiteral("Expediente"), this), 0, 0);
     datos->addWidget(Edit2, 0, 1);
@@ -160,20 +154,13 @@ bool TFRMEstadoCta::event(QEvent* e)
 
 bool TFRMEstadoCta::eventFilter(QObject* watched, QEvent* event)
 {
-    switch (caja::edocta::tecla(watched, event, Edit2, DBGrid1)) {
-    case Tecla::Lista:
-        SpeedButton1Click();
+    const caja::edocta::Teclas teclas{[this] { SpeedButton1Click(); }, [this] { Edit2KeyEnter(); },
+                                      [this] {
+                                          mostrarLista(false);
+                                          Edit2->setFocus();
+                                      }};
+    if (caja::edocta::atenderTecla(watched, event, Edit2, DBGrid1, teclas))
         return true;
-    case Tecla::Consulta:
-        Edit2KeyEnter();
-        return true;
-    case Tecla::Salida:
-        mostrarLista(false);
-        Edit2->setFocus();
-        return true;
-    case Tecla::Ninguna:
-        break;
-    }
     return QWidget::eventFilter(watched, event);
 }
 
