@@ -7,6 +7,7 @@
 #include "platform/paths.h"
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/iconos.h"
+#include "platform/ui/messages.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -17,11 +18,24 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <exception>
+
 using kadmo::DatasetModel;
 
 namespace caja::edocta {
 
 const QString kListaIlegible = QStringLiteral("No se pudo leer la lista de expedientes con estado de cuenta.");
+
+bool protegido(const std::function<void()>& f, const QString& texto)
+{
+    try {
+        f();
+        return true;
+    } catch (const std::exception& e) {
+        kadmo::Messages::failure(texto, QString::fromUtf8(e.what()));
+        return false;
+    }
+}
 
 QIcon imagen(const QString& archivo)
 {

@@ -33,6 +33,10 @@ QLineEdit* casilla(QWidget* parent, const char* nombre, int ancho, bool soloLect
 // The window's heading, bold and larger than the rest.
 QLabel* titulo(QWidget* parent, const QString& texto);
 
+// Runs `f`; a database error is told to the user with `texto`, the driver's words behind
+// the details. False then.
+bool protegido(const std::function<void()>& f, const QString& texto);
+
 // "Expediente" (Edit2, eight characters, its keys to `parent`'s event filter), the list's
 // button (SpeedButton1, no icon yet) and the patient's read-only names (Edit3 to Edit5).
 void casillasExpediente(QWidget* parent, QLineEdit*& expediente, QPushButton*& lista, QLineEdit*& paterno,

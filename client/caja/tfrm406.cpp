@@ -25,8 +25,6 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include <exception>
-
 using kadmo::Currency;
 using kadmo::Dataset;
 using kadmo::Messages;
@@ -45,6 +43,7 @@ const QString TFRM406::kPagoInvalido = QStringLiteral("Las cantidades del pago d
 
 using caja::edocta::casilla;
 using caja::edocta::imagen;
+using caja::edocta::protegido;
 
 namespace {
 
@@ -197,17 +196,6 @@ void TFRM406::construir()
     connect(BitBtn3, &QPushButton::clicked, this, &QWidget::close);
     setMinimumSize(720, 420);
     resize(780, 560);
-}
-
-bool TFRM406::protegido(const std::function<void()>& f, const QString& texto)
-{
-    try {
-        f();
-        return true;
-    } catch (const std::exception& e) {
-        Messages::failure(texto, QString::fromUtf8(e.what()));
-        return false;
-    }
 }
 
 void TFRM406::aviso(const QString& texto, QWidget* foco)

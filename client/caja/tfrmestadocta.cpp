@@ -23,8 +23,6 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include <exception>
-
 using kadmo::Dataset;
 using kadmo::Messages;
 
@@ -118,15 +116,11 @@ void TFRMEstadoCta::iconos()
 
 bool TFRMEstadoCta::protegido(const std::function<void()>& f, const QString& texto)
 {
-    try {
-        f();
-        return true;
-    } catch (const std::exception& e) {
-        ++m_propios;
-        Messages::failure(texto, QString::fromUtf8(e.what()));
-        --m_propios;
-        return false;
-    }
+    // The failure's box is the window's own: closing it is no new activation.
+    ++m_propios;
+    const bool hecho = caja::edocta::protegido(f, texto);
+    --m_propios;
+    return hecho;
 }
 
 void TFRMEstadoCta::showEvent(QShowEvent* event)
