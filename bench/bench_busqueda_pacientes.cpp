@@ -83,13 +83,7 @@ Entorno* g = nullptr;
 
 void ejecutar(const QString& sql, const QVariantList& valores = {})
 {
-    QSqlQuery q(g->clinica().database());
-    if (!q.prepare(sql))
-        throw std::runtime_error(q.lastError().text().toStdString());
-    for (const QVariant& v : valores)
-        q.addBindValue(v);
-    if (!q.exec())
-        throw std::runtime_error(q.lastError().text().toStdString());
+    kadmo::bench::pacientes::ejecutar(g->clinica().database(), sql, valores);
 }
 
 void poblarHasta(int n)

@@ -30,30 +30,22 @@ using namespace t401;
 class TestDemoRecorrido : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TestInstallation> inst;
-    std::unique_ptr<kadmo::test::Modulos> m;
-    RecordingSink impresora, vista;
+    Mostrador mostrador;
 
 private slots:
     void initTestCase()
     {
-        inst = std::make_unique<TestInstallation>(true, true);
-        m = std::make_unique<kadmo::test::Modulos>();
-        m->publicar();
-        loginCajero();
+        mostrador.abrir(true);
+        mostrador.antesDeCada();
         FRM401_1 = new TFRM401_1();
-        FRM401_3 = new TFRM401_3();
-        caja::setSalidaRecibos({&impresora, &vista});
+        mostrador.conDialogoDePago();
     }
     void cleanupTestCase()
     {
         caja::setSalidaRecibos({});
-        delete FRM401_3;
-        FRM401_3 = nullptr;
         delete FRM401_1;
         FRM401_1 = nullptr;
-        m.reset();
-        inst.reset();
+        mostrador.cerrar();
     }
 
     // The three notes are whole in both databases, and the box goes on after them; the
@@ -168,9 +160,9 @@ private slots:
         QCOMPARE(w.importeTotal(), Currency(250));
         QCOMPARE(w.DBGrid1->model()->index(0, LineasVenta::ColDescripcion).data().toString(),
                  QStringLiteral("LIMPIEZA DENTAL"));
-        const qsizetype antes = vista.jobs().size();
+        const qsizetype antes = mostrador.vista.jobs().size();
         w.BitBtn1Click();
-        QVERIFY(vista.jobs().size() > antes);
+        QVERIFY(mostrador.vista.jobs().size() > antes);
         QVERIFY(w.registrando());
         QCOMPARE(s.count(), 0);
     }

@@ -78,9 +78,10 @@ struct Mostrador {
     std::unique_ptr<kadmo::test::Modulos> mods;
     kadmo::RecordingSink impresora, vista;
 
-    void abrir()
+    // `recorrido`: with the walk-through demo's patients, files and notes.
+    void abrir(bool recorrido = false)
     {
-        inst = std::make_unique<kadmo::test::TestInstallation>(true);
+        inst = std::make_unique<kadmo::test::TestInstallation>(true, recorrido);
         mods = std::make_unique<kadmo::test::Modulos>();
         mods->publicar();
     }

@@ -67,9 +67,7 @@ QString etiqueta(const RecordingSink& s, const QString& nombre)
 class TestTFRM406 : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TestInstallation> inst;
-    std::unique_ptr<kadmo::test::Modulos> m;
-    RecordingSink impresora, vista;
+    Mostrador mostrador;
     QStringList antes; // the accounts before the payment
     int nota = 0;      // the payment's note
 
@@ -111,20 +109,16 @@ class TestTFRM406 : public QObject {
 private slots:
     void initTestCase()
     {
-        inst = std::make_unique<TestInstallation>(true, true);
-        m = std::make_unique<kadmo::test::Modulos>();
-        m->publicar();
-        loginCajero();
+        mostrador.abrir(true);
+        mostrador.antesDeCada();
         FRM404_1 = new TFRM404_1();
-        caja::setSalidaRecibos({&impresora, &vista});
     }
     void cleanupTestCase()
     {
         caja::setSalidaRecibos({});
         delete FRM404_1;
         FRM404_1 = nullptr;
-        m.reset();
-        inst.reset();
+        mostrador.cerrar();
     }
 
     // A file without open advances, an empty file box and a file nobody has: each says so,
@@ -149,7 +143,7 @@ private slots:
         QCOMPARE(w.DBGrid1->model()->rowCount(), 0);
         QCOMPARE(cuentas(), antes);
         QCOMPARE(notaDeLaCaja(), caja);
-        QCOMPARE(impresora.count(), 0);
+        QCOMPARE(mostrador.impresora.count(), 0);
     }
 
     // F5 in the file box lists the centre's files with accounts; Enter on one takes it, with
@@ -225,7 +219,7 @@ private slots:
         QCOMPARE(notaDeLaCaja(), caja);
         QCOMPARE(w.Edit2->text(), expedienteDelRecorrido(3));
         QVERIFY(w.BitBtn1->isEnabled());
-        QCOMPARE(impresora.count(), 0);
+        QCOMPARE(mostrador.impresora.count(), 0);
     }
 
     // 300.00 paid with 500.00 cash: the note of the box with its line, payment and
@@ -282,14 +276,15 @@ private slots:
         esperadas << QStringLiteral("E|%1|2|ABONO A CUENTA|300|700|1000|%2|ESPECIALIDADES").arg(ant, recibo);
         QCOMPARE(cuentas(), esperadas);
 
-        QCOMPARE(impresora.count(), 2); // "ORIGINAL" and "COPIA"
-        QCOMPARE(etiqueta(impresora, QStringLiteral("QRL20")), QStringLiteral("ABONO"));
-        QCOMPARE(etiqueta(impresora, QStringLiteral("QRL20a")), QStringLiteral("$300.00"));
-        QCOMPARE(etiqueta(impresora, QStringLiteral("QRL21")), QStringLiteral("SALDO A PAGAR"));
-        QCOMPARE(etiqueta(impresora, QStringLiteral("QRL21a")), QStringLiteral("$700.00"));
+        QCOMPARE(mostrador.impresora.count(), 2); // "ORIGINAL" and "COPIA"
+        QCOMPARE(etiqueta(mostrador.impresora, QStringLiteral("QRL20")), QStringLiteral("ABONO"));
+        QCOMPARE(etiqueta(mostrador.impresora, QStringLiteral("QRL20a")), QStringLiteral("$300.00"));
+        QCOMPARE(etiqueta(mostrador.impresora, QStringLiteral("QRL21")), QStringLiteral("SALDO A PAGAR"));
+        QCOMPARE(etiqueta(mostrador.impresora, QStringLiteral("QRL21a")), QStringLiteral("$700.00"));
         const QStringList descripcion = [&] {
             QStringList t;
-            for (const kadmo::ReportPageItem* i : impresora.last().document.pages.first().findAll("DESCRIPCION"))
+            for (const kadmo::ReportPageItem* i :
+                 mostrador.impresora.last().document.pages.first().findAll("DESCRIPCION"))
                 t << i->text;
             return t;
         }();
@@ -322,11 +317,11 @@ private slots:
         QVERIFY(n->areaConAnticipo);
         QCOMPARE(n->abonoImporte, Currency(300));
         QCOMPARE(n->abonoSaldo, Currency(700));
-        const qsizetype impresas = vista.jobs().size();
+        const qsizetype impresas = mostrador.vista.jobs().size();
         w.BitBtn1Click();
-        QVERIFY(vista.jobs().size() > impresas);
-        QCOMPARE(etiqueta(vista, QStringLiteral("QRL20")), QStringLiteral("ABONO"));
-        QCOMPARE(etiqueta(vista, QStringLiteral("QRL21a")), QStringLiteral("$700.00"));
+        QVERIFY(mostrador.vista.jobs().size() > impresas);
+        QCOMPARE(etiqueta(mostrador.vista, QStringLiteral("QRL20")), QStringLiteral("ABONO"));
+        QCOMPARE(etiqueta(mostrador.vista, QStringLiteral("QRL21a")), QStringLiteral("$700.00"));
         QVERIFY2(s.count() == 0, qPrintable(s.texts().join(" | ")));
     }
 
@@ -379,9 +374,10 @@ private slots:
             QCOMPARE(s.texts().value(0), caja::kRegistroCorrecto);
         }
         QVERIFY(cuentas() != inicio);
-        inst->setSetting(QStringLiteral("Cliente"), QStringLiteral("sector"), QStringLiteral("1")); // Empresarial
+        mostrador.inst->setSetting(QStringLiteral("Cliente"), QStringLiteral("sector"),
+                                   QStringLiteral("1")); // Empresarial
         const QStringList vistos = cancelarEnVentana(n);
-        inst->removeSetting(QStringLiteral("Cliente"), QStringLiteral("sector"));
+        mostrador.inst->removeSetting(QStringLiteral("Cliente"), QStringLiteral("sector"));
         QCOMPARE(vistos.value(1), caja::kCancelacionCorrecta);
         QCOMPARE(cuentas(), inicio);
     }
