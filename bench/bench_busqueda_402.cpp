@@ -16,6 +16,7 @@
 //   build/<preset>/bin/bench_busqueda_402 [--benchmark_filter=...]
 // KADMO_BENCH_PACIENTES=1000000 chooses the sizes (ascending, comma-separated).
 #include "medianas.h"
+#include "mostrador.h"
 #include "pacientes.h"
 
 #include "tests/support/datamodulesfixture.h"
@@ -239,10 +240,7 @@ int main(int argc, char** argv)
     MedianReporter reporter;
     QStringList planes;
     try {
-        kadmo::bench::BenchInstallation inst;
-        kadmo::test::Modulos m;
-        m.publicar();
-        kadmo::test::iniciarCajero();
+        const kadmo::bench::Mostrador mostrador;
         auto w = std::make_unique<TFRM402>();
         g_ventana = w.get();
         w->show();

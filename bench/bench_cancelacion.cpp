@@ -20,6 +20,7 @@
 //   build/<preset>/bin/bench_cancelacion
 // KADMO_BENCH_NOTAS=N cancels N notes a repetition (default 100).
 #include "medianas.h"
+#include "mostrador.h"
 
 #include "tests/support/datamodulesfixture.h"
 #include "tests/support/notaservicio.h"
@@ -142,10 +143,7 @@ int main(int argc, char** argv)
                                   : 100;
     MedianReporter reporter;
     try {
-        kadmo::bench::BenchInstallation inst;
-        kadmo::test::Modulos m;
-        m.publicar();
-        kadmo::test::iniciarCajero();
+        const kadmo::bench::Mostrador mostrador;
 
         // The pool: every note the two benchmarks cancel, and a few over.
         const int total = 2 * kRepeticiones * porRepeticion + 4;

@@ -12,6 +12,7 @@
 //
 //   build/<preset>/bin/bench_registro_pago
 #include "medianas.h"
+#include "mostrador.h"
 
 #include "tests/support/datamodulesfixture.h"
 #include "tests/support/notaservicio.h"
@@ -164,10 +165,7 @@ int main(int argc, char** argv)
         return 1;
     MedianReporter reporter;
     try {
-        kadmo::bench::BenchInstallation inst;
-        kadmo::test::Modulos m;
-        m.publicar();
-        kadmo::test::iniciarCajero();
+        const kadmo::bench::Mostrador mostrador;
 
         // A first note, registered and read back: the rows of the limit.
         g_siguiente = kadmo::test::siguienteNota();
