@@ -16,6 +16,7 @@
 //   build/<preset>/bin/bench_busqueda_402 [--benchmark_filter=...]
 // KADMO_BENCH_PACIENTES=1000000 chooses the sizes (ascending, comma-separated).
 #include "medianas.h"
+#include "mostrador.h"
 #include "pacientes.h"
 
 #include "tests/support/datamodulesfixture.h"
@@ -30,7 +31,6 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cstdio>
@@ -42,8 +42,10 @@ namespace {
 
 using kadmo::bench::MedianReporter;
 using kadmo::bench::pacientes::expedienteDe;
+using kadmo::bench::pacientes::marcasPosicionales;
 using kadmo::bench::pacientes::paciente;
 using kadmo::bench::pacientes::paternoDe;
+using kadmo::bench::pacientes::tamanos;
 
 kadmo::Connection& clinica() { return *DMConexion->FBOdonto; }
 
@@ -86,39 +88,12 @@ const QString kSqlExpediente
                      "join datosgenerales d on d.folio = e.folio join admision a on a.folio = e.folio "
                      "where e.campus = ? and e.expediente = ?");
 
-QString qmarks(const QString& sql)
-{
-    QString t = sql;
-    t.replace(QRegularExpression(QStringLiteral(":[A-Za-z_][A-Za-z0-9_]*")), QStringLiteral("?"));
-    return t;
-}
-
-// A SELECT kept on the bare client library, run with the values of look-up i; every value
-// read as text.
+// A SELECT kept on the bare client library, run with the values of look-up i.
 void mantenido(benchmark::State& state, const QString& sql, const std::function<QVariantList(int)>& valores)
 {
     if (!g_bare)
         g_bare = std::make_unique<kadmo::fb::KeptStatements>(clinica().attachmentHandle(), 8);
-    kadmo::fb::Failure falla;
-    kadmo::fb::KeptStatement* st = g_bare->statement(qmarks(sql), &falla);
-    if (!st) {
-        state.SkipWithError(("not a kept statement: " + falla.text).toUtf8().constData());
-        return;
-    }
-    std::vector<QVector<QVariant>> filas;
-    int i = 0;
-    qint64 total = 0;
-    for (auto _ : state) {
-        if (!st->run(valores(i++), filas, &falla)) {
-            state.SkipWithError(falla.text.toUtf8().constData());
-            return;
-        }
-        for (const auto& f : filas)
-            for (const QVariant& v : f)
-                benchmark::DoNotOptimize(v.toString());
-        total += qint64(filas.size());
-    }
-    state.counters["filas"] = benchmark::Counter(double(total) / double(std::max(1, i)));
+    kadmo::bench::pacientes::mantenido(state, *g_bare, sql, valores);
 }
 
 // The window's handler for look-up i; the admissions it found are counted.
@@ -207,17 +182,6 @@ void BM_ExpedienteIndexado(benchmark::State& state, int n)
     });
 }
 
-std::vector<int> tamanos()
-{
-    std::vector<int> out;
-    const QString env = qEnvironmentVariable("KADMO_BENCH_PACIENTES");
-    for (const QString& s : (env.isEmpty() ? QStringLiteral("1000000") : env).split(QLatin1Char(',')))
-        if (s.trimmed().toInt() > 0)
-            out.push_back(s.trimmed().toInt());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 std::string nombre(const char* base, int n) { return std::string(base) + "/" + std::to_string(n); }
 
 void registrar(int n)
@@ -270,16 +234,13 @@ int main(int argc, char** argv)
     const kadmo::bench::Programa programa(argc, argv);
     if (!programa.argumentosValidos)
         return 1;
-    const std::vector<int> sizes = tamanos();
+    const std::vector<int> sizes = tamanos(QStringLiteral("1000000"));
     if (sizes.empty())
         return 1;
     MedianReporter reporter;
     QStringList planes;
     try {
-        kadmo::bench::BenchInstallation inst;
-        kadmo::test::Modulos m;
-        m.publicar();
-        kadmo::test::iniciarCajero();
+        const kadmo::bench::Mostrador mostrador;
         auto w = std::make_unique<TFRM402>();
         g_ventana = w.get();
         w->show();
@@ -292,8 +253,8 @@ int main(int argc, char** argv)
             benchmark::ClearRegisteredBenchmarks();
         }
         for (const auto& [que, sql] :
-             {std::pair{"window's admission search", qmarks(sqlVentana())},
-              std::pair{"the same sorted after the join", qmarks(sqlVentanaSinNavegar())},
+             {std::pair{"window's admission search", marcasPosicionales(sqlVentana())},
+              std::pair{"the same sorted after the join", marcasPosicionales(sqlVentanaSinNavegar())},
               std::pair{"indexed SELECT", kSqlIndexado}, std::pair{"file's row", kSqlExpediente}})
             planes << QStringLiteral("plan %1: %2")
                           .arg(QLatin1String(que), kadmo::bench::pacientes::planDe(clinica().database(), sql));

@@ -31,7 +31,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -52,6 +51,7 @@ using kadmo::bench::MedianReporter;
 using kadmo::bench::pacientes::expedienteDe;
 using kadmo::bench::pacientes::paciente;
 using kadmo::bench::pacientes::paternoDe;
+using kadmo::bench::pacientes::tamanos;
 
 // The surname index db/ makes; the run times the look-ups without and with it. (The
 // file look-up needs none: joined to the care centres, it reads IX_EXPEDIENTES_CENTRO
@@ -83,13 +83,7 @@ Entorno* g = nullptr;
 
 void ejecutar(const QString& sql, const QVariantList& valores = {})
 {
-    QSqlQuery q(g->clinica().database());
-    if (!q.prepare(sql))
-        throw std::runtime_error(q.lastError().text().toStdString());
-    for (const QVariant& v : valores)
-        q.addBindValue(v);
-    if (!q.exec())
-        throw std::runtime_error(q.lastError().text().toStdString());
+    kadmo::bench::pacientes::ejecutar(g->clinica().database(), sql, valores);
 }
 
 void poblarHasta(int n)
@@ -192,28 +186,7 @@ void mantenido(benchmark::State& state, const QString& sql, const std::function<
 {
     if (!g->bare)
         g->bare = std::make_unique<kadmo::fb::KeptStatements>(g->clinica().attachmentHandle(), 4);
-    QString texto = sql;
-    texto.replace(QRegularExpression(QStringLiteral(":[A-Za-z_][A-Za-z0-9_]*")), QStringLiteral("?"));
-    kadmo::fb::Failure falla;
-    kadmo::fb::KeptStatement* st = g->bare->statement(texto, &falla);
-    if (!st) {
-        state.SkipWithError(("not a kept statement: " + falla.text).toUtf8().constData());
-        return;
-    }
-    std::vector<QVector<QVariant>> filas;
-    int i = 0;
-    qint64 total = 0;
-    for (auto _ : state) {
-        if (!st->run(valores(i++), filas, &falla)) {
-            state.SkipWithError(falla.text.toUtf8().constData());
-            return;
-        }
-        for (const auto& f : filas)
-            for (const QVariant& v : f)
-                benchmark::DoNotOptimize(v.toString());
-        total += qint64(filas.size());
-    }
-    state.counters["filas"] = benchmark::Counter(double(total) / double(std::max(1, i)));
+    kadmo::bench::pacientes::mantenido(state, *g->bare, sql, valores);
 }
 
 void enlazarExpe(QSqlQuery& q, int n, int i)
@@ -303,17 +276,6 @@ void BM_ValidaNombreDirecto(benchmark::State& state, int n)
     }
 }
 
-std::vector<int> tamanos()
-{
-    std::vector<int> out;
-    const QString env = qEnvironmentVariable("KADMO_BENCH_PACIENTES");
-    for (const QString& s : (env.isEmpty() ? QStringLiteral("100000,1000000") : env).split(QLatin1Char(',')))
-        if (s.trimmed().toInt() > 0)
-            out.push_back(s.trimmed().toInt());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 std::string nombre(const char* base, int n, bool indices)
 {
     return std::string(base) + (indices ? "+indices" : "") + "/" + std::to_string(n);
@@ -394,7 +356,7 @@ int main(int argc, char** argv)
     const kadmo::bench::Programa programa(argc, argv);
     if (!programa.argumentosValidos)
         return 1;
-    const std::vector<int> sizes = tamanos();
+    const std::vector<int> sizes = tamanos(QStringLiteral("100000,1000000"));
     if (sizes.empty())
         return 1;
 

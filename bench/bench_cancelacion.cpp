@@ -20,6 +20,7 @@
 //   build/<preset>/bin/bench_cancelacion
 // KADMO_BENCH_NOTAS=N cancels N notes a repetition (default 100).
 #include "medianas.h"
+#include "mostrador.h"
 
 #include "tests/support/datamodulesfixture.h"
 #include "tests/support/notaservicio.h"
@@ -142,10 +143,7 @@ int main(int argc, char** argv)
                                   : 100;
     MedianReporter reporter;
     try {
-        kadmo::bench::BenchInstallation inst;
-        kadmo::test::Modulos m;
-        m.publicar();
-        kadmo::test::iniciarCajero();
+        const kadmo::bench::Mostrador mostrador;
 
         // The pool: every note the two benchmarks cancel, and a few over.
         const int total = 2 * kRepeticiones * porRepeticion + 4;
@@ -205,15 +203,9 @@ int main(int argc, char** argv)
     }
     benchmark::Shutdown();
 
-    const double cliente = reporter.median("Cancelacion/cliente");
-    const double limite = reporter.median("Cancelacion/sql-plano");
     kadmo::bench::printCores();
-    if (cliente > 0 && limite > 0) {
-        std::printf("median cancellation (client):           %8.3f ms (CPU %.3f ms)\n", cliente,
-                    reporter.cpuMedian("Cancelacion/cliente"));
-        std::printf("median the same writes by plain SQL:    %8.3f ms (CPU %.3f ms)\n", limite,
-                    reporter.cpuMedian("Cancelacion/sql-plano"));
-        std::printf("ratio cancellation / plain SQL: %.2f\n", cliente / limite);
-    }
+    kadmo::bench::printRatio(reporter, "Cancelacion/cliente",
+                             "median cancellation (client):           ", "Cancelacion/sql-plano",
+                             "median the same writes by plain SQL:    ", "ratio cancellation / plain SQL: ");
     return 0;
 }

@@ -12,6 +12,7 @@
 //
 //   build/<preset>/bin/bench_registro_pago
 #include "medianas.h"
+#include "mostrador.h"
 
 #include "tests/support/datamodulesfixture.h"
 #include "tests/support/notaservicio.h"
@@ -164,10 +165,7 @@ int main(int argc, char** argv)
         return 1;
     MedianReporter reporter;
     try {
-        kadmo::bench::BenchInstallation inst;
-        kadmo::test::Modulos m;
-        m.publicar();
-        kadmo::test::iniciarCajero();
+        const kadmo::bench::Mostrador mostrador;
 
         // A first note, registered and read back: the rows of the limit.
         g_siguiente = kadmo::test::siguienteNota();
@@ -197,15 +195,9 @@ int main(int argc, char** argv)
     }
     benchmark::Shutdown();
 
-    const double servicio = reporter.median("Registro/servicio");
-    const double limite = reporter.median("Registro/inserts-planos");
     kadmo::bench::printCores();
-    if (servicio > 0 && limite > 0) {
-        std::printf("median registration (service):        %8.3f ms (CPU %.3f ms)\n", servicio,
-                    reporter.cpuMedian("Registro/servicio"));
-        std::printf("median the same rows by plain INSERTs: %8.3f ms (CPU %.3f ms)\n", limite,
-                    reporter.cpuMedian("Registro/inserts-planos"));
-        std::printf("ratio registration / plain INSERTs: %.2f\n", servicio / limite);
-    }
+    kadmo::bench::printRatio(reporter, "Registro/servicio",
+                             "median registration (service):        ", "Registro/inserts-planos",
+                             "median the same rows by plain INSERTs: ", "ratio registration / plain INSERTs: ");
     return 0;
 }

@@ -73,6 +73,20 @@ public:
 
 inline void printCores() { std::printf("cores: %u\n", std::thread::hardware_concurrency()); }
 
+// The medians of a benchmark and of its limit (milliseconds, with this process's CPU time),
+// each after its label, and the ratio of the two after `razon`; nothing when either did not run.
+inline void printRatio(const MedianReporter& r, const std::string& medido, const char* etiquetaMedido,
+                       const std::string& limite, const char* etiquetaLimite, const char* razon)
+{
+    const double m = r.median(medido);
+    const double l = r.median(limite);
+    if (m <= 0 || l <= 0)
+        return;
+    std::printf("%s%8.3f ms (CPU %.3f ms)\n", etiquetaMedido, m, r.cpuMedian(medido));
+    std::printf("%s%8.3f ms (CPU %.3f ms)\n", etiquetaLimite, l, r.cpuMedian(limite));
+    std::printf("%s%.2f\n", razon, m / l);
+}
+
 // A default installation (with the demo clinic) in a temporary root; the root goes back
 // to the default when it goes. Without options: the demo's catalogs and users, without its
 // patients and pictures.

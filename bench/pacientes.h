@@ -9,18 +9,24 @@
 // syllables of k in base 20, most significant first, so the first four syllables of a
 // surname are shared by exactly 20 patients at every size. Every patient is MARIA JOSE, maternal
 // surname LOPEZ, with an admission (box 1, note 500,000 + k) and a file of campus LRV, centre CA.
+#include "platform/data/keptstatements.h"
+
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlResult>
 #include <QString>
 #include <QVariant>
+#include <benchmark/benchmark.h>
 #include <ibase.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
+#include <vector>
 
 namespace kadmo::bench::pacientes {
 
@@ -150,6 +156,53 @@ inline QString planDe(QSqlDatabase db, const QString& sql)
     if (!q.prepare(sql))
         return QStringLiteral("(does not prepare: %1)").arg(q.lastError().text());
     return planDe(q);
+}
+
+// The sizes KADMO_BENCH_PACIENTES names (comma-separated), `porOmision` without it; ascending.
+inline std::vector<int> tamanos(const QString& porOmision)
+{
+    std::vector<int> out;
+    const QString env = qEnvironmentVariable("KADMO_BENCH_PACIENTES");
+    for (const QString& s : (env.isEmpty() ? porOmision : env).split(QLatin1Char(',')))
+        if (s.trimmed().toInt() > 0)
+            out.push_back(s.trimmed().toInt());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A query text with its named parameters (":NAME") as the client library's '?'.
+inline QString marcasPosicionales(const QString& sql)
+{
+    QString t = sql;
+    t.replace(QRegularExpression(QStringLiteral(":[A-Za-z_][A-Za-z0-9_]*")), QStringLiteral("?"));
+    return t;
+}
+
+// A SELECT on a statement of `guardadas`, run with the values of look-up i; every value read
+// as text, the rows a look-up found counted.
+inline void mantenido(benchmark::State& state, kadmo::fb::KeptStatements& guardadas, const QString& sql,
+                      const std::function<QVariantList(int)>& valores)
+{
+    kadmo::fb::Failure falla;
+    kadmo::fb::KeptStatement* st = guardadas.statement(marcasPosicionales(sql), &falla);
+    if (!st) {
+        state.SkipWithError(("not a kept statement: " + falla.text).toUtf8().constData());
+        return;
+    }
+    std::vector<QVector<QVariant>> filas;
+    int i = 0;
+    qint64 total = 0;
+    for (auto _ : state) {
+        if (!st->run(valores(i++), filas, &falla)) {
+            state.SkipWithError(falla.text.toUtf8().constData());
+            return;
+        }
+        for (const auto& f : filas)
+            for (const QVariant& v : f)
+                benchmark::DoNotOptimize(v.toString());
+        total += qint64(filas.size());
+    }
+    state.counters["filas"] = benchmark::Counter(double(total) / double(std::max(1, i)));
 }
 
 } // namespace kadmo::bench::pacientes

@@ -321,33 +321,10 @@ ResultadoRegistro registrarPago(TFRM401& w)
     // have changed since the dialog opened.
     if (!usaFormaPagoCienPorCiento(probe))
         nota.tipoCambio = pago.tipoCambio;
-    AccionesRegistro acciones;
     // The receipt is filled inside the note's transaction and kept with it; the copies
     // print, after the commit, exactly what was kept.
-    auto impreso = std::make_shared<std::optional<ReciboImpreso>>();
-    acciones.llenarRecibo = [&w, impreso](const NotaPago& n) {
-        DatosRecibo d = reciboDeLaNota(w, n);
-        ReciboPago recibo;
-        LeerNotaRecibo(d);
-        Ticket(recibo, d);
-        *impreso = reciboImpreso(recibo, d.servicio);
-        return (*impreso)->toJson();
-    };
-    acciones.imprimir = [&w, impreso](const NotaPago& n) {
-        if (!*impreso) {
-            imprimirRecibo(reciboDeLaNota(w, n));
-            return;
-        }
-        DatosRecibo d;
-        d.caja = login().Caja;
-        d.nota = n.Nota;
-        imprimirImpreso(**impreso, d);
-    };
-    acciones.avisoExpediente = avisoExpediente;
-    acciones.actualizarCaja = [] {
-        if (FRM000)
-            FRM000->ActualizarHoy();
-    };
+    const AccionesRegistro acciones
+        = accionesConRecibo([&w](const NotaPago& n) { return reciboDeLaNota(w, n); }, nullptr);
     r = registrarNota(nota, acciones);
     reiniciarVentana(w);
     return r;

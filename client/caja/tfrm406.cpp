@@ -2,19 +2,17 @@
 #include "client/caja/tfrm401.h"
 
 #include "client/caja/contexto.h"
+#include "client/caja/edocta_comun.h"
+#include "client/caja/edocta_ventana.h"
 #include "client/caja/enlacecaja.h"
 #include "client/caja/registropago.h"
 #include "client/data/tdmingresoscaja.h"
 #include "client/data/tdmodonto.h"
-#include "client/shell/livesettings.h"
 #include "client/shell/ventanas.h"
 #include "platform/data/dataset.h"
 #include "platform/data/dberror.h"
-#include "platform/data/storedproc.h"
-#include "platform/paths.h"
 #include "platform/ui/datasetmodel.h"
 #include "platform/ui/dbgrid.h"
-#include "platform/ui/iconos.h"
 #include "platform/ui/messages.h"
 
 #include <QComboBox>
@@ -22,14 +20,11 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
-
-#include <exception>
 
 using kadmo::Currency;
 using kadmo::Dataset;
@@ -47,31 +42,13 @@ const QString TFRM406::kTarjetaMayor
     = QStringLiteral("El pago con tarjeta no puede ser mayor que el importe del abono.");
 const QString TFRM406::kPagoInvalido = QStringLiteral("Las cantidades del pago deben ser números no negativos.");
 
+using caja::edocta::casilla;
+using caja::edocta::imagen;
+using caja::edocta::protegido;
+
 namespace {
 
 const QString kServicio = QStringLiteral("AB - ABONO A CUENTA");
-
-QIcon imagen(const QString& archivo)
-{
-    const QPixmap propia(kadmo::Paths::resolve(QStringLiteral("C:\\KADMO\\images\\KADMO\\16\\") + archivo));
-    return kadmo::iconos::icono(QStringLiteral("16/") + archivo, propia);
-}
-
-QString campo(Dataset* d, const char* nombre)
-{
-    return d && d->active() && !d->isEmpty() ? d->fieldByName(QLatin1String(nombre)).asString().trimmed() : QString();
-}
-
-QLineEdit* casilla(QWidget* parent, const char* nombre, int ancho, bool soloLectura)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(nombre));
-    e->setMinimumWidth(ancho);
-    e->setReadOnly(soloLectura);
-    if (soloLectura)
-        e->setFocusPolicy(Qt::ClickFocus);
-    return e;
-}
 
 // An amount as the cashier types it: "1,250.50", "$ 300" or empty (0). Nothing for text
 // that is no amount.
@@ -135,60 +112,31 @@ void TFRM406::construir()
 {
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(8, 8, 8, 8);
-    auto* titulo = new QLabel(QStringLiteral("Abono a Cuenta"), this);
-    QFont grande = titulo->font();
-    grande.setBold(true);
-    grande.setPointSize(grande.pointSize() + 4);
-    titulo->setFont(grande);
-    col->addWidget(titulo);
+    col->addWidget(caja::edocta::titulo(this, QStringLiteral("Abono a Cuenta")));
 
+    caja::edocta::casillasExpediente(this, Edit2, SpeedButton1, Edit3, Edit4, Edit5);
+    SpeedButton1->setIcon(imagen(QStringLiteral("1.bmp")));
     auto* datos = new QGridLayout;
     datos->addWidget(new QLabel(QStringLiteral("Nota"), this), 0, 0);
     Edit1 = casilla(this, "Edit1", 110, true);
     datos->addWidget(Edit1, 0, 1);
     datos->addWidget(new QLabel(QStringLiteral("Expediente"), this), 1, 0);
-    Edit2 = casilla(this, "Edit2", 110, false);
-    Edit2->setMaxLength(8);
-    Edit2->installEventFilter(this);
     datos->addWidget(Edit2, 1, 1);
-    SpeedButton1 = new QPushButton(this);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setToolTip(QStringLiteral("Consultar Expedientes F5"));
-    SpeedButton1->setFocusPolicy(Qt::NoFocus);
-    SpeedButton1->setIcon(imagen(QStringLiteral("1.bmp")));
     datos->addWidget(SpeedButton1, 1, 2);
     datos->addWidget(new QLabel(QStringLiteral("Apellido Paterno"), this), 2, 0);
     datos->addWidget(new QLabel(QStringLiteral("Apellido Materno"), this), 2, 2);
     datos->addWidget(new QLabel(QStringLiteral("Nombre(s)"), this), 2, 3);
-    Edit3 = casilla(this, "Edit3", 160, true);
-    Edit4 = casilla(this, "Edit4", 160, true);
-    Edit5 = casilla(this, "Edit5", 200, true);
     datos->addWidget(Edit3, 3, 0, 1, 2);
     datos->addWidget(Edit4, 3, 2);
     datos->addWidget(Edit5, 3, 3);
     datos->setColumnStretch(3, 1);
     col->addLayout(datos);
 
-    Panel2 = new QFrame(this);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setFrameShape(QFrame::Box);
-    auto* lista = new QVBoxLayout(Panel2);
-    lista->setContentsMargins(1, 1, 1, 1);
-    DBGrid2 = kadmo::DBGrid::soloLectura(
-        Panel2, "DBGrid2", DMOdonto ? DMOdonto->edoctaxclinica : nullptr,
-        {kadmo::DatasetModel::Column::of(QStringLiteral("EXPEDIENTE"), QStringLiteral("Expediente"), 80),
-         kadmo::DatasetModel::Column::of(QStringLiteral("PATERNO"), QStringLiteral("Apellido Paterno"), 140),
-         kadmo::DatasetModel::Column::of(QStringLiteral("MATERNO"), QStringLiteral("Apellido Materno"), 140),
-         kadmo::DatasetModel::Column::of(QStringLiteral("PACIENTE"), QStringLiteral("Paciente"), 180),
-         kadmo::DatasetModel::Column::of(QStringLiteral("SALDO"), QStringLiteral("Saldo"), 90)});
+    Panel2 = caja::edocta::panelDeLista(this);
+    DBGrid2
+        = caja::edocta::gridDeLaLista(Panel2, "DBGrid2", caja::edocta::columnasDeLaLista(QStringLiteral("Expediente")),
+                                      this, [this] { elegirExpediente(); });
     DBGrid2->setMinimumHeight(160);
-    DBGrid2->setEnterHandler([this](const QModelIndex&) {
-        elegirExpediente();
-        return false;
-    });
-    connect(DBGrid2, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex&) { elegirExpediente(); });
-    DBGrid2->installEventFilter(this);
-    lista->addWidget(DBGrid2);
     Panel2->hide();
     col->addWidget(Panel2);
 
@@ -251,17 +199,6 @@ void TFRM406::construir()
     resize(780, 560);
 }
 
-bool TFRM406::protegido(const std::function<void()>& f, const QString& texto)
-{
-    try {
-        f();
-        return true;
-    } catch (const std::exception& e) {
-        Messages::failure(texto, QString::fromUtf8(e.what()));
-        return false;
-    }
-}
-
 void TFRM406::aviso(const QString& texto, QWidget* foco)
 {
     Messages::warning(texto, QStringLiteral("Abono a Cuenta"));
@@ -280,22 +217,13 @@ void TFRM406::showEvent(QShowEvent* event)
 
 bool TFRM406::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        auto* k = static_cast<QKeyEvent*>(event);
-        if (k->key() == Qt::Key_F5 && (watched == Edit2 || watched == DBGrid2)) {
-            SpeedButton1Click();
-            return true;
-        }
-        if (watched == Edit2 && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
-            Edit2KeyEnter();
-            return true;
-        }
-        if (watched == DBGrid2 && k->key() == Qt::Key_Escape) {
-            Panel2->hide();
-            Edit2->setFocus();
-            return true;
-        }
-    }
+    const caja::edocta::Teclas teclas{[this] { SpeedButton1Click(); }, [this] { Edit2KeyEnter(); },
+                                      [this] {
+                                          Panel2->hide();
+                                          Edit2->setFocus();
+                                      }};
+    if (caja::edocta::atenderTecla(watched, event, Edit2, DBGrid2, teclas))
+        return true;
     return QWidget::eventFilter(watched, event);
 }
 
@@ -336,20 +264,8 @@ void TFRM406::SpeedButton1Click()
     }
     if (!DMOdonto)
         return;
-    const LoginContext& l = caja::login();
-    const QString status = liveSettings().flag(QStringLiteral("Expedientes"), QStringLiteral("verexp"))
-                               ? QStringLiteral("S")
-                               : QStringLiteral("N");
-    if (!protegido(
-            [&] {
-                kadmo::StoredProc* p = DMOdonto->edoctaxclinica;
-                p->close();
-                p->setFiltered(false);
-                p->reopen({{QStringLiteral("P_CENTRO"), QString(l.Cent)},
-                           {QStringLiteral("P_CIUDAD"), QString(l.Cd)},
-                           {QStringLiteral("P_STATUS"), status}});
-            },
-            QStringLiteral("No se pudo leer la lista de expedientes con estado de cuenta.")))
+    if (!protegido([] { caja::edocta::leerLista(QStringLiteral("Expedientes"), QStringLiteral("verexp")); },
+                   caja::edocta::kListaIlegible))
         return;
     Panel2->show();
     DBGrid2->setFocus();
@@ -394,7 +310,8 @@ void TFRM406::Edit2KeyEnter()
                 Dataset* e = DMOdonto->Expedientes1a;
                 e->close();
                 e->reopen({{QStringLiteral("EXP"), expediente}, {QStringLiteral("CENTRO"), QString(l.Cent)}});
-                QString pat = campo(e, "PATERNO"), mat = campo(e, "MATERNO"), nom = campo(e, "PACIENTE");
+                QString pat = caja::edocta::texto(e, "PATERNO"), mat = caja::edocta::texto(e, "MATERNO"),
+                        nom = caja::edocta::texto(e, "PACIENTE");
                 if (pat.isEmpty() && nom.isEmpty() && !m_anticipos->isEmpty()) {
                     // A file of another centre: the names its advances were opened with.
                     auto a = consulta(
@@ -403,9 +320,9 @@ void TFRM406::Edit2KeyEnter()
                                        "where campus = :campus and expediente = :expediente "
                                        "order by recibo_anticipo"),
                         {{QStringLiteral("CAMPUS"), QString(l.Cd)}, {QStringLiteral("EXPEDIENTE"), expediente}});
-                    pat = campo(a.get(), "PATERNO");
-                    mat = campo(a.get(), "MATERNO");
-                    nom = campo(a.get(), "PACIENTE");
+                    pat = caja::edocta::texto(a.get(), "PATERNO");
+                    mat = caja::edocta::texto(a.get(), "MATERNO");
+                    nom = caja::edocta::texto(a.get(), "PACIENTE");
                 }
                 Edit3->setText(pat);
                 Edit4->setText(mat);
@@ -417,7 +334,7 @@ void TFRM406::Edit2KeyEnter()
         aviso(kSinAnticipos.arg(expediente), Edit2);
         return;
     }
-    m_expediente = campo(m_anticipos.get(), "EXPEDIENTE");
+    m_expediente = caja::edocta::texto(m_anticipos.get(), "EXPEDIENTE");
     DBGrid1->setCurrentIndex(DBGrid1->model()->index(0, 0));
     recalcular();
     CEdit1->setFocus();
@@ -530,7 +447,7 @@ void TFRM406::BitBtn1Click()
                 linea.SUBSUBCTA = d->fieldByName(QStringLiteral("SUBSUBCTA")).asInteger();
                 auto a = consulta(c, QStringLiteral("select descr from areaventa where tipo_prod = :tipo"),
                                   {{QStringLiteral("TIPO"), linea.TIPO_PROD}});
-                area = campo(a.get(), "DESCR");
+                area = caja::edocta::texto(a.get(), "DESCR");
                 auto e = consulta(c,
                                   QStringLiteral("select first 1 tipo_serv from estadocuenta where campus = :campus "
                                                  "and expediente = :expediente and recibo = :recibo and tipo_mov = "
@@ -538,7 +455,7 @@ void TFRM406::BitBtn1Click()
                                   {{QStringLiteral("CAMPUS"), ant.campus},
                                    {QStringLiteral("EXPEDIENTE"), m_expediente},
                                    {QStringLiteral("RECIBO"), ant.recibo}});
-                tipoServ = campo(e.get(), "TIPO_SERV");
+                tipoServ = caja::edocta::texto(e.get(), "TIPO_SERV");
                 Dataset* dc = DMIngresosCaja->DatosCaja1;
                 dc->reopen({{QStringLiteral("CAJA"), int(l.Caja)}});
                 if (!dc->isEmpty()) {

@@ -4,7 +4,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -84,7 +83,6 @@ protected:
 private:
     void construir();
     void recalcular();
-    bool protegido(const std::function<void()>& f, const QString& texto);
     void aviso(const QString& texto, QWidget* foco);
 
     std::unique_ptr<kadmo::Dataset> m_anticipos;

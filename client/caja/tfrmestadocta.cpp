@@ -1,61 +1,32 @@
 #include "client/caja/tfrmestadocta.h"
 
 #include "client/caja/contexto.h"
+#include "client/caja/edocta_comun.h"
+#include "client/caja/edocta_ventana.h"
 #include "client/caja/estadocuenta.h"
 #include "client/data/tdmodonto.h"
-#include "client/shell/livesettings.h"
 #include "client/shell/ventanas.h"
 #include "platform/data/dataset.h"
 #include "platform/data/dberror.h"
-#include "platform/data/storedproc.h"
-#include "platform/paths.h"
 #include "platform/report/report.h"
 #include "platform/ui/datasetmodel.h"
 #include "platform/ui/dbgrid.h"
-#include "platform/ui/iconos.h"
 #include "platform/ui/messages.h"
 
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include <exception>
-
 using kadmo::Dataset;
 using kadmo::Messages;
 
-namespace {
-
-QIcon imagen(const QString& archivo)
-{
-    const QPixmap propia(kadmo::Paths::resolve(QStringLiteral("C:\\KADMO\\images\\KADMO\\16\\") + archivo));
-    return kadmo::iconos::icono(QStringLiteral("16/") + archivo, propia);
-}
-
-QString campo(Dataset* d, const char* nombre)
-{
-    return d && d->active() && !d->isEmpty() ? d->fieldByName(QLatin1String(nombre)).asString().trimmed() : QString();
-}
-
-QLineEdit* casilla(QWidget* parent, const char* nombre, int ancho, bool soloLectura)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(nombre));
-    e->setMinimumWidth(ancho);
-    e->setReadOnly(soloLectura);
-    if (soloLectura)
-        e->setFocusPolicy(Qt::ClickFocus);
-    return e;
-}
-
-} // namespace
+using caja::edocta::imagen;
 
 TFRMEstadoCta::TFRMEstadoCta(QWidget* parent) : QWidget(parent)
 {
@@ -70,24 +41,13 @@ void TFRMEstadoCta::construir()
 {
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(8, 8, 8, 8);
-    auto* titulo = new QLabel(QStringLiteral("Estado de Cuenta"), this);
-    QFont grande = titulo->font();
-    grande.setBold(true);
-    grande.setPointSize(grande.pointSize() + 4);
-    titulo->setFont(grande);
-    col->addWidget(titulo);
+    col->addWidget(caja::edocta::titulo(this, QStringLiteral("Estado de Cuenta")));
     col->addWidget(new QLabel(QStringLiteral("Capture el expediente a consultar."), this));
 
+    caja::edocta::casillasExpediente(this, Edit2, SpeedButton1, Edit3, Edit4, Edit5);
     auto* datos = new QGridLayout;
     datos->addWidget(new QLabel(QStringLiteral("Expediente"), this), 0, 0);
-    Edit2 = casilla(this, "Edit2", 110, false);
-    Edit2->setMaxLength(8);
-    Edit2->installEventFilter(this);
     datos->addWidget(Edit2, 0, 1);
-    SpeedButton1 = new QPushButton(this);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setToolTip(QStringLiteral("Consultar Expedientes F5"));
-    SpeedButton1->setFocusPolicy(Qt::NoFocus);
     datos->addWidget(SpeedButton1, 0, 2);
     SpeedButton2 = new QPushButton(this);
     SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
@@ -98,44 +58,25 @@ void TFRMEstadoCta::construir()
     datos->addWidget(new QLabel(QStringLiteral("Apellido Paterno"), this), 1, 0);
     datos->addWidget(new QLabel(QStringLiteral("Apellido Materno"), this), 1, 2, 1, 2);
     datos->addWidget(new QLabel(QStringLiteral("Nombre(s)"), this), 1, 4);
-    Edit3 = casilla(this, "Edit3", 160, true);
-    Edit4 = casilla(this, "Edit4", 160, true);
-    Edit5 = casilla(this, "Edit5", 200, true);
     datos->addWidget(Edit3, 2, 0, 1, 2);
     datos->addWidget(Edit4, 2, 2, 1, 2);
     datos->addWidget(Edit5, 2, 4);
     datos->setColumnStretch(4, 1);
     col->addLayout(datos);
 
-    Panel2 = new QFrame(this);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setFrameShape(QFrame::Box);
-    auto* lista = new QVBoxLayout(Panel2);
-    lista->setContentsMargins(1, 1, 1, 1);
+    Panel2 = caja::edocta::panelDeLista(this);
     Filtro = new QLineEdit(Panel2);
     Filtro->setObjectName(QStringLiteral("Filtro"));
     Filtro->setPlaceholderText(QStringLiteral("Filtro"));
     Filtro->hide();
-    lista->addWidget(Filtro);
-    Dataset* d = DMOdonto ? DMOdonto->edoctaxclinica : nullptr;
-    DBGrid1 = kadmo::DBGrid::soloLectura(
-        Panel2, "DBGrid1", d,
-        {kadmo::DatasetModel::Column::of(QStringLiteral("EXPEDIENTE"), QStringLiteral("Eexpediente"), 80),
-         kadmo::DatasetModel::Column::of(QStringLiteral("PATERNO"), QStringLiteral("Apellido Paterno"), 140),
-         kadmo::DatasetModel::Column::of(QStringLiteral("MATERNO"), QStringLiteral("Apellido Materno"), 140),
-         kadmo::DatasetModel::Column::of(QStringLiteral("PACIENTE"), QStringLiteral("Paciente"), 180),
-         kadmo::DatasetModel::Column::of(QStringLiteral("SALDO"), QStringLiteral("Saldo"), 90),
-         kadmo::DatasetModel::Column::of(QStringLiteral("CENTRO"), QStringLiteral("Centro"), 60)});
+    Panel2->layout()->addWidget(Filtro);
+    // The list also tells each file's centre.
+    auto columnas = caja::edocta::columnasDeLaLista(QStringLiteral("Eexpediente"));
+    columnas.append(kadmo::DatasetModel::Column::of(QStringLiteral("CENTRO"), QStringLiteral("Centro"), 60));
+    DBGrid1 = caja::edocta::gridDeLaLista(Panel2, "DBGrid1", columnas, this, [this] { elegirExpediente(true); });
     m_modelo = DBGrid1->datasetModel();
     DBGrid1->setMinimumHeight(200);
-    DBGrid1->setEnterHandler([this](const QModelIndex&) {
-        elegirExpediente(true);
-        return false;
-    });
-    connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex&) { elegirExpediente(true); });
     connect(DBGrid1, &QAbstractItemView::clicked, this, [this](const QModelIndex&) { elegirExpediente(false); });
-    DBGrid1->installEventFilter(this);
-    lista->addWidget(DBGrid1);
     Panel2->hide();
     col->addWidget(Panel2, 1);
     connect(Filtro, &QLineEdit::textChanged, this, &TFRMEstadoCta::aplicarFiltro);
@@ -175,15 +116,11 @@ void TFRMEstadoCta::iconos()
 
 bool TFRMEstadoCta::protegido(const std::function<void()>& f, const QString& texto)
 {
-    try {
-        f();
-        return true;
-    } catch (const std::exception& e) {
-        ++m_propios;
-        Messages::failure(texto, QString::fromUtf8(e.what()));
-        --m_propios;
-        return false;
-    }
+    // The failure's box is the window's own: closing it is no new activation.
+    ++m_propios;
+    const bool hecho = caja::edocta::protegido(f, texto);
+    --m_propios;
+    return hecho;
 }
 
 void TFRMEstadoCta::showEvent(QShowEvent* event)
@@ -211,22 +148,13 @@ bool TFRMEstadoCta::event(QEvent* e)
 
 bool TFRMEstadoCta::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        auto* k = static_cast<QKeyEvent*>(event);
-        if (k->key() == Qt::Key_F5 && (watched == Edit2 || watched == DBGrid1)) {
-            SpeedButton1Click();
-            return true;
-        }
-        if (watched == Edit2 && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
-            Edit2KeyEnter();
-            return true;
-        }
-        if (watched == DBGrid1 && k->key() == Qt::Key_Escape) {
-            mostrarLista(false);
-            Edit2->setFocus();
-            return true;
-        }
-    }
+    const caja::edocta::Teclas teclas{[this] { SpeedButton1Click(); }, [this] { Edit2KeyEnter(); },
+                                      [this] {
+                                          mostrarLista(false);
+                                          Edit2->setFocus();
+                                      }};
+    if (caja::edocta::atenderTecla(watched, event, Edit2, DBGrid1, teclas))
+        return true;
     return QWidget::eventFilter(watched, event);
 }
 
@@ -249,18 +177,7 @@ void TFRMEstadoCta::lista(const QString& seccion, const QString& clave)
     }
     if (!DMOdonto)
         return;
-    const LoginContext& l = caja::login();
-    const QString status = liveSettings().flag(seccion, clave) ? QStringLiteral("S") : QStringLiteral("N");
-    kadmo::StoredProc* p = DMOdonto->edoctaxclinica;
-    if (!protegido(
-            [&] {
-                p->close();
-                p->setFiltered(false);
-                p->reopen({{QStringLiteral("P_CENTRO"), QString(l.Cent)},
-                           {QStringLiteral("P_CIUDAD"), QString(l.Cd)},
-                           {QStringLiteral("P_STATUS"), status}});
-            },
-            QStringLiteral("No se pudo leer la lista de expedientes con estado de cuenta.")))
+    if (!protegido([&] { caja::edocta::leerLista(seccion, clave); }, caja::edocta::kListaIlegible))
         return;
     if (m_filtro)
         aplicarFiltro(Filtro->text());
@@ -311,7 +228,7 @@ void TFRMEstadoCta::elegirExpediente(bool cerrar)
     Dataset* d = DMOdonto ? DMOdonto->edoctaxclinica : nullptr;
     if (!d || !d->active() || d->isEmpty())
         return;
-    Edit2->setText(campo(d, "EXPEDIENTE"));
+    Edit2->setText(caja::edocta::texto(d, "EXPEDIENTE"));
     if (cerrar) {
         mostrarLista(false);
         SpeedButton1->setEnabled(true);
@@ -337,15 +254,16 @@ void TFRMEstadoCta::Edit2KeyEnter()
     // The names come from the file of the list's current centre (the login's while the
     // list was never read).
     Dataset* lista = DMOdonto->edoctaxclinica;
-    const QString centro = lista->active() && !lista->isEmpty() ? campo(lista, "CENTRO") : QString(l.Cent);
+    const QString centro
+        = lista->active() && !lista->isEmpty() ? caja::edocta::texto(lista, "CENTRO") : QString(l.Cent);
     if (!protegido(
             [&] {
                 Dataset* e = DMOdonto->Expedientes1a;
                 e->close();
                 e->reopen({{QStringLiteral("EXP"), expediente}, {QStringLiteral("CENTRO"), centro}});
-                Edit3->setText(campo(e, "PATERNO"));
-                Edit4->setText(campo(e, "MATERNO"));
-                Edit5->setText(campo(e, "PACIENTE"));
+                Edit3->setText(caja::edocta::texto(e, "PATERNO"));
+                Edit4->setText(caja::edocta::texto(e, "MATERNO"));
+                Edit5->setText(caja::edocta::texto(e, "PACIENTE"));
                 // The file's open advances stay loaded for the payment window's consult.
                 DMOdonto->SaldosxExpediente->reopen({{QStringLiteral("P_EXPEDIENTE"), expediente},
                                                      {QStringLiteral("P_CAMPUS"), QString(l.Cd)},

@@ -24,16 +24,6 @@ using namespace t401;
 
 namespace {
 
-// What another workstation reads: the committed rows, columns joined by "|".
-QStringList filas(const QString& archivo, const QString& sql)
-{
-    static int n = 0;
-    kadmo::Connection c(QStringLiteral("lector%1").arg(++n), kadmo::DriverKind::Firebird);
-    c.setParams({QStringLiteral("Database=") + archivo, QStringLiteral("User_Name=SYSDBA"),
-                 QStringLiteral("Password=masterkey")});
-    return kadmo::test::queryRows(c.database(), sql);
-}
-
 QString texto(const RecordingSink::Job& job, const char* name)
 {
     const kadmo::ReportPageItem* i = job.document.pages.first().find(QLatin1String(name));
@@ -94,20 +84,21 @@ private slots:
                      "La información ha sido registrada correctamente, presione cualquier tecla para continuar."));
 
         const QString clinica = Installation::clinicDatabase();
-        QCOMPARE(
-            filas(clinica, QStringLiteral("select cast(importe_tot as numeric(9,2)), trim(tipo_serv) from registrovtas "
-                                          "where num_caja = 1 and nota_vta = %1")
-                               .arg(nota)),
-            QStringList{QStringLiteral("70|PUBLICO GENERAL")});
-        QCOMPARE(filas(clinica, QStringLiteral("select nota_vta from datoscaja where num_caja = 1")),
+        QCOMPARE(filasDe(clinica,
+                         QStringLiteral("select cast(importe_tot as numeric(9,2)), trim(tipo_serv) from registrovtas "
+                                        "where num_caja = 1 and nota_vta = %1")
+                             .arg(nota)),
+                 QStringList{QStringLiteral("70|PUBLICO GENERAL")});
+        QCOMPARE(filasDe(clinica, QStringLiteral("select nota_vta from datoscaja where num_caja = 1")),
                  QStringList{QString::number(nota + 1)});
-        QCOMPARE(filas(clinica, QStringLiteral("select cast(pesos as numeric(9,2)), cast(cambio as numeric(9,2)) from "
-                                               "formapago where num_caja = 1 and nota_vta = %1")
-                                    .arg(nota)),
-                 QStringList{QStringLiteral("70|30")});
         QCOMPARE(
-            filas(Installation::financeDatabase(),
-                  QStringLiteral("select count(*) from recibopago where num_caja = 1 and nota_vta = %1").arg(nota)),
+            filasDe(clinica, QStringLiteral("select cast(pesos as numeric(9,2)), cast(cambio as numeric(9,2)) from "
+                                            "formapago where num_caja = 1 and nota_vta = %1")
+                                 .arg(nota)),
+            QStringList{QStringLiteral("70|30")});
+        QCOMPARE(
+            filasDe(Installation::financeDatabase(),
+                    QStringLiteral("select count(*) from recibopago where num_caja = 1 and nota_vta = %1").arg(nota)),
             QStringList{QStringLiteral("1")});
 
         // The copies went to the printer, after the commit, one per configured row.
@@ -183,8 +174,8 @@ private slots:
         for (const Messages::Shown& m : mensajes.shown())
             QCOMPARE(m.text, falla);
         QCOMPARE(
-            filas(Installation::clinicDatabase(),
-                  QStringLiteral("select count(*) from registrovtas where num_caja = 1 and nota_vta = %1").arg(nota)),
+            filasDe(Installation::clinicDatabase(),
+                    QStringLiteral("select count(*) from registrovtas where num_caja = 1 and nota_vta = %1").arg(nota)),
             QStringList{QStringLiteral("0")});
         QVERIFY(impresora.jobs().isEmpty());
         QVERIFY(vista.jobs().isEmpty());
@@ -254,12 +245,12 @@ private slots:
         QVERIFY(mensajes.texts().contains(
             QStringLiteral("Ocurrió un error al tratar de registrar la información. Verifique Recibos Incompletos.")));
         QCOMPARE(
-            filas(Installation::clinicDatabase(),
-                  QStringLiteral("select count(*) from registrovtas where num_caja = 1 and nota_vta = %1").arg(nota)),
+            filasDe(Installation::clinicDatabase(),
+                    QStringLiteral("select count(*) from registrovtas where num_caja = 1 and nota_vta = %1").arg(nota)),
             QStringList{QStringLiteral("0")});
         QCOMPARE(
-            filas(Installation::financeDatabase(),
-                  QStringLiteral("select count(*) from recibopago where num_caja = 1 and nota_vta = %1").arg(nota)),
+            filasDe(Installation::financeDatabase(),
+                    QStringLiteral("select count(*) from recibopago where num_caja = 1 and nota_vta = %1").arg(nota)),
             QStringList{QStringLiteral("0")});
         QVERIFY(impresora.jobs().isEmpty());
         QCOMPARE(w->Nota, nota);

@@ -27,53 +27,25 @@ using kadmo::Messages;
 using kadmo::RecordingSink;
 using namespace t401;
 
-namespace {
-
-QString expediente(int numero)
-{
-    return QStringLiteral("%1/%2")
-        .arg(numero, 5, 10, QLatin1Char('0'))
-        .arg(QDate::currentDate().year() % 100, 2, 10, QLatin1Char('0'));
-}
-
-QStringList filas(const QString& archivo, const QString& sql)
-{
-    static int n = 0;
-    kadmo::Connection c(QStringLiteral("demo%1").arg(++n), kadmo::DriverKind::Firebird);
-    c.setParams({QStringLiteral("Database=") + archivo, QStringLiteral("User_Name=SYSDBA"),
-                 QStringLiteral("Password=masterkey")});
-    return kadmo::test::queryRows(c.database(), sql);
-}
-
-} // namespace
-
 class TestDemoRecorrido : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TestInstallation> inst;
-    std::unique_ptr<kadmo::test::Modulos> m;
-    RecordingSink impresora, vista;
+    Mostrador mostrador;
 
 private slots:
     void initTestCase()
     {
-        inst = std::make_unique<TestInstallation>(true, true);
-        m = std::make_unique<kadmo::test::Modulos>();
-        m->publicar();
-        loginCajero();
+        mostrador.abrir(true);
+        mostrador.antesDeCada();
         FRM401_1 = new TFRM401_1();
-        FRM401_3 = new TFRM401_3();
-        caja::setSalidaRecibos({&impresora, &vista});
+        mostrador.conDialogoDePago();
     }
     void cleanupTestCase()
     {
         caja::setSalidaRecibos({});
-        delete FRM401_3;
-        FRM401_3 = nullptr;
         delete FRM401_1;
         FRM401_1 = nullptr;
-        m.reset();
-        inst.reset();
+        mostrador.cerrar();
     }
 
     // The three notes are whole in both databases, and the box goes on after them; the
@@ -81,22 +53,25 @@ private slots:
     void notesRegistered()
     {
         const int primera = QDate::currentDate().year() * 1000000 + 1;
-        QCOMPARE(filas(Installation::clinicDatabase(),
-                       QStringLiteral("select r.nota_vta, trim(r.tipo_serv), cast(r.importe_tot as numeric(9,2)), "
-                                      "trim(p.expediente), (select count(*) from detallevtas d where d.num_caja = "
-                                      "r.num_caja and d.nota_vta = r.nota_vta), cast(f.pesos as numeric(9,2)), "
-                                      "cast(f.cambio as numeric(9,2)) from registrovtas r join pagos_odontologia p on "
-                                      "p.num_caja = r.num_caja and p.nota_vta = r.nota_vta join formapago f on "
-                                      "f.num_caja = r.num_caja and f.nota_vta = r.nota_vta where r.num_caja = 1 "
-                                      "order by r.nota_vta")),
-                 (QStringList{
-                     QStringLiteral("%1|PUBLICO GENERAL|70||1|70|30").arg(primera),
-                     QStringLiteral("%1|ESPECIALIDADES|500|%2|1|500|0").arg(primera + 1).arg(expediente(3)),
-                     QStringLiteral("%1|SERVICIOS DE CLINICA|250|%2|1|250|0").arg(primera + 2).arg(expediente(1))}));
-        QCOMPARE(filas(Installation::clinicDatabase(),
-                       QStringLiteral("select trim(expediente), trim(recibo_anticipo), cast(importe_tot as "
-                                      "numeric(9,2)), cast(saldo as numeric(9,2)) from anticipos")),
-                 QStringList{QStringLiteral("%1|1-%2|1500|1000").arg(expediente(3)).arg(primera + 1)});
+        QCOMPARE(
+            filasDe(Installation::clinicDatabase(),
+                    QStringLiteral("select r.nota_vta, trim(r.tipo_serv), cast(r.importe_tot as numeric(9,2)), "
+                                   "trim(p.expediente), (select count(*) from detallevtas d where d.num_caja = "
+                                   "r.num_caja and d.nota_vta = r.nota_vta), cast(f.pesos as numeric(9,2)), "
+                                   "cast(f.cambio as numeric(9,2)) from registrovtas r join pagos_odontologia p on "
+                                   "p.num_caja = r.num_caja and p.nota_vta = r.nota_vta join formapago f on "
+                                   "f.num_caja = r.num_caja and f.nota_vta = r.nota_vta where r.num_caja = 1 "
+                                   "order by r.nota_vta")),
+            (QStringList{
+                QStringLiteral("%1|PUBLICO GENERAL|70||1|70|30").arg(primera),
+                QStringLiteral("%1|ESPECIALIDADES|500|%2|1|500|0").arg(primera + 1).arg(expedienteDelRecorrido(3)),
+                QStringLiteral("%1|SERVICIOS DE CLINICA|250|%2|1|250|0")
+                    .arg(primera + 2)
+                    .arg(expedienteDelRecorrido(1))}));
+        QCOMPARE(filasDe(Installation::clinicDatabase(),
+                         QStringLiteral("select trim(expediente), trim(recibo_anticipo), cast(importe_tot as "
+                                        "numeric(9,2)), cast(saldo as numeric(9,2)) from anticipos")),
+                 QStringList{QStringLiteral("%1|1-%2|1500|1000").arg(expedienteDelRecorrido(3)).arg(primera + 1)});
         QCOMPARE(caja::notasSinPublicar(1), QList<int>{});
         QCOMPARE(caja::publicacionesHuerfanas(1), QList<int>{});
         Messages::Script s;
@@ -120,7 +95,7 @@ private slots:
         w.Edit2KeyEnter();
         QCOMPARE(s.texts(),
                  QStringList{QStringLiteral("Desea usar la información seleccionada de MARIA GARCIA LOPEZ ?")});
-        QCOMPARE(w.expediente().trimmed(), expediente(1));
+        QCOMPARE(w.expediente().trimmed(), expedienteDelRecorrido(1));
         QCOMPARE(w.paterno(), QStringLiteral("GARCIA"));
         QCOMPARE(w.nombre(), QStringLiteral("MARIA"));
         QVERIFY(w.Panel5->isEnabled());
@@ -181,13 +156,13 @@ private slots:
         w.ComboBox1aCloseUp();
         QCOMPARE(w.ComboBox1->currentText(), QStringLiteral("AP - SERVICIOS DE CLINICA"));
         QCOMPARE(w.paterno(), QStringLiteral("GARCIA"));
-        QCOMPARE(w.expediente().trimmed(), expediente(1));
+        QCOMPARE(w.expediente().trimmed(), expedienteDelRecorrido(1));
         QCOMPARE(w.importeTotal(), Currency(250));
         QCOMPARE(w.DBGrid1->model()->index(0, LineasVenta::ColDescripcion).data().toString(),
                  QStringLiteral("LIMPIEZA DENTAL"));
-        const qsizetype antes = vista.jobs().size();
+        const qsizetype antes = mostrador.vista.jobs().size();
         w.BitBtn1Click();
-        QVERIFY(vista.jobs().size() > antes);
+        QVERIFY(mostrador.vista.jobs().size() > antes);
         QVERIFY(w.registrando());
         QCOMPARE(s.count(), 0);
     }

@@ -29,15 +29,27 @@ namespace t401 {
 
 using kadmo::test::TestInstallation;
 
-// What another workstation reads of the clinic database: the committed rows, columns joined
-// by "|".
-inline QStringList filasClinica(const QString& sql)
+// What another workstation reads of the database `archivo`: the committed rows, columns
+// joined by "|".
+inline QStringList filasDe(const QString& archivo, const QString& sql)
 {
     static int n = 0;
-    kadmo::Connection c(QStringLiteral("lectorClinica%1").arg(++n), kadmo::DriverKind::Firebird);
-    c.setParams({QStringLiteral("Database=") + Installation::clinicDatabase(), QStringLiteral("User_Name=SYSDBA"),
+    kadmo::Connection c(QStringLiteral("lectorDe%1").arg(++n), kadmo::DriverKind::Firebird);
+    c.setParams({QStringLiteral("Database=") + archivo, QStringLiteral("User_Name=SYSDBA"),
                  QStringLiteral("Password=masterkey")});
     return kadmo::test::queryRows(c.database(), sql);
+}
+
+// The same of the clinic database.
+inline QStringList filasClinica(const QString& sql) { return filasDe(Installation::clinicDatabase(), sql); }
+
+// The walk-through demo's file `numero` ("00003/26"): its files are numbered in the year
+// the installation is made.
+inline QString expedienteDelRecorrido(int numero)
+{
+    return QStringLiteral("%1/%2")
+        .arg(numero, 5, 10, QLatin1Char('0'))
+        .arg(QDate::currentDate().year() % 100, 2, 10, QLatin1Char('0'));
 }
 
 inline void clinica(const QString& sql, const QVariantList& values = {})
@@ -66,9 +78,10 @@ struct Mostrador {
     std::unique_ptr<kadmo::test::Modulos> mods;
     kadmo::RecordingSink impresora, vista;
 
-    void abrir()
+    // `recorrido`: with the walk-through demo's patients, files and notes.
+    void abrir(bool recorrido = false)
     {
-        inst = std::make_unique<kadmo::test::TestInstallation>(true);
+        inst = std::make_unique<kadmo::test::TestInstallation>(true, recorrido);
         mods = std::make_unique<kadmo::test::Modulos>();
         mods->publicar();
     }

@@ -33,41 +33,27 @@ using namespace t401;
 
 namespace {
 
-QString expediente(int numero)
-{
-    return QStringLiteral("%1/%2")
-        .arg(numero, 5, 10, QLatin1Char('0'))
-        .arg(QDate::currentDate().year() % 100, 2, 10, QLatin1Char('0'));
-}
-
 int primeraNota() { return QDate::currentDate().year() * 1000000 + 1; }
 // The demo's root canal: the note that opened the advance account.
 QString reciboAnticipo() { return QStringLiteral("1-%1").arg(primeraNota() + 1); }
 
-QStringList filas(const QString& sql)
-{
-    static int n = 0;
-    kadmo::Connection c(QStringLiteral("abono%1").arg(++n), kadmo::DriverKind::Firebird);
-    c.setParams({QStringLiteral("Database=") + Installation::clinicDatabase(), QStringLiteral("User_Name=SYSDBA"),
-                 QStringLiteral("Password=masterkey")});
-    return kadmo::test::queryRows(c.database(), sql);
-}
-
 // What a payment on account changes and its cancellation gives back.
 QStringList cuentas()
 {
-    return filas(QStringLiteral("select 'A', trim(expediente), trim(recibo_anticipo), cast(saldo as numeric(9,2)) from "
-                                "anticipos"))
-           + filas(QStringLiteral("select 'B', trim(expediente), trim(recibo_anticipo), trim(concepto), "
-                                  "cast(importe as numeric(9,2)), trim(recibopago) from abonos"))
-           + filas(QStringLiteral("select 'E', trim(recibo), tipo_mov, trim(concepto), cast(importe as numeric(9,2)), "
-                                  "cast(saldo as numeric(9,2)), cast(saldo_ant as numeric(9,2)), trim(recibopago), "
-                                  "trim(tipo_serv) from estadocuenta order by consec"));
+    return filasClinica(
+               QStringLiteral("select 'A', trim(expediente), trim(recibo_anticipo), cast(saldo as numeric(9,2)) from "
+                              "anticipos"))
+           + filasClinica(QStringLiteral("select 'B', trim(expediente), trim(recibo_anticipo), trim(concepto), "
+                                         "cast(importe as numeric(9,2)), trim(recibopago) from abonos"))
+           + filasClinica(
+               QStringLiteral("select 'E', trim(recibo), tipo_mov, trim(concepto), cast(importe as numeric(9,2)), "
+                              "cast(saldo as numeric(9,2)), cast(saldo_ant as numeric(9,2)), trim(recibopago), "
+                              "trim(tipo_serv) from estadocuenta order by consec"));
 }
 
 int notaDeLaCaja()
 {
-    return filas(QStringLiteral("select nota_vta from datoscaja where num_caja = 1")).value(0).toInt();
+    return filasClinica(QStringLiteral("select nota_vta from datoscaja where num_caja = 1")).value(0).toInt();
 }
 
 QString etiqueta(const RecordingSink& s, const QString& nombre)
@@ -81,9 +67,7 @@ QString etiqueta(const RecordingSink& s, const QString& nombre)
 class TestTFRM406 : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TestInstallation> inst;
-    std::unique_ptr<kadmo::test::Modulos> m;
-    RecordingSink impresora, vista;
+    Mostrador mostrador;
     QStringList antes; // the accounts before the payment
     int nota = 0;      // the payment's note
 
@@ -125,20 +109,16 @@ class TestTFRM406 : public QObject {
 private slots:
     void initTestCase()
     {
-        inst = std::make_unique<TestInstallation>(true, true);
-        m = std::make_unique<kadmo::test::Modulos>();
-        m->publicar();
-        loginCajero();
+        mostrador.abrir(true);
+        mostrador.antesDeCada();
         FRM404_1 = new TFRM404_1();
-        caja::setSalidaRecibos({&impresora, &vista});
     }
     void cleanupTestCase()
     {
         caja::setSalidaRecibos({});
         delete FRM404_1;
         FRM404_1 = nullptr;
-        m.reset();
-        inst.reset();
+        mostrador.cerrar();
     }
 
     // A file without open advances, an empty file box and a file nobody has: each says so,
@@ -150,7 +130,7 @@ private slots:
         TFRM406 w;
         QCOMPARE(w.Edit1->text().toInt(), caja);
         Messages::Script s;
-        consultar(w, expediente(1));
+        consultar(w, expedienteDelRecorrido(1));
         QCOMPARE(w.Edit3->text(), QStringLiteral("GARCIA"));
         consultar(w, QString());
         consultar(w, QStringLiteral("99999/99"));
@@ -158,12 +138,12 @@ private slots:
         w.CEdit2->setText(QStringLiteral("100"));
         w.BitBtn1Click();
         QCOMPARE(s.texts(),
-                 (QStringList{TFRM406::kSinAnticipos.arg(expediente(1)), TFRM406::kSinExpediente,
+                 (QStringList{TFRM406::kSinAnticipos.arg(expedienteDelRecorrido(1)), TFRM406::kSinExpediente,
                               TFRM406::kSinAnticipos.arg(QStringLiteral("99999/99")), TFRM406::kSinExpediente}));
         QCOMPARE(w.DBGrid1->model()->rowCount(), 0);
         QCOMPARE(cuentas(), antes);
         QCOMPARE(notaDeLaCaja(), caja);
-        QCOMPARE(impresora.count(), 0);
+        QCOMPARE(mostrador.impresora.count(), 0);
     }
 
     // F5 in the file box lists the centre's files with accounts; Enter on one takes it, with
@@ -176,11 +156,11 @@ private slots:
         QTest::keyClick(w.Edit2, Qt::Key_F5);
         QVERIFY(w.Panel2->isVisible());
         kadmo::Dataset* lista = DMOdonto->edoctaxclinica;
-        QVERIFY(lista->locate(QStringLiteral("EXPEDIENTE"), expediente(3)));
+        QVERIFY(lista->locate(QStringLiteral("EXPEDIENTE"), expedienteDelRecorrido(3)));
         w.DBGrid2->setCurrentIndex(w.DBGrid2->model()->index(lista->recNo() - 1, 0));
         QTest::keyClick(w.DBGrid2, Qt::Key_Return);
         QVERIFY(!w.Panel2->isVisible());
-        QCOMPARE(w.Edit2->text(), expediente(3));
+        QCOMPARE(w.Edit2->text(), expedienteDelRecorrido(3));
         QCOMPARE(w.Edit4->text(), QStringLiteral("SOTO"));
         QCOMPARE(w.DBGrid1->model()->rowCount(), 1);
         QCOMPARE(w.anticipos()->fieldByName(QStringLiteral("SALDO")).asCurrency(), Currency(1000));
@@ -242,7 +222,7 @@ private slots:
         const int caja = notaDeLaCaja();
         TFRM406 w;
         Messages::Script s;
-        consultar(w, expediente(3));
+        consultar(w, expedienteDelRecorrido(3));
         QCOMPARE(s.count(), 0);
         w.CEdit1->setText(abono);
         w.CEdit2->setText(efectivo);
@@ -251,9 +231,9 @@ private slots:
         QCOMPARE(s.texts(), QStringList{mensaje});
         QCOMPARE(cuentas(), antes);
         QCOMPARE(notaDeLaCaja(), caja);
-        QCOMPARE(w.Edit2->text(), expediente(3));
+        QCOMPARE(w.Edit2->text(), expedienteDelRecorrido(3));
         QVERIFY(w.BitBtn1->isEnabled());
-        QCOMPARE(impresora.count(), 0);
+        QCOMPARE(mostrador.impresora.count(), 0);
     }
 
     // 300.00 paid with 500.00 cash: the note of the box with its line, payment and
@@ -264,7 +244,7 @@ private slots:
         nota = notaDeLaCaja();
         TFRM406 w;
         Messages::Script s;
-        consultar(w, expediente(3));
+        consultar(w, expedienteDelRecorrido(3));
         QCOMPARE(w.Edit3->text(), QStringLiteral("MARTINEZ"));
         QCOMPARE(w.Edit5->text(), QStringLiteral("LAURA"));
         QCOMPARE(w.DBGrid1->model()->rowCount(), 1);
@@ -278,27 +258,31 @@ private slots:
 
         const QString recibo = QStringLiteral("1-%1").arg(nota);
         QCOMPARE(
-            filas(QStringLiteral("select trim(r.tipo_serv), cast(r.importe_tot as numeric(9,2)), trim(p.expediente), "
-                                 "trim(p.paciente), cast(f.pesos as numeric(9,2)), cast(f.cambio as numeric(9,2)) "
-                                 "from registrovtas r join pagos_odontologia p on p.num_caja = r.num_caja and "
-                                 "p.nota_vta = r.nota_vta join formapago f on f.num_caja = r.num_caja and "
-                                 "f.nota_vta = r.nota_vta where r.num_caja = 1 and r.nota_vta = %1")
-                      .arg(nota)),
-            QStringList{QStringLiteral("ABONO A CUENTA|300|%1|MARTINEZ SOTO LAURA|300|200").arg(expediente(3))});
-        QCOMPARE(filas(QStringLiteral("select codigo, tipo_prod, cast(cant as integer), cast(precio as numeric(9,2)) "
-                                      "from detallevtas where num_caja = 1 and nota_vta = %1")
-                           .arg(nota)),
-                 QStringList{QStringLiteral("5001|5|1|300")});
-        QCOMPARE(filas(QStringLiteral("select cve, cast(importe as numeric(9,2)) from metodopago where num_caja = 1 "
-                                      "and nota_vta = %1")
-                           .arg(nota)),
-                 QStringList{QStringLiteral("01|300")});
+            filasClinica(
+                QStringLiteral("select trim(r.tipo_serv), cast(r.importe_tot as numeric(9,2)), trim(p.expediente), "
+                               "trim(p.paciente), cast(f.pesos as numeric(9,2)), cast(f.cambio as numeric(9,2)) "
+                               "from registrovtas r join pagos_odontologia p on p.num_caja = r.num_caja and "
+                               "p.nota_vta = r.nota_vta join formapago f on f.num_caja = r.num_caja and "
+                               "f.nota_vta = r.nota_vta where r.num_caja = 1 and r.nota_vta = %1")
+                    .arg(nota)),
+            QStringList{
+                QStringLiteral("ABONO A CUENTA|300|%1|MARTINEZ SOTO LAURA|300|200").arg(expedienteDelRecorrido(3))});
+        QCOMPARE(
+            filasClinica(QStringLiteral("select codigo, tipo_prod, cast(cant as integer), cast(precio as numeric(9,2)) "
+                                        "from detallevtas where num_caja = 1 and nota_vta = %1")
+                             .arg(nota)),
+            QStringList{QStringLiteral("5001|5|1|300")});
+        QCOMPARE(
+            filasClinica(QStringLiteral("select cve, cast(importe as numeric(9,2)) from metodopago where num_caja = 1 "
+                                        "and nota_vta = %1")
+                             .arg(nota)),
+            QStringList{QStringLiteral("01|300")});
         QCOMPARE(caja::notasSinPublicar(1), QList<int>{});
         QCOMPARE(caja::publicacionesHuerfanas(1), QList<int>{});
         QCOMPARE(notaDeLaCaja(), nota + 1);
 
         QStringList esperadas = antes;
-        const QString exp = expediente(3), ant = reciboAnticipo();
+        const QString exp = expedienteDelRecorrido(3), ant = reciboAnticipo();
         esperadas.replace(esperadas.indexOf(QStringLiteral("A|%1|%2|1000").arg(exp, ant)),
                           QStringLiteral("A|%1|%2|700").arg(exp, ant));
         esperadas.insert(esperadas.indexOf(QRegularExpression(QStringLiteral("E\\|.*"))),
@@ -306,14 +290,15 @@ private slots:
         esperadas << QStringLiteral("E|%1|2|ABONO A CUENTA|300|700|1000|%2|ESPECIALIDADES").arg(ant, recibo);
         QCOMPARE(cuentas(), esperadas);
 
-        QCOMPARE(impresora.count(), 2); // "ORIGINAL" and "COPIA"
-        QCOMPARE(etiqueta(impresora, QStringLiteral("QRL20")), QStringLiteral("ABONO"));
-        QCOMPARE(etiqueta(impresora, QStringLiteral("QRL20a")), QStringLiteral("$300.00"));
-        QCOMPARE(etiqueta(impresora, QStringLiteral("QRL21")), QStringLiteral("SALDO A PAGAR"));
-        QCOMPARE(etiqueta(impresora, QStringLiteral("QRL21a")), QStringLiteral("$700.00"));
+        QCOMPARE(mostrador.impresora.count(), 2); // "ORIGINAL" and "COPIA"
+        QCOMPARE(etiqueta(mostrador.impresora, QStringLiteral("QRL20")), QStringLiteral("ABONO"));
+        QCOMPARE(etiqueta(mostrador.impresora, QStringLiteral("QRL20a")), QStringLiteral("$300.00"));
+        QCOMPARE(etiqueta(mostrador.impresora, QStringLiteral("QRL21")), QStringLiteral("SALDO A PAGAR"));
+        QCOMPARE(etiqueta(mostrador.impresora, QStringLiteral("QRL21a")), QStringLiteral("$700.00"));
         const QStringList descripcion = [&] {
             QStringList t;
-            for (const kadmo::ReportPageItem* i : impresora.last().document.pages.first().findAll("DESCRIPCION"))
+            for (const kadmo::ReportPageItem* i :
+                 mostrador.impresora.last().document.pages.first().findAll("DESCRIPCION"))
                 t << i->text;
             return t;
         }();
@@ -338,7 +323,7 @@ private slots:
         w.ComboBox1aCloseUp();
         QCOMPARE(w.Edit1->text().toInt(), nota);
         QCOMPARE(w.ComboBox1->currentText(), QStringLiteral("AB - ABONO A CUENTA"));
-        QCOMPARE(w.expediente().trimmed(), expediente(3));
+        QCOMPARE(w.expediente().trimmed(), expedienteDelRecorrido(3));
         QCOMPARE(w.paterno(), QStringLiteral("MARTINEZ"));
         QCOMPARE(w.importeTotal(), Currency(300));
         const caja::NotaConsultada* n = caja::notaMostrada(w);
@@ -346,11 +331,11 @@ private slots:
         QVERIFY(n->areaConAnticipo);
         QCOMPARE(n->abonoImporte, Currency(300));
         QCOMPARE(n->abonoSaldo, Currency(700));
-        const qsizetype impresas = vista.jobs().size();
+        const qsizetype impresas = mostrador.vista.jobs().size();
         w.BitBtn1Click();
-        QVERIFY(vista.jobs().size() > impresas);
-        QCOMPARE(etiqueta(vista, QStringLiteral("QRL20")), QStringLiteral("ABONO"));
-        QCOMPARE(etiqueta(vista, QStringLiteral("QRL21a")), QStringLiteral("$700.00"));
+        QVERIFY(mostrador.vista.jobs().size() > impresas);
+        QCOMPARE(etiqueta(mostrador.vista, QStringLiteral("QRL20")), QStringLiteral("ABONO"));
+        QCOMPARE(etiqueta(mostrador.vista, QStringLiteral("QRL21a")), QStringLiteral("$700.00"));
         QVERIFY2(s.count() == 0, qPrintable(s.texts().join(" | ")));
     }
 
@@ -360,9 +345,9 @@ private slots:
     {
         QCOMPARE(cancelarEnVentana(nota).value(1), caja::kCancelacionCorrecta);
         QCOMPARE(cuentas(), antes);
-        QCOMPARE(
-            filas(QStringLiteral("select status from registrovtas where num_caja = 1 and nota_vta = %1").arg(nota)),
-            QStringList{QStringLiteral("CA")});
+        QCOMPARE(filasClinica(
+                     QStringLiteral("select status from registrovtas where num_caja = 1 and nota_vta = %1").arg(nota)),
+                 QStringList{QStringLiteral("CA")});
     }
 
     // Another box paid against the advance since the window listed it: the registration
@@ -372,7 +357,7 @@ private slots:
         const int caja = notaDeLaCaja();
         TFRM406 w;
         Messages::Script s;
-        consultar(w, expediente(3));
+        consultar(w, expedienteDelRecorrido(3));
         w.CEdit1->setText(QStringLiteral("300"));
         w.CEdit2->setText(QStringLiteral("300"));
         clinica(QStringLiteral("update anticipos set saldo = 200 where recibo_anticipo = ?"), {reciboAnticipo()});
@@ -383,7 +368,7 @@ private slots:
         QCOMPARE(cuentas(), antes);
         QCOMPARE(notaDeLaCaja(), caja);
         QCOMPARE(caja::publicacionesHuerfanas(1), QList<int>{});
-        QCOMPARE(w.Edit2->text(), expediente(3));
+        QCOMPARE(w.Edit2->text(), expedienteDelRecorrido(3));
         QVERIFY(w.BitBtn1->isEnabled());
     }
 
@@ -396,16 +381,17 @@ private slots:
         {
             TFRM406 w;
             Messages::Script s;
-            consultar(w, expediente(3));
+            consultar(w, expedienteDelRecorrido(3));
             w.CEdit1->setText(QStringLiteral("100"));
             w.CEdit2->setText(QStringLiteral("100"));
             w.BitBtn1Click();
             QCOMPARE(s.texts().value(0), caja::kRegistroCorrecto);
         }
         QVERIFY(cuentas() != inicio);
-        inst->setSetting(QStringLiteral("Cliente"), QStringLiteral("sector"), QStringLiteral("1")); // Empresarial
+        mostrador.inst->setSetting(QStringLiteral("Cliente"), QStringLiteral("sector"),
+                                   QStringLiteral("1")); // Empresarial
         const QStringList vistos = cancelarEnVentana(n);
-        inst->removeSetting(QStringLiteral("Cliente"), QStringLiteral("sector"));
+        mostrador.inst->removeSetting(QStringLiteral("Cliente"), QStringLiteral("sector"));
         QCOMPARE(vistos.value(1), caja::kCancelacionCorrecta);
         QCOMPARE(cuentas(), inicio);
     }
@@ -418,19 +404,21 @@ private slots:
         {
             TFRM406 w;
             Messages::Script s;
-            consultar(w, expediente(3));
+            consultar(w, expedienteDelRecorrido(3));
             w.CEdit1->setText(QStringLiteral("1,000.00"));
             w.CEdit3->setText(QStringLiteral("1000"));
             w.ComboBox1->setCurrentIndex(1); // "Crédito"
             w.BitBtn1Click();
-            consultar(w, expediente(3));
-            QCOMPARE(s.texts(), (QStringList{caja::kRegistroCorrecto, TFRM406::kSinAnticipos.arg(expediente(3))}));
+            consultar(w, expedienteDelRecorrido(3));
+            QCOMPARE(s.texts(),
+                     (QStringList{caja::kRegistroCorrecto, TFRM406::kSinAnticipos.arg(expedienteDelRecorrido(3))}));
         }
-        QCOMPARE(filas(QStringLiteral("select cve, cast(importe as numeric(9,2)) from metodopago where num_caja = 1 "
-                                      "and nota_vta = %1")
-                           .arg(n)),
-                 QStringList{QStringLiteral("04|1000")});
-        QVERIFY(cuentas().contains(QStringLiteral("A|%1|%2|0").arg(expediente(3), reciboAnticipo())));
+        QCOMPARE(
+            filasClinica(QStringLiteral("select cve, cast(importe as numeric(9,2)) from metodopago where num_caja = 1 "
+                                        "and nota_vta = %1")
+                             .arg(n)),
+            QStringList{QStringLiteral("04|1000")});
+        QVERIFY(cuentas().contains(QStringLiteral("A|%1|%2|0").arg(expedienteDelRecorrido(3), reciboAnticipo())));
         const QStringList vistos = cancelarEnVentana(n);
         QCOMPARE(vistos.value(1), caja::kCancelacionCorrecta);
         QCOMPARE(cuentas(), antes);

@@ -1,3 +1,4 @@
+#include "accesoporteclado.h"
 #include "testinstallation.h"
 #include "testmain.h"
 
@@ -153,31 +154,11 @@ class TestAcceso : public QObject {
                                                     : kClave;
     }
 
-    // Logs in by keyboard through "Acceso a Usuario": the login dialog's own modal loop,
-    // the name, Enter, the password, Enter. A dialog still up after a while is closed, so a
-    // failed login fails the test instead of hanging it.
+    // Logs in by keyboard through "Acceso a Usuario", the login dialog's own modal loop.
     bool entrarPorDialogo(const QString& usuario, const QString& pass)
     {
         m_ultimoPorDialogo = true;
-        Messages::Script boxes;
-        TFRMAcceso* d = FRMAcceso;
-        bool tecleado = false;
-        QTimer::singleShot(0, d, [d, usuario, pass, &tecleado] {
-            tecleado = d->isVisible();
-            d->Edit1->clear();
-            QTest::keyClicks(d->Edit1, usuario);
-            QTest::keyClick(d->Edit1, Qt::Key_Return);
-            QTest::keyClicks(d->Edit2, pass);
-            QTest::keyClick(d->Edit2, Qt::Key_Return);
-        });
-        QTimer::singleShot(10000, d, [d] {
-            if (d->isVisible())
-                d->reject();
-        });
-        FRM000->item(QStringLiteral("J1"))->trigger();
-        if (!tecleado || boxes.count() != 0)
-            qWarning() << "shown:" << tecleado << "boxes:" << boxes.texts();
-        return tecleado && boxes.count() == 0 && d->isHidden() && FRM000->Login.Usuario.text() == usuario;
+        return kadmo::test::entrarPorTeclado(usuario, pass);
     }
 
 private slots:

@@ -1,3 +1,4 @@
+#include "accesoporteclado.h"
 #include "testinstallation.h"
 #include "testmain.h"
 
@@ -279,26 +280,7 @@ class TestMenuCompleto : public QObject {
     // Logs in by keyboard through "Acceso a Usuario", as test_acceso does.
     bool entrar(const QString& usuario)
     {
-        Messages::Script boxes;
-        TFRMAcceso* d = FRMAcceso;
-        const QString pass = m_claves.value(usuario, kClave);
-        bool tecleado = false;
-        QTimer::singleShot(0, d, [d, usuario, pass, &tecleado] {
-            tecleado = d->isVisible();
-            d->Edit1->clear();
-            QTest::keyClicks(d->Edit1, usuario);
-            QTest::keyClick(d->Edit1, Qt::Key_Return);
-            QTest::keyClicks(d->Edit2, pass);
-            QTest::keyClick(d->Edit2, Qt::Key_Return);
-        });
-        QTimer::singleShot(10000, d, [d] {
-            if (d->isVisible())
-                d->reject();
-        });
-        FRM000->item(QStringLiteral("J1"))->trigger();
-        if (!tecleado || boxes.count() != 0)
-            qWarning() << "mostrado:" << tecleado << "cajas:" << boxes.texts();
-        return tecleado && boxes.count() == 0 && d->isHidden() && FRM000->Login.Usuario.text() == usuario;
+        return kadmo::test::entrarPorTeclado(usuario, m_claves.value(usuario, kClave));
     }
 
     // Runs one command as a user does and checks what it opened. The faults go to

@@ -67,9 +67,7 @@ private slots:
         QString why;
         // The workstations' own local database is shared by the two children of this
         // machine; the clinic and finance databases go through the server.
-        QVERIFY2(kadmo::test::useSharedEmbedded(m_firebird.path(), &why), qPrintable(why));
-        QVERIFY2(QFileInfo::exists(ChildProcess::helperPath(QString::fromLatin1(kHijo))),
-                 "the helper kadmo-hijo-registro is built next to the tests");
+        QVERIFY2(kadmo::test::useSharedEmbeddedWithChild(m_firebird.path(), kHijo, &why), qPrintable(why));
         m_inst = std::make_unique<TestInstallation>(true);
 
         m_server = kadmo::test::servidorDeLaClinica(*m_inst, &why);

@@ -11,7 +11,6 @@
 #include "platform/security/passwordhash.h"
 
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -83,9 +82,7 @@ private slots:
     void initTestCase()
     {
         QString why;
-        QVERIFY2(kadmo::test::useSharedEmbedded(m_firebird.path(), &why), qPrintable(why));
-        QVERIFY2(QFileInfo::exists(ChildProcess::helperPath(QString::fromLatin1(kHijo))),
-                 "the helper kadmo-hijo-cliente is built next to the tests");
+        QVERIFY2(kadmo::test::useSharedEmbeddedWithChild(m_firebird.path(), kHijo, &why), qPrintable(why));
         m_inst = std::make_unique<TestInstallation>(true);
         // A consultation workstation logs its cashier in as it starts.
         TestInstallation::exec(Installation::clinicDatabase(),

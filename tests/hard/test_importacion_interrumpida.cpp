@@ -156,9 +156,7 @@ private slots:
     void initTestCase()
     {
         QString why;
-        QVERIFY2(kadmo::test::useSharedEmbedded(m_firebird.path(), &why), qPrintable(why));
-        QVERIFY2(QFileInfo::exists(ChildProcess::helperPath(QString::fromLatin1(kHijo))),
-                 "the helper kadmo-hijo-registro is built next to the tests");
+        QVERIFY2(kadmo::test::useSharedEmbeddedWithChild(m_firebird.path(), kHijo, &why), qPrintable(why));
         m_inst = std::make_unique<TestInstallation>(true);
         m_inst->setSetting(QStringLiteral("Expedientes"), QStringLiteral("sysanterior"), QStringLiteral("S"));
         // The previous system's database has no fault point of its own: it gets the clinic's.

@@ -100,14 +100,9 @@ private slots:
     void initTestCase()
     {
         QString why;
-        QVERIFY2(kadmo::test::useSharedEmbedded(m_firebird.path(), &why), qPrintable(why));
-        QVERIFY2(QFileInfo::exists(ChildProcess::helperPath(QString::fromLatin1(kHijo))),
-                 "the helper kadmo-hijo-registro is built next to the tests");
+        QVERIFY2(kadmo::test::useSharedEmbeddedWithChild(m_firebird.path(), kHijo, &why), qPrintable(why));
         m_inst = std::make_unique<TestInstallation>(true);
-        m_bases = std::make_unique<kadmo::test::BasesDePaso>();
-        m_bases->agregar(QStringLiteral("clinica"), Installation::clinicDatabase());
-        m_bases->agregar(QStringLiteral("finanzas"), Installation::financeDatabase());
-        m_bases->prepararPasos();
+        m_bases = kadmo::test::BasesDePaso::deClinicaYFinanzas();
         m_clinica = &de(QStringLiteral("clinica"));
         m_finanzas = &de(QStringLiteral("finanzas"));
         // The clinic's own step without a procedure: the counter's update, which also makes

@@ -44,6 +44,15 @@ kadmo::Connection& BasesDePaso::de(const QString& base)
     return *b->conexion;
 }
 
+std::unique_ptr<BasesDePaso> BasesDePaso::deClinicaYFinanzas()
+{
+    auto b = std::make_unique<BasesDePaso>();
+    b->agregar(QStringLiteral("clinica"), Installation::clinicDatabase());
+    b->agregar(QStringLiteral("finanzas"), Installation::financeDatabase());
+    b->prepararPasos();
+    return b;
+}
+
 void BasesDePaso::prepararPasos()
 {
     for (const Base& b : m_bases) {

@@ -134,6 +134,9 @@ public:
     BasesDePaso& operator=(const BasesDePaso&) = delete;
 
     void agregar(const QString& base, const QString& archivo);
+    // "clinica" and "finanzas", the installation's clinic and finance databases, their steps
+    // prepared.
+    static std::unique_ptr<BasesDePaso> deClinicaYFinanzas();
     kadmo::Connection& de(const QString& base);
     // The logging fault point and the commit step on each (each must have the fault
     // point's exception already).

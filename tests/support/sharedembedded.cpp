@@ -1,5 +1,6 @@
 #include "sharedembedded.h"
 
+#include "childprocess.h"
 #include "firebirdserver.h"
 
 #include <QDir>
@@ -44,6 +45,17 @@ bool useSharedEmbedded(const QString& folder, QString* why, const QByteArray& ex
     qputenv("FIREBIRD", QFile::encodeName(dir.absolutePath()));
     qputenv("FIREBIRD_LOCK", QFile::encodeName(dir.absoluteFilePath(QStringLiteral("lock"))));
     return true;
+}
+
+bool useSharedEmbeddedWithChild(const QString& folder, const char* child, QString* why)
+{
+    if (!useSharedEmbedded(folder, why))
+        return false;
+    if (QFileInfo::exists(ChildProcess::helperPath(QString::fromLatin1(child))))
+        return true;
+    if (why)
+        *why = QStringLiteral("the helper %1 is built next to the tests").arg(QLatin1String(child));
+    return false;
 }
 
 } // namespace kadmo::test

@@ -17,4 +17,8 @@ namespace kadmo::test {
 // `extraConfig` adds lines to that firebird.conf (e.g. a small page cache).
 bool useSharedEmbedded(const QString& folder, QString* why = nullptr, const QByteArray& extraConfig = {});
 
+// The same for a test whose child is the helper program `child`, built next to the tests:
+// false with `why` filled also when the helper is not there.
+bool useSharedEmbeddedWithChild(const QString& folder, const char* child, QString* why);
+
 } // namespace kadmo::test
