@@ -173,7 +173,7 @@ private slots:
         TFRM406 w;
         Messages::Script s;
         consultar(w, QStringLiteral("3/%1").arg(QDate::currentDate().year() % 100, 2, 10, QLatin1Char('0')));
-        QCOMPARE(w.Edit2->text(), expediente(3));
+        QCOMPARE(w.Edit2->text(), expedienteDelRecorrido(3));
         QCOMPARE(w.Edit3->text(), QStringLiteral("MARTINEZ"));
         QCOMPARE(w.DBGrid1->model()->rowCount(), 1);
         QCOMPARE(w.DBGrid1->model()->index(0, 2).data().toString(), QStringLiteral("$1,500.00"));
