@@ -42,14 +42,9 @@ using Valores = QList<std::pair<QString, QVariant>>;
 QString texto(Dataset& ds, const char* campo) { return ds.fieldByName(QLatin1String(campo)).asString().trimmed(); }
 
 // A statement of the cancellation on the clinic connection, inside its transaction.
-std::unique_ptr<Dataset> sentencia(kadmo::Connection* c, const QString& sql, const Valores& valores)
+std::unique_ptr<Dataset> deLaCancelacion(kadmo::Connection* c, const QString& sql, const Valores& valores)
 {
-    auto ds = std::make_unique<Dataset>(QStringLiteral("Cancelacion"));
-    ds->setConnection(c);
-    ds->setSql(sql);
-    for (const auto& [nombre, valor] : valores)
-        ds->paramByName(nombre).setValue(valor);
-    return ds;
+    return caja::sentencia(c, sql, valores, QStringLiteral("Cancelacion"));
 }
 
 } // namespace
@@ -129,7 +124,7 @@ CancelacionNota::CancelacionNota(NotaACancelar nota) : m_nota(std::move(nota))
 void CancelacionNota::ejecutar(const QString& sql, const CancelacionNota::Valores& valores, const char* paso,
                                int filasEsperadas)
 {
-    auto ds = sentencia(m_clinica, sql, valores);
+    auto ds = deLaCancelacion(m_clinica, sql, valores);
     ds->execSql();
     if (filasEsperadas >= 0 && ds->rowsAffected() != filasEsperadas)
         throw DbError(QStringLiteral("%1: se esperaban %2 filas y se modificaron %3 (nota %4).")
@@ -141,10 +136,10 @@ void CancelacionNota::ejecutar(const QString& sql, const CancelacionNota::Valore
 
 QList<CancelacionNota::Abono> CancelacionNota::leerAbonos()
 {
-    auto ds = sentencia(m_clinica,
-                        QStringLiteral("select campus, expediente, recibo_anticipo, importe from abonos "
-                                       "where recibopago = :recibo"),
-                        {{QStringLiteral("RECIBO"), ReciboPago}});
+    auto ds = deLaCancelacion(m_clinica,
+                              QStringLiteral("select campus, expediente, recibo_anticipo, importe from abonos "
+                                             "where recibopago = :recibo"),
+                              {{QStringLiteral("RECIBO"), ReciboPago}});
     ds->open();
     QList<Abono> abonos;
     for (ds->first(); !ds->eof(); ds->next())
@@ -158,11 +153,12 @@ void CancelacionNota::CancelarNota()
     Ban = true;
     // The note as it is stored: its status, its service and its payer's file. The boxes of
     // the window only show them.
-    auto reg = sentencia(m_clinica,
-                         QStringLiteral("select r.status, p.tipo_serv, p.expediente, p.paciente from registrovtas r "
-                                        "left join pagos_odontologia p on p.num_caja = r.num_caja and "
-                                        "p.nota_vta = r.nota_vta where r.num_caja = :caja and r.nota_vta = :nota"),
-                         {{QStringLiteral("CAJA"), m_nota.caja}, {QStringLiteral("NOTA"), m_nota.nota}});
+    auto reg
+        = deLaCancelacion(m_clinica,
+                          QStringLiteral("select r.status, p.tipo_serv, p.expediente, p.paciente from registrovtas r "
+                                         "left join pagos_odontologia p on p.num_caja = r.num_caja and "
+                                         "p.nota_vta = r.nota_vta where r.num_caja = :caja and r.nota_vta = :nota"),
+                          {{QStringLiteral("CAJA"), m_nota.caja}, {QStringLiteral("NOTA"), m_nota.nota}});
     reg->open();
     if (reg->isEmpty())
         throw DbError(QStringLiteral("La nota %1 no se encuentra registrada.").arg(ReciboPago));
@@ -208,12 +204,12 @@ void CancelacionNota::BorrarAbonos()
     for (const Abono& a : abonos) {
         if (a.campus.isEmpty() || a.expediente.isEmpty() || a.reciboAnticipo.isEmpty())
             throw DbError(QStringLiteral("Un abono de la nota %1 no dice a qué anticipo pertenece.").arg(ReciboPago));
-        auto ant = sentencia(m_clinica,
-                             QStringLiteral("select saldo from anticipos where campus = :campus and expediente = "
-                                            ":expediente and recibo_anticipo = :recibo"),
-                             {{QStringLiteral("CAMPUS"), a.campus},
-                              {QStringLiteral("EXPEDIENTE"), a.expediente},
-                              {QStringLiteral("RECIBO"), a.reciboAnticipo}});
+        auto ant = deLaCancelacion(m_clinica,
+                                   QStringLiteral("select saldo from anticipos where campus = :campus and expediente = "
+                                                  ":expediente and recibo_anticipo = :recibo"),
+                                   {{QStringLiteral("CAMPUS"), a.campus},
+                                    {QStringLiteral("EXPEDIENTE"), a.expediente},
+                                    {QStringLiteral("RECIBO"), a.reciboAnticipo}});
         ant->open();
         if (ant->recordCount() != 1)
             throw DbError(QStringLiteral("No se encontró el anticipo %1 del expediente %2 para devolverle el abono de "
@@ -240,9 +236,9 @@ void CancelacionNota::BorrarAbonos()
 
 void CancelacionNota::BorrarAnticipo()
 {
-    auto ant = sentencia(m_clinica,
-                         QStringLiteral("select campus, expediente from anticipos where recibo_anticipo = :recibo"),
-                         {{QStringLiteral("RECIBO"), ReciboPago}});
+    auto ant = deLaCancelacion(
+        m_clinica, QStringLiteral("select campus, expediente from anticipos where recibo_anticipo = :recibo"),
+        {{QStringLiteral("RECIBO"), ReciboPago}});
     ant->open();
     if (ant->isEmpty())
         return;
@@ -251,7 +247,8 @@ void CancelacionNota::BorrarAnticipo()
         throw DbError(
             QStringLiteral("La nota %1 no tiene expediente: no se puede cancelar su anticipo.").arg(ReciboPago));
     // Payments already made against this advance would be left pointing at nothing.
-    auto usos = sentencia(m_clinica,
+    auto usos
+        = deLaCancelacion(m_clinica,
                           QStringLiteral("select distinct recibopago from abonos where recibo_anticipo = :recibo and "
                                          "expediente = :expediente order by recibopago"),
                           {{QStringLiteral("RECIBO"), ReciboPago}, {QStringLiteral("EXPEDIENTE"), m_expediente}});
@@ -265,10 +262,11 @@ void CancelacionNota::BorrarAnticipo()
 
     ejecutar(QStringLiteral("delete from estadocuenta where expediente = :expediente and recibopago = :recibo"),
              {{QStringLiteral("EXPEDIENTE"), m_expediente}, {QStringLiteral("RECIBO"), ReciboPago}}, "estadocuenta");
-    auto borrado = sentencia(m_clinica,
-                             QStringLiteral("delete from anticipos where expediente = :expediente and "
-                                            "recibo_anticipo = :recibo"),
-                             {{QStringLiteral("EXPEDIENTE"), m_expediente}, {QStringLiteral("RECIBO"), ReciboPago}});
+    auto borrado
+        = deLaCancelacion(m_clinica,
+                          QStringLiteral("delete from anticipos where expediente = :expediente and "
+                                         "recibo_anticipo = :recibo"),
+                          {{QStringLiteral("EXPEDIENTE"), m_expediente}, {QStringLiteral("RECIBO"), ReciboPago}});
     borrado->execSql();
     if (borrado->rowsAffected() < 1)
         throw DbError(
@@ -277,10 +275,10 @@ void CancelacionNota::BorrarAnticipo()
 
 void CancelacionNota::BorrarExpediente()
 {
-    auto exp = sentencia(m_clinica,
-                         QStringLiteral("select campus, expediente from expedientes where num_caja = :caja and "
-                                        "nota_vta = :nota"),
-                         {{QStringLiteral("CAJA"), m_nota.caja}, {QStringLiteral("NOTA"), m_nota.nota}});
+    auto exp = deLaCancelacion(m_clinica,
+                               QStringLiteral("select campus, expediente from expedientes where num_caja = :caja and "
+                                              "nota_vta = :nota"),
+                               {{QStringLiteral("CAJA"), m_nota.caja}, {QStringLiteral("NOTA"), m_nota.nota}});
     exp->open();
     if (exp->isEmpty())
         return;
@@ -303,17 +301,17 @@ void CancelacionNota::BorrarExpediente()
 
 void CancelacionNota::BorrarAdmision()
 {
-    auto adm
-        = sentencia(m_clinica, QStringLiteral("select folio from admision where num_caja = :caja and nota_vta = :nota"),
-                    {{QStringLiteral("CAJA"), m_nota.caja}, {QStringLiteral("NOTA"), m_nota.nota}});
+    auto adm = deLaCancelacion(m_clinica,
+                               QStringLiteral("select folio from admision where num_caja = :caja and nota_vta = :nota"),
+                               {{QStringLiteral("CAJA"), m_nota.caja}, {QStringLiteral("NOTA"), m_nota.nota}});
     adm->open();
     QList<int> folios;
     for (adm->first(); !adm->eof(); adm->next())
         folios << adm->fieldByName(QStringLiteral("FOLIO")).asInteger();
     adm->close();
     for (int folio : folios) {
-        auto exp = sentencia(m_clinica, QStringLiteral("select count(*) from expedientes where folio = :folio"),
-                             {{QStringLiteral("FOLIO"), folio}});
+        auto exp = deLaCancelacion(m_clinica, QStringLiteral("select count(*) from expedientes where folio = :folio"),
+                                   {{QStringLiteral("FOLIO"), folio}});
         exp->open();
         const bool conExpediente = exp->valueAt(1, 0).toInt() > 0;
         exp->close();
@@ -346,7 +344,7 @@ void CancelacionNota::retirarPublicacion()
 bool CancelacionNota::notaCancelada()
 {
     try {
-        auto q = sentencia(
+        auto q = deLaCancelacion(
             m_clinica, QStringLiteral("select status from registrovtas where num_caja = :caja and nota_vta = :nota"),
             {{QStringLiteral("CAJA"), m_nota.caja}, {QStringLiteral("NOTA"), m_nota.nota}});
         q->open();

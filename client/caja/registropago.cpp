@@ -926,12 +926,7 @@ void RegistroPago::Abono()
     const QString reciboPago = recibo(n.login.Caja, n.Nota);
     kadmo::Connection* c = conexionClinica();
     auto sentencia = [c](const QString& sql, const QList<std::pair<QString, QVariant>>& valores) {
-        auto ds = std::make_unique<Dataset>(QStringLiteral("AbonoRegistro"));
-        ds->setConnection(c);
-        ds->setSql(sql);
-        for (const auto& [nombre, valor] : valores)
-            ds->paramByName(nombre).setValue(valor);
-        return ds;
+        return caja::sentencia(c, sql, valores, QStringLiteral("AbonoRegistro"));
     };
     const QList<std::pair<QString, QVariant>> llave{{QStringLiteral("CAMPUS"), a.campus},
                                                     {QStringLiteral("EXPEDIENTE"), n.expediente.trimmed()},
@@ -1060,16 +1055,18 @@ QList<int> notasDeLaCaja(kadmo::Connection* c, const QString& tabla, int caja, i
     return out;
 }
 
-// What `de` holds and `en` does not.
-QList<int> faltantes(const QList<int>& de, const QList<int>& en)
+// What `de` holds and `en` holds too (`comun`) or does not, in the order of `de`.
+QList<int> filtrar(const QList<int>& de, const QList<int>& en, bool comun)
 {
     const QSet<int> hay(en.begin(), en.end());
     QList<int> out;
     for (int n : de)
-        if (!hay.contains(n))
+        if (hay.contains(n) == comun)
             out << n;
     return out;
 }
+
+QList<int> faltantes(const QList<int>& de, const QList<int>& en) { return filtrar(de, en, false); }
 
 } // namespace
 
@@ -1090,8 +1087,7 @@ QList<int> publicacionesDeCanceladas(int caja)
     const QList<int> todas = notasDeLaCaja(conexionClinica(), QStringLiteral("registrovtas"), caja, publicadas.first());
     const QList<int> vigentes
         = notasDeLaCaja(conexionClinica(), QStringLiteral("registrovtas"), caja, publicadas.first(), true);
-    const QList<int> canceladas = faltantes(todas, vigentes);
-    return faltantes(publicadas, faltantes(publicadas, canceladas));
+    return filtrar(publicadas, faltantes(todas, vigentes), true);
 }
 
 QList<int> notasSinPublicar(int caja)

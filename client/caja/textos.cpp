@@ -13,6 +13,13 @@ QString Rellenar(const QString& texto, int ancho, QChar relleno, bool izquierda)
     return izquierda ? pad + texto : texto + pad;
 }
 
+QString capitalizada(const QString& texto)
+{
+    if (texto.isEmpty())
+        return texto;
+    return texto.left(1) + texto.mid(1).toLower();
+}
+
 QString Mayusculas(const QString& texto)
 {
     QString r = texto;

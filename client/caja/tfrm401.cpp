@@ -3,6 +3,7 @@
 #include "client/caja/tfrm401.h"
 
 #include "client/caja/contexto.h"
+#include "client/caja/textos.h"
 #include "client/data/tdmingresoscaja.h"
 #include "client/data/tdmodonto.h"
 #include "client/shell/globales.h"
@@ -116,14 +117,6 @@ public:
         return numero ? Currency::fromDouble(importe).format() : QStyledItemDelegate::displayText(value, locale);
     }
 };
-
-// "CLINICA ARBOLADA" -> "Clinica arbolada".
-QString capitalizada(const QString& texto)
-{
-    if (texto.isEmpty())
-        return texto;
-    return texto.left(1) + texto.mid(1).toLower();
-}
 
 } // namespace
 
@@ -677,7 +670,7 @@ void TFRM401::FormCreate()
             e3->setEnabled(true);
     const LoginContext& login = caja::login();
     Label2a->setNombre(login.NombreCorto);
-    Label3a->setNombre(capitalizada(login.Centro));
+    Label3a->setNombre(caja::capitalizada(login.Centro));
     Label4a->setText(login.TR);
     RadioGroup1->setItemIndex(0);
     RadioGroup1Click();

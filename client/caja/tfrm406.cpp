@@ -6,6 +6,8 @@
 #include "client/caja/edocta_ventana.h"
 #include "client/caja/enlacecaja.h"
 #include "client/caja/registropago.h"
+#include "client/caja/textos.h"
+#include "client/data/dmsupport.h"
 #include "client/data/tdmingresoscaja.h"
 #include "client/data/tdmodonto.h"
 #include "client/shell/ventanas.h"
@@ -52,24 +54,17 @@ const QString kServicio = QStringLiteral("AB - ABONO A CUENTA");
 
 // An amount as the cashier types it: "1,250.50", "$ 300" or empty (0). Nothing for text
 // that is no amount.
-std::optional<Currency> importe(const QString& texto)
+std::optional<Currency> importe(QString texto)
 {
-    QString t = texto.trimmed();
-    t.remove(QLatin1Char('$')).remove(QLatin1Char(',')).remove(QLatin1Char(' '));
-    if (t.isEmpty())
-        return Currency();
-    return Currency::fromString(t);
+    texto.remove(QLatin1Char(' '));
+    return texto.isEmpty() ? Currency() : Currency::fromString(texto);
 }
 
-// "CLINICA ARBOLADA" -> "Clinica arbolada", as the payment window shows its centre.
-QString capitalizada(const QString& texto) { return texto.isEmpty() ? texto : texto.left(1) + texto.mid(1).toLower(); }
-
-std::unique_ptr<Dataset> consulta(kadmo::Connection* c, const QString& sql, Dataset::ParamValues valores)
+std::unique_ptr<Dataset> consulta(kadmo::Connection* c, const QString& sql,
+                                  const QList<std::pair<QString, QVariant>>& valores)
 {
-    auto d = std::make_unique<Dataset>(QStringLiteral("Abono406"));
-    d->setConnection(c);
-    d->setSql(sql);
-    d->reopen(valores);
+    auto d = caja::sentencia(c, sql, valores, QStringLiteral("Abono406"));
+    d->open();
     return d;
 }
 
@@ -93,11 +88,7 @@ TFRM406::TFRM406(QWidget* parent) : QWidget(parent)
         m_anticipos->setConnection(DMOdonto->SaldosxExpediente->connection());
     m_anticipos->setSql(QStringLiteral("select * from KDSALDOSXEXPEDIENTE(:P_EXPEDIENTE, :P_CAMPUS, 0, 0, 2)"));
     // Before the grid's model hears of the opening, so the grid shows money.
-    connect(m_anticipos.get(), &Dataset::afterOpen, this, [this] {
-        for (const char* f : {"IMPORTE_TOT", "SALDO"})
-            if (kadmo::Field* campo = m_anticipos->findField(QLatin1String(f)))
-                campo->setDisplayFormat(QStringLiteral("$#,##0.00"));
-    });
+    dm::moneyFields(m_anticipos.get(), {QStringLiteral("IMPORTE_TOT"), QStringLiteral("SALDO")});
     construir();
     Limpiar();
 }
@@ -509,7 +500,7 @@ void TFRM406::BitBtn1Click()
         d.nota = nota.Nota;
         d.tipoCambio = nota.tipoCambio ? *nota.tipoCambio : Currency();
         d.servicio = kServicio;
-        d.centro = capitalizada(QString(caja::login().Centro));
+        d.centro = caja::capitalizada(QString(caja::login().Centro));
         d.clasificacion = area;
         d.areaAnticipo = true;
         d.expediente = nota.expediente;
