@@ -19,6 +19,8 @@
 #include <QVBoxLayout>
 #include <QValidator>
 
+#include <limits>
+
 namespace kadmo {
 
 // ---------------------------------------------------------------- EnlaceCampo
@@ -150,9 +152,9 @@ void DBEdit::leerCampo()
                         && (f->dataType() == FieldType::SmallInt || f->dataType() == FieldType::Integer
                             || f->dataType() == FieldType::BigInt);
     if (entero && !validator())
-        setValidator(new ValidadorEntero(f->dataType() == FieldType::SmallInt  ? 32767
-                                         : f->dataType() == FieldType::Integer ? 2147483647
-                                                                               : 9223372036854775807LL,
+        setValidator(new ValidadorEntero(f->dataType() == FieldType::SmallInt  ? std::numeric_limits<qint16>::max()
+                                         : f->dataType() == FieldType::Integer ? std::numeric_limits<qint32>::max()
+                                                                               : std::numeric_limits<qint64>::max(),
                                          this));
     setText(f ? f->asString() : QString());
     setCursorPosition(0);
