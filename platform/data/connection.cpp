@@ -118,6 +118,7 @@ void Connection::close()
         QSqlDatabase db = QSqlDatabase::database(m_qtName, false);
         // The engine refuses to detach an attachment with a transaction open.
         m_kept.reset();
+        m_transactionStatements.reset();
         if (!db.isOpen())
             return;
         if (m_inTransaction)
@@ -161,6 +162,28 @@ fb::KeptStatements* Connection::keptStatements()
 
 void Connection::dropKeptStatements() { m_kept.reset(); }
 
+fb::KeptStatements* Connection::transactionStatements()
+{
+    if (m_kind != DriverKind::Firebird)
+        return nullptr;
+    if (!m_transactionStatements) {
+        const unsigned attachment = attachmentHandle();
+        if (!attachment)
+            return nullptr;
+        m_transactionStatements
+            = std::make_unique<fb::KeptStatements>(attachment, 96, fb::KeptStatements::Kind::AnyStatement);
+    }
+    return m_transactionStatements.get();
+}
+
+void Connection::dropAttachment()
+{
+    const qint64 id = m_attachmentId;
+    m_inTransaction = false;
+    close();
+    endAttachment(id);
+}
+
 void Connection::setKeepStatements(bool on)
 {
     m_keepStatements = on;
@@ -171,7 +194,7 @@ void Connection::setKeepStatements(bool on)
 void Connection::startTransaction()
 {
     QSqlDatabase db = database();
-    if (m_inTransaction)
+    if (inTransaction())
         throw DbError(QStringLiteral("Ya hay una transacción abierta en %1.").arg(m_name));
     if (!db.transaction()) {
         if (!lostAttachment(db.lastError()))
@@ -200,9 +223,7 @@ void Connection::commit()
         // wait on those locks for good. Ending the attachment through the engine's
         // monitoring tables makes it roll the transaction back; the next use opens the
         // connection afresh.
-        const qint64 id = m_attachmentId;
-        close();
-        endAttachment(id);
+        dropAttachment();
         throw DbError::fromDriver(text);
     }
     m_inTransaction = false;
@@ -231,7 +252,7 @@ bool Connection::lostAttachment(const QString& text)
 
 void Connection::reconnect()
 {
-    if (m_inTransaction)
+    if (inTransaction())
         throw DbError(QStringLiteral("La conexión con %1 se perdió durante una transacción.").arg(m_name));
     qWarning("%s: la conexión se perdió; se abre de nuevo.", qPrintable(m_name));
     // The old attachment is gone with the server: its detach fails, which is expected.

@@ -13,6 +13,7 @@ namespace kadmo {
 namespace fb {
 class KeptStatements;
 }
+class DistributedTransaction;
 
 enum class DriverKind { Firebird, Informix };
 
@@ -49,7 +50,10 @@ public:
     void startTransaction();
     void commit();
     void rollback();
-    bool inTransaction() const { return m_inTransaction; }
+    // Also while the connection is part of a distributed transaction.
+    bool inTransaction() const { return m_inTransaction || m_distributed; }
+    // The distributed transaction this connection's statements run in, while there is one.
+    DistributedTransaction* distributed() const { return m_distributed; }
 
     // True when a driver's error says the attachment itself is gone (the server restarted,
     // the network dropped it): every later statement on it would fail the same way.
@@ -72,6 +76,13 @@ public:
     // Frees them and ends their read transaction: before a change of the schema through this
     // connection, and whenever the attachment is closed or found lost.
     void dropKeptStatements();
+    // The statements of a distributed transaction, kept prepared on this attachment while
+    // it lasts (null on other engines); opens the connection first.
+    fb::KeptStatements* transactionStatements();
+    // Ends the attachment for real (through the engine's monitoring tables, when the client
+    // library cannot detach it with a transaction of its own still open), rolling back what
+    // it had not prepared; the next use opens the connection afresh.
+    void dropAttachment();
     // On by default; off, every look-up goes the driver's way again (to measure what keeping
     // them is worth, or to rule them out when a look-up misbehaves).
     void setKeepStatements(bool on);
@@ -93,7 +104,10 @@ private:
     // for real when the driver has lost hold of it.
     qint64 m_attachmentId = 0;
     std::unique_ptr<fb::KeptStatements> m_kept;
+    std::unique_ptr<fb::KeptStatements> m_transactionStatements;
     bool m_keepStatements = true;
+    DistributedTransaction* m_distributed = nullptr;
+    friend class DistributedTransaction;
     void endAttachment(qint64 id);
 };
 

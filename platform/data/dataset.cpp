@@ -1,6 +1,8 @@
 #include "platform/data/dataset.h"
 
+#include "platform/data/distributedtransaction.h"
 #include "platform/data/keptstatements.h"
+#include "platform/data/limbo.h"
 
 #include "platform/ui/waitcursor.h"
 
@@ -573,6 +575,10 @@ void Dataset::execute(QSqlQuery& query, const Statement& statement)
     auto lost = [&](const QSqlError& error) {
         return m_connection && !m_connection->inTransaction() && Connection::lostAttachment(error);
     };
+    // A row held by a transaction a dead process left in limbo: once resolved, it reads.
+    auto limbo = [&](const QSqlError& error) {
+        return m_connection && !m_connection->inTransaction() && meetsLimbo(error.text()) && resolveLimboForRetry();
+    };
     for (int attempt = 0;; ++attempt) {
         const bool retry = attempt == 0;
         if (!query.prepare(statement.text)) {
@@ -590,6 +596,8 @@ void Dataset::execute(QSqlQuery& query, const Statement& statement)
             reattach(query);
             continue;
         }
+        if (retry && limbo(query.lastError()))
+            continue;
         throw DbError::fromDriver(driverMessage(query.lastError()));
     }
 }
@@ -615,14 +623,31 @@ void Dataset::open()
         setOpened();
         return;
     }
-    QSqlQuery q(m_connection->database());
-    q.setForwardOnly(true);
-    execute(q, st);
-    if (!q.isSelect())
-        throw DbError(QStringLiteral("La instrucción de %1 no devuelve filas.").arg(name()));
-    readResult(q);
-    q.finish();
-    setOpened();
+    if (const int columns = runDistributed(st, true); columns >= 0) {
+        if (columns == 0)
+            throw DbError(QStringLiteral("La instrucción de %1 no devuelve filas.").arg(name()));
+        setOpened();
+        return;
+    }
+    for (int attempt = 0;; ++attempt) {
+        QSqlQuery q(m_connection->database());
+        q.setForwardOnly(true);
+        execute(q, st);
+        if (!q.isSelect())
+            throw DbError(QStringLiteral("La instrucción de %1 no devuelve filas.").arg(name()));
+        try {
+            readResult(q);
+        } catch (const DbError& e) {
+            // A row met while fetching, held by a transaction a dead process left in limbo:
+            // once resolved, the rows are read again.
+            if (attempt == 0 && !m_connection->inTransaction() && meetsLimbo(e.message()) && resolveLimboForRetry())
+                continue;
+            throw;
+        }
+        q.finish();
+        setOpened();
+        return;
+    }
 }
 
 Field& Dataset::createField(const QString& name, FieldKind kind)
@@ -729,17 +754,7 @@ bool Dataset::openKept(const Statement& statement)
         std::vector<QVector<QVariant>> rows;
         if (st->run(boundValues(statement, st->inputWidths()), rows, &failure)) {
             m_preparedSql = statement.text;
-            const int columns = readFields(st->record());
-            const int total = int(m_fields.size());
-            m_rows.clear();
-            m_rows.reserve(rows.size());
-            for (const QVector<QVariant>& values : rows) {
-                Row row;
-                row.values.resize(total);
-                for (int j = 0; j < columns; ++j)
-                    row.values[j] = columnValue(*m_fields[size_t(j)], values.at(j));
-                m_rows.push_back(std::move(row));
-            }
+            takeRows(st->record(), rows);
             return true;
         }
         if (failure.lostAttachment) {
@@ -749,6 +764,35 @@ bool Dataset::openKept(const Statement& statement)
         kept->forget(statement.text);
     }
     return false;
+}
+
+void Dataset::takeRows(const QSqlRecord& record, const std::vector<QVector<QVariant>>& rows)
+{
+    const int columns = readFields(record);
+    const int total = int(m_fields.size());
+    m_rows.clear();
+    m_rows.reserve(rows.size());
+    for (const QVector<QVariant>& values : rows) {
+        Row row;
+        row.values.resize(total);
+        for (int j = 0; j < columns; ++j)
+            row.values[j] = columnValue(*m_fields[size_t(j)], values.at(j));
+        m_rows.push_back(std::move(row));
+    }
+}
+
+int Dataset::runDistributed(const Statement& statement, bool rows)
+{
+    DistributedTransaction* t = m_connection ? m_connection->distributed() : nullptr;
+    if (!t)
+        return -1;
+    m_preparedSql = statement.text;
+    DistributedTransaction::Result r
+        = t->run(*m_connection, statement.text, boundValues(statement, t->inputWidths(*m_connection, statement.text)));
+    m_rowsAffected = r.rowsAffected;
+    if (rows && r.record.count() > 0)
+        takeRows(r.record, r.rows);
+    return r.record.count();
 }
 
 void Dataset::readRows(QSqlQuery& query, int columns)
@@ -858,6 +902,8 @@ void Dataset::execSql()
         for (const char* ddl : {"CREATE", "ALTER", "DROP", "RECREATE"})
             if (isWord(head[0], ddl))
                 m_connection->dropKeptStatements();
+    if (runDistributed(st, false) >= 0)
+        return;
     QSqlQuery q(m_connection->database());
     q.setForwardOnly(true);
     execute(q, st);
@@ -1578,6 +1624,13 @@ void Dataset::cancelUpdates()
 
 void Dataset::runApplyStatement(const QString& sql, const QVariantList& values)
 {
+    if (DistributedTransaction* t = m_connection->distributed()) {
+        m_preparedSql = sql;
+        const DistributedTransaction::Result r = t->run(*m_connection, sql, values);
+        if (r.rowsAffected != 1)
+            throw DbError(kChangedByOther);
+        return;
+    }
     QSqlQuery q(m_connection->database());
     m_preparedSql = sql;
     if (!q.prepare(sql))
@@ -1700,6 +1753,10 @@ void Dataset::applyUpdates()
     const bool own = !c.inTransaction();
     const bool savepoint = !own && c.kind() == DriverKind::Firebird;
     auto exec = [&](const char* sql) {
+        if (DistributedTransaction* t = c.distributed()) {
+            t->run(c, QLatin1String(sql), {});
+            return;
+        }
         QSqlQuery q(c.database());
         if (!q.exec(QLatin1String(sql)))
             throw DbError::fromDriver(driverMessage(q.lastError()));

@@ -184,6 +184,11 @@ protected:
     void applyMasterParams();
     // Runs the statement; the query is left on its result. Throws DbError.
     void execute(QSqlQuery& query, const Statement& statement);
+    // Runs the statement in the distributed transaction of the connection, when it is in
+    // one: the result's rows become the dataset's rows when `rows` and it has columns.
+    // Gives how many columns the result has, or -1 when the connection is in no such
+    // transaction (the driver's way applies). Throws DbError.
+    int runDistributed(const Statement& statement, bool rows);
     void readResult(QSqlQuery& query);
     // The connection opened again after its attachment was lost; `query` on the new one.
     void reattach(QSqlQuery& query);
@@ -219,6 +224,8 @@ private:
     // Opens on a kept statement; false when this open is not one for it (or it failed and the
     // driver's own path is to run it and report what happens).
     bool openKept(const Statement& statement);
+    // The rows of a result read through the client library become the dataset's rows.
+    void takeRows(const QSqlRecord& record, const std::vector<QVector<QVariant>>& rows);
     bool oneRowStatement();
     // A column's value as its field keeps it.
     QVariant columnValue(const Field& field, QVariant value) const;

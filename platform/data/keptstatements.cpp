@@ -30,6 +30,14 @@ Failure failureOf(const ISC_STATUS* status)
         parts << QString::fromUtf8(text);
     f.text = parts.join(QLatin1Char(' '));
     f.lostAttachment = Connection::lostAttachment(f.text);
+    for (const ISC_STATUS* s = status; *s != isc_arg_end;) {
+        const ISC_STATUS kind = *s++;
+        if (kind == isc_arg_gds)
+            f.codes << long(*s);
+        if (kind == isc_arg_cstring)
+            ++s; // a length, then the text
+        ++s;
+    }
     return f;
 }
 
@@ -169,7 +177,9 @@ struct KeptStatement::Area {
 
 // ---------------------------------------------------------------- the set
 
-KeptStatements::KeptStatements(unsigned attachment, int capacity) : m_attachment(attachment), m_capacity(capacity) {}
+KeptStatements::KeptStatements(unsigned attachment, int capacity, Kind kind)
+    : m_attachment(attachment), m_capacity(capacity), m_kind(kind)
+{}
 
 KeptStatements::~KeptStatements()
 {
@@ -220,6 +230,8 @@ bool KeptStatements::callsRoutine(const QString& sql, Failure* failure)
 
 KeptStatement* KeptStatements::statement(const QString& sql, Failure* failure)
 {
+    if (m_kind != Kind::LookUps)
+        return nullptr;
     const std::u16string key(reinterpret_cast<const char16_t*>(sql.utf16()), size_t(sql.size()));
     auto it = m_bySql.find(key);
     if (it != m_bySql.end()) {
@@ -231,6 +243,29 @@ KeptStatement* KeptStatements::statement(const QString& sql, Failure* failure)
     auto st = std::make_unique<KeptStatement>(*this, sql);
     if (!st->prepare(failure) || !st->isPlainSelect() || callsRoutine(sql, failure))
         return nullptr;
+    return keep(std::move(st));
+}
+
+KeptStatement* KeptStatements::statement(const QString& sql, unsigned transaction, Failure* failure)
+{
+    if (m_kind != Kind::AnyStatement)
+        return nullptr;
+    const std::u16string key(reinterpret_cast<const char16_t*>(sql.utf16()), size_t(sql.size()));
+    auto it = m_bySql.find(key);
+    if (it != m_bySql.end()) {
+        m_order.splice(m_order.begin(), m_order, it->second);
+        return m_order.front().get();
+    }
+    auto st = std::make_unique<KeptStatement>(*this, sql);
+    if (!st->prepare(failure, transaction))
+        return nullptr;
+    return keep(std::move(st));
+}
+
+KeptStatement* KeptStatements::keep(std::unique_ptr<KeptStatement> st)
+{
+    const QString sql = st->sql();
+    const std::u16string key(reinterpret_cast<const char16_t*>(sql.utf16()), size_t(sql.size()));
     m_order.push_front(std::move(st));
     m_bySql.emplace(key, m_order.begin());
     while (int(m_order.size()) > m_capacity) {
@@ -274,13 +309,14 @@ KeptStatement::~KeptStatement()
     }
 }
 
-bool KeptStatement::prepare(Failure* failure)
+bool KeptStatement::prepare(Failure* failure, unsigned transaction)
 {
-    if (!m_owner.ensureTransaction(failure))
+    const bool lookUp = m_owner.m_kind == KeptStatements::Kind::LookUps;
+    if (lookUp && !m_owner.ensureTransaction(failure))
         return false;
     ISC_STATUS_ARRAY status;
     isc_db_handle db = m_owner.m_attachment;
-    isc_tr_handle tr = m_owner.m_transaction;
+    isc_tr_handle tr = transaction ? transaction : m_owner.m_transaction;
     isc_stmt_handle h = 0;
     if (isc_dsql_allocate_statement(status, &db, &h), failed(status, failure))
         return false;
@@ -295,11 +331,19 @@ bool KeptStatement::prepare(Failure* failure)
     char info[16];
     if (isc_dsql_sql_info(status, &h, 1, &item, sizeof info, info), failed(status, failure))
         return false;
-    m_plainSelect = info[0] == isc_info_sql_stmt_type
-                    && isc_vax_integer(info + 3, short(isc_vax_integer(info + 1, 2))) == isc_info_sql_stmt_select;
-    if (!m_plainSelect)
+    const int type
+        = info[0] == isc_info_sql_stmt_type ? int(isc_vax_integer(info + 3, short(isc_vax_integer(info + 1, 2)))) : 0;
+    m_cursor = type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd;
+    m_plainSelect = type == isc_info_sql_stmt_select;
+    if (lookUp && !m_plainSelect)
         return true;
+    return describe(failure);
+}
 
+bool KeptStatement::describe(Failure* failure)
+{
+    ISC_STATUS_ARRAY status;
+    isc_stmt_handle h = m_handle;
     if (m_out->da()->sqld > m_out->da()->sqln) {
         const short n = m_out->da()->sqld;
         m_out->reserve(n);
@@ -315,12 +359,21 @@ bool KeptStatement::prepare(Failure* failure)
         if (isc_dsql_describe_bind(status, &h, SQL_DIALECT_V6, m_in->da()), failed(status, failure))
             return false;
     }
-    // Values this path does not convert as the driver does stay with the driver.
+    // Values this path does not convert as the driver does stay with the driver (a look-up);
+    // a statement of a caller's transaction has no other way to go, and reports them.
+    const bool lookUp = m_owner.m_kind == KeptStatements::Kind::LookUps;
     for (Area* a : {m_in.get(), m_out.get()})
-        for (int i = 0; i < a->da()->sqld; ++i)
-            if ((a->da()->sqlvar[i].sqltype & ~1) == SQL_ARRAY
-                || (a == m_in.get() && (a->da()->sqlvar[i].sqltype & ~1) == SQL_BLOB))
+        for (int i = 0; i < a->da()->sqld; ++i) {
+            const int t = a->da()->sqlvar[i].sqltype & ~1;
+            if (t == SQL_ARRAY || (lookUp && a == m_in.get() && t == SQL_BLOB)) {
                 m_plainSelect = false;
+                if (!lookUp) {
+                    if (failure)
+                        *failure = {QStringLiteral("Tipo de columna no admitido: arreglo."), false, {}};
+                    return false;
+                }
+            }
+        }
     m_in->allocate(true);
     m_out->allocate(false);
 
@@ -363,13 +416,14 @@ QList<int> textWidths(const void* describedInputs)
 
 QList<int> KeptStatement::inputWidths() const { return textWidths(m_in->da()); }
 
-bool KeptStatement::bind(const QVariantList& values, Failure* failure)
+bool KeptStatement::bind(const QVariantList& values, unsigned transaction, Failure* failure)
 {
     XSQLDA* in = m_in->da();
     if (values.size() != in->sqld) {
         if (failure)
-            *failure
-                = {QStringLiteral("Se esperaban %1 parámetros y llegaron %2.").arg(in->sqld).arg(values.size()), false};
+            *failure = {QStringLiteral("Se esperaban %1 parámetros y llegaron %2.").arg(in->sqld).arg(values.size()),
+                        false,
+                        {}};
         return false;
     }
     for (int i = 0; i < in->sqld; ++i) {
@@ -427,12 +481,36 @@ bool KeptStatement::bind(const QVariantList& values, Failure* failure)
         case SQL_BOOLEAN:
             *reinterpret_cast<FB_BOOLEAN*>(buf) = val.toBool() ? FB_TRUE : FB_FALSE;
             break;
+        case SQL_BLOB: {
+            // Text goes as UTF-8, anything else as its bytes, as the driver sends them.
+            const QByteArray bytes
+                = val.typeId() == QMetaType::QByteArray ? val.toByteArray() : val.toString().toUtf8();
+            ISC_STATUS_ARRAY status;
+            isc_db_handle db = m_owner.m_attachment;
+            isc_tr_handle tr = transaction ? transaction : m_owner.m_transaction;
+            isc_blob_handle blob = 0;
+            ISC_QUAD id;
+            if (isc_create_blob2(status, &db, &tr, &blob, &id, 0, nullptr), failed(status, failure))
+                return false;
+            for (qsizetype at = 0; at < bytes.size(); at += 32000) {
+                const auto len = static_cast<unsigned short>(std::min<qsizetype>(32000, bytes.size() - at));
+                if (isc_put_segment(status, &blob, len, bytes.constData() + at), failed(status, failure)) {
+                    ISC_STATUS_ARRAY ignored;
+                    isc_cancel_blob(ignored, &blob);
+                    return false;
+                }
+            }
+            if (isc_close_blob(status, &blob), failed(status, failure))
+                return false;
+            std::memcpy(buf, &id, sizeof id);
+            break;
+        }
         case SQL_VARYING:
         case SQL_TEXT: {
             const QByteArray s = val.toString().toUtf8();
             if (s.size() > v.sqllen) {
                 if (failure)
-                    *failure = {QStringLiteral("Un valor de texto no cabe en su parámetro."), false};
+                    *failure = {QStringLiteral("Un valor de texto no cabe en su parámetro."), false, {}};
                 return false;
             }
             // Sent as a varying string of its own length: the engine pads or compares it.
@@ -444,14 +522,14 @@ bool KeptStatement::bind(const QVariantList& values, Failure* failure)
         }
         default:
             if (failure)
-                *failure = {QStringLiteral("Tipo de parámetro no admitido."), false};
+                *failure = {QStringLiteral("Tipo de parámetro no admitido."), false, {}};
             return false;
         }
     }
     return true;
 }
 
-QVariant KeptStatement::value(int column, Failure* failure)
+QVariant KeptStatement::value(int column, unsigned transaction, Failure* failure)
 {
     const XSQLVAR& v = m_out->da()->sqlvar[column];
     if ((v.sqltype & 1) && *v.sqlind)
@@ -516,7 +594,7 @@ QVariant KeptStatement::value(int column, Failure* failure)
     case SQL_BLOB: {
         ISC_STATUS_ARRAY status;
         isc_db_handle db = m_owner.m_attachment;
-        isc_tr_handle tr = m_owner.m_transaction;
+        isc_tr_handle tr = transaction ? transaction : m_owner.m_transaction;
         isc_blob_handle blob = 0;
         ISC_QUAD id;
         std::memcpy(&id, buf, sizeof id);
@@ -544,15 +622,78 @@ QVariant KeptStatement::value(int column, Failure* failure)
 
 bool KeptStatement::run(const QVariantList& values, std::vector<QVector<QVariant>>& rows, Failure* failure)
 {
+    return run(0, values, rows, nullptr, failure);
+}
+
+namespace {
+
+// The rows a statement inserted, updated and deleted, as the engine counts them.
+int rowsChanged(isc_stmt_handle h, Failure* failure)
+{
+    ISC_STATUS_ARRAY status;
+    char item = isc_info_sql_records;
+    char info[64];
+    if (isc_dsql_sql_info(status, &h, 1, &item, sizeof info, info), failed(status, failure))
+        return -1;
+    if (info[0] != isc_info_sql_records)
+        return -1;
+    int total = 0;
+    const char* p = info + 3;
+    const char* end = info + sizeof info;
+    while (p < end && *p != isc_info_end) {
+        const char kind = *p++;
+        const short len = short(isc_vax_integer(p, 2));
+        p += 2;
+        const long n = isc_vax_integer(p, len);
+        p += len;
+        if (kind == isc_info_req_insert_count || kind == isc_info_req_update_count || kind == isc_info_req_delete_count)
+            total += int(n);
+    }
+    return total;
+}
+
+} // namespace
+
+bool KeptStatement::run(unsigned transaction, const QVariantList& values, std::vector<QVector<QVariant>>& rows,
+                        int* rowsAffected, Failure* failure)
+{
     rows.clear();
-    if (!bind(values, failure))
+    if (rowsAffected)
+        *rowsAffected = -1;
+    if (!bind(values, transaction, failure))
         return false;
     ISC_STATUS_ARRAY status;
-    isc_tr_handle tr = m_owner.m_transaction;
+    isc_tr_handle tr = transaction ? transaction : m_owner.m_transaction;
     isc_stmt_handle h = m_handle;
+    XSQLDA* out = m_out->da();
+    auto readRow = [&]() {
+        QVector<QVariant> row(out->sqld);
+        Failure blob;
+        for (int i = 0; i < out->sqld; ++i) {
+            row[i] = value(i, transaction, &blob);
+            if (!blob.text.isEmpty()) {
+                if (failure)
+                    *failure = blob;
+                return false;
+            }
+        }
+        rows.push_back(std::move(row));
+        return true;
+    };
+    if (!m_cursor) {
+        // At most one row: the outputs of EXECUTE PROCEDURE or of a RETURNING clause.
+        const bool outputs = out->sqld > 0;
+        if (isc_dsql_execute2(status, &tr, &h, SQL_DIALECT_V6, m_in->da(), outputs ? out : nullptr),
+            failed(status, failure))
+            return false;
+        if (outputs && !readRow())
+            return false;
+        if (rowsAffected)
+            *rowsAffected = rowsChanged(h, nullptr);
+        return true;
+    }
     if (isc_dsql_execute(status, &tr, &h, SQL_DIALECT_V6, m_in->da()), failed(status, failure))
         return false;
-    XSQLDA* out = m_out->da();
     bool ok = true;
     for (;;) {
         const ISC_STATUS rc = isc_dsql_fetch(status, &h, SQL_DIALECT_V6, out);
@@ -562,21 +703,13 @@ bool KeptStatement::run(const QVariantList& values, std::vector<QVector<QVariant
             ok = !failed(status, failure);
             break;
         }
-        QVector<QVariant> row(out->sqld);
-        Failure blob;
-        for (int i = 0; i < out->sqld; ++i) {
-            row[i] = value(i, &blob);
-            if (!blob.text.isEmpty()) {
-                if (failure)
-                    *failure = blob;
-                ok = false;
-                break;
-            }
-        }
-        if (!ok)
+        if (!readRow()) {
+            ok = false;
             break;
-        rows.push_back(std::move(row));
+        }
     }
+    if (ok && rowsAffected)
+        *rowsAffected = rowsChanged(h, nullptr);
     ISC_STATUS_ARRAY closing;
     isc_dsql_free_statement(closing, &h, DSQL_close);
     if (!ok)

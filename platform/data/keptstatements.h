@@ -17,6 +17,9 @@ namespace kadmo::fb {
 struct Failure {
     QString text;
     bool lostAttachment = false;
+    // The engine's error codes (the isc_arg_gds entries of its status), in order.
+    QList<long> codes;
+    bool has(long code) const { return codes.contains(code); }
 };
 
 class KeptStatement;
@@ -36,8 +39,13 @@ QList<int> textWidths(const void* describedInputs);
 // (statements freed, transaction ended) before that attachment is detached.
 class KeptStatements {
 public:
+    // What a set keeps: look-ups that only read, run in the set's own read transaction; or
+    // any statement, each run in the transaction its caller gives (a write of a transaction
+    // the client library started over several attachments).
+    enum class Kind { LookUps, AnyStatement };
+
     // `attachment` is the client library's handle of an attached database.
-    KeptStatements(unsigned attachment, int capacity);
+    KeptStatements(unsigned attachment, int capacity, Kind kind = Kind::LookUps);
     ~KeptStatements();
     KeptStatements(const KeptStatements&) = delete;
     KeptStatements& operator=(const KeptStatements&) = delete;
@@ -48,6 +56,9 @@ public:
     // the database (it may write), or a text the engine refuses (the caller's own path then
     // reports it as usual). `failure` tells why when the engine refused.
     KeptStatement* statement(const QString& sql, Failure* failure = nullptr);
+    // A set of any statements: the statement for this text, prepared in `transaction` the
+    // first time. Null with `failure` filled when the engine refused it.
+    KeptStatement* statement(const QString& sql, unsigned transaction, Failure* failure);
     // Drops one statement (after it failed) or all of them (before a change of the schema).
     void forget(const QString& sql);
     void clear();
@@ -59,9 +70,12 @@ private:
     bool ensureTransaction(Failure* failure);
     bool callsRoutine(const QString& sql, Failure* failure);
 
+    KeptStatement* keep(std::unique_ptr<KeptStatement> st);
+
     unsigned m_attachment;
     unsigned m_transaction = 0;
     int m_capacity;
+    Kind m_kind;
     // Most recently used first.
     std::list<std::unique_ptr<KeptStatement>> m_order;
     std::unordered_map<std::u16string, std::list<std::unique_ptr<KeptStatement>>::iterator> m_bySql;
@@ -77,8 +91,12 @@ public:
     KeptStatement(const KeptStatement&) = delete;
     KeptStatement& operator=(const KeptStatement&) = delete;
 
-    bool prepare(Failure* failure);
+    // Prepared in the set's read transaction, or in `transaction` when given.
+    bool prepare(Failure* failure, unsigned transaction = 0);
     bool isPlainSelect() const { return m_plainSelect; }
+    // A statement whose rows come through a cursor (a SELECT, a selectable procedure); the
+    // others give at most one row, their outputs (EXECUTE PROCEDURE, ... RETURNING).
+    bool hasCursor() const { return m_cursor; }
     QString sql() const { return m_sql; }
 
     // The columns as Qt's Firebird driver describes them.
@@ -91,16 +109,22 @@ public:
     // every row, each value as that driver gives it. False with `failure` filled when the
     // engine refused.
     bool run(const QVariantList& values, std::vector<QVector<QVariant>>& rows, Failure* failure);
+    // The same in `transaction`, for a statement of any kind: `rowsAffected` gets the rows
+    // it inserted, updated or deleted.
+    bool run(unsigned transaction, const QVariantList& values, std::vector<QVector<QVariant>>& rows, int* rowsAffected,
+             Failure* failure);
 
 private:
     struct Area; // a described XSQLDA and the buffers of its values
-    bool bind(const QVariantList& values, Failure* failure);
-    QVariant value(int column, Failure* failure);
+    bool bind(const QVariantList& values, unsigned transaction, Failure* failure);
+    QVariant value(int column, unsigned transaction, Failure* failure);
+    bool describe(Failure* failure);
 
     KeptStatements& m_owner;
     QString m_sql;
     unsigned m_handle = 0;
     bool m_plainSelect = false;
+    bool m_cursor = false;
     std::unique_ptr<Area> m_in;
     std::unique_ptr<Area> m_out;
     QSqlRecord m_record;

@@ -114,6 +114,14 @@ void run(QSqlQuery& q, const QString& sql, const QString& name)
         throw DbError::fromDriver(q.lastError().text());
 }
 
+// A fetch that stopped on a failure (the attachment lost part-way) looks like the end of the
+// rows: what was read is not what the database holds, and must not be kept as if it were.
+void checkFetched(const QSqlQuery& q)
+{
+    if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError)
+        throw DbError::fromDriver(q.lastError().text());
+}
+
 } // namespace
 
 const RelationInfo& relationInfo(Connection& connection, const QString& relation)
@@ -135,6 +143,7 @@ const RelationInfo& relationInfo(Connection& connection, const QString& relation
             key);
         while (q.next())
             info.columns.append(columnFrom(q));
+        checkFetched(q);
         info.exists = !info.columns.isEmpty();
         if (info.exists) {
             run(q,
@@ -145,6 +154,7 @@ const RelationInfo& relationInfo(Connection& connection, const QString& relation
                 key);
             while (q.next())
                 info.primaryKey.append(q.value(0).toString().trimmed());
+            checkFetched(q);
         }
     }
     return *cache.relations.insert(key, info);
@@ -169,6 +179,7 @@ const ProcedureInfo& procedureInfo(Connection& connection, const QString& proced
             info.exists = true;
             info.selectable = q.value(0).toInt() == 1;
         }
+        checkFetched(q);
         if (info.exists) {
             run(q,
                 QStringLiteral("select trim(pp.rdb$parameter_name), %1coalesce(pp.rdb$null_flag, f.rdb$null_flag, 0), "
@@ -185,6 +196,7 @@ const ProcedureInfo& procedureInfo(Connection& connection, const QString& proced
                 else
                     info.outputs.append(c);
             }
+            checkFetched(q);
         }
     }
     return *cache.procedures.insert(key, info);

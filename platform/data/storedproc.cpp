@@ -159,7 +159,10 @@ void StoredProc::execProc()
     close();
     applyMasterParams();
     const Statement st = callStatement(false);
-    {
+    if (const int columns = runDistributed(st, true); columns >= 0) {
+        if (columns > 0)
+            setOpened();
+    } else {
         QSqlQuery q(connection()->database());
         q.setForwardOnly(true);
         execute(q, st);

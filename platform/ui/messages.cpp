@@ -82,13 +82,22 @@ void Messages::warning(const QString& text, const QString& caption) { show(Kind:
 void Messages::error(const QString& text, const QString& caption) { show(Kind::Error, caption, text); }
 bool Messages::question(const QString& text, const QString& caption) { return show(Kind::Question, caption, text); }
 
+const QString Messages::kInLimbo
+    = QStringLiteral("Los datos pertenecen a una operación que se interrumpió al confirmarse y aún no se resuelve; "
+                     "se resuelve al reiniciar el sistema o al verificar los recibos incompletos.");
+
 void Messages::failure(const QString& text, const QString& details, const QString& caption, Kind kind)
 {
     if (details.isEmpty())
         qWarning("%s", qPrintable(text));
     else
         qWarning("%s [%s]", qPrintable(text), qPrintable(details));
-    show(kind == Kind::Question ? Kind::Error : kind, caption, text, details);
+    QString shown = text;
+    // The engine's words for a row of a transaction left between the two phases of its commit
+    // by a process that died: the user learns why and what frees it.
+    if (details.contains(QLatin1String("stuck in limbo")) && !text.contains(kInLimbo))
+        shown += QLatin1Char('\n') + kInLimbo;
+    show(kind == Kind::Question ? Kind::Error : kind, caption, shown, details);
 }
 
 bool Messages::show(Kind kind, const QString& caption, const QString& text, const QString& details)

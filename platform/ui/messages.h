@@ -24,8 +24,10 @@ public:
     static void information(const QString& text, const QString& caption = QStringLiteral("Información"));
     static void warning(const QString& text, const QString& caption = QStringLiteral("Advertencia"));
     static void error(const QString& text, const QString& caption = QStringLiteral("Error"));
+    // What a failure box adds when the details say a row was held by an interrupted commit.
+    static const QString kInLimbo;
     // A failure the user must know of, by the one rule for errors from below (the database,
-    // the disk, the printer): `text` is the Spanish sentence the user reads — the Part's own
+    // the disk, the printer): `text` is the Spanish sentence the user reads — the system's own
     // message, or what failed and that nothing was saved —, `details` the driver's or the
     // system's own words, which go to the log and behind the box's "details" button, never
     // into its main text.

@@ -1,0 +1,262 @@
+#include "platform/data/distributedtransaction.h"
+
+#include "platform/data/connection.h"
+#include "platform/data/keptstatements.h"
+
+#include <QStringList>
+#include <QtDebug>
+
+#include <ibase.h>
+
+namespace kadmo {
+
+namespace {
+
+// What the client library said, and its error codes.
+DbError errorOf(const QString& what, const ISC_STATUS* status)
+{
+    QStringList parts;
+    const ISC_STATUS* p = status;
+    char text[1024];
+    while (fb_interpret(text, sizeof text, &p) > 0)
+        parts << QString::fromUtf8(text);
+    QList<long> codes;
+    for (const ISC_STATUS* s = status; *s != isc_arg_end;) {
+        const ISC_STATUS kind = *s++;
+        if (kind == isc_arg_gds)
+            codes << long(*s);
+        if (kind == isc_arg_cstring)
+            ++s;
+        ++s;
+    }
+    return DbError::fromEngine(what + QStringLiteral(": ") + parts.join(QLatin1Char(' ')), codes);
+}
+
+bool failed(const ISC_STATUS* status) { return status[0] == 1 && status[1] != 0; }
+
+std::function<void(const DistributedTransaction&)>& betweenPhases()
+{
+    static std::function<void(const DistributedTransaction&)> hook;
+    return hook;
+}
+
+// The layout the client library takes for each database of isc_start_multiple.
+struct TransactionElement {
+    isc_db_handle* database;
+    long length;
+    const char* tpb;
+};
+
+} // namespace
+
+DistributedTransaction::DistributedTransaction(const QList<Connection*>& connections, int lockTimeoutSeconds)
+    : m_connections(connections), m_lockTimeout(lockTimeoutSeconds)
+{}
+
+DistributedTransaction::~DistributedTransaction()
+{
+    if (m_handle)
+        rollback();
+    leave();
+}
+
+void DistributedTransaction::start()
+{
+    if (m_handle)
+        throw DbError(QStringLiteral("La transacción ya está abierta."));
+    if (m_connections.isEmpty())
+        throw DbError(QStringLiteral("Una transacción necesita al menos una base de datos."));
+    m_uncertain = false;
+    m_ids.clear();
+    std::vector<isc_db_handle> databases;
+    for (Connection* c : m_connections) {
+        if (c->kind() != DriverKind::Firebird)
+            throw DbError(QStringLiteral("La conexión %1 no es de Firebird.").arg(c->name()));
+        if (c->inTransaction())
+            throw DbError(QStringLiteral("Ya hay una transacción abierta en %1.").arg(c->name()));
+        c->ensureOpen();
+        const unsigned handle = c->attachmentHandle();
+        if (!handle)
+            throw DbError(QStringLiteral("No se pudo obtener la conexión de %1.").arg(c->name()));
+        databases.push_back(handle);
+    }
+    const int timeout = std::max(1, m_lockTimeout);
+    const char tpb[] = {isc_tpb_version3,
+                        isc_tpb_write,
+                        isc_tpb_read_committed,
+                        isc_tpb_rec_version,
+                        isc_tpb_wait,
+                        isc_tpb_lock_timeout,
+                        4,
+                        char(timeout & 0xFF),
+                        char((timeout >> 8) & 0xFF),
+                        char((timeout >> 16) & 0xFF),
+                        char((timeout >> 24) & 0xFF)};
+    std::vector<TransactionElement> elements;
+    for (isc_db_handle& db : databases)
+        elements.push_back({&db, long(sizeof tpb), tpb});
+    ISC_STATUS_ARRAY status;
+    isc_tr_handle tr = 0;
+    isc_start_multiple(status, &tr, short(elements.size()), elements.data());
+    if (failed(status)) {
+        const DbError e = errorOf(QStringLiteral("No se pudo iniciar la transacción"), status);
+        // An attachment the server dropped is found here first: the next try opens it again.
+        for (Connection* c : m_connections)
+            if (Connection::lostAttachment(e.message()))
+                c->dropAttachment();
+        throw e;
+    }
+    m_handle = tr;
+
+    // One isc_info_tra_id per database, in the order they were given.
+    char item = isc_info_tra_id;
+    char info[256];
+    if (!isc_transaction_info(status, &tr, 1, &item, sizeof info, info)) {
+        for (const char* p = info; p < info + sizeof info && *p == isc_info_tra_id;) {
+            const short len = short(isc_vax_integer(p + 1, 2));
+            m_ids << qint64(isc_portable_integer(reinterpret_cast<const ISC_UCHAR*>(p + 3), len));
+            p += 3 + len;
+        }
+    }
+    join();
+}
+
+void DistributedTransaction::join()
+{
+    for (Connection* c : m_connections)
+        c->m_distributed = this;
+}
+
+void DistributedTransaction::leave()
+{
+    for (Connection* c : m_connections)
+        if (c->m_distributed == this) {
+            c->m_distributed = nullptr;
+            // A statement keeps the procedures it calls as they were when it was prepared: one
+            // kept for the next transaction would not see a procedure changed meanwhile.
+            c->m_transactionStatements.reset();
+        }
+}
+
+DistributedTransaction::Result DistributedTransaction::run(Connection& connection, const QString& sql,
+                                                           const QVariantList& values)
+{
+    if (!m_handle)
+        throw DbError(QStringLiteral("La transacción no está abierta."));
+    if (!m_connections.contains(&connection))
+        throw DbError(QStringLiteral("La conexión %1 no es de esta transacción.").arg(connection.name()));
+    fb::KeptStatements* statements = connection.transactionStatements();
+    if (!statements)
+        throw DbError(QStringLiteral("No se pudo obtener la conexión de %1.").arg(connection.name()));
+    fb::Failure failure;
+    fb::KeptStatement* st = statements->statement(sql, m_handle, &failure);
+    Result r;
+    if (st && st->run(m_handle, values, r.rows, &r.rowsAffected, &failure)) {
+        r.record = st->record();
+        return r;
+    }
+    // A statement that failed is prepared again next time (the schema may have changed, or
+    // the attachment gone with its statements).
+    if (st)
+        statements->forget(sql);
+    throw DbError::fromEngine(failure.text, failure.codes);
+}
+
+QList<int> DistributedTransaction::inputWidths(Connection& connection, const QString& sql)
+{
+    fb::KeptStatements* statements = connection.transactionStatements();
+    if (!statements || !m_handle)
+        return {};
+    fb::Failure failure;
+    fb::KeptStatement* st = statements->statement(sql, m_handle, &failure);
+    if (!st)
+        throw DbError::fromEngine(failure.text, failure.codes);
+    return st->inputWidths();
+}
+
+void DistributedTransaction::setBetweenPhases(std::function<void(const DistributedTransaction&)> hook)
+{
+    betweenPhases() = std::move(hook);
+}
+
+void DistributedTransaction::prepare()
+{
+    if (!m_handle)
+        throw DbError(QStringLiteral("La transacción no está abierta."));
+    if (m_prepared)
+        return;
+    ISC_STATUS_ARRAY status;
+    isc_tr_handle tr = m_handle;
+    // A failure here leaves nothing committed anywhere, and everything is rolled back. The
+    // client library writes, with each database's side, where the other sides are: what
+    // the resolution of a side left in limbo reads.
+    isc_prepare_transaction(status, &tr);
+    if (failed(status)) {
+        const DbError e = errorOf(QStringLiteral("No se pudo preparar la transacción"), status);
+        rollback();
+        throw e;
+    }
+    m_prepared = true;
+}
+
+void DistributedTransaction::commit()
+{
+    prepare();
+    if (betweenPhases())
+        betweenPhases()(*this);
+    ISC_STATUS_ARRAY status;
+    isc_tr_handle tr = m_handle;
+    // The second: each database commits in turn. Once one may have committed, nothing here
+    // is rolled back: what stays prepared is handed to the engine, in limbo, and the outcome
+    // is learnt from the databases themselves.
+    isc_commit_transaction(status, &tr);
+    if (failed(status)) {
+        const DbError e = errorOf(QStringLiteral("No se supo si la transacción se confirmó"), status);
+        m_uncertain = true;
+        ISC_STATUS_ARRAY ignored;
+        fb_disconnect_transaction(ignored, &tr);
+        m_handle = 0;
+        m_prepared = false;
+        // A side still held by a live attachment would wait there for good: the attachments
+        // go, which leaves it in limbo for the resolution.
+        for (Connection* c : m_connections)
+            c->dropAttachment();
+        leave();
+        throw e;
+    }
+    m_handle = 0;
+    m_prepared = false;
+    leave();
+}
+
+void DistributedTransaction::rollback() noexcept
+{
+    if (!m_handle) {
+        leave();
+        return;
+    }
+    ISC_STATUS_ARRAY status;
+    isc_tr_handle tr = m_handle;
+    isc_rollback_transaction(status, &tr);
+    m_handle = 0;
+    m_prepared = false;
+    if (failed(status)) {
+        try {
+            const DbError e = errorOf(QStringLiteral("Deshacer la transacción"), status);
+            qWarning().noquote() << e.message();
+        } catch (...) {
+        }
+        // The client library stops at the first database it cannot reach; the others may
+        // still hold their side, and its locks, on live attachments. Ending them makes the
+        // engine roll back what was not prepared.
+        for (Connection* c : m_connections) {
+            try {
+                c->dropAttachment();
+            } catch (...) {
+            }
+        }
+    }
+    leave();
+}
+
+} // namespace kadmo

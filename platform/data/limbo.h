@@ -1,0 +1,46 @@
+#pragma once
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace kadmo {
+
+class Connection;
+
+// A transaction over several databases whose process died between its two phases is left
+// prepared ("in limbo") on each database that prepared it: its rows cannot be read or
+// written until it is resolved. The engine records, with each prepared side, the databases
+// and transaction numbers of all its sides; a side is resolved as the others went:
+//   - committed, when any other side committed (the second phase had begun there);
+//   - rolled back, when no side committed and none is still at work (the first phase never
+//     ended, or ended without anybody committing);
+//   - left as it is, when a side is still held by a live process or its database is not
+//     one of the connections given: a later resolution decides it.
+struct LimboResolution {
+    enum class Action { Committed, RolledBack, Left };
+    QString database; // the connection's name
+    qint64 transaction = 0;
+    Action action = Action::Left;
+    QString why;      // for the log, when it was left
+    int decision = 0; // the sides of one transaction resolved together share it
+};
+
+// Resolves the transactions in limbo on every one of `connections` (open Firebird ones; the
+// others are passed over) by the rule above. Throws DbError when a database cannot be read.
+QList<LimboResolution> resolveLimbo(const QList<Connection*>& connections);
+
+// The transactions in limbo on one database (its numbers), without touching them.
+QList<qint64> transactionsInLimbo(Connection& connection);
+
+// What the program does when a statement of its own (outside any transaction of the
+// caller's) meets a row of a transaction in limbo: it resolves what it can (the program knows
+// which connections belong together) and the statement runs once more. Unset, the failure
+// stands. Set once at start-up.
+void setLimboResolver(std::function<void()> resolver);
+// Runs it, when set and not already running; false when there was none to run.
+bool resolveLimboForRetry();
+// Whether a failure's words say a row was held by a transaction in limbo.
+bool meetsLimbo(const QString& driverText);
+
+} // namespace kadmo

@@ -1,0 +1,311 @@
+// One transaction over two Firebird databases, committed in two phases: both change or
+// neither does; the datasets and procedures of its connections run in it; a side left
+// prepared by a process killed between the phases is found and resolved as the other side
+// went; and nothing read from the engine while a read failed is kept as if it had been read.
+#include "childprocess.h"
+#include "sharedembedded.h"
+#include "testmain.h"
+
+#include "platform/data/connection.h"
+#include "platform/data/dataset.h"
+#include "platform/data/distributedtransaction.h"
+#include "platform/data/limbo.h"
+#include "platform/data/sqlscript.h"
+#include "platform/data/storedproc.h"
+
+#include <QCoreApplication>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
+#include <ibase.h>
+#include <memory>
+
+using namespace kadmo;
+
+namespace {
+
+const char* const kScript = R"(
+create table t (id integer not null primary key, v integer);
+insert into t values (1, 0);
+create exception no_se_confirma 'no se confirma';
+set term ^;
+create procedure suma (n integer) returns (total integer) as
+begin
+  update t set v = v + :n where id = 1;
+  select v from t where id = 1 into :total;
+end^
+create trigger falla_al_confirmar on transaction commit as
+begin
+  if (rdb$get_context('USER_TRANSACTION', 'FALLA') = '1') then
+    exception no_se_confirma;
+end^
+set term ;^
+)";
+
+std::unique_ptr<Connection> conexion(const QString& nombre, const QString& path)
+{
+    auto c = std::make_unique<Connection>(nombre, DriverKind::Firebird);
+    c->setParams({"Database=" + path, "User_Name=SYSDBA", "Password=masterkey"});
+    return c;
+}
+
+// The value of row 1, read on a connection of its own; throws DbError when it cannot be read.
+int valor(Connection& c)
+{
+    Dataset d(QStringLiteral("Valor"));
+    d.setConnection(&c);
+    d.setSql(QStringLiteral("select v from t where id = 1"));
+    d.open();
+    return d.valueAt(1, 0).toInt();
+}
+
+void ejecutar(Connection& c, const QString& sql)
+{
+    Dataset d(QStringLiteral("Sentencia"));
+    d.setConnection(&c);
+    d.setSql(sql);
+    d.execSql();
+}
+
+// The child: the same change on both databases, prepared, and then it waits to be killed.
+int hijo(const QString& a, const QString& b, const QString& sql)
+{
+    auto ca = conexion(QStringLiteral("a"), a);
+    auto cb = conexion(QStringLiteral("b"), b);
+    DistributedTransaction t({ca.get(), cb.get()});
+    t.start();
+    ejecutar(*ca, sql);
+    ejecutar(*cb, sql);
+    DistributedTransaction::setBetweenPhases([](const DistributedTransaction& tr) {
+        std::printf("PREPARADA %lld %lld\n", tr.ids().value(0), tr.ids().value(1));
+        std::fflush(stdout);
+        QThread::sleep(60);
+    });
+    t.commit();
+    return 0;
+}
+
+} // namespace
+
+class TestTransaccionDistribuida : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_firebird;
+    QTemporaryDir m_dir;
+    QString m_a, m_b;
+    std::unique_ptr<Connection> m_ca, m_cb;
+
+    void poner(int v)
+    {
+        for (Connection* c : {m_ca.get(), m_cb.get()})
+            ejecutar(*c, QStringLiteral("update t set v = %1 where id = 1").arg(v));
+    }
+
+    // A child that prepares `sql` on both databases and is killed between the phases.
+    QList<qint64> dejarEnLimbo(const QString& sql)
+    {
+        test::ChildProcess child(QCoreApplication::applicationFilePath(), {QStringLiteral("--hijo"), m_a, m_b, sql});
+        if (!child.start())
+            return {};
+        const QString linea = child.waitForLine(QStringLiteral("PREPARADA "), 60000);
+        child.killHard();
+        const QStringList partes = linea.split(QLatin1Char(' '));
+        if (partes.size() != 3) {
+            qWarning("%s", qPrintable(child.errors()));
+            return {};
+        }
+        return {partes.at(1).toLongLong(), partes.at(2).toLongLong()};
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString why;
+        QVERIFY2(test::useSharedEmbedded(m_firebird.path(), &why), qPrintable(why));
+        m_a = m_dir.filePath(QStringLiteral("a.fdb"));
+        m_b = m_dir.filePath(QStringLiteral("b.fdb"));
+        for (const QString& p : {m_a, m_b}) {
+            createFirebirdDatabase(p, "SYSDBA", "masterkey");
+            auto c = conexion(QStringLiteral("preparar"), p);
+            runSqlScript(*c, kScript);
+        }
+        m_ca = conexion(QStringLiteral("a"), m_a);
+        m_cb = conexion(QStringLiteral("b"), m_b);
+    }
+
+    void init() { poner(0); }
+
+    // Committed, both databases have the change; rolled back, neither; a database that
+    // refuses at the first phase takes the other one's change back with it.
+    void ambasONinguna_data()
+    {
+        QTest::addColumn<QString>("como");
+        QTest::addColumn<int>("esperado");
+        QTest::newRow("confirmada") << "confirmar" << 5;
+        QTest::newRow("deshecha") << "deshacer" << 0;
+        QTest::newRow("rechazada al preparar") << "fallar" << 0;
+    }
+    void ambasONinguna()
+    {
+        QFETCH(QString, como);
+        QFETCH(int, esperado);
+        DistributedTransaction t({m_ca.get(), m_cb.get()});
+        t.start();
+        QVERIFY(m_ca->distributed() == &t && m_ca->inTransaction());
+        ejecutar(*m_ca, QStringLiteral("update t set v = 5 where id = 1"));
+        ejecutar(*m_cb, QStringLiteral("update t set v = 5 where id = 1"));
+        if (como == QLatin1String("fallar"))
+            ejecutar(*m_cb, QStringLiteral("select rdb$set_context('USER_TRANSACTION', 'FALLA', '1') from "
+                                           "rdb$database"));
+        if (como == QLatin1String("deshacer")) {
+            t.rollback();
+        } else if (como == QLatin1String("fallar")) {
+            QVERIFY_THROWS_EXCEPTION(DbError, t.commit());
+            QVERIFY(!t.uncertain());
+        } else {
+            t.commit();
+        }
+        QVERIFY(!m_ca->distributed() && !m_cb->inTransaction());
+        QCOMPARE(valor(*m_ca), esperado);
+        QCOMPARE(valor(*m_cb), esperado);
+    }
+
+    // A dataset, a statement, a procedure and cached updates of a joined connection see
+    // the transaction's own writes; another attachment sees nothing until the commit.
+    void losConjuntosCorrenEnElla()
+    {
+        auto otra = conexion(QStringLiteral("otra"), m_a);
+        DistributedTransaction t({m_ca.get(), m_cb.get()});
+        t.start();
+        StoredProc suma(QStringLiteral("suma"));
+        suma.setConnection(m_ca.get());
+        suma.setStoredProcName(QStringLiteral("SUMA"));
+        suma.prepare();
+        suma.paramByName(QStringLiteral("N")).setValue(7);
+        suma.execProc();
+        QCOMPARE(suma.paramByName(QStringLiteral("TOTAL")).value().toInt(), 7);
+        QCOMPARE(valor(*m_ca), 7);
+        Dataset filas(QStringLiteral("Filas"));
+        filas.setConnection(m_cb.get());
+        filas.setSql(QStringLiteral("select id, v from t"));
+        filas.setKeyFields({QStringLiteral("ID")});
+        filas.setUpdateTable(QStringLiteral("t"));
+        filas.open();
+        filas.append();
+        filas.fieldByName(QStringLiteral("ID")).setAsInteger(2);
+        filas.fieldByName(QStringLiteral("V")).setAsInteger(9);
+        filas.post();
+        filas.applyUpdates();
+        QCOMPARE(valor(*otra), 0);
+        t.commit();
+        QCOMPARE(valor(*otra), 7);
+        QSqlQuery q(m_cb->database());
+        QVERIFY(q.exec(QStringLiteral("select v from t where id = 2")) && q.next());
+        QCOMPARE(q.value(0).toInt(), 9);
+        QVERIFY(q.exec(QStringLiteral("delete from t where id = 2")));
+    }
+
+    // The coordinator killed between the phases: both sides in limbo, their rows unreadable
+    // (and the read says so), until the resolution undoes both, since neither committed.
+    void limboDeshechoSiNadieConfirmo()
+    {
+        const QList<qint64> ids = dejarEnLimbo(QStringLiteral("update t set v = 100 where id = 1"));
+        QCOMPARE(ids.size(), 2);
+        QCOMPARE(transactionsInLimbo(*m_ca), QList<qint64>{ids.at(0)});
+        QCOMPARE(transactionsInLimbo(*m_cb), QList<qint64>{ids.at(1)});
+        try {
+            valor(*m_ca);
+            QFAIL("una fila en limbo se leyó");
+        } catch (const DbError& e) {
+            QVERIFY2(e.message().contains(QLatin1String("limbo")), qPrintable(e.message()));
+        }
+        const QList<LimboResolution> hecho = resolveLimbo({m_ca.get(), m_cb.get()});
+        QCOMPARE(hecho.size(), 2);
+        for (const LimboResolution& r : hecho) {
+            QCOMPARE(int(r.action), int(LimboResolution::Action::RolledBack));
+            QCOMPARE(r.decision, hecho.first().decision);
+        }
+        QVERIFY(transactionsInLimbo(*m_ca).isEmpty() && transactionsInLimbo(*m_cb).isEmpty());
+        QCOMPARE(valor(*m_ca), 0);
+        QCOMPARE(valor(*m_cb), 0);
+        QVERIFY(resolveLimbo({m_ca.get(), m_cb.get()}).isEmpty());
+    }
+
+    // One side committed (the second phase had begun when the coordinator died): the
+    // other is completed, whichever database the resolution looks at first.
+    void limboCompletadoSiUnLadoConfirmo()
+    {
+        const QList<qint64> ids = dejarEnLimbo(QStringLiteral("update t set v = 200 where id = 1"));
+        QCOMPARE(ids.size(), 2);
+        ISC_STATUS_ARRAY status;
+        isc_db_handle db = m_cb->attachmentHandle();
+        isc_tr_handle tr = 0;
+        const ISC_LONG id = ISC_LONG(ids.at(1));
+        isc_reconnect_transaction(status, &db, &tr, sizeof id, reinterpret_cast<const ISC_SCHAR*>(&id));
+        QVERIFY(!(status[0] == 1 && status[1]));
+        isc_commit_transaction(status, &tr);
+        QVERIFY(!(status[0] == 1 && status[1]));
+        const QList<LimboResolution> hecho = resolveLimbo({m_ca.get(), m_cb.get()});
+        QCOMPARE(hecho.size(), 1);
+        QCOMPARE(int(hecho.first().action), int(LimboResolution::Action::Committed));
+        QCOMPARE(valor(*m_ca), 200);
+        QCOMPARE(valor(*m_cb), 200);
+    }
+
+    // A side whose other database is not among the connections is left for later.
+    void limboSinLaOtraBaseQueda()
+    {
+        const QList<qint64> ids = dejarEnLimbo(QStringLiteral("update t set v = 300 where id = 1"));
+        QCOMPARE(ids.size(), 2);
+        const QList<LimboResolution> solo = resolveLimbo({m_ca.get()});
+        QCOMPARE(solo.size(), 1);
+        QCOMPARE(int(solo.first().action), int(LimboResolution::Action::Left));
+        QCOMPARE(transactionsInLimbo(*m_ca).size(), 1);
+        QCOMPARE(resolveLimbo({m_ca.get(), m_cb.get()}).size(), 2);
+        QCOMPARE(valor(*m_ca), 0);
+    }
+
+    // The parameters of a procedure whose read failed part-way are not kept as if it had
+    // none: once the database can be read again, the procedure is called with them.
+    void loLeidoConFallaNoSeGuarda()
+    {
+        const QList<qint64> ids = dejarEnLimbo(
+            QStringLiteral("alter procedure suma (n integer, m integer) returns (total integer) as begin total = 0; "
+                           "end"));
+        QCOMPARE(ids.size(), 2);
+        // A connection that has not read the procedure yet.
+        auto nueva = conexion(QStringLiteral("nueva"), m_a);
+        StoredProc suma(QStringLiteral("suma"));
+        suma.setConnection(nueva.get());
+        suma.setStoredProcName(QStringLiteral("SUMA"));
+        QVERIFY_THROWS_EXCEPTION(DbError, suma.prepare());
+        resolveLimbo({m_ca.get(), m_cb.get()});
+        suma.prepare();
+        suma.paramByName(QStringLiteral("N")).setValue(1);
+        suma.execProc();
+        QCOMPARE(suma.paramByName(QStringLiteral("TOTAL")).value().toInt(), 1);
+    }
+
+    void cleanupTestCase()
+    {
+        m_ca.reset();
+        m_cb.reset();
+    }
+};
+
+int main(int argc, char** argv)
+{
+    kadmo::test::prepareTestEnvironment();
+    if (argc == 5 && QByteArray(argv[1]) == "--hijo") {
+        QCoreApplication app(argc, argv);
+        return hijo(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
+    }
+    QApplication app(argc, argv);
+    TestTransaccionDistribuida tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "test_transaccion_distribuida.moc"
