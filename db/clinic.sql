@@ -777,6 +777,20 @@ CREATE TABLE datoscaja (
     CONSTRAINT PK_DATOSCAJA PRIMARY KEY (NUM_CAJA)
 );
 
+-- One row for each registration or cancellation of a note that committed, written in its own
+-- transaction with an id only that attempt knows: a workstation whose commit lost its
+-- answer learns from it whether its own attempt committed (another workstation may have
+-- taken the same note number meanwhile). TIPO "R" registration, "C" cancellation, "P" the
+-- repair putting a box's finance copies in step, "B" the repair deleting an incomplete note.
+CREATE TABLE operacionescaja (
+    ID         CHAR(32) NOT NULL,
+    TIPO       CHAR(1) NOT NULL,
+    NUM_CAJA   INTEGER NOT NULL,
+    NOTA_VTA   INTEGER NOT NULL,
+    FECHA_HORA TIMESTAMP,
+    CONSTRAINT PK_OPERACIONESCAJA PRIMARY KEY (ID)
+);
+
 -- The cash-cut work tables hold the last cut of each box and are rebuilt by every
 -- cut: no keys.
 CREATE TABLE cortedetallado (

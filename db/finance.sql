@@ -118,37 +118,53 @@ CREATE TABLE cg_usuario (
 
 CREATE INDEX IX_CG_USUARIO_LOGIN ON cg_usuario (APP_LOGIN);
 
--- Receipts published by the clinic's payment registration. The clinic's note is
--- not committed yet when it is published, so only its box and number are kept
--- here; withdrawing it removes the row.
+-- Receipts published by the clinic's payment registration, in the same transaction as the
+-- clinic's note (both databases commit together). A receipt cancelled in the clinic keeps its
+-- row here, marked "CA": the accounting side never loses the record of a receipt.
 CREATE TABLE recibopago (
-    NUM_CAJA   INTEGER NOT NULL,
-    NOTA_VTA   INTEGER NOT NULL,
-    FECHA_HORA TIMESTAMP,
+    NUM_CAJA     INTEGER NOT NULL,
+    NOTA_VTA     INTEGER NOT NULL,
+    FECHA_HORA   TIMESTAMP,
+    STATUS       CHAR(2) DEFAULT 'GE',
+    FECHA_CANCEL TIMESTAMP,
     CONSTRAINT PK_RECIBOPAGO PRIMARY KEY (NUM_CAJA, NOTA_VTA)
 );
 
+CREATE EXCEPTION E_RECIBO_PUBLICADO 'La nota ya está publicada en Finanzas';
+
 -- The publication of the clinic's notes (the fault point above comes first).
 SET TERM ^ ;
--- Publishes a note of the clinic. The registration may publish a note again
--- (a retry after a failed commit): the note stays published once, with the moment
--- it was first published.
+-- Publishes a note of the clinic. A note already published is refused, never taken for this
+-- one: its row belongs to another registration.
 CREATE PROCEDURE INSERTA_VW_RECIBOPAGO (V_CAJA INTEGER, V_NOTA INTEGER)
 AS
 BEGIN
     EXECUTE PROCEDURE KADMO_PUNTO_FALLA('INSERTA_VW_RECIBOPAGO');
 
-    IF (NOT EXISTS (SELECT 1 FROM recibopago WHERE NUM_CAJA = :V_CAJA AND NOTA_VTA = :V_NOTA)) THEN
-        INSERT INTO recibopago (NUM_CAJA, NOTA_VTA, FECHA_HORA) VALUES (:V_CAJA, :V_NOTA, CAST('NOW' AS TIMESTAMP));
+    IF (EXISTS (SELECT 1 FROM recibopago WHERE NUM_CAJA = :V_CAJA AND NOTA_VTA = :V_NOTA)) THEN
+        EXCEPTION E_RECIBO_PUBLICADO 'La nota ' || :V_CAJA || '-' || :V_NOTA || ' ya está publicada en Finanzas';
+    INSERT INTO recibopago (NUM_CAJA, NOTA_VTA, FECHA_HORA, STATUS)
+        VALUES (:V_CAJA, :V_NOTA, CAST('NOW' AS TIMESTAMP), 'GE');
 END^
 
--- Withdraws a published note. A note that is not published is not an error: the
--- withdrawal follows a rollback that may have stopped before the publication.
+-- Withdraws the publication of a note that never stood: the incomplete note the repair of
+-- incomplete receipts deletes so its number is taken again. A note that is not published is
+-- not an error.
 CREATE PROCEDURE BORRARPAGO (NUM_CAJA INTEGER, NOTA_VTA INTEGER)
 AS
 BEGIN
     EXECUTE PROCEDURE KADMO_PUNTO_FALLA('BORRARPAGO');
 
     DELETE FROM recibopago r WHERE r.NUM_CAJA = :NUM_CAJA AND r.NOTA_VTA = :NOTA_VTA;
+END^
+
+-- Marks the publication of a cancelled note; the row stays. Already marked: nothing changes.
+CREATE PROCEDURE CANCELARPAGO (NUM_CAJA INTEGER, NOTA_VTA INTEGER)
+AS
+BEGIN
+    EXECUTE PROCEDURE KADMO_PUNTO_FALLA('CANCELARPAGO');
+
+    UPDATE recibopago r SET r.STATUS = 'CA', r.FECHA_CANCEL = CAST('NOW' AS TIMESTAMP)
+     WHERE r.NUM_CAJA = :NUM_CAJA AND r.NOTA_VTA = :NOTA_VTA AND r.STATUS IS DISTINCT FROM 'CA';
 END^
 SET TERM ; ^

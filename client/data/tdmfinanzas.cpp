@@ -114,6 +114,8 @@ TDMFinanzas::TDMFinanzas(TDMConexion* conexion, QObject* parent)
     dm::declareProc(BorrarPago, QStringLiteral("BORRARPAGO"), {{"NUM_CAJA", Int}, {"NOTA_VTA", Int}});
     inserta_vw_recibopago = add<kadmo::StoredProc>(QStringLiteral("inserta_vw_recibopago"), fin);
     dm::declareProc(inserta_vw_recibopago, QStringLiteral("INSERTA_VW_RECIBOPAGO"), {{"V_CAJA", Int}, {"V_NOTA", Int}});
+    CancelarPago = add<kadmo::StoredProc>(QStringLiteral("CancelarPago"), fin);
+    dm::declareProc(CancelarPago, QStringLiteral("CANCELARPAGO"), {{"NUM_CAJA", Int}, {"NOTA_VTA", Int}});
 
     Qry000 = add(QStringLiteral("Qry000"), odo);
 }

@@ -36,6 +36,8 @@ public:
 
     kadmo::StoredProc* BorrarPago;
     kadmo::StoredProc* inserta_vw_recibopago;
+    // Marks the publication of a cancelled note; the row stays.
+    kadmo::StoredProc* CancelarPago;
 
     kadmo::Dataset* Qry000; // defined on the clinic connection as well
 
