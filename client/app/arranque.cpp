@@ -3,6 +3,7 @@
 
 #include "client/admisiones/enlaceadmisiones.h"
 #include "client/caja/enlacecaja.h"
+#include "client/caja/operacioncaja.h"
 #include "client/caja/tfrm401_1.h"
 #include "client/caja/tfrm401_3.h"
 #include "client/caja/tfrm401_4.h"
@@ -400,6 +401,9 @@ int ejecutar(QApplication& app)
         FRM000->showMaximized();
         if (FRMInicio)
             FRMInicio->show();
+        // A cashier's operation interrupted between the two phases of its commit holds its
+        // rows in both databases until it is completed or undone.
+        caja::resolverAlIniciar();
         // The start timer closes the splash and shows the login; the clock starts too.
         if (temporizadores())
             temporizadores()->iniciar();

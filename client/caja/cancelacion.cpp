@@ -1,6 +1,7 @@
 #include "client/caja/cancelacion.h"
 
 #include "client/caja/contexto.h"
+#include "client/caja/operacioncaja.h"
 #include "client/data/tdmconexion.h"
 #include "client/data/tdmfinanzas.h"
 #include "client/data/tdmingresoscaja.h"
@@ -330,130 +331,67 @@ void CancelacionNota::BorrarAdmision()
     }
 }
 
-void CancelacionNota::retirarPublicacion()
+void CancelacionNota::marcarPublicacion()
 {
-    if (!DMFinanzas)
+    if (!DMFinanzas || !m_finanzas || m_finanzas == m_clinica)
         return;
-    StoredProc* p = DMFinanzas->BorrarPago;
+    // A receipt posted to an accounting policy is the accountant's: its copy is not touched.
+    auto pol = deLaCancelacion(
+        m_clinica,
+        QStringLiteral("select coalesce(polizaid, 0) from registrovtas where num_caja = :caja and nota_vta = :nota"),
+        {{QStringLiteral("CAJA"), m_nota.caja}, {QStringLiteral("NOTA"), m_nota.nota}});
+    pol->open();
+    const bool contabilizada = !pol->isEmpty() && pol->valueAt(1, 0).toInt() > 0;
+    pol->close();
+    if (contabilizada)
+        return;
+    StoredProc* p = DMFinanzas->CancelarPago;
     p->prepare();
     p->paramByName(QStringLiteral("NUM_CAJA")).setValue(m_nota.caja);
     p->paramByName(QStringLiteral("NOTA_VTA")).setValue(m_nota.nota);
     p->execProc();
 }
 
-bool CancelacionNota::notaCancelada()
-{
-    try {
-        auto q = deLaCancelacion(
-            m_clinica, QStringLiteral("select status from registrovtas where num_caja = :caja and nota_vta = :nota"),
-            {{QStringLiteral("CAJA"), m_nota.caja}, {QStringLiteral("NOTA"), m_nota.nota}});
-        q->open();
-        const bool cancelada = !q->isEmpty() && texto(*q, "STATUS") == QLatin1String("CA");
-        qWarning().noquote() << "La confirmación de la cancelación de la nota" << ReciboPago
-                             << "perdió su respuesta; la nota" << (cancelada ? "quedó cancelada" : "sigue vigente");
-        return cancelada;
-    } catch (const std::exception& e) {
-        qWarning().noquote() << "No se pudo saber si la nota" << ReciboPago << "quedó cancelada:" << e.what();
-        return false;
-    }
-}
-
-bool CancelacionNota::retirarDeNuevo(QString& porque)
-{
-    try {
-        if (m_finanzas->inTransaction())
-            m_finanzas->rollback();
-        m_finanzas->startTransaction();
-        retirarPublicacion();
-        m_finanzas->commit();
-        return true;
-    } catch (const std::exception& e) {
-        porque = QString::fromUtf8(e.what());
-        qWarning().noquote() << "Retirar de Finanzas la nota cancelada" << ReciboPago << ":" << porque;
-        try {
-            if (m_finanzas->inTransaction())
-                m_finanzas->rollback();
-        } catch (const std::exception&) {
-        }
-        return false;
-    }
-}
-
 ResultadoCancelacion CancelacionNota::Cancelar()
 {
     ResultadoCancelacion r;
     m_clinica = DMConexion->FDTransaction1.connection();
-    m_finanzas = DMFinanzas ? DMFinanzas->BorrarPago->connection() : nullptr;
+    m_finanzas = DMFinanzas ? DMFinanzas->CancelarPago->connection() : nullptr;
     m_abonosDelAnticipo.clear();
 
-    QList<kadmo::Connection*> abiertas;
-    auto deshacer = [&] {
-        for (kadmo::Connection* c : abiertas) {
-            try {
-                c->rollback();
-            } catch (const std::exception& e) {
-                qWarning().noquote() << "Deshacer la cancelación de la nota" << ReciboPago << ":" << e.what();
-            }
-        }
-        abiertas.clear();
-    };
+    QList<kadmo::Connection*> conexiones;
+    if (m_finanzas && m_finanzas != m_clinica)
+        conexiones << m_finanzas;
+    conexiones << m_clinica;
+    bool firebird = true;
+    for (kadmo::Connection* c : conexiones)
+        firebird = firebird && c->kind() == kadmo::DriverKind::Firebird;
 
     std::optional<Rechazo> rechazo;
-    QString causa;
-    bool fallida = false;
-    bool confirmada = false; // the clinic committed the cancellation
-    bool retirada = false;   // ...and the finance copy is withdrawn
-    QString porqueSinRetirar;
-    try {
-        m_clinica->startTransaction();
-        abiertas << m_clinica;
-        if (m_finanzas && m_finanzas != m_clinica) {
-            m_finanzas->startTransaction();
-            abiertas << m_finanzas;
-        }
+    DesenlaceOperacion d;
+    // The clinic's changes and the mark on the finance copy go together, in one
+    // transaction over both databases.
+    const QString id = nuevaOperacion();
+    auto pasos = [&] {
+        Ban = true;
         CancelarNota();
-        if (Ban) {
-            retirarPublicacion();
-            // The clinic commits first: it is the cancellation. A workstation that dies
-            // before it leaves nothing (the finance withdrawal is still uncommitted and goes
-            // with it); one that dies between the two commits leaves the finance copy of a
-            // cancelled note, which the incomplete-receipts repair withdraws. The other way
-            // round, a note still in force would lose its finance copy and nothing would
-            // bring it back.
-            try {
-                m_clinica->commit();
-            } catch (const DbError& e) {
-                // The connection was lost while the commit was on its way: the engine may
-                // have committed it. The note's own status tells.
-                if (!kadmo::Connection::lostAttachment(e.message()) || !notaCancelada())
-                    throw;
-            }
-            abiertas.removeAll(m_clinica);
-            confirmada = true;
-            retirada = abiertas.isEmpty();
-            if (!retirada) {
-                try {
-                    abiertas.last()->commit();
-                    retirada = true;
-                } catch (const std::exception& e) {
-                    qWarning().noquote() << "Confirmar en Finanzas el retiro de la nota cancelada" << ReciboPago << ":"
-                                         << e.what();
-                    retirada = retirarDeNuevo(porqueSinRetirar);
-                    if (!porqueSinRetirar.isEmpty())
-                        porqueSinRetirar = QString::fromUtf8(e.what()) + QLatin1Char('\n') + porqueSinRetirar;
-                }
-            }
-            abiertas.clear();
+        if (!Ban)
+            return false;
+        marcarPublicacion();
+        if (firebird)
+            registrarOperacion(m_clinica, id, QLatin1Char('C'), m_nota.caja, m_nota.nota);
+        return true;
+    };
+    try {
+        if (firebird) {
+            d = enUnaTransaccion(conexiones, m_clinica, id, pasos, {}, [this] { m_abonosDelAnticipo.clear(); });
         } else {
-            deshacer();
+            d = porConexion(conexiones, pasos);
         }
     } catch (const Rechazo& x) {
         rechazo = x;
-        deshacer();
     } catch (const std::exception& e) {
-        fallida = !confirmada;
-        causa = QString::fromUtf8(e.what());
-        deshacer();
+        d = {DesenlaceOperacion::Estado::Fallida, QString::fromUtf8(e.what())};
     }
 
     r.abonosDelAnticipo = m_abonosDelAnticipo;
@@ -467,36 +405,81 @@ ResultadoCancelacion CancelacionNota::Cancelar()
             Messages::warning(r.mensaje);
         return r;
     }
-    if (fallida) {
-        r.estado = ResultadoCancelacion::Estado::Fallida;
-        r.detalle = causa;
-        qWarning().noquote() << "Cancelación de la nota" << ReciboPago << ":" << causa;
-        r.mensaje = kCancelacionFallida + QStringLiteral("\nLa nota %1 sigue vigente.").arg(ReciboPago);
-        Messages::failure(r.mensaje, causa, kCaption, Messages::Kind::Warning);
-        return r;
-    }
-    if (!Ban) {
+    switch (d.estado) {
+    case DesenlaceOperacion::Estado::Deshecha:
         r.estado = ResultadoCancelacion::Estado::Rechazada;
         r.mensaje
             = m_paciente + QStringLiteral(" Ya cuenta con un expediente asignado, no se puede cancelar la admisión.");
         Messages::warning(r.mensaje);
         return r;
+    case DesenlaceOperacion::Estado::Fallida:
+        r.estado = ResultadoCancelacion::Estado::Fallida;
+        r.detalle = d.causa;
+        qWarning().noquote() << "Cancelación de la nota" << ReciboPago << ":" << d.causa;
+        r.mensaje = kCancelacionFallida + QStringLiteral("\nLa nota %1 sigue vigente.").arg(ReciboPago);
+        Messages::failure(r.mensaje, d.causa, kCaption, Messages::Kind::Warning);
+        return r;
+    case DesenlaceOperacion::Estado::Incierta:
+        r.estado = ResultadoCancelacion::Estado::Fallida;
+        r.detalle = d.causa;
+        r.mensaje = QStringLiteral("No se pudo saber si la nota %1 quedó cancelada: se perdió la comunicación con la "
+                                   "base de datos al confirmarlo. Consúltela de nuevo antes de volver a cancelarla.")
+                        .arg(ReciboPago);
+        qWarning().noquote() << r.mensaje << d.causa;
+        Messages::failure(r.mensaje, d.causa, kCaption, Messages::Kind::Warning);
+        return r;
+    case DesenlaceOperacion::Estado::Confirmada:
+        break;
     }
     r.estado = ResultadoCancelacion::Estado::Cancelada;
-    r.publicacionRetirada = retirada;
     r.mensaje = kCancelacionCorrecta;
-    if (retirada) {
-        Messages::information(kCancelacionCorrecta, kCaption);
-    } else {
-        r.detalle = porqueSinRetirar;
-        r.mensaje = kCancelacionCorrecta
-                    + QStringLiteral("\nLa nota %1 sigue publicada en Finanzas: retírela con Recibos Incompletos.")
-                          .arg(ReciboPago);
-        Messages::failure(r.mensaje, porqueSinRetirar, kCaption, Messages::Kind::Warning);
-    }
+    Messages::information(kCancelacionCorrecta, kCaption);
     if (m_nota.estadisticas && actualizarCaja)
         actualizarCaja();
     return r;
+}
+
+// For engines the client library cannot join in one transaction: one transaction per
+// connection, the clinic's committed first (it is the cancellation); a finance copy left
+// unmarked by a failure between the commits is what the incomplete-receipts repair marks.
+DesenlaceOperacion CancelacionNota::porConexion(const QList<kadmo::Connection*>& conexiones,
+                                                const std::function<bool()>& pasos)
+{
+    QList<kadmo::Connection*> abiertas;
+    auto deshacer = [&] {
+        for (kadmo::Connection* c : abiertas) {
+            try {
+                c->rollback();
+            } catch (const std::exception& e) {
+                qWarning().noquote() << "Deshacer la cancelación de la nota" << ReciboPago << ":" << e.what();
+            }
+        }
+        abiertas.clear();
+    };
+    try {
+        for (kadmo::Connection* c : conexiones) {
+            c->startTransaction();
+            abiertas << c;
+        }
+        if (!pasos()) {
+            deshacer();
+            return {DesenlaceOperacion::Estado::Deshecha, {}};
+        }
+        m_clinica->commit();
+        abiertas.removeAll(m_clinica);
+        for (kadmo::Connection* c : abiertas) {
+            try {
+                c->commit();
+            } catch (const std::exception& e) {
+                qWarning().noquote() << "Marcar en Finanzas la nota cancelada" << ReciboPago << ":" << e.what();
+            }
+        }
+        abiertas.clear();
+        return {DesenlaceOperacion::Estado::Confirmada, {}};
+    } catch (...) {
+        deshacer();
+        throw;
+    }
 }
 
 } // namespace caja

@@ -1,5 +1,6 @@
 #pragma once
 #include "client/caja/consultanota.h"
+#include "client/caja/operacioncaja.h"
 #include "platform/currency.h"
 
 #include <QString>
@@ -15,9 +16,9 @@ class Connection;
 }
 
 // The cancellation of a payment note of the logged-in cash box: what the cancellation
-// window shows of the note and what it undoes in the clinic database, in one transaction,
-// before the receipt is marked cancelled; and the note's withdrawal from the finance
-// database, which goes with it.
+// window shows of the note and what it undoes in the clinic database before the receipt is
+// marked cancelled; and the mark on the note's copy in the finance database, which is kept.
+// Both databases change in one transaction.
 namespace caja {
 
 // The reason as the cashier types it in the reason dialog: a line break counts as two
@@ -58,10 +59,9 @@ struct ResultadoCancelacion {
         Fallida      // nothing was changed: a statement or the commit failed
     };
     Estado estado = Estado::Fallida;
-    QString mensaje;                  // what the cashier was told last
-    QString detalle;                  // why it failed, for the log
-    bool publicacionRetirada = false; // the note's finance copy was withdrawn
-    QStringList abonosDelAnticipo;    // the receipts of the payments that hold an advance back
+    QString mensaje;               // what the cashier was told last
+    QString detalle;               // why it failed, for the log
+    QStringList abonosDelAnticipo; // the receipts of the payments that hold an advance back
     bool cancelada() const { return estado == Estado::Cancelada; }
 };
 
@@ -76,9 +76,9 @@ class CancelacionNota {
 public:
     explicit CancelacionNota(NotaACancelar nota);
 
-    // The whole cancellation: the transaction, the steps, the withdrawal of the finance copy,
-    // the commits; then, and only then, what the cashier is told and the cash figures
-    // refreshed (through `actualizarCaja`). No box is shown while the transaction is open.
+    // The whole cancellation: the transaction, the steps, the mark on the finance copy, the
+    // commit; then, and only then, what the cashier is told and the cash figures refreshed
+    // (through `actualizarCaja`). No box is shown while the transaction is open.
     ResultadoCancelacion Cancelar();
 
     // The steps, in the order they run inside the transaction.
@@ -111,12 +111,9 @@ private:
     QList<Abono> leerAbonos();
     // Runs one statement; with `filasEsperadas` it must touch exactly that many rows.
     void ejecutar(const QString& sql, const Valores& valores, const char* paso, int filasEsperadas = -1);
-    void retirarPublicacion();
-    // The withdrawal once more in a transaction of its own, after the clinic committed and
-    // the finance commit failed.
-    bool retirarDeNuevo(QString& porque);
-    // After a commit whose answer was lost: whether the note is cancelled in the database.
-    bool notaCancelada();
+    // The note's copy in finance is marked cancelled, and kept.
+    void marcarPublicacion();
+    DesenlaceOperacion porConexion(const QList<kadmo::Connection*>& conexiones, const std::function<bool()>& pasos);
 
     NotaACancelar m_nota;
     kadmo::Connection* m_clinica = nullptr;

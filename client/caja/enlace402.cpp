@@ -1,4 +1,5 @@
 #include "client/caja/enlacecaja.h"
+#include "client/caja/operacioncaja.h"
 #include "client/caja/tfrm402.h"
 #include "client/caja/tfrm405.h"
 #include "client/caja/tfrm406.h"
@@ -26,6 +27,8 @@ void registrar()
     TFRMEstadoCta::registrar();
     // "Registrar Abono a Cuenta".
     TFRM406::registrar();
+    // A read that meets what an interrupted cashier's operation left in limbo resolves it.
+    instalarResolucionDeLimbo();
 }
 
 } // namespace caja

@@ -1,6 +1,7 @@
 #include "client/caja/registropago.h"
 
 #include "client/caja/contexto.h"
+#include "client/caja/operacioncaja.h"
 #include "client/caja/recibo.h"
 #include "client/data/tdmconexion.h"
 #include "client/data/tdmfinanzas.h"
@@ -9,10 +10,13 @@
 #include "client/data/tdmodonto.h"
 #include "client/shell/livesettings.h"
 #include "platform/data/dberror.h"
+#include "platform/data/distributedtransaction.h"
 #include "platform/data/storedproc.h"
 #include "platform/ui/messages.h"
 
+#include <QElapsedTimer>
 #include <QSet>
+#include <QThread>
 #include <QtDebug>
 
 #include <algorithm>
@@ -170,20 +174,24 @@ QString recibo(int caja, int nota) { return QStringLiteral("%1-%2").arg(caja).ar
 kadmo::Connection* conexionClinica() { return DMConexion->FDTransaction1.connection(); }
 kadmo::Connection* conexionFinanzas() { return DMFinanzas->inserta_vw_recibopago->connection(); }
 
-QList<kadmo::Connection*> conexionesDeLaNota()
+bool todasFirebird(const QList<kadmo::Connection*>& conexiones)
 {
-    QList<kadmo::Connection*> lista;
-    lista << conexionClinica();
-    kadmo::Connection* odonto = DMOdonto->registra_expedientes_p->connection();
-    if (odonto && !lista.contains(odonto))
-        lista << odonto;
-    // The finance publication is part of the note: a note reported as registered is in
-    // both databases. It is committed first; see RegistroPago::escribir.
-    kadmo::Connection* finanzas = conexionFinanzas();
-    if (finanzas && !lista.contains(finanzas))
-        lista << finanzas;
-    return lista;
+    for (kadmo::Connection* c : conexiones)
+        if (c->kind() != kadmo::DriverKind::Firebird)
+            return false;
+    return true;
 }
+
+// Another workstation holds the box's counter (or held it and committed): waiting for it, or
+// trying again with the next number, is what the cashier would do.
+bool esEspera(const DbError& e)
+{
+    return e.has(kadmo::fbcode::kUpdateConflict) || e.has(kadmo::fbcode::kDeadlock)
+           || e.has(kadmo::fbcode::kLockTimeout);
+}
+
+// How long a registration waits for the box's counter before it tells the cashier.
+constexpr int kEsperaDelContador = 30000;
 
 } // namespace
 
@@ -391,15 +399,15 @@ ResultadoRegistro RegistroPago::Registrar()
         return r;
 
     m_expedienteOriginal = m_nota.expediente;
+    m_notaOriginal = m_nota.Nota;
     m_descripcionCambiada = false;
-    m_publicada = false;
-    m_publicacionConfirmada = false;
     m_prestar = false;
     m_prestamoEscrito = false;
     m_prestamosAbiertos = false;
 
     if (!leerAntes(r) || !escribir(r))
         return r;
+    r.nota = m_nota.Nota;
     trasConfirmar(r);
     return r;
 }
@@ -441,16 +449,79 @@ bool RegistroPago::leerAntes(ResultadoRegistro& r)
     return true;
 }
 
-// The writes, in one transaction per connection; false when they were rolled back.
+// The writes; false when they were rolled back (the cashier has been told).
 bool RegistroPago::escribir(ResultadoRegistro& r)
 {
+    const QList<kadmo::Connection*> conexiones = conexionesDeCaja();
+    if (!todasFirebird(conexiones))
+        return escribirPorConexion(r, conexiones);
+
+    const QString intento = nuevaOperacion();
+    QElapsedTimer reloj;
+    reloj.start();
+    bool numeroTomado = false;
+    const DesenlaceOperacion d = enUnaTransaccion(
+        conexiones, conexionClinica(), intento,
+        [&] {
+            numeroTomado = false;
+            Folio();
+            numeroTomado = true;
+            registrarOperacion(conexionClinica(), intento, QLatin1Char('R'), m_nota.login.Caja, m_nota.Nota);
+            if (m_nota.Dirigidoa == QLatin1String("AE"))
+                Expedientes();
+            RegistrarNota();
+            MetodoPago();
+            Detallepago();
+            RegistrarIva();
+            Anticipos();
+            Abono();
+            Prestamo();
+            GuardarRecibo();
+            return true;
+        },
+        // Another workstation holds the box's counter (or held it and committed): the note
+        // waits for it, or takes the next number, as the cashier would.
+        [&](const DbError& e, int) {
+            if (numeroTomado || !esEspera(e) || reloj.elapsed() >= kEsperaDelContador)
+                return false;
+            QThread::msleep(20);
+            return true;
+        },
+        [this] { devolverEstado(); });
+    switch (d.estado) {
+    case DesenlaceOperacion::Estado::Confirmada:
+        return true;
+    case DesenlaceOperacion::Estado::Incierta:
+        r.incierto = true;
+        r.nota = m_nota.Nota;
+        r.detalle = d.causa;
+        r.mensaje = QStringLiteral("No se pudo saber si la nota quedó registrada: se perdió la comunicación con la "
+                                   "base de datos al confirmarla. Verifique Recibos Incompletos antes de volver a "
+                                   "cobrarla.");
+        qWarning().noquote() << r.mensaje << r.detalle;
+        Messages::failure(r.mensaje, r.detalle, kCaptionRegistro, Messages::Kind::Warning);
+        return false;
+    case DesenlaceOperacion::Estado::Deshecha:
+    case DesenlaceOperacion::Estado::Fallida:
+        break;
+    }
+    fallo(r, d.causa);
+    return false;
+}
+
+// The old way, for engines the client library cannot join in one transaction: one
+// transaction per connection, the finance one committed first.
+bool RegistroPago::escribirPorConexion(ResultadoRegistro& r, const QList<kadmo::Connection*>& conexiones)
+{
     QList<kadmo::Connection*> abiertas;
+    kadmo::Connection* finanzas = conexionFinanzas();
+    bool publicacionConfirmada = false;
     try {
-        for (kadmo::Connection* c : conexionesDeLaNota()) {
+        for (kadmo::Connection* c : conexiones) {
             c->startTransaction();
             abiertas << c;
         }
-
+        Folio();
         if (m_nota.Dirigidoa == QLatin1String("AE"))
             Expedientes();
         RegistrarNota();
@@ -460,31 +531,12 @@ bool RegistroPago::escribir(ResultadoRegistro& r)
         Anticipos();
         Abono();
         Prestamo();
-        Folio();
         GuardarRecibo();
-
-        // The later connections first, the finance one before the clinic ones: the only
-        // window between the commits leaves the note published without its clinic rows (a
-        // failure of the clinic commit, withdrawn at once below, or a crash right there),
-        // which publicacionesHuerfanas() finds for the incomplete-receipts repair; a note
-        // of the clinic without its publication cannot come from here.
-        // A failed commit ends its connection's attachment (Connection::commit).
-        kadmo::Connection* finanzas = conexionFinanzas();
         while (!abiertas.isEmpty()) {
-            try {
-                abiertas.last()->commit();
-            } catch (const kadmo::DbError& e) {
-                // The connection was lost while the clinic commit was on its way: the engine
-                // may have committed it. The note's own header tells.
-                if (abiertas.size() == 1 && kadmo::Connection::lostAttachment(e.message()) && notaConfirmada()) {
-                    abiertas.removeLast();
-                    break;
-                }
-                throw;
-            }
-            if (abiertas.last() == finanzas && m_publicada)
-                m_publicacionConfirmada = true;
-            abiertas.removeLast();
+            abiertas.first()->commit();
+            if (abiertas.first() == finanzas)
+                publicacionConfirmada = true;
+            abiertas.removeFirst();
         }
     } catch (const std::exception& e) {
         for (kadmo::Connection* c : abiertas) {
@@ -495,30 +547,15 @@ bool RegistroPago::escribir(ResultadoRegistro& r)
                                      << e2.what();
             }
         }
-        fallo(r, QString::fromUtf8(e.what()));
+        devolverEstado();
+        QString causa = QString::fromUtf8(e.what());
+        if (publicacionConfirmada)
+            causa += QStringLiteral("\nLa nota %1 quedó publicada en Finanzas; Recibos Incompletos la revisa.")
+                         .arg(recibo(m_nota.login.Caja, m_nota.Nota));
+        fallo(r, causa);
         return false;
     }
     return true;
-}
-
-// Whether the note's header is in the clinic database, read on a connection of its own:
-// after a commit whose answer was lost.
-bool RegistroPago::notaConfirmada()
-{
-    try {
-        Dataset q(QStringLiteral("NotaConfirmada"));
-        q.setConnection(conexionClinica());
-        q.setSql(QStringLiteral("select count(*) from registrovtas where num_caja = :caja and nota_vta = :nota"));
-        q.reopen({{QStringLiteral("CAJA"), m_nota.login.Caja}, {QStringLiteral("NOTA"), m_nota.Nota}});
-        const bool hay = q.valueAt(1, 0).toInt() > 0;
-        qWarning().noquote() << "La confirmación de la nota" << recibo(m_nota.login.Caja, m_nota.Nota)
-                             << "perdió su respuesta; la nota" << (hay ? "quedó registrada" : "no quedó registrada");
-        return hay;
-    } catch (const std::exception& e) {
-        qWarning().noquote() << "No se pudo saber si la nota" << recibo(m_nota.login.Caja, m_nota.Nota)
-                             << "quedó registrada:" << e.what();
-        return false;
-    }
 }
 
 // After the commit: the receipt and what the cashier is told.
@@ -568,42 +605,27 @@ void RegistroPago::trasConfirmar(ResultadoRegistro& r)
         m_acciones.actualizarCaja();
 }
 
-void RegistroPago::fallo(ResultadoRegistro& r, const QString& causa)
+// What the steps changed outside the databases goes back as it was before the attempt.
+void RegistroPago::devolverEstado()
 {
-    r.detalle = causa;
-    qWarning().noquote() << "Registro de la nota" << recibo(m_nota.login.Caja, m_nota.Nota) << ":" << causa;
-
     m_nota.expediente = m_expedienteOriginal;
+    m_nota.Nota = m_notaOriginal;
     caja::login().GuardarExp = QString();
     restaurarDescripcion();
     // The loan went back with the transaction: the loans read here no longer hold it.
     if (m_prestamoEscrito || m_prestamosAbiertos)
         DMOdonto->PrestamoExp->close();
+    m_prestamoEscrito = false;
+    m_prestamosAbiertos = false;
+}
 
-    QString texto = kRegistroFallido;
-    QString detalles = causa;
-    // A publication not committed went back with its transaction; one committed (the
-    // clinic commit failed after it) is withdrawn, or the cashier is told it stayed.
-    if (m_publicada && !m_publicacionConfirmada)
-        r.publicacionRetirada = true;
-    if (m_publicacionConfirmada) {
-        try {
-            StoredProc& p = limpio(DMFinanzas->BorrarPago);
-            entero(p, "NUM_CAJA", m_nota.login.Caja);
-            entero(p, "NOTA_VTA", m_nota.Nota);
-            p.execProc();
-            r.publicacionRetirada = true;
-        } catch (const std::exception& e) {
-            const QString porque = QString::fromUtf8(e.what());
-            qWarning().noquote() << "Retirar de Finanzas la nota" << recibo(m_nota.login.Caja, m_nota.Nota) << ":"
-                                 << porque;
-            texto += QStringLiteral("\nLa nota %1 quedó publicada en Finanzas y no se pudo retirar.")
-                         .arg(recibo(m_nota.login.Caja, m_nota.Nota));
-            detalles += QLatin1Char('\n') + porque;
-        }
-    }
-    r.mensaje = texto;
-    Messages::failure(texto, detalles, kCaptionRegistro, Messages::Kind::Warning);
+void RegistroPago::fallo(ResultadoRegistro& r, const QString& causa)
+{
+    r.detalle = causa;
+    r.nota = m_nota.Nota;
+    qWarning().noquote() << "Registro de la nota" << recibo(m_nota.login.Caja, m_nota.Nota) << ":" << causa;
+    r.mensaje = kRegistroFallido;
+    Messages::failure(kRegistroFallido, causa, kCaptionRegistro, Messages::Kind::Warning);
 }
 
 void RegistroPago::restaurarDescripcion()
@@ -857,8 +879,7 @@ void RegistroPago::Detallepago()
         }
     }
 
-    // The finance database gets the note in the note's transaction on its connection.
-    m_publicada = true;
+    // The finance database gets the note in the note's transaction.
     StoredProc& f = limpio(DMFinanzas->inserta_vw_recibopago);
     entero(f, "V_CAJA", n.login.Caja);
     entero(f, "V_NOTA", n.Nota);
@@ -1006,20 +1027,21 @@ void RegistroPago::Prestamo()
 
 void RegistroPago::Folio()
 {
-    // Written back only while it still holds the number this note took: a second
-    // workstation that registered on the same box meanwhile makes the note fail.
+    // The note's number is taken here, as the transaction's first write, under the lock of
+    // the box's row: a second workstation on the same box waits for this note to commit or
+    // roll back and then takes the next number. The window's number was only a preview.
     Dataset upd(QStringLiteral("FolioNotaRegistro"));
     upd.setConnection(conexionClinica());
-    upd.setSql(QStringLiteral("UPDATE datoscaja SET nota_vta = :n + 1 WHERE num_caja = :caja AND nota_vta = :n"));
-    upd.paramByName(QStringLiteral("N")).setDataType(kadmo::FieldType::Integer);
+    upd.setSql(QStringLiteral("UPDATE datoscaja SET nota_vta = coalesce(nota_vta, 0) + 1 WHERE num_caja = :caja "
+                              "RETURNING nota_vta"));
     upd.paramByName(QStringLiteral("CAJA")).setDataType(kadmo::FieldType::Integer);
-    upd.paramByName(QStringLiteral("N")).setValue(m_nota.Nota);
     upd.paramByName(QStringLiteral("CAJA")).setValue(int(m_nota.login.Caja));
-    upd.execSql();
-    if (upd.rowsAffected() != 1)
-        throw DbError(QStringLiteral("La caja %1 ya no tiene el número de nota %2: otra estación registró con ella.")
-                          .arg(m_nota.login.Caja)
-                          .arg(m_nota.Nota));
+    upd.open();
+    const QVariant siguiente = upd.isEmpty() ? QVariant() : upd.valueAt(1, 0);
+    upd.close();
+    if (siguiente.isNull())
+        throw DbError(QStringLiteral("La caja %1 no está registrada en el catálogo de cajas.").arg(m_nota.login.Caja));
+    m_nota.Nota = siguiente.toInt() - 1;
 }
 
 void RegistroPago::GuardarRecibo()
@@ -1040,15 +1062,14 @@ ResultadoRegistro registrarNota(NotaPago& nota, const AccionesRegistro& acciones
 
 namespace {
 
-// The note numbers of a cash box that one database holds, from `desde` on, ascending;
-// without the cancelled ones when `vigentes` (a cancelled note is withdrawn from finance).
-QList<int> notasDeLaCaja(kadmo::Connection* c, const QString& tabla, int caja, int desde = 0, bool vigentes = false)
+// The note numbers of a cash box that one table holds, ascending, of the rows `donde` picks.
+QList<int> notasDeLaCaja(kadmo::Connection* c, const QString& tabla, int caja, const QString& donde = QString())
 {
     Dataset q(QStringLiteral("NotasDeLaCaja"));
     q.setConnection(c);
-    q.setSql(QStringLiteral("select nota_vta from %1 where num_caja = :caja and nota_vta >= :desde%2 order by nota_vta")
-                 .arg(tabla, vigentes ? QStringLiteral(" and coalesce(status, '') <> 'CA'") : QString()));
-    q.reopen({{QStringLiteral("CAJA"), caja}, {QStringLiteral("DESDE"), desde}});
+    q.setSql(QStringLiteral("select nota_vta from %1 where num_caja = :caja%2 order by nota_vta")
+                 .arg(tabla, donde.isEmpty() ? QString() : QStringLiteral(" and ") + donde));
+    q.reopen({{QStringLiteral("CAJA"), caja}});
     QList<int> out;
     for (int fila = 1; fila <= q.recordCount(); ++fila)
         out << q.valueAt(fila, 0).toInt();
@@ -1066,34 +1087,28 @@ QList<int> filtrar(const QList<int>& de, const QList<int>& en, bool comun)
     return out;
 }
 
-QList<int> faltantes(const QList<int>& de, const QList<int>& en) { return filtrar(de, en, false); }
-
 } // namespace
 
 QList<int> publicacionesHuerfanas(int caja)
 {
-    const QList<int> publicadas = notasDeLaCaja(conexionFinanzas(), QStringLiteral("recibopago"), caja);
-    if (publicadas.isEmpty())
-        return {};
-    return faltantes(publicadas,
-                     notasDeLaCaja(conexionClinica(), QStringLiteral("registrovtas"), caja, publicadas.first()));
+    return filtrar(notasDeLaCaja(conexionFinanzas(), QStringLiteral("recibopago"), caja),
+                   notasDeLaCaja(conexionClinica(), QStringLiteral("registrovtas"), caja), false);
 }
 
 QList<int> publicacionesDeCanceladas(int caja)
 {
-    const QList<int> publicadas = notasDeLaCaja(conexionFinanzas(), QStringLiteral("recibopago"), caja);
-    if (publicadas.isEmpty())
-        return {};
-    const QList<int> todas = notasDeLaCaja(conexionClinica(), QStringLiteral("registrovtas"), caja, publicadas.first());
-    const QList<int> vigentes
-        = notasDeLaCaja(conexionClinica(), QStringLiteral("registrovtas"), caja, publicadas.first(), true);
-    return filtrar(publicadas, faltantes(todas, vigentes), true);
+    // A receipt already posted to an accounting policy is the accountant's: never touched.
+    return filtrar(notasDeLaCaja(conexionClinica(), QStringLiteral("registrovtas"), caja,
+                                 QStringLiteral("status = 'CA' and coalesce(polizaid, 0) <= 0")),
+                   notasDeLaCaja(conexionFinanzas(), QStringLiteral("recibopago"), caja,
+                                 QStringLiteral("status is distinct from 'CA'")),
+                   true);
 }
 
 QList<int> notasSinPublicar(int caja)
 {
-    return faltantes(notasDeLaCaja(conexionClinica(), QStringLiteral("registrovtas"), caja, 0, true),
-                     notasDeLaCaja(conexionFinanzas(), QStringLiteral("recibopago"), caja));
+    return filtrar(notasDeLaCaja(conexionClinica(), QStringLiteral("registrovtas"), caja),
+                   notasDeLaCaja(conexionFinanzas(), QStringLiteral("recibopago"), caja), false);
 }
 
 } // namespace caja

@@ -11,6 +11,10 @@
 #include <optional>
 #include <vector>
 
+namespace kadmo {
+class Connection;
+}
+
 // The registration of a payment note: everything the payment window and the payment-form
 // dialog hold when "&Registrar Información" is pressed goes into a NotaPago, and
 // RegistroPago writes it to the clinic database in one transaction, commits, and only then
@@ -211,11 +215,11 @@ struct AccionesRegistro {
 struct ResultadoRegistro {
     bool registrado = false;
     int nota = 0;
-    QString expediente;               // the new file of an "AE" note
-    QString mensaje;                  // the last message shown to the cashier
-    QString detalle;                  // why it failed, for the log
-    bool impreso = false;             // the print callback ran without failing
-    bool publicacionRetirada = false; // the finance publication was withdrawn after a rollback
+    QString expediente;    // the new file of an "AE" note
+    QString mensaje;       // the last message shown to the cashier
+    QString detalle;       // why it failed, for the log
+    bool impreso = false;  // the print callback ran without failing
+    bool incierto = false; // the commit lost its answer and its outcome could not be learnt
 };
 
 // The registering path of "&Registrar Información" (after the payment-form dialog).
@@ -238,6 +242,7 @@ public:
     void Anticipos();
     void Abono();
     void Prestamo();
+    // Takes the note's number: the box's counter advanced and read back, the first write.
     void Folio();
     void GuardarRecibo();
 
@@ -246,6 +251,8 @@ private:
     bool prestamoAplica() const;
     bool leerAntes(ResultadoRegistro& r);
     bool escribir(ResultadoRegistro& r);
+    bool escribirPorConexion(ResultadoRegistro& r, const QList<kadmo::Connection*>& conexiones);
+    void devolverEstado();
     void trasConfirmar(ResultadoRegistro& r);
     void Admision();
     void fallo(ResultadoRegistro& r, const QString& causa);
@@ -255,12 +262,10 @@ private:
     AccionesRegistro m_acciones;
     kadmo::Currency m_tipoCambio;
     QString m_expedienteOriginal;
+    int m_notaOriginal = 0;
     QString m_descripcionOriginal;
     bool m_descripcionCambiada = false;
-    bool notaConfirmada();
-    bool m_publicada = false;             // the finance publication was written, in the note's transaction
-    bool m_publicacionConfirmada = false; // ...and its transaction committed
-    bool m_prestar = false;               // a loan row is to be written
+    bool m_prestar = false; // a loan row is to be written
     bool m_prestamoEscrito = false;
     bool m_prestamosAbiertos = false; // the loans dataset was opened here
 };
@@ -271,17 +276,16 @@ extern const QString kConceptoAbono; // "ABONO A CUENTA"
 // Registers the note (RegistroPago(nota, acciones).Registrar()).
 ResultadoRegistro registrarNota(NotaPago& nota, const AccionesRegistro& acciones = {});
 
-// The notes of a cash box published to the finance database whose note header is not in
-// the clinic database: publications a failed registration left behind. A note being
-// registered at this very moment shows here until its commit. Ascending.
+// The differences between the clinic's notes of a cash box and their copies in finance,
+// ascending. A note and its copy are written and cancelled together, in one transaction over
+// both databases; these find what other versions of the client, a crash of before, or a hand
+// in the databases left:
+// - publications in finance of a note the clinic does not hold;
 QList<int> publicacionesHuerfanas(int caja);
-// The other way round: the notes of a cash box whose header is in the clinic database but
-// that were never published to the finance database (a note of before, or one the finance
-// side lost); a cancelled note is withdrawn from finance and is not one of them. Ascending.
+// - notes of the clinic (in force or cancelled) without their copy in finance;
 QList<int> notasSinPublicar(int caja);
-// The notes of a cash box cancelled in the clinic database and still published to the
-// finance database: a cancellation whose workstation died between the clinic's commit and
-// the finance one. Ascending.
+// - notes cancelled in the clinic whose copy in finance is still in force (a note posted to
+//   an accounting policy is not one of them: its copy is never touched).
 QList<int> publicacionesDeCanceladas(int caja);
 
 } // namespace caja

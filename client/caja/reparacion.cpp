@@ -1,5 +1,7 @@
 #include "client/caja/reparacion.h"
 
+#include "client/caja/contexto.h"
+#include "client/caja/operacioncaja.h"
 #include "client/caja/registropago.h"
 #include "client/data/tdmconexion.h"
 #include "client/data/tdmfinanzas.h"
@@ -8,6 +10,7 @@
 #include "platform/data/connection.h"
 #include "platform/data/dataset.h"
 #include "platform/data/dberror.h"
+#include "platform/data/distributedtransaction.h"
 #include "platform/data/storedproc.h"
 #include "platform/ui/messages.h"
 
@@ -48,8 +51,8 @@ int contar(const QString& tabla, int caja, int nota)
 }
 
 // The counter is written only while it still holds what the repair read: a note registered
-// on the same box meanwhile is never undone by an old reading.
-void ponerContador(int caja, int leido, int nuevo)
+// on the same box meanwhile is never undone by an old reading. False when it no longer did.
+bool ponerContador(int caja, int leido, int nuevo)
 {
     Dataset upd(QStringLiteral("ContadorReparacion"));
     upd.setConnection(conexionClinica());
@@ -60,11 +63,7 @@ void ponerContador(int caja, int leido, int nuevo)
     upd.paramByName(QStringLiteral("CAJA")).setValue(caja);
     upd.paramByName(QStringLiteral("LEIDO")).setValue(leido);
     upd.execSql();
-    if (upd.rowsAffected() != 1)
-        throw DbError(QStringLiteral("El consecutivo de la caja %1 ya no es %2: otra estación registró una nota "
-                                     "mientras se verificaba.")
-                          .arg(caja)
-                          .arg(leido));
+    return upd.rowsAffected() == 1;
 }
 
 void llamar(StoredProc* p, const QList<std::pair<QString, QVariant>>& valores)
@@ -76,11 +75,6 @@ void llamar(StoredProc* p, const QList<std::pair<QString, QVariant>>& valores)
     p->execProc();
 }
 
-void retirarDeFinanzas(int caja, int nota)
-{
-    llamar(DMFinanzas->BorrarPago, {{QStringLiteral("NUM_CAJA"), caja}, {QStringLiteral("NOTA_VTA"), nota}});
-}
-
 QString listaDeRecibos(int caja, const QList<int>& notas)
 {
     QStringList r;
@@ -89,35 +83,100 @@ QString listaDeRecibos(int caja, const QList<int>& notas)
     return r.join(QStringLiteral(", "));
 }
 
-// What the cashier is told of one kind of withdrawal: %1 the receipt that could not be
-// withdrawn, the one withdrawn, the ones withdrawn.
-struct TextosDeRetiro {
-    QString fallo;
-    QString una;
-    QString varias;
+const QList<std::pair<QString, QVariant>> claveDe(int caja, int nota)
+{
+    return {{QStringLiteral("NUM_CAJA"), caja}, {QStringLiteral("NOTA_VTA"), nota}};
+}
+
+// Whether the clinic's note is cancelled and not posted to an accounting policy: its copy in
+// finance is to be marked cancelled.
+bool canceladaSinContabilizar(int caja, int nota)
+{
+    Dataset q(QStringLiteral("EstadoDeLaNota"));
+    q.setConnection(conexionClinica());
+    q.setSql(QStringLiteral("select status, coalesce(polizaid, 0) from registrovtas where num_caja = :caja and "
+                            "nota_vta = :nota"));
+    q.reopen({{QStringLiteral("CAJA"), caja}, {QStringLiteral("NOTA"), nota}});
+    return !q.isEmpty() && q.valueAt(1, 0).toString().trimmed() == QLatin1String("CA") && q.valueAt(1, 1).toInt() <= 0;
+}
+
+// What the finance copies of the box lacked or had wrong, and was put right.
+struct Diferencias {
+    QList<int> publicadas; // notes of the clinic published, which had no copy
+    QList<int> retiradas;  // copies withdrawn, which had no note in the clinic
+    QList<int> marcadas;   // copies marked cancelled, as their notes are
+    bool vacias() const { return publicadas.isEmpty() && retiradas.isEmpty() && marcadas.isEmpty(); }
 };
 
-// Withdraws the finance copies of `notas` one after the other into `retiradas` and tells the
-// cashier which went. The first that fails stops it, nothing more corrected: the cashier's
-// text (naming those already withdrawn) and why, for the caller to report.
-std::optional<std::pair<QString, QString>> retirarVarias(int caja, const QList<int>& notas, QList<int>& retiradas,
-                                                         const TextosDeRetiro& textos)
+// Another workstation registering on the box holds its counter: the repair waits for it.
+bool esperarOtraVez(const DbError& e, int intento)
 {
-    for (int n : notas) {
-        try {
-            retirarDeFinanzas(caja, n);
-            retiradas << n;
-        } catch (const std::exception& e) {
-            QString texto = textos.fallo.arg(recibo(caja, n));
-            if (!retiradas.isEmpty())
-                texto += QStringLiteral("\nSe retiraron de Finanzas: %1.").arg(listaDeRecibos(caja, retiradas));
-            return std::pair{texto, QString::fromUtf8(e.what())};
-        }
-    }
-    if (!retiradas.isEmpty())
-        Messages::information((retiradas.size() == 1 ? textos.una : textos.varias).arg(listaDeRecibos(caja, retiradas)),
-                              kCaptionReparacion);
-    return std::nullopt;
+    const bool espera = e.has(kadmo::fbcode::kUpdateConflict) || e.has(kadmo::fbcode::kDeadlock)
+                        || e.has(kadmo::fbcode::kLockTimeout);
+    return espera && intento < 5;
+}
+
+// Puts the box's finance copies in step with its notes, in one transaction over both
+// databases that first holds the box's counter: a registration on the box is then either
+// committed in both or not begun, so every difference seen is a real one. Throws DbError
+// when it could not (nothing changed).
+Diferencias ponerEnPaso(int caja)
+{
+    Diferencias d;
+    const QString id = nuevaOperacion();
+    const DesenlaceOperacion fin = enUnaTransaccion(
+        conexionesDeCaja(), conexionClinica(), id,
+        [&] {
+            d = {};
+            caja::sentencia(conexionClinica(),
+                            QStringLiteral("update datoscaja set nota_vta = nota_vta where num_caja = :caja"),
+                            {{QStringLiteral("CAJA"), caja}}, QStringLiteral("ContadorReparacion"))
+                ->execSql();
+            const QList<int> sinCopia = notasSinPublicar(caja);
+            const QList<int> huerfanas = publicacionesHuerfanas(caja);
+            const QList<int> canceladas = publicacionesDeCanceladas(caja);
+            for (int n : sinCopia) {
+                llamar(DMFinanzas->inserta_vw_recibopago,
+                       {{QStringLiteral("V_CAJA"), caja}, {QStringLiteral("V_NOTA"), n}});
+                if (canceladaSinContabilizar(caja, n))
+                    llamar(DMFinanzas->CancelarPago, claveDe(caja, n));
+                d.publicadas << n;
+            }
+            for (int n : huerfanas) {
+                llamar(DMFinanzas->BorrarPago, claveDe(caja, n));
+                d.retiradas << n;
+            }
+            for (int n : canceladas) {
+                llamar(DMFinanzas->CancelarPago, claveDe(caja, n));
+                d.marcadas << n;
+            }
+            if (d.vacias())
+                return false;
+            registrarOperacion(conexionClinica(), id, QLatin1Char('P'), caja, 0);
+            return true;
+        },
+        esperarOtraVez, [&] { d = {}; });
+    if (fin.estado == DesenlaceOperacion::Estado::Fallida || fin.estado == DesenlaceOperacion::Estado::Incierta)
+        throw DbError(fin.causa);
+    if (fin.estado == DesenlaceOperacion::Estado::Deshecha)
+        return {};
+    return d;
+}
+
+QStringList lineasDe(int caja, const Diferencias& d)
+{
+    QStringList l;
+    auto decir = [&](const QList<int>& notas, const QString& una, const QString& varias) {
+        if (!notas.isEmpty())
+            l << (notas.size() == 1 ? una : varias).arg(listaDeRecibos(caja, notas));
+    };
+    decir(d.publicadas, QStringLiteral("Se publicó en Finanzas la nota %1, que no tenía su copia allí."),
+          QStringLiteral("Se publicaron en Finanzas las notas %1, que no tenían su copia allí."));
+    decir(d.retiradas, QStringLiteral("Se retiró de Finanzas la nota %1, publicada sin su nota en la clínica."),
+          QStringLiteral("Se retiraron de Finanzas las notas %1, publicadas sin su nota en la clínica."));
+    decir(d.marcadas, QStringLiteral("Se marcó cancelada en Finanzas la nota %1, cancelada en la clínica."),
+          QStringLiteral("Se marcaron canceladas en Finanzas las notas %1, canceladas en la clínica."));
+    return l;
 }
 
 QString descripcion(int caja, int nota, const NotaRegistrada& n)
@@ -129,38 +188,57 @@ QString descripcion(int caja, int nota, const NotaRegistrada& n)
         .arg(n.importe.format());
 }
 
-// Deletes the incomplete note `nota` of the box in one transaction on the clinic (and, when
-// the engine puts the patient files elsewhere, on that connection too), leaving the counter
-// on its number. Throws on any failure, after rolling everything back.
-void borrarNota(int caja, const QString& campus, int nota, const NotaRegistrada& n)
+// Deletes the incomplete note `nota` of the box, leaving the counter on its number, and in
+// Firebird mode its copy in finance, all in one transaction (over both databases in Firebird
+// mode). Throws on any failure, after rolling everything back.
+void borrarNota(int caja, const QString& campus, int nota, const NotaRegistrada& n, bool firebird)
 {
-    QList<kadmo::Connection*> abiertas;
-    auto abrir = [&](kadmo::Connection* c) {
-        if (c && !abiertas.contains(c)) {
-            c->startTransaction();
-            abiertas << c;
-        }
-    };
-    try {
-        abrir(conexionClinica());
-        const QList<std::pair<QString, QVariant>> clave{{QStringLiteral("NUM_CAJA"), caja},
-                                                        {QStringLiteral("NOTA_VTA"), nota}};
-        abrir(DMIngresosCaja->BorrarDetalleVtas->connection());
+    const QList<std::pair<QString, QVariant>> clave = claveDe(caja, nota);
+    auto pasos = [&] {
         llamar(DMIngresosCaja->BorrarDetalleVtas, clave);
         StoredProc* abierto = nullptr;
         if (n.tipoServ == QLatin1String("ADMISION"))
             abierto = DMOdonto->BorrarAdmision;
         else if (n.tipoServ == QLatin1String("APERTURA DE EXPEDIENTE"))
             abierto = DMOdonto->BorrarExpediente;
-        if (abierto) {
-            abrir(abierto->connection());
+        if (abierto)
             llamar(abierto, {clave.at(0), clave.at(1), {QStringLiteral("CIUDAD"), campus}});
-        }
-        abrir(DMIngresosCaja->SP550->connection());
         llamar(DMIngresosCaja->SP550, clave);
         if (contar(QStringLiteral("registrovtas"), caja, nota) != 0)
             throw DbError(QStringLiteral("La nota %1 sigue registrada después de borrarla.").arg(recibo(caja, nota)));
-        ponerContador(caja, nota, nota);
+        if (!ponerContador(caja, nota, nota))
+            throw DbError(QStringLiteral("El consecutivo de la caja %1 ya no es %2: otra estación registró una nota "
+                                         "mientras se borraba.")
+                              .arg(caja)
+                              .arg(nota));
+        return true;
+    };
+    if (firebird) {
+        const QString id = nuevaOperacion();
+        const DesenlaceOperacion fin
+            = enUnaTransaccion(conexionesDeCaja(), conexionClinica(), id,
+                               [&] {
+                                   pasos();
+                                   llamar(DMFinanzas->BorrarPago, clave);
+                                   registrarOperacion(conexionClinica(), id, QLatin1Char('B'), caja, nota);
+                                   return true;
+                               },
+                               esperarOtraVez, {});
+        if (fin.estado != DesenlaceOperacion::Estado::Confirmada)
+            throw DbError(fin.causa);
+        return;
+    }
+
+    QList<kadmo::Connection*> abiertas;
+    try {
+        for (kadmo::Connection* c : {conexionClinica(), DMIngresosCaja->BorrarDetalleVtas->connection(),
+                                     DMOdonto->BorrarAdmision->connection(), DMIngresosCaja->SP550->connection()}) {
+            if (c && !abiertas.contains(c)) {
+                c->startTransaction();
+                abiertas << c;
+            }
+        }
+        pasos();
         while (!abiertas.isEmpty()) {
             abiertas.first()->commit();
             abiertas.removeFirst();
@@ -249,110 +327,123 @@ ResultadoReparacion repararRecibos(int caja, const QString& campus, int ultima, 
         return r;
     };
 
-    int contador = 0;
-    try {
-        contador = contadorDeLaCaja(caja);
-    } catch (const std::exception& e) {
-        return fallar(
-            QStringLiteral("No se pudo leer el consecutivo de notas de la caja %1; no se corrigió nada.").arg(caja),
-            QString::fromUtf8(e.what()));
-    }
-
-    // A registration that rolled back after its publication was committed leaves the number
-    // published in finance with no clinic note; the next note takes that number again, so the
-    // publication goes before anything is called correct.
+    // What is put right before the counter is looked at is told as it is done: the cashier
+    // never reads "correcta" of a box that had something to repair without being told.
+    bool reparado = false;
     if (firebird) {
-        QList<int> huerfanas;
+        // An operation of the cashier interrupted between the two phases of its commit holds
+        // its rows until it is completed or undone.
         try {
-            for (int n : publicacionesHuerfanas(caja))
-                if (n > ultima)
-                    huerfanas << n;
+            const QStringList resueltas = resolverOperacionesInterrumpidas(conexionesDeCaja());
+            if (!resueltas.isEmpty()) {
+                reparado = true;
+                Messages::information(resueltas.join(QLatin1Char('\n')), kCaptionReparacion);
+            }
         } catch (const std::exception& e) {
-            return fallar(QStringLiteral("No se pudieron revisar las notas publicadas en Finanzas de la caja %1; no se "
-                                         "corrigió nada.")
+            return fallar(QStringLiteral("No se pudieron resolver las operaciones de caja interrumpidas; no se "
+                                         "corrigió nada."),
+                          QString::fromUtf8(e.what()));
+        }
+        try {
+            const Diferencias d = ponerEnPaso(caja);
+            r.publicadas = d.publicadas;
+            r.publicacionesRetiradas = d.retiradas;
+            r.canceladasMarcadas = d.marcadas;
+            for (const QString& l : lineasDe(caja, d)) {
+                reparado = true;
+                Messages::information(l, kCaptionReparacion);
+            }
+        } catch (const std::exception& e) {
+            return fallar(QStringLiteral("No se pudieron poner de acuerdo las notas de la caja %1 con sus copias en "
+                                         "Finanzas; no se corrigió nada. Vuelva a intentar.")
                               .arg(caja),
                           QString::fromUtf8(e.what()));
         }
-        if (const auto fallo = retirarVarias(
-                caja, huerfanas, r.publicacionesRetiradas,
-                {QStringLiteral("No se pudo retirar de Finanzas la nota %1, publicada sin su nota en la clínica; no se "
-                                "corrigió nada más. Vuelva a intentar."),
-                 QStringLiteral("Se retiró de Finanzas la nota %1, publicada sin su nota en la clínica."),
-                 QStringLiteral("Se retiraron de Finanzas las notas %1, publicadas sin su nota en la clínica.")}))
-            return fallar(fallo->first, fallo->second);
     }
 
-    // A cancellation whose workstation died between the clinic's commit and the finance
-    // one left the cancelled note published; the withdrawal it did not finish is done here.
-    if (firebird) {
-        QList<int> canceladas;
+    // The counter is read before the last note: a note registered in between is then seen,
+    // and the counter is never set back under it. When the counter moves before it is
+    // corrected, another workstation registered on the box: it is looked at again.
+    NotaRegistrada nota;
+    for (int vuelta = 0;; ++vuelta) {
+        int contador = 0;
         try {
-            canceladas = publicacionesDeCanceladas(caja);
+            contador = contadorDeLaCaja(caja);
+            r.ultima = ultima = ultimaNota(caja);
         } catch (const std::exception& e) {
-            return fallar(
-                QStringLiteral("No se pudieron revisar las notas canceladas publicadas en Finanzas de la caja "
-                               "%1; no se corrigió nada más.")
-                    .arg(caja),
-                QString::fromUtf8(e.what()));
-        }
-        if (const auto fallo = retirarVarias(
-                caja, canceladas, r.canceladasRetiradas,
-                {QStringLiteral("No se pudo retirar de Finanzas la nota cancelada %1; no se corrigió nada más. Vuelva "
-                                "a intentar."),
-                 QStringLiteral("Se retiró de Finanzas la nota cancelada %1."),
-                 QStringLiteral("Se retiraron de Finanzas las notas canceladas %1.")}))
-            return fallar(fallo->first, fallo->second);
-    }
-
-    if (contador == ultima + 1)
-        return informar(Caso::Correcta, kReparacionCorrecta);
-
-    auto corregir = [&](const QString& antes) {
-        try {
-            ponerContador(caja, contador, ultima + 1);
-        } catch (const std::exception& e) {
-            return fallar(QStringLiteral("No se pudo corregir el consecutivo de notas de la caja %1.").arg(caja),
+            return fallar(QStringLiteral("No se pudo leer el consecutivo de notas de la caja %1; no se corrigió nada "
+                                         "más.")
+                              .arg(caja),
                           QString::fromUtf8(e.what()));
         }
-        return informar(Caso::ConsecutivoCorregido,
-                        antes.isEmpty() ? kConsecutivoCorregido : antes + QLatin1Char('\n') + kConsecutivoCorregido);
-    };
-    if (contador != ultima)
-        return corregir(QString());
+        if (contador == ultima + 1)
+            return informar(Caso::Correcta, kReparacionCorrecta);
 
-    // The counter still gives the number of the last note: the registration stopped after
-    // the header, or the counter was set back by hand.
-    NotaRegistrada nota;
-    try {
-        nota = leerNotaRegistrada(caja, ultima);
-    } catch (const std::exception& e) {
-        return fallar(QStringLiteral("No se pudo leer la nota %1; no se corrigió nada.").arg(recibo(caja, ultima)),
-                      QString::fromUtf8(e.what()));
-    }
-    if (!nota.existe) {
-        r.caso = Caso::SinNota;
-        return r;
-    }
-    // A note posted to an accounting policy, or one with its payer and its payment, is a
-    // note that stands: its number is taken, so the counter goes past it.
-    if (nota.polizaId > 0) {
-        r.caso = Caso::NotaCompleta;
-        ResultadoReparacion c
-            = corregir(QStringLiteral("La nota %1 ya está contabilizada en la póliza %2: no se borra.")
-                           .arg(recibo(caja, ultima))
-                           .arg(nota.polizaId));
-        if (c.caso == Caso::ConsecutivoCorregido)
-            c.caso = Caso::NotaCompleta;
-        return c;
-    }
-    if (nota.completa()) {
-        ResultadoReparacion c
-            = corregir(QStringLiteral("La nota %1 está registrada completa, con su pagador y su forma de pago: no se "
-                                      "borra.\n%2")
-                           .arg(recibo(caja, ultima), descripcion(caja, ultima, nota)));
-        if (c.caso == Caso::ConsecutivoCorregido)
-            c.caso = Caso::NotaCompleta;
-        return c;
+        // Empty when the counter moved meanwhile.
+        auto corregir = [&](const QString& antes, Caso caso) -> std::optional<ResultadoReparacion> {
+            try {
+                if (!ponerContador(caja, contador, ultima + 1)) {
+                    if (vuelta < 10)
+                        return std::nullopt;
+                    throw DbError(QStringLiteral("El consecutivo de la caja %1 cambió mientras se verificaba: otras "
+                                                 "estaciones registran notas en ella.")
+                                      .arg(caja));
+                }
+            } catch (const std::exception& e) {
+                return fallar(QStringLiteral("No se pudo corregir el consecutivo de notas de la caja %1.").arg(caja),
+                              QString::fromUtf8(e.what()));
+            }
+            ResultadoReparacion c
+                = informar(Caso::ConsecutivoCorregido,
+                           antes.isEmpty() ? kConsecutivoCorregido : antes + QLatin1Char('\n') + kConsecutivoCorregido);
+            c.caso = caso;
+            return c;
+        };
+        if (contador != ultima) {
+            if (auto c = corregir(QString(), Caso::ConsecutivoCorregido))
+                return *c;
+            continue;
+        }
+
+        // The counter still gives the number of the last note: the counter was set back by
+        // hand, or a version of before stopped after the header.
+        try {
+            nota = leerNotaRegistrada(caja, ultima);
+        } catch (const std::exception& e) {
+            return fallar(
+                QStringLiteral("No se pudo leer la nota %1; no se corrigió nada más.").arg(recibo(caja, ultima)),
+                QString::fromUtf8(e.what()));
+        }
+        if (!nota.existe) {
+            // Unless the counter moved meanwhile, the last note was deleted under the repair.
+            try {
+                if (contadorDeLaCaja(caja) != contador && vuelta < 10)
+                    continue;
+            } catch (const std::exception& e) {
+                qWarning().noquote() << "Releer el consecutivo de la caja" << caja << ":" << e.what();
+            }
+            r.caso = Caso::SinNota;
+            return r;
+        }
+        // A note posted to an accounting policy, or one with its payer and its payment, is a
+        // note that stands: its number is taken, so the counter goes past it.
+        if (nota.polizaId > 0) {
+            if (auto c = corregir(QStringLiteral("La nota %1 ya está contabilizada en la póliza %2: no se borra.")
+                                      .arg(recibo(caja, ultima))
+                                      .arg(nota.polizaId),
+                                  Caso::NotaCompleta))
+                return *c;
+            continue;
+        }
+        if (nota.completa()) {
+            if (auto c = corregir(QStringLiteral("La nota %1 está registrada completa, con su pagador y su forma de "
+                                                 "pago: no se borra.\n%2")
+                                      .arg(recibo(caja, ultima), descripcion(caja, ultima, nota)),
+                                  Caso::NotaCompleta))
+                return *c;
+            continue;
+        }
+        break;
     }
 
     QStringList falta;
@@ -370,7 +461,8 @@ ResultadoReparacion repararRecibos(int caja, const QString& campus, int ultima, 
     }
 
     try {
-        borrarNota(caja, campus, ultima, nota);
+        borrarNota(caja, campus, ultima, nota, firebird);
+        r.publicacionDeLaNotaRetirada = firebird;
     } catch (const std::exception& e) {
         return fallar(
             QStringLiteral("No se pudo borrar la nota %1; la nota quedó como estaba.").arg(recibo(caja, ultima)),
@@ -380,19 +472,6 @@ ResultadoReparacion repararRecibos(int caja, const QString& campus, int ultima, 
         r.ultima = ultimaNota(caja);
     } catch (const std::exception& e) {
         qWarning().noquote() << "Leer el último folio de la caja" << caja << ":" << e.what();
-    }
-    // The clinic note is gone; its finance copy follows. Withdrawn after the clinic commit, a
-    // failure leaves a publication without its note, which the next verification finds.
-    if (firebird) {
-        try {
-            retirarDeFinanzas(caja, ultima);
-            r.publicacionDeLaNotaRetirada = true;
-        } catch (const std::exception& e) {
-            return fallar(QStringLiteral("La nota %1 se borró, pero no se pudo retirar de Finanzas. Vuelva a procesar "
-                                         "la verificación para retirarla.")
-                              .arg(recibo(caja, ultima)),
-                          QString::fromUtf8(e.what()));
-        }
     }
     return informar(Caso::NotaBorrada, kNotaIncompletaBorrada);
 }

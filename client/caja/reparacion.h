@@ -4,11 +4,14 @@
 #include <QList>
 #include <QString>
 
-// The incomplete-receipts repair of the logged-in cash box: it compares the box's note
-// counter with its highest registered note and puts them back in step, withdrawing from
-// the finance database the publications a failed registration left without their clinic
-// note and the copies of notes cancelled in the clinic, and deleting the last note when it was left without its payer or its payment (only
-// once the cashier has seen it and agreed), so its number can be taken again.
+// The incomplete-receipts repair of the logged-in cash box. In Firebird mode it first
+// completes or undoes the cashier's operations an interruption left between the two phases
+// of their commit, and puts the box's copies in finance in step with its notes: a note
+// without its copy is published, a copy without its note withdrawn, the copy of a cancelled
+// note marked cancelled (a note posted to an accounting policy is never touched). Then it
+// compares the box's note counter with its highest registered note and puts them back in
+// step, deleting the last note when it was left without its payer or its payment (only once
+// the cashier has seen it and agreed), so its number can be taken again.
 namespace caja {
 
 // The messages of the repair.
@@ -49,8 +52,9 @@ struct ResultadoReparacion {
     };
     Caso caso = Caso::Fallida;
     int ultima = 0;                           // the box's highest note after the repair
+    QList<int> publicadas;                    // notes without their finance copy, published
     QList<int> publicacionesRetiradas;        // finance publications without a clinic note withdrawn
-    QList<int> canceladasRetiradas;           // finance copies of cancelled notes withdrawn
+    QList<int> canceladasMarcadas;            // finance copies of cancelled notes marked cancelled
     bool publicacionDeLaNotaRetirada = false; // the deleted note's own finance copy withdrawn
     QString mensaje;                          // what the cashier was told last
     QString detalle;                          // why it failed, for the log
@@ -59,8 +63,8 @@ struct ResultadoReparacion {
 // "&Procesar Verificación" of the box, with `ultima` the highest note the dialog shows.
 // `campus` is the login's campus (the admission or file a deleted note opened is looked for
 // there); `firebird` the live engine choice: only in Firebird mode are notes published to the
-// finance database, so only then are publications looked at and withdrawn. Every box the
-// cashier sees goes through Messages.
+// finance database, so only then are their copies looked at. Every box the cashier sees goes
+// through Messages.
 ResultadoReparacion repararRecibos(int caja, const QString& campus, int ultima, bool firebird);
 
 } // namespace caja

@@ -1,0 +1,223 @@
+#include "client/caja/operacioncaja.h"
+
+#include "client/data/tdmconexion.h"
+#include "client/data/tdmfinanzas.h"
+#include "client/data/tdmodonto.h"
+#include "platform/data/connection.h"
+#include "platform/data/dataset.h"
+#include "platform/data/dberror.h"
+#include "platform/data/distributedtransaction.h"
+#include "platform/data/limbo.h"
+#include "platform/data/storedproc.h"
+#include "platform/ui/messages.h"
+
+#include <QElapsedTimer>
+#include <QSet>
+#include <QThread>
+#include <QUuid>
+#include <QtDebug>
+
+using kadmo::Dataset;
+using kadmo::DbError;
+
+namespace caja {
+
+namespace {
+
+// How long an operation waits for the outcome of a commit whose answer was lost.
+constexpr int kEsperaDelDesenlace = 30000;
+
+bool esLimbo(const DbError& e) { return e.has(kadmo::fbcode::kRecordInLimbo); }
+
+// Whether the operation's row is in the clinic database: read on a fresh statement, after
+// what the operation left in limbo has been resolved. Throws while that cannot be read.
+bool operacionConfirmada(kadmo::Connection* clinica, const QString& id)
+{
+    Dataset q(QStringLiteral("OperacionConfirmada"));
+    q.setConnection(clinica);
+    q.setSql(QStringLiteral("select tipo from operacionescaja where id = :id"));
+    q.reopen({{QStringLiteral("ID"), id}});
+    return !q.isEmpty();
+}
+
+DesenlaceOperacion desenlace(const QList<kadmo::Connection*>& conexiones, kadmo::Connection* clinica, const QString& id,
+                             const QString& causa)
+{
+    QElapsedTimer reloj;
+    reloj.start();
+    QString ultimo;
+    while (reloj.elapsed() < kEsperaDelDesenlace) {
+        try {
+            kadmo::resolveLimbo(conexiones);
+            const bool hay = operacionConfirmada(clinica, id);
+            qWarning().noquote() << "La confirmación de la operación" << id << "perdió su respuesta;"
+                                 << (hay ? "quedó confirmada" : "no quedó confirmada");
+            return {hay ? DesenlaceOperacion::Estado::Confirmada : DesenlaceOperacion::Estado::Fallida, causa};
+        } catch (const std::exception& e) {
+            // Its rows are still in limbo (a side held by an attachment the server has not let
+            // go yet), or the server cannot be reached: asked again in a moment.
+            ultimo = QString::fromUtf8(e.what());
+            QThread::msleep(250);
+        }
+    }
+    return {DesenlaceOperacion::Estado::Incierta, causa + QLatin1Char('\n') + ultimo};
+}
+
+} // namespace
+
+QString nuevaOperacion() { return QUuid::createUuid().toString(QUuid::Id128).toUpper(); }
+
+void registrarOperacion(kadmo::Connection* clinica, const QString& id, QChar tipo, int caja, int nota)
+{
+    Dataset ins(QStringLiteral("OperacionDeCaja"));
+    ins.setConnection(clinica);
+    ins.setSql(QStringLiteral("INSERT INTO operacionescaja (ID, TIPO, NUM_CAJA, NOTA_VTA, FECHA_HORA) VALUES (:id, "
+                              ":tipo, :caja, :nota, CURRENT_TIMESTAMP)"));
+    ins.paramByName(QStringLiteral("CAJA")).setDataType(kadmo::FieldType::Integer);
+    ins.paramByName(QStringLiteral("NOTA")).setDataType(kadmo::FieldType::Integer);
+    ins.setParams({{QStringLiteral("ID"), id},
+                   {QStringLiteral("TIPO"), QString(tipo)},
+                   {QStringLiteral("CAJA"), caja},
+                   {QStringLiteral("NOTA"), nota}});
+    ins.execSql();
+}
+
+DesenlaceOperacion enUnaTransaccion(const QList<kadmo::Connection*>& conexiones, kadmo::Connection* clinica,
+                                    const QString& id, const std::function<bool()>& pasos,
+                                    const std::function<bool(const DbError&, int)>& reintentar,
+                                    const std::function<void()>& devolver)
+{
+    bool limboResuelto = false;
+    for (int intento = 1;; ++intento) {
+        kadmo::DistributedTransaction t(conexiones);
+        try {
+            t.start();
+            if (!pasos()) {
+                t.rollback();
+                return {DesenlaceOperacion::Estado::Deshecha, {}};
+            }
+            t.commit();
+            return {DesenlaceOperacion::Estado::Confirmada, {}};
+        } catch (const DbError& e) {
+            if (t.uncertain()) {
+                DesenlaceOperacion d = desenlace(conexiones, clinica, id, e.message());
+                if (d.estado != DesenlaceOperacion::Estado::Confirmada && devolver)
+                    devolver();
+                return d;
+            }
+            t.rollback();
+            if (devolver)
+                devolver();
+            // A workstation that died between the two phases of its commit left its rows in
+            // limbo: once resolved, the operation goes on.
+            if (esLimbo(e) && !limboResuelto) {
+                limboResuelto = true;
+                try {
+                    kadmo::resolveLimbo(conexiones);
+                } catch (const std::exception& e2) {
+                    qWarning().noquote() << "Resolver las transacciones en limbo:" << e2.what();
+                }
+                continue;
+            }
+            if (reintentar && reintentar(e, intento))
+                continue;
+            return {DesenlaceOperacion::Estado::Fallida, e.message()};
+        } catch (...) {
+            t.rollback();
+            if (devolver)
+                devolver();
+            throw;
+        }
+    }
+}
+
+QStringList resolverOperacionesInterrumpidas(const QList<kadmo::Connection*>& conexiones)
+{
+    // Counted by operation: the sides of one transaction are resolved together.
+    QSet<int> completadas, deshechas, pendientes;
+    for (const kadmo::LimboResolution& r : kadmo::resolveLimbo(conexiones)) {
+        switch (r.action) {
+        case kadmo::LimboResolution::Action::Committed:
+            completadas << r.decision;
+            break;
+        case kadmo::LimboResolution::Action::RolledBack:
+            deshechas << r.decision;
+            break;
+        case kadmo::LimboResolution::Action::Left:
+            pendientes << r.decision;
+            break;
+        }
+    }
+    QStringList lineas;
+    if (completadas.size() == 1)
+        lineas << QStringLiteral("Se completó en Clínica y Finanzas una operación de caja que se interrumpió al "
+                                 "confirmarse.");
+    else if (completadas.size() > 1)
+        lineas << QStringLiteral("Se completaron en Clínica y Finanzas %1 operaciones de caja que se interrumpieron "
+                                 "al confirmarse.")
+                      .arg(completadas.size());
+    if (deshechas.size() == 1)
+        lineas << QStringLiteral("Se deshizo una operación de caja que se interrumpió antes de confirmarse: no quedó "
+                                 "nada de ella en Clínica ni en Finanzas.");
+    else if (deshechas.size() > 1)
+        lineas << QStringLiteral("Se deshicieron %1 operaciones de caja que se interrumpieron antes de confirmarse: "
+                                 "no quedó nada de ellas en Clínica ni en Finanzas.")
+                      .arg(deshechas.size());
+    if (!pendientes.isEmpty())
+        lineas << QStringLiteral("Quedan operaciones de caja interrumpidas que aún no se pueden resolver (otra "
+                                 "estación las atiende o no se alcanza su base de datos); vuelva a verificar en "
+                                 "unos minutos.");
+    return lineas;
+}
+
+void instalarResolucionDeLimbo()
+{
+    kadmo::setLimboResolver([] {
+        const QList<kadmo::Connection*> conexiones = conexionesDeCaja();
+        for (kadmo::Connection* c : conexiones)
+            if (c->kind() != kadmo::DriverKind::Firebird)
+                return;
+        resolverOperacionesInterrumpidas(conexiones);
+    });
+}
+
+void resolverAlIniciar()
+{
+    if (!DMConexion || !DMFinanzas)
+        return;
+    const QList<kadmo::Connection*> conexiones = conexionesDeCaja();
+    for (kadmo::Connection* c : conexiones)
+        if (c->kind() != kadmo::DriverKind::Firebird || !c->connected())
+            return;
+    QStringList lineas;
+    try {
+        lineas = resolverOperacionesInterrumpidas(conexiones);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "Al iniciar, no se pudieron resolver las operaciones de caja interrumpidas:"
+                             << e.what();
+        return;
+    }
+    if (!lineas.isEmpty())
+        kadmo::Messages::information(lineas.join(QLatin1Char('\n')), QStringLiteral("Información"));
+}
+
+QList<kadmo::Connection*> conexionesDeCaja()
+{
+    QList<kadmo::Connection*> lista;
+    if (DMFinanzas)
+        if (kadmo::Connection* f = DMFinanzas->inserta_vw_recibopago->connection())
+            lista << f;
+    if (DMConexion) {
+        kadmo::Connection* c = DMConexion->FDTransaction1.connection();
+        if (c && !lista.contains(c))
+            lista << c;
+    }
+    if (DMOdonto) {
+        kadmo::Connection* o = DMOdonto->registra_expedientes_p->connection();
+        if (o && !lista.contains(o))
+            lista << o;
+    }
+    return lista;
+}
+
+} // namespace caja
