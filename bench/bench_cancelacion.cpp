@@ -5,12 +5,12 @@
 // on the same database in the same run: the limit.
 //
 // What a cancellation of that note writes: the note's header marked cancelled with the
-// reason and the moment (KDCANCELARECIBO, in the clinic transaction), and the note's
-// finance copy withdrawn (BORRARPAGO, in the finance transaction, committed first). Its
-// sales area takes no advances and it neither opened a file nor paid an admission, so
-// nothing else is undone. The limit is those two statements, the procedure's checks (the
-// note exists and is not cancelled) folded into the UPDATE's WHERE, each transaction
-// committed in the same order. Both take notes from one pool registered before the runs,
+// reason and the moment (KDCANCELARECIBO), the note's finance copy marked cancelled
+// (CANCELARPAGO) and the operation's own row, in one two-phase transaction over both
+// databases. Its sales area takes no advances and it neither opened a file nor paid an
+// admission, so nothing else is undone. The limit is those statements (the procedures'
+// checks, the note exists and is not cancelled, folded into the UPDATEs' WHERE), each
+// database's transaction committed on its own, finance first. Both take notes from one pool registered before the runs,
 // so every iteration cancels a note of its own. The statements are prepared in each
 // note's transaction: Qt's Firebird driver binds a prepared statement to the transaction it
 // was prepared in, so through Qt this is the cheapest way. The daily cash figures
@@ -109,11 +109,22 @@ void BM_SqlPlano(benchmark::State& state)
             error = u.lastError().text();
         if (ok) {
             QSqlQuery d(finanzas().database());
-            ok = d.prepare(QStringLiteral("delete from recibopago where num_caja = 1 and nota_vta = ?"));
+            ok = d.prepare(QStringLiteral("update recibopago set status = 'CA', fecha_cancel = current_timestamp "
+                                          "where num_caja = 1 and nota_vta = ? and status is distinct from 'CA'"));
             d.addBindValue(nota);
             ok = ok && d.exec();
             if (!ok)
                 error = d.lastError().text();
+        }
+        if (ok) {
+            QSqlQuery o(clinica().database());
+            ok = o.prepare(QStringLiteral("insert into operacionescaja (id, tipo, num_caja, nota_vta, fecha_hora) "
+                                          "values (?, 'C', 1, ?, current_timestamp)"));
+            o.addBindValue(QStringLiteral("%1").arg(nota, 32, 10, QLatin1Char('0')));
+            o.addBindValue(nota);
+            ok = ok && o.exec();
+            if (!ok)
+                error = o.lastError().text();
         }
         if (!ok) {
             finanzas().rollback();
@@ -170,7 +181,8 @@ int main(int argc, char** argv)
                 throw std::runtime_error("the first note of the pool is not there to cancel");
             g_areaConAnticipo = c.areaConAnticipo;
         }
-        const QString publicadas = QStringLiteral("select count(*) from recibopago where num_caja = 1");
+        const QString publicadas
+            = QStringLiteral("select count(*) from recibopago where num_caja = 1 and status is distinct from 'CA'");
         const QString canceladas = QStringLiteral("select count(*) from registrovtas where num_caja = 1 and "
                                                   "status = 'CA'");
         const int publicadasAntes = contar(finanzas(), publicadas);
@@ -193,10 +205,10 @@ int main(int argc, char** argv)
         const int tomadas = int(enElPool - g_pool.size());
         const int retiradas = publicadasAntes - contar(finanzas(), publicadas);
         const int marcadas = contar(clinica(), canceladas) - canceladasAntes;
-        std::printf("notes taken %d: cancelled %d in the clinic database, withdrawn %d from finance\n", tomadas,
-                    marcadas, retiradas);
+        std::printf("notes taken %d: cancelled %d in the clinic database, marked %d in finance\n", tomadas, marcadas,
+                    retiradas);
         if (marcadas != tomadas || retiradas != tomadas)
-            throw std::runtime_error("the notes taken are not all cancelled and withdrawn");
+            throw std::runtime_error("the notes taken are not all cancelled in both databases");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_cancelacion: %s\n", e.what());
         return 1;

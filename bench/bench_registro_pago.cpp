@@ -2,9 +2,12 @@
 // tests/support/notaservicio.h) through the registration service, against the same rows
 // written by plain parameterised INSERTs in one transaction and committed, on the same
 // database in the same run: the limit. The rows of the limit are those a registration
-// wrote (read back from the database after a first note), with the note's number
-// changed; the counter moves with an UPDATE in the same transaction, and the finance
-// publication is one INSERT on the finance connection, as the registration does it.
+// wrote (read back from the database after a first note, its operation row too), with the
+// note's number changed; the counter moves with an UPDATE in the same transaction, and the
+// finance publication is one INSERT on the finance connection committed on its own. A
+// second limit writes the same rows in one two-phase transaction over both databases, as the
+// registration does: the difference between the two limits is what the two-phase commit
+// costs.
 // The receipt is not printed (the printing runs after the commit, not in the note's
 // transaction). The INSERTs are prepared in each note's transaction: Qt's Firebird driver
 // binds a prepared statement to the transaction it was prepared in ("invalid transaction
@@ -18,6 +21,8 @@
 #include "tests/support/notaservicio.h"
 
 #include "client/caja/registropago.h"
+#include "platform/data/dataset.h"
+#include "platform/data/distributedtransaction.h"
 #include "platform/ui/messages.h"
 
 #include <QApplication>
@@ -52,7 +57,7 @@ kadmo::Connection& finanzas() { return *DMConexion->FBFinanzas; }
 std::vector<FilaEscrita> filasDe(int n)
 {
     std::vector<FilaEscrita> out;
-    for (const QString& t : kadmo::test::tablasDeLaNota()) {
+    for (const QString& t : kadmo::test::tablasDeLaNota() << QStringLiteral("operacionescaja=1")) {
         const QString tabla = t.section(QLatin1Char('='), 0, 0);
         QSqlQuery q(clinica().database());
         if (!q.prepare(QStringLiteral("select * from %1 where num_caja = 1 and nota_vta = ?").arg(tabla)))
@@ -86,7 +91,50 @@ QVariant conNota(const QString& columna, const QVariant& v, int anterior, int nu
         return nueva;
     if (v.typeId() == QMetaType::QString && v.toString() == QStringLiteral("1-%1").arg(anterior))
         return QStringLiteral("1-%1").arg(nueva);
+    // The operation's id is unique to each note.
+    if (columna.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("%1").arg(nueva, 32, 10, QLatin1Char('0'));
     return v;
+}
+
+// The same rows, the counter and the publication in one two-phase transaction.
+void BM_InsertsDosFases(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const int nota = g_siguiente;
+        try {
+            kadmo::DistributedTransaction t({&finanzas(), &clinica()});
+            t.start();
+            auto correr = [&](kadmo::Connection& c, const QString& sql, const QVariantList& valores) {
+                return t.run(c, sql, valores);
+            };
+            correr(clinica(),
+                   QStringLiteral("update datoscaja set nota_vta = nota_vta + 1 where num_caja = 1 returning "
+                                  "nota_vta"),
+                   {});
+            for (const FilaEscrita& f : g_filas) {
+                QStringList marcas;
+                QVariantList valores;
+                for (int i = 0; i < f.columnas.size(); ++i) {
+                    marcas << QStringLiteral("?");
+                    valores << conNota(f.columnas.at(i), f.valores.at(i), g_notaCapturada, nota);
+                }
+                correr(clinica(),
+                       QStringLiteral("insert into %1 (%2) values (%3)")
+                           .arg(f.tabla, f.columnas.join(QLatin1Char(',')), marcas.join(QLatin1Char(','))),
+                       valores);
+            }
+            correr(finanzas(),
+                   QStringLiteral("insert into recibopago (num_caja, nota_vta, fecha_hora) values (1, ?, "
+                                  "current_timestamp)"),
+                   {nota});
+            t.commit();
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            return;
+        }
+        ++g_siguiente;
+    }
 }
 
 int g_notaCapturada = 0;
@@ -188,6 +236,10 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond)
             ->Repetitions(5)
             ->ReportAggregatesOnly(true);
+        benchmark::RegisterBenchmark("Registro/inserts-dos-fases", BM_InsertsDosFases)
+            ->Unit(benchmark::kMillisecond)
+            ->Repetitions(5)
+            ->ReportAggregatesOnly(true);
         benchmark::RunSpecifiedBenchmarks(&reporter);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_registro_pago: %s\n", e.what());
@@ -199,5 +251,11 @@ int main(int argc, char** argv)
     kadmo::bench::printRatio(reporter, "Registro/servicio",
                              "median registration (service):        ", "Registro/inserts-planos",
                              "median the same rows by plain INSERTs: ", "ratio registration / plain INSERTs: ");
+    kadmo::bench::printRatio(reporter, "Registro/servicio",
+                             "median registration (service):        ", "Registro/inserts-dos-fases",
+                             "median the same rows, two phases:     ", "ratio registration / two-phase INSERTs: ");
+    kadmo::bench::printRatio(reporter, "Registro/inserts-dos-fases",
+                             "median the rows, two phases:          ", "Registro/inserts-planos",
+                             "median the rows, two commits:         ", "ratio two phases / two commits: ");
     return 0;
 }

@@ -294,6 +294,13 @@ class TestCancelacion : public QObject {
         return !filasFinanzas(QStringLiteral("select 1 from recibopago where num_caja = 1 and nota_vta = %1").arg(nota))
                     .isEmpty();
     }
+    // The status of the note's copy in finance ("GE", "CA"; empty without a copy).
+    static QString enFinanzas(int nota)
+    {
+        return filasFinanzas(
+                   QStringLiteral("select status from recibopago where num_caja = 1 and nota_vta = %1").arg(nota))
+            .value(0);
+    }
 
 private slots:
     void initTestCase()
@@ -316,10 +323,10 @@ private slots:
                            "exists (select 1 from registrovtas where rdb$record_version = current_transaction)) then "
                            "exception e_kadmo_falla_prueba 'Falla de prueba al confirmar la cancelación'; end"));
 
-        // The finance commit of a withdrawal fails while CONFIRMAR_RETIRO is set, or once
-        // with CONFIRMAR_RETIRO#1.
+        // The finance commit of a cancellation's mark fails while CONFIRMAR_RETIRO is set, or
+        // once with CONFIRMAR_RETIRO#1.
         const auto finanzas = [](const QString& sql) { TestInstallation::exec(Installation::financeDatabase(), sql); };
-        finanzas(QStringLiteral("create trigger prueba_retiro for recibopago active before delete position 9 as "
+        finanzas(QStringLiteral("create trigger prueba_retiro for recibopago active before update position 9 as "
                                 "declare variable v integer; begin v = rdb$set_context('USER_TRANSACTION', "
                                 "'PRUEBA_RETIRO', 1); end"));
         finanzas(QStringLiteral(
@@ -388,7 +395,8 @@ private slots:
                  QStringLiteral("¿Desea continuar con la cancelación de la nota %1?").arg(nota));
 
         QCOMPARE(estado(nota), QStringLiteral("CA|ERROR EN EL COBRO"));
-        QVERIFY(!publicada(nota));
+        // Finance keeps the receipt's record, marked cancelled.
+        QCOMPARE(enFinanzas(nota), QStringLiteral("CA"));
         QCOMPARE(uno(QStringLiteral("select nota_vta from datoscaja where num_caja = 1")), contador);
         QVERIFY(notasSinPublicar(1).isEmpty());
         QVERIFY(publicacionesHuerfanas(1).isEmpty());
@@ -498,8 +506,8 @@ private slots:
                                   << "CANCELA_ADMISION" << false;
         QTest::newRow("recibo") << "AP"
                                 << "KDCANCELARECIBO" << false;
-        QTest::newRow("retiro de Finanzas") << "AP"
-                                            << "BORRARPAGO" << true;
+        QTest::newRow("marca en Finanzas") << "AP"
+                                           << "CANCELARPAGO" << true;
         QTest::newRow("confirmación") << "AP"
                                       << "CONFIRMAR_CANCELACION" << false;
     }
@@ -523,7 +531,7 @@ private slots:
         QVERIFY(rec.ultimo().contains(QStringLiteral("La nota %1 sigue vigente.").arg(recibo(nota))));
         QVERIFY(!rec.vistos.last().details.isEmpty());
         QCOMPARE(diferencia(antes, foto()), QString());
-        QVERIFY(publicada(nota));
+        QCOMPARE(enFinanzas(nota), QStringLiteral("GE"));
         QVERIFY(notasSinPublicar(1).isEmpty());
 
         sinFallas();
@@ -533,48 +541,50 @@ private slots:
         QVERIFY(estado(nota) != antesEstado);
     }
 
-    // The clinic commits the cancellation before finance commits the withdrawal: when the
-    // finance commit fails the note stays cancelled and the withdrawal is tried again on its
-    // own; when that fails too the cashier is told the copy is still there, and the
-    // incomplete-receipts repair finds it.
-    void retiroDeFinanzasFallido_data()
+    // Finance refuses to commit the cancellation's mark: the clinic's changes go back with it
+    // (the note stays in force in both databases) and the cashier is told; once finance
+    // commits again, the same cancellation goes through.
+    void confirmacionDeFinanzasFallida_data()
     {
         QTest::addColumn<QString>("falla");
-        QTest::addColumn<bool>("retirada");
-        QTest::newRow("una vez") << "CONFIRMAR_RETIRO#1" << true;
-        QTest::newRow("siempre") << "CONFIRMAR_RETIRO" << false;
+        QTest::newRow("una vez") << "CONFIRMAR_RETIRO#1";
+        QTest::newRow("siempre") << "CONFIRMAR_RETIRO";
     }
-    void retiroDeFinanzasFallido()
+    void confirmacionDeFinanzasFallida()
     {
         QFETCH(QString, falla);
-        QFETCH(bool, retirada);
         const int nota = registrar(QStringLiteral("AP"));
+        const QStringList antes = foto();
         this->falla(falla, true);
+        DMConexion->FBFinanzas->close(); // database triggers are read when a connection attaches
         const Recorrido rec = cancelarEnVentana(nota);
-        QVERIFY(estado(nota).startsWith(QStringLiteral("CA|")));
-        QCOMPARE(publicada(nota), !retirada);
-        if (retirada) {
-            // The first commit did fail.
-            QCOMPARE(filasFinanzas(QStringLiteral("select count(*) from kadmo_fallas")), QStringList{"0"});
-            QCOMPARE(rec.ultimo(), kCancelacionCorrecta);
-            QCOMPARE(rec.vistos.last().kind, Messages::Kind::Information);
-        } else {
-            QCOMPARE(rec.ultimo(), kCancelacionCorrecta
-                                       + QStringLiteral("\nLa nota %1 sigue publicada en Finanzas: retírela con "
-                                                        "Recibos Incompletos.")
-                                             .arg(recibo(nota)));
-            QCOMPARE(rec.vistos.last().kind, Messages::Kind::Warning);
-            QVERIFY(rec.vistos.last().details.contains(QStringLiteral("Falla de prueba al confirmar el retiro")));
-        }
-        sinFallas();
-        QCOMPARE(publicacionesDeCanceladas(1), retirada ? QList<int>{} : QList<int>{nota});
-        QVERIFY(notasSinPublicar(1).isEmpty());
-        // The window sees it cancelled.
+        QVERIFY2(rec.ultimo().startsWith(kCancelacionFallida), qPrintable(rec.ultimo()));
+        QVERIFY(rec.vistos.last().details.contains(QStringLiteral("Falla de prueba al confirmar el retiro")));
+        QVERIFY(!estado(nota).startsWith(QStringLiteral("CA|")));
+        QCOMPARE(diferencia(antes, foto()), QString());
+        QCOMPARE(enFinanzas(nota), QStringLiteral("GE"));
+        if (falla == QLatin1String("CONFIRMAR_RETIRO"))
+            sinFallas();
         const Recorrido otra = cancelarEnVentana(nota);
-        QVERIFY(!otra.botonActivo);
-        QCOMPARE(otra.ultimo(), kNotaYaCancelada);
-        TestInstallation::exec(Installation::financeDatabase(),
-                               QStringLiteral("delete from recibopago where num_caja = 1 and nota_vta = ?"), {nota});
+        QCOMPARE(otra.ultimo(), kCancelacionCorrecta);
+        QVERIFY(estado(nota).startsWith(QStringLiteral("CA|")));
+        QCOMPARE(enFinanzas(nota), QStringLiteral("CA"));
+        QVERIFY(publicacionesDeCanceladas(1).isEmpty());
+        QVERIFY(notasSinPublicar(1).isEmpty());
+        sinFallas();
+    }
+
+    // A receipt posted to an accounting policy is cancelled in the clinic as any other, and
+    // its copy in finance, the accountant's, is not touched.
+    void contabilizadaNoSeToca()
+    {
+        const int nota = registrar(QStringLiteral("AP"));
+        clinica(QStringLiteral("update registrovtas set polizaid = 9 where num_caja = 1 and nota_vta = ?"), {nota});
+        const Recorrido rec = cancelarEnVentana(nota);
+        QCOMPARE(rec.ultimo(), kCancelacionCorrecta);
+        QVERIFY(estado(nota).startsWith(QStringLiteral("CA|")));
+        QCOMPARE(enFinanzas(nota), QStringLiteral("GE"));
+        QVERIFY(publicacionesDeCanceladas(1).isEmpty());
     }
 
     // Backing out changes nothing: No to the confirmation, "&Cerrar Ventana" in the reason.

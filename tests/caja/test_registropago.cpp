@@ -751,8 +751,8 @@ private slots:
         QCOMPARE(huella(n.Nota), vacia());
     }
 
-    // A failure at any step rolls the whole note back, withdraws its finance publication,
-    // leaves the counter alone, prints nothing and says so.
+    // A failure at any step rolls the whole note back in both databases (its finance
+    // publication with it), leaves the counter alone, prints nothing and says so.
     void deshacer_data()
     {
         QTest::addColumn<QString>("falla");
@@ -765,12 +765,10 @@ private slots:
         QTest::newRow("impuesto") << "KDREGISTRAIVA" << false;
         QTest::newRow("anticipo") << "KDREGISTRA_ANTICIPO_P" << false;
         QTest::newRow("expediente") << "KDREGISTRA_EXPEDIENTES_P" << false;
-        QTest::newRow("choque del contador") << "" << true;
     }
     void deshacer()
     {
         QFETCH(QString, falla);
-        QFETCH(bool, choque);
         const bool apertura = falla == QLatin1String("KDREGISTRA_EXPEDIENTES_P");
         NotaPago n = apertura ? nota(QStringLiteral("AE"), QStringLiteral("APERTURA DE EXPEDIENTE"),
                                      {linea(2001, QStringLiteral("APERTURA DE EXPEDIENTE ADULTO"), 1, 120)})
@@ -789,14 +787,9 @@ private slots:
         const int numero = n.Nota;
         const QString descripcion = n.lineas.front().DESCRIPCION;
         caja::login().GuardarExp = "00009/24";
-        int contadorEsperado = numero;
-        if (choque) {
-            contadorEsperado = numero + 5;
-            clinicaExec(QStringLiteral("update datoscaja set nota_vta = ? where num_caja = 1"), {contadorEsperado});
-        } else {
-            const bool finanzas = falla == QLatin1String("INSERTA_VW_RECIBOPAGO");
-            inst->failProcedure(finanzas ? Installation::financeDatabase() : Installation::clinicDatabase(), falla);
-        }
+        const int contadorEsperado = numero;
+        const bool finanzas = falla == QLatin1String("INSERTA_VW_RECIBOPAGO");
+        inst->failProcedure(finanzas ? Installation::financeDatabase() : Installation::clinicDatabase(), falla);
         const QString expedientes
             = fila(QStringLiteral("select num_expediente from controlexpedientes where campus = 'LRV'"));
         bool impreso = false;
@@ -814,21 +807,20 @@ private slots:
         // The engine's words are kept for whoever looks behind the box, not shown to the cashier.
         QVERIFY(!r.detalle.isEmpty());
         QCOMPARE(s.last().details, r.detalle);
-        if (!choque)
-            QVERIFY2(s.last().details.contains(QStringLiteral("Falla de prueba en ") + falla.section('#', 0, 0)),
-                     qPrintable(s.last().details));
+        QVERIFY2(s.last().details.contains(QStringLiteral("Falla de prueba en ") + falla.section('#', 0, 0)),
+                 qPrintable(s.last().details));
         QCOMPARE(huella(numero), vacia());
+        QCOMPARE(
+            filasFinanzas(
+                QStringLiteral("select count(*) from recibopago where num_caja = 1 and nota_vta = %1").arg(numero)),
+            QStringList{"0"});
         QCOMPARE(contador(), contadorEsperado);
         QCOMPARE(fila(QStringLiteral("select num_expediente from controlexpedientes where campus = 'LRV'")),
                  expedientes);
         QCOMPARE(n.expediente, apertura ? QString() : QStringLiteral("00046/24"));
         QCOMPARE(n.lineas.front().DESCRIPCION, descripcion);
         QVERIFY(caja::login().GuardarExp.isEmpty());
-        if (choque) {
-            QVERIFY2(r.detalle.contains(QStringLiteral("otra estación")), qPrintable(r.detalle));
-            QVERIFY(r.publicacionRetirada);
-            clinicaExec(QStringLiteral("update datoscaja set nota_vta = ? where num_caja = 1"), {numero});
-        }
+        QCOMPARE(r.nota, numero);
         // The same number registers once the fault is gone.
         cleanup();
         NotaPago otra = nota();
@@ -836,59 +828,60 @@ private slots:
         QVERIFY(registrarNota(otra).registrado);
     }
 
-    // A withdrawal that fails too is reported, and the publication left behind is found.
-    // A failure inside the transaction takes the publication back with it: nothing to
-    // withdraw, nothing left in finance, and the cashier is not told it stayed there.
-    void publicacionDeshechaConLaNota()
+    // Another workstation registered on the box since this window read its number: the note
+    // takes the box's next number then, with no refusal, and the receipt and the result say
+    // the number it took.
+    void numeroTomadoAlRegistrar()
     {
         NotaPago n = nota();
-        inst->failProcedure(Installation::clinicDatabase(), QStringLiteral("KDREGISTRAIVA"));
-        inst->failProcedure(Installation::financeDatabase(), QStringLiteral("BORRARPAGO"));
+        const int leido = n.Nota;
+        clinicaExec(QStringLiteral("update datoscaja set nota_vta = ? where num_caja = 1"), {leido + 5});
+        int enElRecibo = 0;
+        AccionesRegistro a;
+        a.imprimir = [&](const NotaPago& impresa) { enElRecibo = impresa.Nota; };
         Messages::Script s;
-        const ResultadoRegistro r = registrarNota(n);
-        QVERIFY(!r.registrado);
-        QVERIFY(r.publicacionRetirada);
-        QCOMPARE(s.last().text, kRegistroFallido);
-        QVERIFY(s.last().details.contains(QStringLiteral("Falla de prueba en KDREGISTRAIVA")));
-        QVERIFY(!s.last().details.contains(QStringLiteral("BORRARPAGO")));
-        QCOMPARE(publicacionesHuerfanas(1), QList<int>{});
+        const ResultadoRegistro r = registrarNota(n, a);
+        QVERIFY2(r.registrado, qPrintable(r.detalle));
+        QCOMPARE(r.nota, leido + 5);
+        QCOMPARE(enElRecibo, leido + 5);
+        QCOMPARE(contador(), leido + 6);
+        QCOMPARE(huella(leido), vacia());
+        QCOMPARE(huella(leido + 5).first(), QStringLiteral("registrovtas=1"));
         QCOMPARE(
             filasFinanzas(
-                QStringLiteral("select count(*) from recibopago where num_caja = 1 and nota_vta = %1").arg(n.Nota)),
-            QStringList{"0"});
+                QStringLiteral("select count(*) from recibopago where num_caja = 1 and nota_vta = %1").arg(leido + 5)),
+            QStringList{"1"});
+        QCOMPARE(filas(QStringLiteral("select tipo, nota_vta from operacionescaja where num_caja = 1 and nota_vta = %1")
+                           .arg(leido + 5)),
+                 QStringList{QStringLiteral("R|%1").arg(leido + 5)});
+        clinicaExec(QStringLiteral("update datoscaja set nota_vta = ? where num_caja = 1"), {leido});
+        clinicaExec(QStringLiteral("delete from registrovtas where num_caja = 1 and nota_vta = ?"), {leido + 5});
+        TestInstallation::exec(Installation::financeDatabase(),
+                               QStringLiteral("delete from recibopago where num_caja = 1 and nota_vta = ?"),
+                               {leido + 5});
     }
 
-    // The clinic commit fails after the finance one, and the withdrawal fails too: the
-    // cashier is told the note stayed published, and the repair finds it.
-    void retiroFallido()
+    // A publication left in finance by a version of before, under the number the box gives
+    // next, is not taken for the new note: the registration is refused and nothing is
+    // written over it.
+    void publicacionAjenaNoSeToma()
     {
         NotaPago n = nota();
-        inst->failProcedure(Installation::clinicDatabase(), QStringLiteral("CONFIRMAR_NOTA"));
-        inst->failProcedure(Installation::financeDatabase(), QStringLiteral("BORRARPAGO"));
-        DMConexion->FBOdonto->close(); // database triggers are read when a connection attaches
+        TestInstallation::exec(Installation::financeDatabase(),
+                               QStringLiteral("insert into recibopago (num_caja, nota_vta, fecha_hora) values (1, ?, "
+                                              "'2020-01-01 10:00:00')"),
+                               {n.Nota});
         Messages::Script s;
         const ResultadoRegistro r = registrarNota(n);
         QVERIFY(!r.registrado);
-        QVERIFY(!r.publicacionRetirada);
-        QCOMPARE(s.last().text,
-                 kRegistroFallido
-                     + QStringLiteral("\nLa nota 1-%1 quedó publicada en Finanzas y no se pudo retirar.").arg(n.Nota));
-        QVERIFY(s.last().details.contains(QStringLiteral("al confirmar la nota")));
-        QVERIFY(s.last().details.contains(QStringLiteral("Falla de prueba en BORRARPAGO")));
-        QCOMPARE(publicacionesHuerfanas(1), QList<int>{n.Nota});
-        QCOMPARE(publicacionesHuerfanas(2), QList<int>{});
-
-        // Registering the number again publishes it once and leaves no orphan.
-        cleanup();
-        NotaPago otra = nota();
-        QCOMPARE(otra.Nota, n.Nota);
-        QVERIFY(registrarNota(otra).registrado);
-        QCOMPARE(publicacionesHuerfanas(1), QList<int>{});
-        QCOMPARE(notasSinPublicar(1), QList<int>{});
+        QVERIFY2(r.detalle.contains(QStringLiteral("ya está publicada en Finanzas")), qPrintable(r.detalle));
+        QCOMPARE(huella(n.Nota).mid(0, 10), vacia().mid(0, 10));
         QCOMPARE(
             filasFinanzas(
-                QStringLiteral("select count(*) from recibopago where num_caja = 1 and nota_vta = %1").arg(n.Nota)),
-            QStringList{"1"});
+                QStringLiteral("select fecha_hora from recibopago where num_caja = 1 and nota_vta = %1").arg(n.Nota)),
+            QStringList{QStringLiteral("2020-01-01T10:00:00.000")});
+        TestInstallation::exec(Installation::financeDatabase(),
+                               QStringLiteral("delete from recibopago where num_caja = 1 and nota_vta = ?"), {n.Nota});
     }
 
     // The finance database refuses to commit the publication: the cashier sees the failure,
@@ -974,18 +967,14 @@ private slots:
         QCOMPARE(contador(), n.Nota + 1);
     }
 
-    // A commit that fails: nothing printed, nothing kept, the publication withdrawn.
+    // A commit that fails: nothing printed, nothing kept in either database.
     void confirmacionFallida()
     {
         NotaPago n = nota();
         const int numero = n.Nota;
         inst->failProcedure(Installation::clinicDatabase(), QStringLiteral("CONFIRMAR_NOTA"));
         // Database triggers are read when a connection attaches.
-        kadmo::Connection* fb = DMConexion->FBOdonto;
-        fb->close();
-        const QString conexion
-            = kadmo::test::queryRows(fb->database(), QStringLiteral("select current_connection from rdb$database"))
-                  .join(QString());
+        DMConexion->FBOdonto->close();
         bool impreso = false;
         AccionesRegistro a;
         a.imprimir = [&](const NotaPago&) { impreso = true; };
@@ -997,19 +986,18 @@ private slots:
         QCOMPARE(s.count(), 1);
         QCOMPARE(s.last().text, kRegistroFallido);
         QVERIFY(s.last().details.contains(QStringLiteral("al confirmar la nota")));
-        QVERIFY(r.publicacionRetirada);
         QCOMPARE(huella(numero), vacia());
         QCOMPARE(contador(), numero);
+        QCOMPARE(
+            filasFinanzas(
+                QStringLiteral("select count(*) from recibopago where num_caja = 1 and nota_vta = %1").arg(numero)),
+            QStringList{"0"});
 
-        // The engine kept the transaction whose commit failed, with its locks on the note's
-        // rows and the counter; the connection ended it, so the cashier's retry of the same
-        // note goes through at once instead of waiting on them.
+        QCOMPARE(publicacionesHuerfanas(1), QList<int>{});
+
+        // Nothing of the refused commit holds the note's rows or the counter: the cashier's
+        // retry of the same note goes through at once instead of waiting on them.
         cleanup();
-        QVERIFY(!fb->connected());
-        QCOMPARE(kadmo::test::queryRows(
-                     clinica->database(),
-                     QStringLiteral("select count(*) from mon$attachments where mon$attachment_id = ") + conexion),
-                 QStringList{QStringLiteral("0")});
         QElapsedTimer reintento;
         reintento.start();
         NotaPago otra = nota();
@@ -1017,6 +1005,7 @@ private slots:
         const ResultadoRegistro r2 = registrarNota(otra);
         QVERIFY2(r2.registrado, qPrintable(r2.detalle));
         QVERIFY2(reintento.elapsed() < 10000, qPrintable(QString::number(reintento.elapsed())));
+        QCOMPARE(notasSinPublicar(1), QList<int>{});
     }
 
     // ------------------------------------------------------------ orphans

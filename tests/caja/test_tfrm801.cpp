@@ -345,35 +345,33 @@ private slots:
                 {QStringLiteral("%1/98").arg(h % 10000)});
     }
 
-    // The finance copy that cannot be withdrawn after the note was deleted is reported, and
-    // the next verification withdraws it before it calls anything correct.
+    // The note and its finance copy go together: a copy that cannot be withdrawn keeps the
+    // note too, and the next verification deletes both.
     void retiroFallido()
     {
         const int h = registrar();
         clinica(QStringLiteral("delete from formapago where num_caja = 1 and nota_vta = ?"), {h});
         ponerContador(h);
+        const QStringList antes = filasDeLaNota(h);
         inst->failProcedure(Installation::financeDatabase(), QStringLiteral("BORRARPAGO"));
         const Verificacion v = verificar({true});
         QCOMPARE(int(v.resultado.caso), int(Caso::Fallida));
-        QCOMPARE(v.textos().last(), QStringLiteral("La nota 1-%1 se borró, pero no se pudo retirar de Finanzas. "
-                                                   "Vuelva a procesar la verificación para retirarla.")
-                                        .arg(h));
-        QCOMPARE(filasDeLaNota(h).first(), QStringLiteral("registrovtas=0"));
+        QCOMPARE(v.textos().last(),
+                 QStringLiteral("No se pudo borrar la nota 1-%1; la nota quedó como estaba.").arg(h));
+        QCOMPARE(filasDeLaNota(h), antes);
         QCOMPARE(contador(), h);
         QVERIFY(publicadas().contains(QString::number(h)));
 
         finanzas(QStringLiteral("delete from kadmo_fallas"));
-        const Verificacion otra = verificar();
-        QCOMPARE(otra.textos(), QStringList({QStringLiteral("Se retiró de Finanzas la nota 1-%1, publicada sin su "
-                                                            "nota en la clínica.")
-                                                 .arg(h),
-                                             caja::kReparacionCorrecta}));
+        const Verificacion otra = verificar({true});
+        QCOMPARE(int(otra.resultado.caso), int(Caso::NotaBorrada));
+        QCOMPARE(filasDeLaNota(h).first(), QStringLiteral("registrovtas=0"));
         QVERIFY(!publicadas().contains(QString::number(h)));
     }
 
-    // Publications without their note withdrawn one by one: when one cannot be, the cashier
-    // is told which went before it, the counter is left alone, and the next verification
-    // withdraws the rest and corrects it.
+    // Publications without their note are withdrawn together or not at all: when one cannot
+    // be, nothing changes and the cashier is told so; the next verification withdraws them
+    // all and corrects the counter.
     void retiroDeHuerfanasAMedias()
     {
         const int h = registrar();
@@ -385,60 +383,96 @@ private slots:
 
         const Verificacion v = verificar();
         QCOMPARE(int(v.resultado.caso), int(Caso::Fallida));
-        QCOMPARE(v.textos(), QStringList{QStringLiteral("No se pudo retirar de Finanzas la nota 1-%1, publicada sin su "
-                                                        "nota en la clínica; no se corrigió nada más. Vuelva a "
-                                                        "intentar.\nSe retiraron de Finanzas: 1-%2, 1-%3.")
-                                             .arg(h + 3)
-                                             .arg(h + 1)
-                                             .arg(h + 2)});
-        QCOMPARE(v.resultado.publicacionesRetiradas, (QList<int>{h + 1, h + 2}));
+        QCOMPARE(v.textos(),
+                 QStringList{QStringLiteral("No se pudieron poner de acuerdo las notas de la caja 1 con sus "
+                                            "copias en Finanzas; no se corrigió nada. Vuelva a intentar.")});
+        QVERIFY(v.resultado.publicacionesRetiradas.isEmpty());
         QCOMPARE(contador(), h + 5);
-        QVERIFY(publicadas().contains(QString::number(h + 3)));
+        for (int o : {1, 2, 3})
+            QVERIFY(publicadas().contains(QString::number(h + o)));
 
         finanzas(QStringLiteral("delete from kadmo_fallas"));
         const Verificacion otra = verificar();
-        QCOMPARE(otra.textos(), (QStringList{QStringLiteral("Se retiró de Finanzas la nota 1-%1, publicada sin su nota "
-                                                            "en la clínica.")
+        QCOMPARE(otra.textos(), (QStringList{QStringLiteral("Se retiraron de Finanzas las notas 1-%1, 1-%2, 1-%3, "
+                                                            "publicadas sin su nota en la clínica.")
+                                                 .arg(h + 1)
+                                                 .arg(h + 2)
                                                  .arg(h + 3),
                                              caja::kConsecutivoCorregido}));
+        QCOMPARE(otra.resultado.publicacionesRetiradas, (QList<int>{h + 1, h + 2, h + 3}));
         QCOMPARE(contador(), h + 1);
         QCOMPARE(publicadas().last(), QString::number(h));
     }
 
-    // A cancellation that died between the clinic's commit and the finance one leaves the
-    // cancelled note published: the verification withdraws that copy, a failed withdrawal
-    // is told and retried, and the copies of the notes in force stay.
+    // Notes cancelled in the clinic whose copy is still in force in finance (a version of
+    // before, a hand in the database): the copies are marked cancelled and kept; a failed
+    // mark is told and changes nothing; a note posted to an accounting policy is not touched.
     void canceladaPublicada()
     {
         const int vigente = registrar();
         const int cancelada = registrar();
         const int otra = registrar();
-        for (int n : {cancelada, otra})
+        const int contabilizada = registrar();
+        for (int n : {cancelada, otra, contabilizada})
             clinica(QStringLiteral("update registrovtas set status = 'CA' where num_caja = 1 and nota_vta = ?"), {n});
+        clinica(QStringLiteral("update registrovtas set polizaid = 7 where num_caja = 1 and nota_vta = ?"),
+                {contabilizada});
         QCOMPARE(caja::publicacionesDeCanceladas(1), (QList<int>{cancelada, otra}));
 
-        inst->failProcedure(Installation::financeDatabase(), QStringLiteral("BORRARPAGO"));
+        inst->failProcedure(Installation::financeDatabase(), QStringLiteral("CANCELARPAGO"));
         const Verificacion v = verificar();
         QCOMPARE(int(v.resultado.caso), int(Caso::Fallida));
-        QCOMPARE(v.textos(), QStringList{QStringLiteral("No se pudo retirar de Finanzas la nota cancelada 1-%1; no se "
-                                                        "corrigió nada más. Vuelva a intentar.")
-                                             .arg(cancelada)});
+        QCOMPARE(v.textos(),
+                 QStringList{QStringLiteral("No se pudieron poner de acuerdo las notas de la caja 1 con sus "
+                                            "copias en Finanzas; no se corrigió nada. Vuelva a intentar.")});
         finanzas(QStringLiteral("delete from kadmo_fallas"));
         QCOMPARE(caja::publicacionesDeCanceladas(1), (QList<int>{cancelada, otra}));
 
         const Verificacion v2 = verificar();
-        QCOMPARE(
-            v2.textos(),
-            QStringList(
-                {QStringLiteral("Se retiraron de Finanzas las notas canceladas 1-%1, 1-%2.").arg(cancelada).arg(otra),
-                 caja::kReparacionCorrecta}));
-        QCOMPARE(v2.resultado.canceladasRetiradas, (QList<int>{cancelada, otra}));
+        QCOMPARE(v2.textos(),
+                 QStringList({QStringLiteral("Se marcaron canceladas en Finanzas las notas 1-%1, 1-%2, canceladas en "
+                                             "la clínica.")
+                                  .arg(cancelada)
+                                  .arg(otra),
+                              caja::kReparacionCorrecta}));
+        QCOMPARE(v2.resultado.canceladasMarcadas, (QList<int>{cancelada, otra}));
         QVERIFY(caja::publicacionesDeCanceladas(1).isEmpty());
-        const QStringList p = publicadas();
-        QVERIFY(p.contains(QString::number(vigente)));
-        QVERIFY(!p.contains(QString::number(cancelada)));
-        QVERIFY(!p.contains(QString::number(otra)));
-        QCOMPARE(filasDeLaNota(cancelada).first(), QStringLiteral("registrovtas=1"));
+        QCOMPARE(filasFinanzas(QStringLiteral("select nota_vta, status from recibopago where num_caja = 1 and nota_vta "
+                                              "in (%1, %2, %3, %4) order by 1")
+                                   .arg(vigente)
+                                   .arg(cancelada)
+                                   .arg(otra)
+                                   .arg(contabilizada)),
+                 (QStringList{QStringLiteral("%1|GE").arg(vigente), QStringLiteral("%1|CA").arg(cancelada),
+                              QStringLiteral("%1|CA").arg(otra), QStringLiteral("%1|GE").arg(contabilizada)}));
+    }
+
+    // A note without its copy in finance is published (and marked, when it is cancelled):
+    // the verification never calls the box correct while a difference stands.
+    void notaSinCopia()
+    {
+        const int sinCopia = registrar();
+        const int canceladaSinCopia = registrar();
+        clinica(QStringLiteral("update registrovtas set status = 'CA' where num_caja = 1 and nota_vta = ?"),
+                {canceladaSinCopia});
+        finanzas(QStringLiteral("delete from recibopago where num_caja = 1 and nota_vta in (?, ?)"),
+                 {sinCopia, canceladaSinCopia});
+        QCOMPARE(caja::notasSinPublicar(1), (QList<int>{sinCopia, canceladaSinCopia}));
+
+        const Verificacion v = verificar();
+        QCOMPARE(v.textos(), (QStringList{QStringLiteral("Se publicaron en Finanzas las notas 1-%1, 1-%2, que no "
+                                                         "tenían su copia allí.")
+                                              .arg(sinCopia)
+                                              .arg(canceladaSinCopia),
+                                          caja::kReparacionCorrecta}));
+        QCOMPARE(v.resultado.publicadas, (QList<int>{sinCopia, canceladaSinCopia}));
+        QVERIFY(caja::notasSinPublicar(1).isEmpty());
+        QCOMPARE(filasFinanzas(QStringLiteral("select status from recibopago where num_caja = 1 and nota_vta in (%1, "
+                                              "%2) order by nota_vta")
+                                   .arg(sinCopia)
+                                   .arg(canceladaSinCopia)),
+                 (QStringList{QStringLiteral("GE"), QStringLiteral("CA")}));
+        QCOMPARE(verificar().textos(), QStringList{caja::kReparacionCorrecta});
     }
 
     // Start-up makes the dialog in its place and the menu command shows it.

@@ -4,8 +4,10 @@
 // window or imports a previous-system file through the patient look-up, telling its
 // parent in lines:
 //   LISTO [<protocolo>]        the modules are open; "TCPv4" when through a server
-//   REGISTRADO <nota>          a note registered
+//   REGISTRADO <nota> <importe> a note registered, with its amount
 //   FALLIDO <nota> <mensaje>   a note refused or rolled back, with the cashier's message
+//   INCIERTO <nota> <mensaje>  the commit lost its answer and its outcome could not be learnt
+//   REPARADO <mensajes>        the incomplete-receipts repair of box 1 ran, with what it said
 //   PASO imprimir <nota>       the note is committed and its receipt would print now
 //   CANCELADA <nota>           a note cancelled
 //   NOCANCELADA <nota> <mensaje>
@@ -15,14 +17,20 @@
 //   FIN <hechas> <fallidas>
 //
 //   kadmo-hijo-registro <root> registrar <cuantas> [--esperar] [--pausa-al-imprimir]
+//                       [--pausa-entre-fases] [--cantidad <n>] [--hasta <archivo>] [--caja <n>]
 //   kadmo-hijo-registro <root> cancelar <desde> <cuantas> [--esperar] [--pausa-al-final]
 //   kadmo-hijo-registro <root> importar <paterno> <materno> <nombre> [--pausa-al-final]
+//   kadmo-hijo-registro <root> reparar x
 // --esperar reads the box's number, then waits for a line on its standard input before
 // registering (two children started together hold the same number, as two cashiers whose
 // windows were reset at the same moment); --pausa-al-imprimir stops in the receipt step
-// until killed. Each note takes the box's number as the payment window reads it at its
-// reset; a refused note is retried with the box's number of then, as the cashier would
-// after the window's reset. "cancelar" cancels the notes from <desde> on, one after the
+// until killed; --pausa-entre-fases stops between the two phases of the note's commit (both
+// databases prepared) until killed; --cantidad takes each line that many times, so each
+// workstation's notes can be told apart by their amount; --hasta goes on registering
+// (up to <cuantas>) until that file exists, and then two notes more; --caja registers on that
+// box instead of box 1 (its row must exist). Each note starts from the box's
+// number as the payment window reads it at its reset; a refused note is tried again, as the
+// cashier would after the window's reset. "cancelar" cancels the notes from <desde> on, one after the
 // other, each through the cancellation window (chosen, confirmed, given a reason); a note
 // not registered yet is waited for, so it can follow another workstation registering.
 // --pausa-al-final stops after the outcome until killed.
@@ -30,24 +38,28 @@
 #include "notaservicio.h"
 
 #include "client/caja/cancelacion.h"
+#include "client/caja/operacioncaja.h"
 #include "client/caja/registropago.h"
 #include "client/caja/reparacion.h"
 #include "client/caja/tfrm402.h"
 #include "client/caja/tfrm404.h"
 #include "client/caja/tfrm404_1.h"
 #include "client/caja/tfrmpaciente.h"
+#include "platform/data/distributedtransaction.h"
 #include "platform/paths.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/modal.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -162,14 +174,15 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     const QString modo = args.value(2);
     if (args.size() < 4
-        || (modo != QLatin1String("registrar") && modo != QLatin1String("cancelar")
-            && modo != QLatin1String("importar"))
+        || (modo != QLatin1String("registrar") && modo != QLatin1String("cancelar") && modo != QLatin1String("importar")
+            && modo != QLatin1String("reparar"))
         || (modo == QLatin1String("cancelar") && args.size() < 5)
         || (modo == QLatin1String("importar") && args.size() < 6)) {
         std::fprintf(stderr,
                      "uso: kadmo-hijo-registro <root> registrar <cuantas> [--esperar] [--pausa-al-imprimir]\n"
                      "     kadmo-hijo-registro <root> cancelar <desde> <cuantas> [--esperar] [--pausa-al-final]\n"
-                     "     kadmo-hijo-registro <root> importar <paterno> <materno> <nombre> [--pausa-al-final]\n");
+                     "     kadmo-hijo-registro <root> importar <paterno> <materno> <nombre> [--pausa-al-final]\n"
+                     "     kadmo-hijo-registro <root> reparar x\n");
         return 2;
     }
     kadmo::Paths::setRoot(args.at(1));
@@ -177,15 +190,25 @@ int main(int argc, char** argv)
     const bool esperar = args.contains(QStringLiteral("--esperar"));
     const bool pausa = args.contains(QStringLiteral("--pausa-al-imprimir"));
     const bool pausaFinal = args.contains(QStringLiteral("--pausa-al-final"));
+    const bool pausaEntreFases = args.contains(QStringLiteral("--pausa-entre-fases"));
+    const int posCantidad = int(args.indexOf(QStringLiteral("--cantidad")));
+    const int cantidad = posCantidad > 0 ? std::max(1, args.value(posCantidad + 1).toInt()) : 1;
+    const int posHasta = int(args.indexOf(QStringLiteral("--hasta")));
+    const QString hasta = posHasta > 0 ? args.value(posHasta + 1) : QString();
 
     kadmo::Messages::Script mensajes{true};
     kadmo::test::Modulos m;
     m.publicar();
     kadmo::test::iniciarCajero();
+    // As the client starts: what a killed workstation left in limbo is resolved.
+    caja::instalarResolucionDeLimbo();
+    if (const int posCaja = int(args.indexOf(QStringLiteral("--caja"))); posCaja > 0)
+        caja::login().Caja = qint16(args.value(posCaja + 1).toInt());
     if (mensajes.count() > 0) {
         linea(QStringLiteral("ERROR ") + mensajes.texts().join(QLatin1Char(' ')));
         return 1;
     }
+    caja::resolverAlIniciar();
     int siguiente = esperar && modo == QLatin1String("registrar") ? kadmo::test::siguienteNota() : 0;
     // How this workstation reaches the clinic database: "TCPv4" through a server, empty
     // when embedded.
@@ -201,10 +224,19 @@ int main(int argc, char** argv)
         std::string ya;
         std::getline(std::cin, ya);
     }
+    if (pausaEntreFases)
+        kadmo::DistributedTransaction::setBetweenPhases(
+            [](const kadmo::DistributedTransaction&) { enPausa(QStringLiteral("PASO entre fases")); });
     if (modo == QLatin1String("cancelar"))
         return cancelar(args.at(3).toInt(), args.at(4).toInt(), pausaFinal);
     if (modo == QLatin1String("importar"))
         return importar(args.at(3), args.at(4), args.at(5), pausaFinal);
+    if (modo == QLatin1String("reparar")) {
+        const int antes = mensajes.count();
+        caja::repararRecibos(1, QStringLiteral("LRV"), caja::ultimaNota(1), true);
+        linea(QStringLiteral("REPARADO ") + enUnaLinea(mensajes.texts().mid(antes)));
+        return 0;
+    }
 
     caja::AccionesRegistro acciones;
     if (pausa) {
@@ -214,8 +246,11 @@ int main(int argc, char** argv)
     int registradas = 0;
     int fallidas = 0;
     int intentos = 0;
-    while (registradas < cuantas && intentos < cuantas * 20) {
+    int despues = -1; // the notes registered since the file of --hasta appeared
+    while (registradas < cuantas && intentos < cuantas * 20 && despues < 2) {
         ++intentos;
+        if (!hasta.isEmpty() && despues < 0 && QFile::exists(hasta))
+            despues = 0;
         caja::NotaPago n;
         try {
             n = kadmo::test::notaDeServicio(siguiente > 0 ? siguiente : kadmo::test::siguienteNota());
@@ -227,11 +262,23 @@ int main(int argc, char** argv)
             continue;
         }
         siguiente = 0;
+        if (cantidad > 1) {
+            for (caja::LineaNota& l : n.lineas) {
+                l.CANT *= cantidad;
+                l.TOTAL = l.PRECIO * l.CANT;
+            }
+            ValoresFormaPago& v = n.formaPago;
+            v.importeTotal = v.importePagar = v.pesos = v.subtotal = n.importeTotalVentana = n.subtotal();
+        }
         const int mostrados = mensajes.count();
         const caja::ResultadoRegistro r = caja::registrarNota(n, acciones);
         if (r.registrado) {
             ++registradas;
-            linea(QStringLiteral("REGISTRADO %1").arg(r.nota));
+            if (despues >= 0)
+                ++despues;
+            linea(QStringLiteral("REGISTRADO %1 %2").arg(r.nota).arg(n.subtotal().toString()));
+        } else if (r.incierto) {
+            linea(QStringLiteral("INCIERTO %1 %2").arg(r.nota).arg(enUnaLinea(mensajes.texts().mid(mostrados))));
         } else {
             ++fallidas;
             linea(QStringLiteral("FALLIDO %1 %2").arg(r.nota).arg(enUnaLinea(mensajes.texts().mid(mostrados))));

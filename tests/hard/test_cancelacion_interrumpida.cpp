@@ -2,15 +2,15 @@
 // child process that shares the embedded databases with this one. Three notes of the kinds
 // whose cancellation undoes the most: a payment on account against two advances (given
 // back, their movements and payments deleted), a file opening (the file and its loan) and
-// an admission fee (the admission, its patient data and history). After the kill the clinic
-// and finance databases hold the whole cancellation or none of it, table by table; the one
-// window between the two databases' commits leaves the finance copy of a cancelled note,
-// which the incomplete-receipts repair withdraws.
+// an admission fee (the admission, its patient data and history). After the kill and the
+// resolution a workstation runs at its start, the clinic and finance databases hold the
+// whole cancellation or none of it, table by table, and nothing is left in limbo.
 //
 // The steps are the cancellation's statements (a trigger each reaches the fault point), the
-// receipt's procedure, the withdrawal from finance, the two commits and the moment after the
-// cashier was told. An uninterrupted cancellation of each kind lists them and shows what a
-// whole cancellation changes; then one child per step stops there and is killed.
+// receipt's procedure, the mark on the finance copy, the commit triggers of both databases,
+// the moment between the two phases of the commit and the moment after the cashier was told.
+// An uninterrupted cancellation of each kind lists them and shows what a whole cancellation
+// changes; then one child per step stops there and is killed.
 #include "cancelacionprueba.h"
 #include "childprocess.h"
 #include "datamodulesfixture.h"
@@ -22,10 +22,12 @@
 #include "testmain.h"
 
 #include "client/caja/contexto.h"
+#include "client/caja/operacioncaja.h"
 #include "client/caja/registropago.h"
 #include "client/caja/reparacion.h"
 #include "client/install/installation.h"
 #include "platform/data/connection.h"
+#include "platform/data/limbo.h"
 #include "platform/data/sqlscript.h"
 #include "platform/ui/messages.h"
 
@@ -86,8 +88,9 @@ class TestCancelacionInterrumpida : public QObject {
             {"datoscaja", "select num_caja, nota_vta from datoscaja order by 1"},
         };
         return kadmo::test::filasDeTablas(de(QStringLiteral("clinica")), kConsultas)
-               + kadmo::test::filasDeTabla(de(QStringLiteral("finanzas")), QStringLiteral("recibopago"),
-                                           QStringLiteral("select num_caja, nota_vta from recibopago order by 1, 2"));
+               + kadmo::test::filasDeTabla(
+                   de(QStringLiteral("finanzas")), QStringLiteral("recibopago"),
+                   QStringLiteral("select num_caja, nota_vta, status from recibopago order by 1, 2"));
     }
     // What changed, each column that is the note's own number, receipt, file or admission
     // named for what it is, so the change of one note compares with another's.
@@ -180,11 +183,11 @@ class TestCancelacionInterrumpida : public QObject {
         return valor(QStringLiteral("select folio from admision where num_caja = 1 and nota_vta = %1").arg(nota));
     }
 
-    std::unique_ptr<ChildProcess> hijo(int nota, bool pausaFinal)
+    std::unique_ptr<ChildProcess> hijo(int nota, const QString& pausa = QString())
     {
         QStringList args{m_inst->root(), QStringLiteral("cancelar"), QString::number(nota), QStringLiteral("1")};
-        if (pausaFinal)
-            args << QStringLiteral("--pausa-al-final");
+        if (!pausa.isEmpty())
+            args << pausa;
         return std::make_unique<ChildProcess>(QString::fromLatin1(kHijo), args);
     }
 
@@ -208,7 +211,7 @@ private slots:
                                                           QStringLiteral("registrovtas"), QStringLiteral("UPDATE")));
         kadmo::runSqlScript(de(QStringLiteral("finanzas")),
                             kadmo::test::marcaDeEscritura(QStringLiteral("KADMO_MARCA_RETIRO"),
-                                                          QStringLiteral("recibopago"), QStringLiteral("DELETE")));
+                                                          QStringLiteral("recibopago"), QStringLiteral("UPDATE")));
 
         m_modulos = std::make_unique<kadmo::test::Modulos>();
         m_modulos->publicar();
@@ -223,7 +226,7 @@ private slots:
             const QString folio = folioDe(nota);
             const QStringList antes = foto();
             limpiarPasos();
-            auto c = hijo(nota, false);
+            auto c = hijo(nota);
             QVERIFY(c->start());
             QVERIFY2(!c->waitForLine(QStringLiteral("FIN"), 60000).isEmpty(), qPrintable(c->errors()));
             QVERIFY2(c->lines().contains(QStringLiteral("CANCELADA %1").arg(nota)), qPrintable(c->lines().join('\n')));
@@ -231,15 +234,16 @@ private slots:
             m_cancelacion[tipo] = cambios(antes, foto(), nota, expediente, folio);
 
             QList<Paso> pasos = m_bases->registrados();
+            pasos << Paso{QStringLiteral("fases"), QStringLiteral("ENTRE_FASES"), 1};
             pasos << Paso{QStringLiteral("final"), QStringLiteral("AVISO"), 1};
             const QStringList nombres = kadmo::test::nombresDe(pasos);
             qInfo().noquote() << tipo << "steps:" << nombres.join(QStringLiteral(", "));
             m_pasos[tipo] = pasos;
-            // Every writing step of the kind is there, with the receipt, the withdrawal and
-            // both commits.
+            // Every writing step of the kind is there, with the receipt, the mark in finance and
+            // both databases' commit triggers.
             QVERIFY(nombres.contains(QStringLiteral("clinica KDCANCELARECIBO#1")));
             QVERIFY(nombres.contains(QStringLiteral("clinica CONFIRMAR#1")));
-            QVERIFY(nombres.contains(QStringLiteral("finanzas BORRARPAGO#1")));
+            QVERIFY(nombres.contains(QStringLiteral("finanzas CANCELARPAGO#1")));
             QVERIFY(nombres.contains(QStringLiteral("finanzas CONFIRMAR#1")));
             const QStringList propios
                 = tipo == QLatin1String("abono")
@@ -250,11 +254,12 @@ private slots:
             for (const QString& p : propios)
                 QVERIFY2(nombres.contains(QStringLiteral("clinica ") + p), qPrintable(p));
 
-            // The whole change: the note cancelled and withdrawn, what it opened undone.
+            // The whole change: the note cancelled, its finance copy marked and kept, what it
+            // opened undone.
             const QStringList& hecho = m_cancelacion[tipo];
             qInfo().noquote() << tipo << "change:" << hecho.join(QStringLiteral("; "));
             QVERIFY(hecho.contains(QStringLiteral("+ registrovtas:1|<nota>|CA|ERROR EN EL COBRO")));
-            QVERIFY(hecho.contains(QStringLiteral("- recibopago:1|<nota>")));
+            QVERIFY(hecho.contains(QStringLiteral("+ recibopago:1|<nota>|CA")));
             if (tipo == QLatin1String("abono")) {
                 QVERIFY(hecho.contains(QStringLiteral("+ anticipos:LRV|00044/19|1-0|700|900")));
                 QVERIFY(hecho.contains(QStringLiteral("+ anticipos:LRV|00044/19|1-77|1150.35|2000")));
@@ -309,38 +314,36 @@ private slots:
         // The registration of the note went through steps of its own.
         limpiarPasos();
         const bool alFinal = paso.base == QLatin1String("final");
-        auto c = hijo(nota, alFinal);
-        const QString fallo = m_bases->matarEn(*c, paso, QStringLiteral("PASO final"));
+        const bool entreFases = paso.base == QLatin1String("fases");
+        auto c = hijo(nota, alFinal      ? QStringLiteral("--pausa-al-final")
+                            : entreFases ? QStringLiteral("--pausa-entre-fases")
+                                         : QString());
+        const QString fallo
+            = m_bases->matarEn(*c, paso, alFinal ? QStringLiteral("PASO final") : QStringLiteral("PASO entre fases"));
         QVERIFY2(fallo.isEmpty(), qPrintable(fallo));
         limpiarPasos();
 
-        // The clinic commit is the cancellation's: before it nothing is left, after it all
-        // of it. Only the finance copy may outlive a cancelled note, when the workstation
-        // died between the two commits; the repair of incomplete receipts withdraws it.
-        const bool antesDelCommit
-            = !alFinal && !(paso.base == QLatin1String("finanzas") && paso.procedimiento == QLatin1String("CONFIRMAR"));
-        QStringList hecho = cambios(antes, foto(), nota, expediente, folio);
-        if (antesDelCommit) {
-            QCOMPARE(hecho, QStringList());
-            return;
+        // Both databases change in one transaction: the resolution a workstation runs at its
+        // start undoes what was left between the phases, and before the commit ended nothing
+        // of the cancellation is left; after it, all of it.
+        if (entreFases) {
+            QCOMPARE(kadmo::transactionsInLimbo(de(QStringLiteral("clinica"))).size(), 1);
+            QCOMPARE(kadmo::transactionsInLimbo(de(QStringLiteral("finanzas"))).size(), 1);
         }
-        QStringList esperado = m_cancelacion.value(tipo);
-        if (!alFinal) {
-            esperado.removeAll(QStringLiteral("- recibopago:1|<nota>"));
-            QCOMPARE(hecho, esperado);
-            kadmo::Messages::Script mensajes;
-            const caja::ResultadoReparacion r
-                = caja::repararRecibos(1, QStringLiteral("LRV"), caja::ultimaNota(1), true);
-            QCOMPARE(r.canceladasRetiradas, QList<int>{nota});
-            QCOMPARE(r.publicacionesRetiradas, QList<int>{});
-            QCOMPARE(mensajes.texts().value(0),
-                     QStringLiteral("Se retiró de Finanzas la nota cancelada 1-%1.").arg(nota));
-            hecho = cambios(antes, foto(), nota, expediente, folio);
-        }
-        QCOMPARE(hecho, m_cancelacion.value(tipo));
+        // Killed in the commit itself, the database that had prepared keeps its side too.
+        const QStringList resuelto = kadmo::test::resolverHastaTerminar();
+        const bool enConfirmacion = paso.procedimiento == QLatin1String("CONFIRMAR");
+        if (!enConfirmacion)
+            QCOMPARE(resuelto.isEmpty(), !entreFases);
+        QVERIFY2(resuelto.filter(QStringLiteral("Quedan")).isEmpty(), qPrintable(resuelto.join('|')));
+        QVERIFY(kadmo::transactionsInLimbo(de(QStringLiteral("clinica"))).isEmpty());
+        QVERIFY(kadmo::transactionsInLimbo(de(QStringLiteral("finanzas"))).isEmpty());
+        const QStringList hecho = cambios(antes, foto(), nota, expediente, folio);
+        QCOMPARE(hecho, alFinal ? m_cancelacion.value(tipo) : QStringList());
         kadmo::Messages::Script mensajes;
         QCOMPARE(caja::publicacionesHuerfanas(1), QList<int>{});
         QCOMPARE(caja::notasSinPublicar(1), QList<int>{});
+        QCOMPARE(caja::publicacionesDeCanceladas(1), QList<int>{});
     }
 };
 

@@ -1,11 +1,14 @@
-// Two workstations registering on one box through a Firebird server while a small proxy
-// between them and the server cuts connections at random: afterwards every note a
-// workstation reported as registered is in both databases, and a note reported as failed is
-// in neither (unless the cashier was told it stayed published in finance, and then the
-// repair finds it). Bounded: a fixed number of notes and cuts, a minute or two at most.
+// Two and three workstations registering on one box through a Firebird server while a small
+// proxy between them and the server cuts connections at random (seeded) and a workstation is
+// killed now and then: afterwards every note a workstation reported as registered is whole in
+// both databases with the amount that workstation registered, a note reported as failed is in
+// neither, every workstation went on registering to the end, nothing is left in limbo, and
+// after the incomplete-receipts repair the clinic and finance agree note by note. Bounded: a
+// fixed number of cuts and kills, a minute or two at most.
 #include "childprocess.h"
 #include "estacionservidor.h"
 #include "firebirdserver.h"
+#include "notaservicio.h"
 #include "queryrows.h"
 #include "sharedembedded.h"
 #include "testinstallation.h"
@@ -14,7 +17,11 @@
 #include "client/data/conexionconfig.h"
 #include "client/install/installation.h"
 #include "platform/data/connection.h"
+#include "platform/data/limbo.h"
 
+#include <QDir>
+#include <QFile>
+#include <QMap>
 #include <QMutex>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -34,13 +41,16 @@ using kadmo::test::TestInstallation;
 
 namespace {
 
-// Forwards 127.0.0.1:<port()> to the server's port and, once told to start, every few hundred
+// Forwards 127.0.0.1:<port()> to the server's port and, once told to start, every few tens of
 // milliseconds cuts one of the open connections, for as many cuts as it is given.
 class Cortador : public QThread {
 public:
-    Cortador(quint16 destino, int cortes) : m_destino(destino), m_cortesPendientes(cortes) {}
+    Cortador(quint16 destino, int cortes, quint32 semilla = 20261216, int cada = 150)
+        : m_destino(destino), m_cortesPendientes(cortes), m_semilla(semilla), m_cada(cada)
+    {}
     quint16 port() const { return m_port.load(); }
     int cortesHechos() const { return m_hechos.load(); }
+    int cortesPendientes() const { return m_cortesPendientes.load(); }
     void empezar() { m_empezado = true; }
 
 protected:
@@ -66,13 +76,13 @@ protected:
                 pares.append(qMakePair(QPointer<QTcpSocket>(cliente), QPointer<QTcpSocket>(hacia)));
             }
         });
-        QRandomGenerator azar(20261216);
+        QRandomGenerator azar(m_semilla);
         QTimer cortes;
         QObject::connect(&cortes, &QTimer::timeout, [&] {
             pares.removeIf([](const auto& p) { return p.first.isNull(); });
             if (!m_empezado || m_cortesPendientes <= 0 || pares.isEmpty())
                 return;
-            if (azar.bounded(3) != 0)
+            if (azar.bounded(2) != 0)
                 return;
             auto& p = pares[int(azar.bounded(quint32(pares.size())))];
             if (p.first)
@@ -80,20 +90,31 @@ protected:
             --m_cortesPendientes;
             ++m_hechos;
         });
-        cortes.start(150);
+        cortes.start(m_cada);
         m_port = servidor.serverPort();
         exec();
     }
 
 private:
     quint16 m_destino;
-    int m_cortesPendientes;
+    std::atomic<int> m_cortesPendientes;
+    quint32 m_semilla;
+    int m_cada;
     std::atomic<quint16> m_port{0};
     std::atomic<int> m_hechos{0};
     std::atomic<bool> m_empezado{false};
 };
 
 constexpr int kPorEstacion = 12;
+// How much a workstation may register at the most in the soak.
+constexpr int kTope = 400;
+
+// What one workstation said, over the processes it ran as (one more after each kill).
+struct Dicho {
+    QMap<int, QString> registradas; // note -> amount
+    QSet<int> fallidas;
+    QSet<int> inciertas;
+};
 
 } // namespace
 
@@ -104,63 +125,213 @@ class TestCortesSoak : public QObject {
     std::unique_ptr<TestInstallation> m_inst;
     std::unique_ptr<FirebirdServer> m_server;
 
-    // Two workstations registering their share on box 1, started together.
-    void arrancar(std::unique_ptr<ChildProcess> (&estaciones)[2])
+    std::unique_ptr<kadmo::Connection> directa(const QString& alias)
     {
-        for (auto& e : estaciones) {
-            e = std::make_unique<ChildProcess>(
-                QStringLiteral("kadmo-hijo-registro"),
-                QStringList{m_inst->root(), QStringLiteral("registrar"), QString::number(kPorEstacion)});
-            QVERIFY(e->start());
+        auto c = std::make_unique<kadmo::Connection>(alias, kadmo::DriverKind::Firebird);
+        c->setParams(m_server->connectionParams(alias));
+        return c;
+    }
+
+    static void leer(const ChildProcess& e, Dicho& d)
+    {
+        for (const QString& l : e.lines()) {
+            const int n = l.section(' ', 1, 1).toInt();
+            if (l.startsWith(QLatin1String("REGISTRADO "))) {
+                d.registradas.insert(n, l.section(' ', 2, 2));
+            } else if (l.startsWith(QLatin1String("FALLIDO "))) {
+                d.fallidas << n;
+            } else if (l.startsWith(QLatin1String("INCIERTO "))) {
+                d.inciertas << n;
+            }
         }
     }
 
-    // What each workstation said against both databases: every note it reported registered is
-    // in both, every one it reported failed is in neither (or it said it stayed in finance).
-    void comprobarLoDicho(std::unique_ptr<ChildProcess> (&estaciones)[2], QSet<int>* dichas)
+    // `estaciones` workstations on box 1 with `cortes` cuts and `muertes` kills, seeded.
+    void soak(int estaciones, int cortes, int muertes, quint32 semilla)
     {
-        QSet<int> registradas;
-        QSet<int> fallidas;
-        QSet<int> quedaronPublicadas;
-        for (auto& e : estaciones)
-            for (const QString& l : e->lines()) {
-                const int n = l.section(' ', 1, 1).toInt();
-                if (l.startsWith(QLatin1String("REGISTRADO ")))
-                    registradas << n;
-                else if (l.startsWith(QLatin1String("FALLIDO "))) {
-                    fallidas << n;
-                    if (l.contains(QLatin1String("quedó publicada en Finanzas")))
-                        quedaronPublicadas << n;
+        auto clinica = directa(QStringLiteral("odontologia"));
+        auto finanzas = directa(QStringLiteral("finanzas"));
+        const int primera = kadmo::test::queryRows(clinica->database(),
+                                                   QStringLiteral("select nota_vta from datoscaja where num_caja = 1"))
+                                .value(0)
+                                .toInt();
+        const QString parar = m_inst->root() + QStringLiteral("/parar-%1").arg(semilla);
+
+        Cortador cortador(m_server->port(), cortes, semilla, 40);
+        cortador.start();
+        while (cortador.port() == 0)
+            QThread::msleep(10);
+        kadmo::test::apuntarAlServidor(QStringLiteral("localhost/%1:").arg(cortador.port()), QStringLiteral("SYSDBA"),
+                                       m_server->password());
+
+        std::vector<std::unique_ptr<ChildProcess>> vivas(static_cast<size_t>(estaciones));
+        std::vector<Dicho> dicho(static_cast<size_t>(estaciones));
+        // A workstation whose connection is cut while it starts says so and stops, as the
+        // client does: its cashier starts it again.
+        QStringList arranquesFallidos;
+        auto arrancar = [&](int k) {
+            for (int intento = 0; intento < 30; ++intento) {
+                auto e = std::make_unique<ChildProcess>(
+                    QStringLiteral("kadmo-hijo-registro"),
+                    QStringList{m_inst->root(), QStringLiteral("registrar"), QString::number(kTope),
+                                QStringLiteral("--cantidad"), QString::number(k + 1), QStringLiteral("--hasta"),
+                                parar});
+                if (!e->start())
+                    return false;
+                const bool listo = !e->waitForLine(QStringLiteral("LISTO"), 60000).isEmpty();
+                if (listo) {
+                    vivas[size_t(k)] = std::move(e);
+                    return true;
+                }
+                e->killHard();
+                arranquesFallidos << e->lines().join('|') + e->errors().left(400);
+            }
+            return false;
+        };
+        struct Parar {
+            Cortador& c;
+            ~Parar()
+            {
+                c.quit();
+                c.wait();
+            }
+        } parar_{cortador};
+        for (int k = 0; k < estaciones; ++k)
+            QVERIFY2(arrancar(k), qPrintable(arranquesFallidos.join('\n')));
+        cortador.empezar();
+
+        // The kills come at random moments of the cuts, each of a random workstation, which is
+        // started again at once, as its cashier would.
+        QRandomGenerator azar(semilla);
+        QList<int> momentos;
+        for (int i = 0; i < muertes; ++i)
+            momentos << int(azar.bounded(quint32(cortes)));
+        std::sort(momentos.begin(), momentos.end());
+        QElapsedTimer reloj;
+        reloj.start();
+        while (cortador.cortesPendientes() > 0 && reloj.elapsed() < 240000) {
+            if (!momentos.isEmpty() && cortador.cortesHechos() >= momentos.first()) {
+                momentos.removeFirst();
+                const int k = int(azar.bounded(quint32(estaciones)));
+                vivas[size_t(k)]->killHard();
+                leer(*vivas[size_t(k)], dicho[size_t(k)]);
+                QVERIFY2(arrancar(k),
+                         qPrintable(QStringLiteral("una estación no volvió a arrancar después de matarla: ")
+                                    + arranquesFallidos.join('\n')));
+            }
+            for (auto& e : vivas)
+                QVERIFY2(e->running(), qPrintable(QStringLiteral("una estación terminó antes de tiempo: ")
+                                                  + e->lines().join('|') + e->errors()));
+            QThread::msleep(20);
+        }
+        QCOMPARE(cortador.cortesPendientes(), 0);
+        const int hechos = cortador.cortesHechos();
+
+        // No workstation is left unable to register: each registers two more after the cuts.
+        QFile(parar).open(QIODevice::WriteOnly);
+        for (int k = 0; k < estaciones; ++k) {
+            ChildProcess& e = *vivas[size_t(k)];
+            const bool fin = !e.waitForLine(QStringLiteral("FIN"), 180000).isEmpty();
+            if (!fin) {
+                // What the workstation said and logged, whole, and what the databases hold, for
+                // whoever looks into it.
+                QFile f(QDir::temp().filePath(QStringLiteral("kadmo-soak-%1-%2.log").arg(semilla).arg(k)));
+                if (f.open(QIODevice::WriteOnly)) {
+                    f.write((e.lines().join('\n') + QStringLiteral("\n---\n") + e.errors()).toUtf8());
+                    for (const QString& sql :
+                         {QStringLiteral("select 'contador', nota_vta from datoscaja where num_caja = 1"),
+                          QStringLiteral("select 'nota', nota_vta, importe_tot, status, rdb$record_version from "
+                                         "registrovtas where num_caja = 1 order by 2"),
+                          QStringLiteral("select 'operacion', nota_vta, tipo, id from operacionescaja order by 2")})
+                        f.write((QStringLiteral("\n") + kadmo::test::queryRows(clinica->database(), sql).join('\n'))
+                                    .toUtf8());
+                    f.write((QStringLiteral("\n")
+                             + kadmo::test::queryRows(finanzas->database(),
+                                                      QStringLiteral("select 'copia', nota_vta, status from "
+                                                                     "recibopago where num_caja = 1 order by 2"))
+                                   .join('\n'))
+                                .toUtf8());
                 }
             }
-        QVERIFY(!registradas.isEmpty());
-        *dichas = registradas;
+            QVERIFY2(fin, qPrintable(QStringLiteral("la estación %1 no terminó; lo que dijo está en %2")
+                                         .arg(k + 1)
+                                         .arg(QDir::temp().filePath(
+                                             QStringLiteral("kadmo-soak-%1-%2.log").arg(semilla).arg(k)))));
+            QVERIFY(e.waitForExit(10000));
+            leer(e, dicho[size_t(k)]);
+            // The process stops once it has registered two notes after the cuts ended.
+            QVERIFY2(e.lines().filter(QStringLiteral("REGISTRADO ")).size() >= 2, qPrintable(e.lines().join('|')));
+        }
 
-        kadmo::Connection clinica(QStringLiteral("clinica"), kadmo::DriverKind::Firebird);
-        clinica.setParams(m_server->connectionParams(QStringLiteral("odontologia")));
-        kadmo::Connection finanzas(QStringLiteral("finanzas"), kadmo::DriverKind::Firebird);
-        finanzas.setParams(m_server->connectionParams(QStringLiteral("finanzas")));
-        auto conjunto = [](kadmo::Connection& c, const QString& sql) {
-            QSet<int> s;
-            for (const QString& v : kadmo::test::queryRows(c.database(), sql))
-                s << v.toInt();
-            return s;
-        };
-        const QSet<int> enClinica
-            = conjunto(clinica, QStringLiteral("select nota_vta from registrovtas where num_caja = 1"));
-        const QSet<int> enFinanzas
-            = conjunto(finanzas, QStringLiteral("select nota_vta from recibopago where num_caja = 1"));
-        for (int n : registradas) {
-            QVERIFY2(enClinica.contains(n), qPrintable(QStringLiteral("la nota %1 se dijo registrada").arg(n)));
-            QVERIFY2(enFinanzas.contains(n), qPrintable(QStringLiteral("la nota %1 no llegó a Finanzas").arg(n)));
+        // What each said, against both databases, read directly.
+        QMap<int, QString> importes; // clinic: note -> amount, status
+        for (const QString& f : kadmo::test::queryRows(
+                 clinica->database(), QStringLiteral("select nota_vta, cast(importe_tot as numeric(12,2)), status from "
+                                                     "registrovtas where num_caja = 1 and nota_vta >= %1")
+                                          .arg(primera)))
+            importes.insert(f.section('|', 0, 0).toInt(), f.section('|', 1));
+        QSet<int> enFinanzas;
+        for (const QString& f : kadmo::test::queryRows(
+                 finanzas->database(),
+                 QStringLiteral("select nota_vta from recibopago where num_caja = 1 and nota_vta >= %1").arg(primera)))
+            enFinanzas << f.toInt();
+        QSet<int> registradas;
+        int fallidas = 0, inciertas = 0;
+        for (int k = 0; k < estaciones; ++k) {
+            const Dicho& d = dicho[size_t(k)];
+            for (auto it = d.registradas.constBegin(); it != d.registradas.constEnd(); ++it) {
+                const int n = it.key();
+                QVERIFY2(!registradas.contains(n),
+                         qPrintable(QStringLiteral("la nota %1 se dijo registrada dos veces").arg(n)));
+                registradas << n;
+                QVERIFY2(importes.contains(n), qPrintable(QStringLiteral("la nota %1 se dijo registrada").arg(n)));
+                const double esperado = it.value().toDouble();
+                QVERIFY2(qAbs(importes.value(n).section('|', 0, 0).toDouble() - esperado) < 0.001,
+                         qPrintable(QStringLiteral("la nota %1 tiene %2, y la estación %3 registró %4")
+                                        .arg(n)
+                                        .arg(importes.value(n))
+                                        .arg(k + 1)
+                                        .arg(it.value())));
+                QVERIFY2(enFinanzas.contains(n), qPrintable(QStringLiteral("la nota %1 no llegó a Finanzas").arg(n)));
+            }
+            fallidas += int(d.fallidas.size());
+            inciertas += int(d.inciertas.size());
         }
-        for (int n : fallidas) {
-            if (registradas.contains(n))
-                continue; // the number was taken again, by the retry or the other workstation
-            QVERIFY2(!enClinica.contains(n), qPrintable(QStringLiteral("la nota %1 se dijo fallida").arg(n)));
-            QVERIFY2(!enFinanzas.contains(n) || quedaronPublicadas.contains(n),
-                     qPrintable(QStringLiteral("la nota fallida %1 quedó en Finanzas sin avisar").arg(n)));
+        for (int k = 0; k < estaciones; ++k)
+            for (int n : dicho[size_t(k)].fallidas) {
+                if (registradas.contains(n))
+                    continue; // the number was taken again, by the retry or another workstation
+                QVERIFY2(!importes.contains(n), qPrintable(QStringLiteral("la nota %1 se dijo fallida").arg(n)));
+                QVERIFY2(!enFinanzas.contains(n),
+                         qPrintable(QStringLiteral("la nota fallida %1 quedó en Finanzas").arg(n)));
+            }
+        for (const auto& t : kadmo::test::tablasDeLaNota()) {
+            QCOMPARE(kadmo::test::queryRows(clinica->database(),
+                                            QStringLiteral("select nota_vta, count(*) from %1 where num_caja = 1 and "
+                                                           "nota_vta >= %2 group by nota_vta having count(*) <> %3")
+                                                .arg(t.section('=', 0, 0))
+                                                .arg(primera)
+                                                .arg(t.section('=', 1, 1))),
+                     QStringList{});
         }
+
+        // The repair leaves nothing in limbo and both databases agreeing, note by note.
+        kadmo::test::apuntarAlServidor(m_server->url(QString()), QStringLiteral("SYSDBA"), m_server->password());
+        ChildProcess reparar(QStringLiteral("kadmo-hijo-registro"),
+                             {m_inst->root(), QStringLiteral("reparar"), QStringLiteral("x")});
+        QVERIFY(reparar.start());
+        const QString reparado = reparar.waitForLine(QStringLiteral("REPARADO"), 120000);
+        QVERIFY2(!reparado.isEmpty(), qPrintable(reparar.lines().join('|') + reparar.errors()));
+        QVERIFY(reparar.waitForExit(10000));
+        QVERIFY(kadmo::transactionsInLimbo(*clinica).isEmpty());
+        QVERIFY(kadmo::transactionsInLimbo(*finanzas).isEmpty());
+        const QString notas = QStringLiteral("select nota_vta, status from %1 where num_caja = 1 and nota_vta >= %2 "
+                                             "order by 1");
+        QCOMPARE(kadmo::test::queryRows(finanzas->database(), notas.arg(QStringLiteral("recibopago")).arg(primera)),
+                 kadmo::test::queryRows(clinica->database(), notas.arg(QStringLiteral("registrovtas")).arg(primera)));
+        qInfo("%d estaciones: %lld notas registradas, %d fallidas, %d inciertas, %d cortes, %d muertes; reparación: %s",
+              estaciones, qlonglong(registradas.size()), fallidas, inciertas, hechos, muertes, qPrintable(reparado));
+        QVERIFY(!registradas.isEmpty());
     }
 
 private slots:
@@ -181,36 +352,8 @@ private slots:
         m_inst.reset();
     }
 
-    void registrosConConexionesCortadas()
-    {
-        Cortador cortador(m_server->port(), 25);
-        cortador.start();
-        while (cortador.port() == 0)
-            QThread::msleep(10);
-        kadmo::test::apuntarAlServidor(QStringLiteral("localhost/%1:").arg(cortador.port()), QStringLiteral("SYSDBA"),
-                                       m_server->password());
-
-        std::unique_ptr<ChildProcess> estaciones[2];
-        arrancar(estaciones);
-        // A workstation that loses its connection while it starts says so and stops, as the
-        // client does: the cuts begin once both are open.
-        for (auto& e : estaciones)
-            QVERIFY2(!e->waitForLine(QStringLiteral("LISTO"), 120000).isEmpty(),
-                     qPrintable(e->lines().join('|') + e->errors()));
-        cortador.empezar();
-        for (auto& e : estaciones) {
-            QVERIFY2(!e->waitForLine(QStringLiteral("FIN"), 180000).isEmpty(),
-                     qPrintable(e->lines().join('|') + e->errors()));
-            QVERIFY(e->waitForExit(10000));
-        }
-        cortador.quit();
-        cortador.wait();
-        QVERIFY2(cortador.cortesHechos() > 0, "el proxy no cortó ninguna conexión");
-
-        QSet<int> registradas;
-        comprobarLoDicho(estaciones, &registradas);
-        qInfo("registradas %lld, cortes %d", qlonglong(registradas.size()), cortador.cortesHechos());
-    }
+    void dosEstaciones() { soak(2, 300, 2, 20261217); }
+    void tresEstaciones() { soak(3, 300, 3, 20261218); }
 
     // The server restarted while both workstations register: the notes after it go on being
     // registered by the same processes, and what each said holds in both databases.
@@ -218,7 +361,12 @@ private slots:
     {
         kadmo::test::apuntarAlServidor(m_server->url(QString()), QStringLiteral("SYSDBA"), m_server->password());
         std::unique_ptr<ChildProcess> estaciones[2];
-        arrancar(estaciones);
+        for (auto& e : estaciones) {
+            e = std::make_unique<ChildProcess>(
+                QStringLiteral("kadmo-hijo-registro"),
+                QStringList{m_inst->root(), QStringLiteral("registrar"), QString::number(kPorEstacion)});
+            QVERIFY(e->start());
+        }
         for (auto& e : estaciones)
             for (int i = 0; i < 2; ++i)
                 QVERIFY2(!e->waitForLine(QStringLiteral("REGISTRADO"), 120000).isEmpty(),
@@ -231,9 +379,22 @@ private slots:
                      qPrintable(e->lines().join('|') + e->errors()));
             QVERIFY(e->waitForExit(10000));
         }
-        QSet<int> registradas;
-        comprobarLoDicho(estaciones, &registradas);
-        QCOMPARE(registradas.size(), 2 * kPorEstacion);
+        auto clinica = directa(QStringLiteral("odontologia"));
+        auto finanzas = directa(QStringLiteral("finanzas"));
+        for (auto& e : estaciones)
+            for (const QString& l : e->lines().filter(QStringLiteral("REGISTRADO "))) {
+                const QString n = l.section(' ', 1, 1);
+                QCOMPARE(kadmo::test::queryRows(clinica->database(),
+                                                QStringLiteral("select count(*) from registrovtas where num_caja = 1 "
+                                                               "and nota_vta = ")
+                                                    + n),
+                         QStringList{"1"});
+                QCOMPARE(kadmo::test::queryRows(finanzas->database(),
+                                                QStringLiteral("select count(*) from recibopago where num_caja = 1 "
+                                                               "and nota_vta = ")
+                                                    + n),
+                         QStringList{"1"});
+            }
     }
 };
 

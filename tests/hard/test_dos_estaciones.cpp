@@ -2,12 +2,13 @@
 // loopback (the test support starts one of its own): two child processes, each with the
 // installation's connections pointed at the server, both holding the box's same next
 // number when they start, each registering notes until it has its share. No note number
-// is used twice, every loser rolls back with the cashier's message and retries with the
-// box's new number, and no row is lost: every registered note is whole in the clinic
-// database and published once in finance, the counter follows the last one. Then one
-// workstation cancels notes through the cancellation window while the other registers new
-// ones, the canceller following the registrar into the notes it is registering: every
-// note whole, every cancelled one cancelled and withdrawn from finance, no number twice.
+// is used twice and none is refused for its number (each note takes the box's number when
+// it writes, waiting for the other workstation's note on the box to commit), and no row is
+// lost: every registered note is whole in the clinic database and published once in
+// finance, the counter follows the last one. Then one workstation cancels notes through the
+// cancellation window while the other registers new ones, the canceller following the
+// registrar into the notes it is registering: every note whole, every cancelled one
+// cancelled in the clinic and marked cancelled in finance, no number twice.
 #include "childprocess.h"
 #include "estacionservidor.h"
 #include "firebirdserver.h"
@@ -25,6 +26,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QSet>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -131,18 +133,16 @@ private slots:
                     registradas << l.section(' ', 1, 1).toInt();
                     ++suyas;
                 } else if (l.startsWith(QLatin1String("FALLIDO "))) {
-                    // The loser is told, and its note is gone (checked below by the rows).
                     ++perdidas;
-                    QVERIFY2(l.section(' ', 2).startsWith(caja::kRegistroFallido), qPrintable(l));
+                    qWarning("%s", qPrintable(l));
                 }
             }
             QCOMPARE(suyas, kPorEstacion);
         }
         const QSet<int> distintas(registradas.begin(), registradas.end());
         QCOMPARE(distintas.size(), registradas.size());
-        // Both started on the same number: one of them lost it at least once.
-        QVERIFY(perdidas >= 1);
-        qInfo("%d notes registered, %d tries rolled back", int(registradas.size()), perdidas);
+        // Both started on the same number, and neither was refused for it.
+        QCOMPARE(perdidas, 0);
 
         // The numbers run on from where the box was, with no gap, and the counter follows.
         std::sort(registradas.begin(), registradas.end());
@@ -290,14 +290,64 @@ private slots:
         QVERIFY(ultimoRegistro.isValid());
         QVERIFY2(primeraCancelacion < ultimoRegistro, qPrintable(primeraCancelacion.toString(Qt::ISODateWithMs) + " / "
                                                                  + ultimoRegistro.toString(Qt::ISODateWithMs)));
-        // Finance holds the notes in force, once each, and none of the cancelled ones.
-        QStringList vigentes;
-        for (int n = primera + kCadaUna; n <= ultima; ++n)
-            vigentes << QString::number(n);
-        QCOMPARE(filas(*m_finanzas, QStringLiteral("select nota_vta from recibopago where num_caja = 1 and nota_vta >= "
-                                                   "%1 order by nota_vta")
+        // Finance holds every note once, the cancelled ones marked so.
+        QStringList copias;
+        for (int n = primera; n <= ultima; ++n)
+            copias << QStringLiteral("%1|%2").arg(n).arg(n < primera + kCadaUna ? QStringLiteral("CA")
+                                                                                : QStringLiteral("GE"));
+        QCOMPARE(filas(*m_finanzas, QStringLiteral("select nota_vta, status from recibopago where num_caja = 1 and "
+                                                   "nota_vta >= %1 order by nota_vta")
                                         .arg(primera)),
-                 vigentes);
+                 copias);
+    }
+
+    // Throughput: two and four workstations registering on one box, against each on a box of
+    // its own, through the server. On one box the notes take turns at the box's counter and
+    // none is refused for its number; the figures are printed for the README.
+    void rendimiento_data()
+    {
+        QTest::addColumn<int>("estaciones");
+        QTest::newRow("dos") << 2;
+        QTest::newRow("cuatro") << 4;
+    }
+    void rendimiento()
+    {
+        QFETCH(int, estaciones);
+        constexpr int kNotas = 10;
+        for (int k = 2; k <= 4; ++k) {
+            QSqlQuery q(m_clinica->database());
+            q.exec(
+                QStringLiteral("update or insert into datoscaja (num_caja, nota_vta, nombre, campus) values (%1, %2, "
+                               "'CAJA %1', '1') matching (num_caja)")
+                    .arg(k)
+                    .arg(k * 100000));
+        }
+        double porSegundo[2] = {0, 0};
+        for (int propias = 0; propias < 2; ++propias) {
+            std::vector<std::unique_ptr<ChildProcess>> e;
+            for (int i = 0; i < estaciones; ++i) {
+                QStringList args{m_inst->root(), QStringLiteral("registrar"), QString::number(kNotas),
+                                 QStringLiteral("--esperar")};
+                if (propias)
+                    args << QStringLiteral("--caja") << QString::number(i + 1);
+                e.push_back(std::make_unique<ChildProcess>(QString::fromLatin1(kHijo), args));
+                QVERIFY(e.back()->start());
+            }
+            for (auto& c : e)
+                QCOMPARE(c->waitForLine(QStringLiteral("LISTO"), 60000), QStringLiteral("LISTO TCPv4"));
+            QElapsedTimer reloj;
+            reloj.start();
+            for (auto& c : e)
+                c->send("ya\n");
+            for (auto& c : e) {
+                const QString fin = c->waitForLine(QStringLiteral("FIN"), 180000);
+                QVERIFY2(fin == QStringLiteral("FIN %1 0").arg(kNotas), qPrintable(c->lines().join('|') + c->errors()));
+                QVERIFY(c->waitForExit(10000));
+            }
+            porSegundo[propias] = 1000.0 * estaciones * kNotas / double(std::max<qint64>(1, reloj.elapsed()));
+        }
+        qInfo("%d estaciones: %.1f notas por segundo en una caja, %.1f con una caja cada una", estaciones,
+              porSegundo[0], porSegundo[1]);
     }
 };
 

@@ -1,10 +1,11 @@
 // A payment registration killed (SIGKILL) at each of its steps, in a child process that
-// shares the embedded databases with this one. After the kill, the clinic database holds
-// the whole note or none of it, the box's counter matches, and a finance publication left
-// behind is found by the one function that compares the two databases.
+// shares the embedded databases with this one. After the kill and the resolution the
+// client runs at its start, the clinic and finance databases hold the whole note or none of
+// it, both the same, nothing is left in limbo, and the box's counter matches.
 //
 // The steps are the fault points the writing procedures start with, the counter's update
-// and the clinic commit (a trigger of this test's databases each), plus the receipt step
+// and the clinic's commit trigger (a trigger of this test's databases each), the moment
+// between the two phases of the commit (both databases prepared), plus the receipt step
 // after the commit. A first, uninterrupted registration lists them in order; then one
 // child per step stops there (the fault point spins until it is killed, bounded) and is
 // killed by its process id.
@@ -17,9 +18,11 @@
 #include "testinstallation.h"
 #include "testmain.h"
 
+#include "client/caja/operacioncaja.h"
 #include "client/caja/registropago.h"
 #include "client/install/installation.h"
 #include "platform/data/connection.h"
+#include "platform/data/limbo.h"
 #include "platform/data/sqlscript.h"
 #include "platform/ui/messages.h"
 
@@ -85,13 +88,13 @@ class TestRegistroInterrumpido : public QObject {
 
     void limpiarPasos() { m_bases->limpiar(); }
 
-    // A child that registers one note; it is told to stop nowhere, at a fault point, or in
-    // the receipt step.
-    std::unique_ptr<ChildProcess> hijo(bool pausaAlImprimir)
+    // A child that registers one note; it is told to stop nowhere, at a fault point, between
+    // the phases of the commit, or in the receipt step.
+    std::unique_ptr<ChildProcess> hijo(const QString& pausa = QString())
     {
         QStringList args{m_inst->root(), QStringLiteral("registrar"), QStringLiteral("1")};
-        if (pausaAlImprimir)
-            args << QStringLiteral("--pausa-al-imprimir");
+        if (!pausa.isEmpty())
+            args << pausa;
         auto c = std::make_unique<ChildProcess>(QString::fromLatin1(kHijo), args);
         return c;
     }
@@ -113,10 +116,10 @@ private slots:
 
         // The uninterrupted registration: the steps, and what a whole note leaves.
         const int n = contador();
-        auto c = hijo(false);
+        auto c = hijo();
         QVERIFY(c->start());
         QVERIFY2(!c->waitForLine(QStringLiteral("FIN"), 60000).isEmpty(), qPrintable(c->errors()));
-        QVERIFY2(c->lines().contains(QStringLiteral("REGISTRADO %1").arg(n)), qPrintable(c->lines().join('\n')));
+        QVERIFY2(c->lines().contains(QStringLiteral("REGISTRADO %1 700").arg(n)), qPrintable(c->lines().join('\n')));
         QVERIFY(c->waitForExit(10000));
         QCOMPARE(contador(), n + 1);
         m_huellaCompleta = huella(n);
@@ -154,11 +157,13 @@ private slots:
         QVERIFY2(antesDeIva > 0, "the tax step follows the lines");
         clinica.insert(antesDeIva, finanzas.first());
         m_pasos = clinica;
+        m_pasos << Paso{QStringLiteral("fases"), QStringLiteral("ENTRE_FASES"), 1};
         m_pasos << Paso{QStringLiteral("recibo"), QStringLiteral("IMPRIMIR"), 1};
         const QStringList nombres = kadmo::test::nombresDe(m_pasos);
         qInfo().noquote() << "steps:" << nombres.join(QStringLiteral(", "));
-        // Every writing step of the note is there: header, method, three lines with their
-        // history, the publication, the tax, the counter, the commit, the receipt.
+        // Every writing step of the note is there: the counter first, header, method, three
+        // lines with their history, the publication, the tax, the commit, the receipt.
+        QCOMPARE(nombres.first(), QStringLiteral("clinica FOLIO#1"));
         QVERIFY(nombres.contains(QStringLiteral("clinica KDREGISTRA_PAGO_ODO_P#1")));
         QVERIFY(nombres.contains(QStringLiteral("clinica KDREGISTRA_SPINSDETALLE_P#3")));
         QVERIFY(nombres.contains(QStringLiteral("clinica KDREGISTRA_HISTORICO_ODO_P#3")));
@@ -184,13 +189,42 @@ private slots:
         const Paso paso = m_pasos.at(indice);
         const int n = contador();
         const bool enRecibo = paso.base == QLatin1String("recibo");
-        auto c = hijo(enRecibo);
-        const QString fallo = m_bases->matarEn(*c, paso, QStringLiteral("PASO imprimir"));
+        const bool entreFases = paso.base == QLatin1String("fases");
+        auto c = hijo(enRecibo     ? QStringLiteral("--pausa-al-imprimir")
+                      : entreFases ? QStringLiteral("--pausa-entre-fases")
+                                   : QString());
+        const QString fallo = m_bases->matarEn(
+            *c, paso, enRecibo ? QStringLiteral("PASO imprimir") : QStringLiteral("PASO entre fases"));
         QVERIFY2(fallo.isEmpty(), qPrintable(fallo));
         QVERIFY2(!c->lines().join('\n').contains(QStringLiteral("REGISTRADO")), "killed before it could report");
 
-        // After the restart: the whole note with the counter past it, or nothing with the
-        // counter where it was.
+        // Killed between the phases, both databases keep its side prepared, in limbo.
+        if (entreFases) {
+            QCOMPARE(kadmo::transactionsInLimbo(*m_clinica).size(), 1);
+            QCOMPARE(kadmo::transactionsInLimbo(*m_finanzas).size(), 1);
+        }
+        // The next start of a workstation resolves what was left, and tells what it did.
+        {
+            kadmo::Messages::Script mensajes;
+            kadmo::test::Modulos m;
+            m.publicar();
+            const QStringList dicho = kadmo::test::resolverHastaTerminar();
+            // Killed in the commit itself, the database that had prepared keeps its side too.
+            if (paso.procedimiento != QLatin1String("CONFIRMAR"))
+                QCOMPARE(dicho.isEmpty(), !entreFases);
+            QVERIFY2(dicho.filter(QStringLiteral("Quedan")).isEmpty(), qPrintable(dicho.join('|')));
+            if (entreFases)
+                QVERIFY2(dicho.first().startsWith(QStringLiteral("Se deshizo una operación de caja")),
+                         qPrintable(dicho.join('|')));
+            QCOMPARE(caja::publicacionesHuerfanas(1), QList<int>{});
+            QCOMPARE(caja::notasSinPublicar(1), QList<int>{});
+            QCOMPARE(mensajes.count(), 0);
+        }
+        QVERIFY(kadmo::transactionsInLimbo(*m_clinica).isEmpty());
+        QVERIFY(kadmo::transactionsInLimbo(*m_finanzas).isEmpty());
+
+        // The whole note with the counter past it in both databases, or nothing anywhere with
+        // the counter where it was.
         const QStringList h = huella(n);
         const int despues = contador();
         if (enRecibo) {
@@ -200,28 +234,9 @@ private slots:
             QCOMPARE(h, huellaVacia());
             QCOMPARE(despues, n);
         }
-
-        // The publication is part of the note's transactions and commits first, right before
-        // the clinic: it is left behind, and found by comparing the two databases, exactly
-        // when the workstation dies in the clinic commit itself.
-        const bool enConfirmacion
-            = paso.base == QLatin1String("clinica") && paso.procedimiento == QLatin1String("CONFIRMAR");
-        const bool publicada = enRecibo || enConfirmacion;
-        const bool huerfana = !enRecibo && publicada;
         QCOMPARE(valor(*m_finanzas,
                        QStringLiteral("select count(*) from recibopago where num_caja = 1 and nota_vta = %1").arg(n)),
-                 publicada ? QStringLiteral("1") : QStringLiteral("0"));
-        {
-            kadmo::Messages::Script mensajes;
-            kadmo::test::Modulos m;
-            m.publicar();
-            QCOMPARE(caja::publicacionesHuerfanas(1), huerfana ? QList<int>{n} : QList<int>{});
-            QCOMPARE(mensajes.count(), 0);
-        }
-        // The repair withdraws it, so the next case starts clean.
-        if (huerfana)
-            TestInstallation::exec(Installation::financeDatabase(),
-                                   QStringLiteral("delete from recibopago where num_caja = 1 and nota_vta = ?"), {n});
+                 enRecibo ? QStringLiteral("1") : QStringLiteral("0"));
         limpiarPasos();
     }
 
@@ -229,10 +244,10 @@ private slots:
     void theBoxRegistersAfterwards()
     {
         const int n = contador();
-        auto c = hijo(false);
+        auto c = hijo();
         QVERIFY(c->start());
         QVERIFY2(!c->waitForLine(QStringLiteral("FIN"), 60000).isEmpty(), qPrintable(c->errors()));
-        QVERIFY2(c->lines().contains(QStringLiteral("REGISTRADO %1").arg(n)), qPrintable(c->lines().join('\n')));
+        QVERIFY2(c->lines().contains(QStringLiteral("REGISTRADO %1 700").arg(n)), qPrintable(c->lines().join('\n')));
         QCOMPARE(contador(), n + 1);
         QCOMPARE(huella(n), m_huellaCompleta);
         kadmo::Messages::Script mensajes;

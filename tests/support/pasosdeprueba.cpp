@@ -1,5 +1,7 @@
 #include "pasosdeprueba.h"
 
+#include "client/caja/operacioncaja.h"
+
 #include "childprocess.h"
 #include "testinstallation.h"
 
@@ -81,6 +83,23 @@ void filaPorPaso(const QList<Paso>& pasos)
     QTest::addColumn<int>("indice");
     for (int i = 0; i < pasos.size(); ++i)
         QTest::newRow(qPrintable(pasos.at(i).nombre())) << i;
+}
+
+QStringList resolverHastaTerminar()
+{
+    QStringList dicho;
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        const QStringList lineas = caja::resolverOperacionesInterrumpidas(caja::conexionesDeCaja());
+        const bool quedan = !lineas.filter(QStringLiteral("Quedan operaciones")).isEmpty();
+        for (const QString& l : lineas)
+            if (!l.startsWith(QLatin1String("Quedan operaciones")))
+                dicho << l;
+        if (!quedan || t.elapsed() > 30000)
+            return quedan ? dicho << lineas.filter(QStringLiteral("Quedan operaciones")) : dicho;
+        QThread::msleep(200);
+    }
 }
 
 QString BasesDePaso::matarEn(ChildProcess& hijo, const Paso& paso, const QString& linea)

@@ -94,6 +94,11 @@ END^
 SET TERM ; ^
 )SQL";
 
+// What a workstation's start resolves of the operations a killed one left in limbo, asked
+// again until nothing is left waiting (the engine lets go of a killed process's locks a
+// moment after it died): the lines it told, the last answer's.
+QStringList resolverHastaTerminar();
+
 // The steps a database logged, in order: "PROCEDIMIENTO#vez".
 inline QStringList pasosRegistrados(kadmo::Connection& c)
 {
