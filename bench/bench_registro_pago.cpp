@@ -49,6 +49,7 @@ std::vector<FilaEscrita> g_filas;
 // Made once the cashier is logged in: a note takes the login when it is made.
 std::unique_ptr<caja::NotaPago> g_plantilla;
 int g_siguiente = 0;
+int g_notaCapturada = 0;
 
 kadmo::Connection& clinica() { return *DMConexion->FBOdonto; }
 kadmo::Connection& finanzas() { return *DMConexion->FBFinanzas; }
@@ -137,7 +138,6 @@ void BM_InsertsDosFases(benchmark::State& state)
     }
 }
 
-int g_notaCapturada = 0;
 
 void BM_RegistroPago(benchmark::State& state)
 {

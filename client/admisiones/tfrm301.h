@@ -72,7 +72,7 @@ public:
     // Loads the folio written in the folio box (Enter in it).
     void CargarFolio();
     void LimpiarAdmision();
-    // The values the Part names that are still missing, by column name (for the user's
+    // The required values still missing, by column name (for the user's
     // guidance and for tests).
     QStringList faltantes() const;
 
@@ -105,7 +105,7 @@ public:
     void BitBtn4Click();
     void BitBtnGuiaClick();
 
-    // The form and the Part's public components.
+    // The form and its public components.
     std::unique_ptr<Ui::TFRM301> ui;
     QLineEdit* Edit1 = nullptr;
     kadmo::DBDateEdit* DateEdit1 = nullptr;

@@ -329,14 +329,12 @@ ResultadoReparacion repararRecibos(int caja, const QString& campus, int ultima, 
 
     // What is put right before the counter is looked at is told as it is done: the cashier
     // never reads "correcta" of a box that had something to repair without being told.
-    bool reparado = false;
     if (firebird) {
         // An operation of the cashier interrupted between the two phases of its commit holds
         // its rows until it is completed or undone.
         try {
             const QStringList resueltas = resolverOperacionesInterrumpidas(conexionesDeCaja());
             if (!resueltas.isEmpty()) {
-                reparado = true;
                 Messages::information(resueltas.join(QLatin1Char('\n')), kCaptionReparacion);
             }
         } catch (const std::exception& e) {
@@ -350,7 +348,6 @@ ResultadoReparacion repararRecibos(int caja, const QString& campus, int ultima, 
             r.publicacionesRetiradas = d.retiradas;
             r.canceladasMarcadas = d.marcadas;
             for (const QString& l : lineasDe(caja, d)) {
-                reparado = true;
                 Messages::information(l, kCaptionReparacion);
             }
         } catch (const std::exception& e) {
