@@ -4,6 +4,7 @@
 #include "platform/data/dberror.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtDebug>
@@ -156,6 +157,38 @@ State reconnect(unsigned attachment, qint64 id, unsigned* handle, QString* why)
     return State::Unknown;
 }
 
+// How a side that is no longer in limbo ended. The engine's inventory is not enough: a side
+// undone before it was prepared is marked there as committed (its changes were taken back),
+// so a prepared side's own record decides when there is one: kept as committed or rolled
+// back when it was finished by a resolution, erased when its workstation committed it. A
+// side without a record that the inventory calls committed was committed by its workstation
+// only if it comes before the side in limbo: the sides commit in order, once all are prepared.
+State settledState(Connection& c, qint64 id, State inventory, bool before)
+{
+    QSqlQuery q(c.database());
+    if (!q.prepare(QStringLiteral("select rdb$transaction_state from rdb$transactions where rdb$transaction_id = ?")))
+        throw DbError::fromDriver(q.lastError().text());
+    q.addBindValue(id);
+    if (!q.exec())
+        throw DbError::fromDriver(q.lastError().text());
+    const bool row = q.next();
+    if (row) {
+        switch (q.value(0).toInt()) {
+        case 2:
+            return State::Committed;
+        case 3:
+            return State::RolledBack;
+        default:
+            return State::Unknown;
+        }
+    }
+    if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError)
+        throw DbError::fromDriver(q.lastError().text());
+    if (inventory == State::Committed && !before)
+        return State::RolledBack;
+    return inventory;
+}
+
 void release(unsigned handle)
 {
     ISC_STATUS_ARRAY status;
@@ -243,16 +276,58 @@ QList<qint64> transactionsInLimbo(Connection& connection)
     return ids;
 }
 
+namespace {
+
+// A connection the network dropped answers nothing until it is opened again; the resolution
+// runs when something failed, which is when that is most likely.
+void reopenIfLost(Connection& c)
+{
+    if (c.inTransaction())
+        return;
+    QString lost;
+    {
+        QSqlQuery q(c.database());
+        if (q.exec(QStringLiteral("select 1 from rdb$database")) && q.next())
+            return;
+        if (!Connection::lostAttachment(q.lastError()))
+            return; // whatever it is, the resolution itself reports it
+        lost = q.lastError().text();
+    }
+    qWarning().noquote() << c.name() << ": conexión perdida antes de resolver las transacciones en limbo:" << lost;
+    c.reconnect();
+}
+
+QList<LimboResolution> resolveLimboOnce(const QList<Connection*>& firebird);
+
+} // namespace
+
 QList<LimboResolution> resolveLimbo(const QList<Connection*>& connections)
 {
-    QList<LimboResolution> done;
     QList<Connection*> firebird;
     for (Connection* c : connections)
         if (c && c->kind() == DriverKind::Firebird && !firebird.contains(c))
             firebird << c;
     if (firebird.isEmpty())
-        return done;
+        return {};
+    for (int attempt = 0;; ++attempt) {
+        for (Connection* c : firebird)
+            reopenIfLost(*c);
+        try {
+            return resolveLimboOnce(firebird);
+        } catch (const DbError& e) {
+            // Cut again while resolving: what was taken over is handed back to the engine, in
+            // limbo, and the resolution starts over on fresh attachments.
+            if (attempt >= 2 || !Connection::lostAttachment(e.message()))
+                throw;
+        }
+    }
+}
 
+namespace {
+
+QList<LimboResolution> resolveLimboOnce(const QList<Connection*>& firebird)
+{
+    QList<LimboResolution> done;
     QList<Names> names;
     bool namesRead = false;
     auto connectionAt = [&](const QString& path) -> Connection* {
@@ -268,8 +343,11 @@ QList<LimboResolution> resolveLimbo(const QList<Connection*>& connections)
     };
 
     int decision = 0;
+    QHash<Connection*, QList<qint64>> deadLimbo;
     for (Connection* c : firebird) {
-        for (qint64 id : transactionsInLimbo(*c)) {
+        const QList<qint64> inLimbo = transactionsInLimbo(*c);
+        deadLimbo.insert(c, inLimbo);
+        for (qint64 id : inLimbo) {
             LimboResolution r;
             r.database = c->name();
             r.transaction = id;
@@ -324,9 +402,16 @@ QList<LimboResolution> resolveLimbo(const QList<Connection*>& connections)
                 undecided = true;
                 r.why = QStringLiteral("su descripción no nombra las otras bases de datos");
             }
-            for (const Side& side : sides) {
+            // The client library prepares the sides in the order the description gives them, and
+            // commits them in that order once all are prepared.
+            int ownIndex = -1;
+            for (int i = 0; i < sides.size(); ++i)
+                if (sides.at(i).transaction == id && connectionAt(sides.at(i).path) == c)
+                    ownIndex = i;
+            for (int i = 0; i < sides.size(); ++i) {
+                const Side& side = sides.at(i);
                 Connection* at = connectionAt(side.path);
-                if (at == c && side.transaction == id)
+                if (i == ownIndex)
                     continue;
                 Other o;
                 o.connection = at;
@@ -335,8 +420,22 @@ QList<LimboResolution> resolveLimbo(const QList<Connection*>& connections)
                     undecided = true;
                     r.why = QStringLiteral("la base de datos %1 no está entre las conexiones").arg(side.path);
                 } else {
+                    // The engine lists in limbo only the sides whose workstation is gone; it hands
+                    // over a side still held by a live one too, which would then be finished
+                    // under it while it commits the rest.
+                    if (!deadLimbo.contains(at))
+                        deadLimbo.insert(at, transactionsInLimbo(*at));
+                    const bool gone = deadLimbo.value(at).contains(side.transaction);
                     QString otherWhy;
                     o.state = reconnect(at->attachmentHandle(), side.transaction, &o.handle, &otherWhy);
+                    if (o.state == State::Limbo && !gone) {
+                        release(o.handle);
+                        o.handle = 0;
+                        o.state = State::Active;
+                        otherWhy = QStringLiteral("la estación que la hizo sigue confirmándola");
+                    } else if (o.state == State::Committed || o.state == State::RolledBack) {
+                        o.state = settledState(*at, side.transaction, o.state, ownIndex >= 0 && i < ownIndex);
+                    }
                     tomadas.handles.push_back(o.handle);
                     if (o.state == State::Committed)
                         anyCommitted = true;
@@ -386,5 +485,7 @@ QList<LimboResolution> resolveLimbo(const QList<Connection*>& connections)
                                                                                    : "pendiente, " + r.why);
     return done;
 }
+
+} // namespace
 
 } // namespace kadmo

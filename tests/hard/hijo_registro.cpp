@@ -77,12 +77,18 @@ QString enUnaLinea(QStringList textos)
     return textos.join(QLatin1Char('|')).replace(QLatin1Char('\n'), QLatin1Char(' '));
 }
 
-// Tells the test the step it stands in and stays there: killed here by the test; the bound
-// only keeps a forgotten child from staying.
+QString g_raiz;
+
+// Tells the test the step it stands in and stays there: killed here by the test, or let go
+// on when the test writes the file "continuar" in the installation's root; the bound only
+// keeps a forgotten child from staying.
 void enPausa(const QString& paso)
 {
     linea(paso);
-    QThread::sleep(60);
+    const QString seguir = g_raiz + QStringLiteral("/continuar");
+    for (int i = 0; i < 3000 && !QFile::exists(seguir); ++i)
+        QThread::msleep(100);
+    QFile::remove(seguir);
 }
 
 void pausaFinal(bool pausa)
@@ -186,6 +192,7 @@ int main(int argc, char** argv)
         return 2;
     }
     kadmo::Paths::setRoot(args.at(1));
+    g_raiz = args.at(1);
     const int cuantas = args.at(3).toInt();
     const bool esperar = args.contains(QStringLiteral("--esperar"));
     const bool pausa = args.contains(QStringLiteral("--pausa-al-imprimir"));

@@ -166,6 +166,12 @@ class TestCortesSoak : public QObject {
 
         std::vector<std::unique_ptr<ChildProcess>> vivas(static_cast<size_t>(estaciones));
         std::vector<Dicho> dicho(static_cast<size_t>(estaciones));
+        // What each workstation's processes said and logged, for whoever looks into a failure.
+        std::vector<QString> historia(static_cast<size_t>(estaciones));
+        auto guardar = [&](int k, ChildProcess& e) {
+            historia[size_t(k)] += QStringLiteral("=== proceso\n") + e.lines().join('\n') + QStringLiteral("\n---\n")
+                                   + e.errors() + QLatin1Char('\n');
+        };
         // A workstation whose connection is cut while it starts says so and stops, as the
         // client does: its cashier starts it again.
         QStringList arranquesFallidos;
@@ -215,6 +221,7 @@ class TestCortesSoak : public QObject {
                 const int k = int(azar.bounded(quint32(estaciones)));
                 vivas[size_t(k)]->killHard();
                 leer(*vivas[size_t(k)], dicho[size_t(k)]);
+                guardar(k, *vivas[size_t(k)]);
                 QVERIFY2(arrancar(k),
                          qPrintable(QStringLiteral("una estación no volvió a arrancar después de matarla: ")
                                     + arranquesFallidos.join('\n')));
@@ -233,24 +240,33 @@ class TestCortesSoak : public QObject {
             ChildProcess& e = *vivas[size_t(k)];
             const bool fin = !e.waitForLine(QStringLiteral("FIN"), 180000).isEmpty();
             if (!fin) {
-                // What the workstation said and logged, whole, and what the databases hold, for
-                // whoever looks into it.
+                // What every workstation said and logged, whole, and what the databases hold.
                 QFile f(QDir::temp().filePath(QStringLiteral("kadmo-soak-%1-%2.log").arg(semilla).arg(k)));
                 if (f.open(QIODevice::WriteOnly)) {
-                    f.write((e.lines().join('\n') + QStringLiteral("\n---\n") + e.errors()).toUtf8());
+                    for (int j = 0; j < estaciones; ++j) {
+                        f.write(QStringLiteral("##### estación %1\n").arg(j + 1).toUtf8());
+                        f.write(historia[size_t(j)].toUtf8());
+                        f.write((QStringLiteral("=== proceso vivo\n") + vivas[size_t(j)]->lines().join('\n')
+                                 + QStringLiteral("\n---\n") + vivas[size_t(j)]->errors())
+                                    .toUtf8());
+                    }
+                    const QString transacciones = QStringLiteral(
+                        "select 'transaccion', rdb$transaction_id, rdb$transaction_state from rdb$transactions");
                     for (const QString& sql :
                          {QStringLiteral("select 'contador', nota_vta from datoscaja where num_caja = 1"),
                           QStringLiteral("select 'nota', nota_vta, importe_tot, status, rdb$record_version from "
                                          "registrovtas where num_caja = 1 order by 2"),
-                          QStringLiteral("select 'operacion', nota_vta, tipo, id from operacionescaja order by 2")})
+                          QStringLiteral("select 'operacion', nota_vta, tipo, id from operacionescaja order by 2"),
+                          transacciones})
                         f.write((QStringLiteral("\n") + kadmo::test::queryRows(clinica->database(), sql).join('\n'))
                                     .toUtf8());
-                    f.write((QStringLiteral("\n")
-                             + kadmo::test::queryRows(finanzas->database(),
-                                                      QStringLiteral("select 'copia', nota_vta, status from "
-                                                                     "recibopago where num_caja = 1 order by 2"))
-                                   .join('\n'))
-                                .toUtf8());
+                    for (const QString& sql :
+                         {QStringLiteral("select 'copia', nota_vta, status, rdb$record_version from recibopago where "
+                                         "num_caja = 1 order by 2"),
+                          transacciones})
+                        f.write((QStringLiteral("\nfinanzas ")
+                                 + kadmo::test::queryRows(finanzas->database(), sql).join('\n'))
+                                    .toUtf8());
                 }
             }
             QVERIFY2(fin, qPrintable(QStringLiteral("la estación %1 no terminó; lo que dijo está en %2")

@@ -26,6 +26,8 @@
 #include "platform/data/sqlscript.h"
 #include "platform/ui/messages.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -238,6 +240,45 @@ private slots:
                        QStringLiteral("select count(*) from recibopago where num_caja = 1 and nota_vta = %1").arg(n)),
                  enRecibo ? QStringLiteral("1") : QStringLiteral("0"));
         limpiarPasos();
+    }
+
+    // A workstation between the phases of its commit whose clinic connection is cut is still
+    // alive, holding its finance side: another workstation's resolution, which finds the
+    // clinic side in limbo, leaves the transaction to it, and it commits whole.
+    void aLiveCoordinatorIsLeftAlone()
+    {
+        const int n = contador();
+        auto c = hijo(QStringLiteral("--pausa-entre-fases"));
+        QVERIFY(c->start());
+        QVERIFY2(!c->waitForLine(QStringLiteral("PASO entre fases"), 60000).isEmpty(), qPrintable(c->errors()));
+        QSqlQuery cortar(m_clinica->database());
+        QVERIFY2(cortar.exec(QStringLiteral("delete from mon$attachments where mon$attachment_id <> "
+                                            "current_connection and mon$system_flag = 0")),
+                 qPrintable(cortar.lastError().text()));
+        QCOMPARE(kadmo::transactionsInLimbo(*m_clinica).size(), 1);
+        QStringList dicho;
+        {
+            kadmo::Messages::Script mensajes;
+            kadmo::test::Modulos m;
+            m.publicar();
+            dicho = caja::resolverOperacionesInterrumpidas(caja::conexionesDeCaja());
+        }
+        QFile(m_inst->root() + QStringLiteral("/continuar")).open(QIODevice::WriteOnly);
+        // Let go on, not ended by the pause's bound.
+        QVERIFY2(!c->waitForLine(QStringLiteral("FIN"), 30000).isEmpty(), qPrintable(c->errors()));
+        QVERIFY(c->waitForExit(10000));
+        QVERIFY2(dicho.filter(QStringLiteral("Se deshi")).isEmpty()
+                     && dicho.filter(QStringLiteral("Se complet")).isEmpty(),
+                 qPrintable(dicho.join('|') + c->lines().join('\n') + c->errors()));
+        QVERIFY2(c->lines().contains(QStringLiteral("REGISTRADO %1 700").arg(n)),
+                 qPrintable(c->lines().join('\n') + c->errors()));
+        QCOMPARE(huella(n), m_huellaCompleta);
+        QCOMPARE(contador(), n + 1);
+        QCOMPARE(valor(*m_finanzas,
+                       QStringLiteral("select count(*) from recibopago where num_caja = 1 and nota_vta = %1").arg(n)),
+                 QStringLiteral("1"));
+        QVERIFY(kadmo::transactionsInLimbo(*m_clinica).isEmpty());
+        QVERIFY(kadmo::transactionsInLimbo(*m_finanzas).isEmpty());
     }
 
     // After all the kills the box registers on: the next note takes the counter's number.
