@@ -792,12 +792,16 @@ CREATE TABLE operacionescaja (
 );
 
 -- The cash-cut work tables hold the last cut of each box and are rebuilt by every
--- cut: no keys.
+-- cut: no keys. TIPO_PAGO holds the whole payment label, with the dollars and the
+-- rate as stored ("TARJETA / DOLARES 1234.5   a    17.54321" and longer); a
+-- database made with CHAR(30) needs
+--   ALTER TABLE cortedetallado ALTER TIPO_PAGO TYPE CHAR(80);
+-- until then the cut shortens the label's words to fit, never its figures.
 CREATE TABLE cortedetallado (
     NUM_CAJA  INTEGER,
     NOTA_VTA  INTEGER,
     NOMBRE    CHAR(60),
-    TIPO_PAGO CHAR(30),
+    TIPO_PAGO CHAR(80),
     IMPORTE   DOUBLE PRECISION,
     USUARIO   CHAR(8),
     NUM_EMPL  INTEGER

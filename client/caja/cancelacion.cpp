@@ -171,12 +171,13 @@ void CancelacionNota::CancelarNota()
     if (m_status == QLatin1String("CA"))
         throw Rechazo{kNotaYaCancelada};
 
-    // A note that holds payments on account gives them back whatever area the consultation
-    // found for it: a workstation of the business sector lists no "AB" service, finds no area
-    // for such a note, and the advance would stay short of what the cancelled receipt paid.
+    // A note that holds payments on account gives them back, and a note that opened an
+    // advance removes it, whatever area the consultation found for it: a workstation of the
+    // business sector lists no "AB" service, an area may stop taking advances, and the
+    // advance would stay open (or short) after its receipt is cancelled.
     if (!leerAbonos().isEmpty())
         BorrarAbonos();
-    else if (m_nota.areaConAnticipo)
+    else
         BorrarAnticipo();
     if (m_tipoServ.left(26) == QLatin1String("APERTURA DE EXPEDIENTE"))
         BorrarExpediente();
@@ -197,25 +198,36 @@ void CancelacionNota::CancelarNota()
 
 void CancelacionNota::BorrarAbonos()
 {
-    if (m_expediente.isEmpty())
-        throw DbError(QStringLiteral("La nota %1 no tiene expediente: no se puede devolver su abono.").arg(ReciboPago));
-    // Each payment goes back to its own advance, found by campus, file and receipt: the
-    // balances carried over from before all share the receipt "<box>-0".
+    // Each payment goes back to its own advance, found by campus, file and receipt as the
+    // payment row holds them: the balances carried over from before all share the receipt
+    // "<box>-0".
     const QList<Abono> abonos = leerAbonos();
+    QStringList expedientes;
+    if (!m_expediente.isEmpty())
+        expedientes << m_expediente;
     for (const Abono& a : abonos) {
-        if (a.campus.isEmpty() || a.expediente.isEmpty() || a.reciboAnticipo.isEmpty())
-            throw DbError(QStringLiteral("Un abono de la nota %1 no dice a qué anticipo pertenece.").arg(ReciboPago));
-        auto ant = deLaCancelacion(m_clinica,
-                                   QStringLiteral("select saldo from anticipos where campus = :campus and expediente = "
-                                                  ":expediente and recibo_anticipo = :recibo"),
-                                   {{QStringLiteral("CAMPUS"), a.campus},
-                                    {QStringLiteral("EXPEDIENTE"), a.expediente},
-                                    {QStringLiteral("RECIBO"), a.reciboAnticipo}});
-        ant->open();
-        if (ant->recordCount() != 1)
-            throw DbError(QStringLiteral("No se encontró el anticipo %1 del expediente %2 para devolverle el abono de "
-                                         "la nota %3.")
-                              .arg(a.reciboAnticipo, a.expediente, ReciboPago));
+        if (!a.expediente.isEmpty() && !expedientes.contains(a.expediente))
+            expedientes << a.expediente;
+        std::unique_ptr<Dataset> ant;
+        if (!a.campus.isEmpty() && !a.expediente.isEmpty() && !a.reciboAnticipo.isEmpty()) {
+            ant = deLaCancelacion(m_clinica,
+                                  QStringLiteral("select saldo from anticipos where campus = :campus and expediente = "
+                                                 ":expediente and recibo_anticipo = :recibo"),
+                                  {{QStringLiteral("CAMPUS"), a.campus},
+                                   {QStringLiteral("EXPEDIENTE"), a.expediente},
+                                   {QStringLiteral("RECIBO"), a.reciboAnticipo}});
+            ant->open();
+        }
+        // The advance is gone: the receipt is cancelled all the same, and the cashier is
+        // told which amount found no advance to go back to.
+        if (!ant || ant->isEmpty()) {
+            NvoSaldo = a.importe.roundTo(4);
+            m_sinDevolver << QStringLiteral("%1 al anticipo %2 del expediente %3")
+                                 .arg(a.importe.format(),
+                                      a.reciboAnticipo.isEmpty() ? QStringLiteral("(sin recibo)") : a.reciboAnticipo,
+                                      a.expediente.isEmpty() ? QStringLiteral("(sin número)") : a.expediente);
+            continue;
+        }
         NvoSaldo = (ant->fieldByName(QStringLiteral("SALDO")).asCurrency() + a.importe).roundTo(4);
         ant->close();
         ejecutar(QStringLiteral("update anticipos set saldo = :saldo where campus = :campus and expediente = "
@@ -226,52 +238,55 @@ void CancelacionNota::BorrarAbonos()
                   {QStringLiteral("RECIBO"), a.reciboAnticipo}},
                  "anticipos", 1);
     }
-    ejecutar(QStringLiteral("delete from estadocuenta where expediente = :expediente and recibopago = :recibo"),
-             {{QStringLiteral("EXPEDIENTE"), m_expediente}, {QStringLiteral("RECIBO"), ReciboPago}}, "estadocuenta");
-    // Every payment given back is deleted, or nothing is: a payment of another file would
-    // otherwise keep its row after its advance got the amount back.
-    ejecutar(QStringLiteral("delete from abonos where expediente = :expediente and recibopago = :recibo"),
-             {{QStringLiteral("EXPEDIENTE"), m_expediente}, {QStringLiteral("RECIBO"), ReciboPago}}, "abonos",
-             int(abonos.size()));
+    for (const QString& expediente : expedientes)
+        ejecutar(QStringLiteral("delete from estadocuenta where expediente = :expediente and recibopago = :recibo"),
+                 {{QStringLiteral("EXPEDIENTE"), expediente}, {QStringLiteral("RECIBO"), ReciboPago}}, "estadocuenta");
+    // Exactly the payments read go: each was given back, or told as not given back.
+    ejecutar(QStringLiteral("delete from abonos where recibopago = :recibo"), {{QStringLiteral("RECIBO"), ReciboPago}},
+             "abonos", int(abonos.size()));
 }
 
 void CancelacionNota::BorrarAnticipo()
 {
+    // The advance rows the note opened, by their own file: an admission fee has no file of
+    // its payer, and its advance was recorded without one.
     auto ant = deLaCancelacion(
         m_clinica, QStringLiteral("select campus, expediente from anticipos where recibo_anticipo = :recibo"),
         {{QStringLiteral("RECIBO"), ReciboPago}});
     ant->open();
-    if (ant->isEmpty())
-        return;
+    QList<std::pair<QString, QString>> anticipos;
+    for (ant->first(); !ant->eof(); ant->next())
+        anticipos.append({texto(*ant, "CAMPUS"), texto(*ant, "EXPEDIENTE")});
     ant->close();
-    if (m_expediente.isEmpty())
-        throw DbError(
-            QStringLiteral("La nota %1 no tiene expediente: no se puede cancelar su anticipo.").arg(ReciboPago));
+    if (anticipos.isEmpty())
+        return;
     // Payments already made against this advance would be left pointing at nothing.
-    auto usos
-        = deLaCancelacion(m_clinica,
-                          QStringLiteral("select distinct recibopago from abonos where recibo_anticipo = :recibo and "
-                                         "expediente = :expediente order by recibopago"),
-                          {{QStringLiteral("RECIBO"), ReciboPago}, {QStringLiteral("EXPEDIENTE"), m_expediente}});
-    usos->open();
-    for (usos->first(); !usos->eof(); usos->next())
-        m_abonosDelAnticipo << texto(*usos, "RECIBOPAGO");
+    for (const auto& anticipo : anticipos) {
+        const QString& expediente = anticipo.second;
+        auto usos
+            = deLaCancelacion(m_clinica,
+                              QStringLiteral("select distinct recibopago from abonos where recibo_anticipo = "
+                                             ":recibo and expediente = :expediente order by recibopago"),
+                              {{QStringLiteral("RECIBO"), ReciboPago}, {QStringLiteral("EXPEDIENTE"), expediente}});
+        usos->open();
+        for (usos->first(); !usos->eof(); usos->next())
+            m_abonosDelAnticipo << texto(*usos, "RECIBOPAGO");
+    }
     if (!m_abonosDelAnticipo.isEmpty())
         throw Rechazo{QStringLiteral("No se puede cancelar la nota %1: su anticipo ya tiene abonos registrados (%2). "
                                      "Cancele primero esos abonos.")
                           .arg(ReciboPago, m_abonosDelAnticipo.join(QStringLiteral(", ")))};
 
-    ejecutar(QStringLiteral("delete from estadocuenta where expediente = :expediente and recibopago = :recibo"),
-             {{QStringLiteral("EXPEDIENTE"), m_expediente}, {QStringLiteral("RECIBO"), ReciboPago}}, "estadocuenta");
-    auto borrado
-        = deLaCancelacion(m_clinica,
-                          QStringLiteral("delete from anticipos where expediente = :expediente and "
-                                         "recibo_anticipo = :recibo"),
-                          {{QStringLiteral("EXPEDIENTE"), m_expediente}, {QStringLiteral("RECIBO"), ReciboPago}});
-    borrado->execSql();
-    if (borrado->rowsAffected() < 1)
-        throw DbError(
-            QStringLiteral("El anticipo de la nota %1 no es del expediente %2.").arg(ReciboPago, m_expediente));
+    for (const auto& [campus, expediente] : anticipos) {
+        ejecutar(QStringLiteral("delete from estadocuenta where expediente = :expediente and recibopago = :recibo"),
+                 {{QStringLiteral("EXPEDIENTE"), expediente}, {QStringLiteral("RECIBO"), ReciboPago}}, "estadocuenta");
+        ejecutar(QStringLiteral("delete from anticipos where campus = :campus and expediente = :expediente and "
+                                "recibo_anticipo = :recibo"),
+                 {{QStringLiteral("CAMPUS"), campus},
+                  {QStringLiteral("EXPEDIENTE"), expediente},
+                  {QStringLiteral("RECIBO"), ReciboPago}},
+                 "anticipos", 1);
+    }
 }
 
 void CancelacionNota::BorrarExpediente()
@@ -358,6 +373,7 @@ ResultadoCancelacion CancelacionNota::Cancelar()
     m_clinica = DMConexion->FDTransaction1.connection();
     m_finanzas = DMFinanzas ? DMFinanzas->CancelarPago->connection() : nullptr;
     m_abonosDelAnticipo.clear();
+    m_sinDevolver.clear();
 
     QList<kadmo::Connection*> conexiones;
     if (m_finanzas && m_finanzas != m_clinica)
@@ -384,7 +400,10 @@ ResultadoCancelacion CancelacionNota::Cancelar()
     };
     try {
         if (firebird) {
-            d = enUnaTransaccion(conexiones, m_clinica, id, pasos, {}, [this] { m_abonosDelAnticipo.clear(); });
+            d = enUnaTransaccion(conexiones, m_clinica, id, pasos, {}, [this] {
+                m_abonosDelAnticipo.clear();
+                m_sinDevolver.clear();
+            });
         } else {
             d = porConexion(conexiones, pasos);
         }
@@ -433,7 +452,17 @@ ResultadoCancelacion CancelacionNota::Cancelar()
     }
     r.estado = ResultadoCancelacion::Estado::Cancelada;
     r.mensaje = kCancelacionCorrecta;
+    r.sinDevolver = m_sinDevolver;
     Messages::information(kCancelacionCorrecta, kCaption);
+    if (!m_sinDevolver.isEmpty()) {
+        r.mensaje
+            = QStringLiteral("La nota %1 quedó cancelada, pero no se devolvió a ningún anticipo lo que abonó: %2. "
+                             "%3; revise el saldo del paciente.")
+                  .arg(ReciboPago, m_sinDevolver.join(QStringLiteral("; ")),
+                       m_sinDevolver.size() == 1 ? QStringLiteral("Ese anticipo ya no existe")
+                                                 : QStringLiteral("Esos anticipos ya no existen"));
+        Messages::warning(r.mensaje);
+    }
     if (m_nota.estadisticas && actualizarCaja)
         actualizarCaja();
     return r;

@@ -62,6 +62,7 @@ struct ResultadoCancelacion {
     QString mensaje;               // what the cashier was told last
     QString detalle;               // why it failed, for the log
     QStringList abonosDelAnticipo; // the receipts of the payments that hold an advance back
+    QStringList sinDevolver;       // the payments on account that found no advance to go back to
     bool cancelada() const { return estado == Estado::Cancelada; }
 };
 
@@ -95,7 +96,8 @@ public:
     bool Ban = true;
     // The receipt key of the note: box + "-" + note.
     QString ReciboPago;
-    // The balance given back to the last advance a payment on account was made against.
+    // The balance given back to the last advance a payment on account was made against (the
+    // payment itself when that advance is gone).
     kadmo::Currency NvoSaldo;
 
 private:
@@ -123,6 +125,7 @@ private:
     QString m_paciente;   // the note's payer, as stored
     QString m_status;     // the note's status when the transaction began
     QStringList m_abonosDelAnticipo;
+    QStringList m_sinDevolver;
 };
 
 } // namespace caja

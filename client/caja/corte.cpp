@@ -5,14 +5,17 @@
 #include "platform/data/dataset.h"
 #include "platform/data/dberror.h"
 #include "platform/data/field.h"
+#include "platform/data/schema.h"
 #include "platform/data/storedproc.h"
 
+#include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
 
 #include <memory>
+#include <utility>
 
 using kadmo::Currency;
 using kadmo::DbError;
@@ -68,8 +71,8 @@ QVariant dinero(Currency c) { return c.toDouble(); }
 // it would a CHAR, and the engine pads no parameter of every row to its full width.
 class FilasDelCorte {
 public:
-    FilasDelCorte(kadmo::Connection* c, int caja, const QString& usuario)
-        : m_conexion(c), m_caja(caja), m_usuario(usuario)
+    FilasDelCorte(kadmo::Connection* c, int caja, const QString& usuario, int anchoEtiqueta)
+        : m_conexion(c), m_caja(caja), m_usuario(usuario), m_anchoEtiqueta(anchoEtiqueta)
     {}
     void agregar(const ReciboDelCorte& r)
     {
@@ -86,7 +89,7 @@ public:
             return;
         std::unique_ptr<Sentencia>& s = m_pendientes == kLote ? m_lleno : m_resto;
         if (!s)
-            s = std::make_unique<Sentencia>(m_conexion, texto(m_pendientes));
+            s = std::make_unique<Sentencia>(m_conexion, texto(m_pendientes, m_anchoEtiqueta));
         s->ejecutar(m_valores);
         m_valores.clear();
         m_pendientes = 0;
@@ -94,14 +97,15 @@ public:
 
 private:
     static constexpr int kLote = 50;
-    static QString texto(int filas)
+    static QString texto(int filas, int anchoEtiqueta)
     {
         QStringList params{QStringLiteral("c integer = ?, u varchar(8) = ?")}, inserts;
         for (int i = 0; i < filas; ++i) {
             params << QStringLiteral(
-                          "n%1 integer = ?, a%1 varchar(60) = ?, t%1 varchar(30) = ?, i%1 double precision = ?,"
+                          "n%1 integer = ?, a%1 varchar(60) = ?, t%1 varchar(%2) = ?, i%1 double precision = ?,"
                           " e%1 integer = ?")
-                          .arg(i);
+                          .arg(i)
+                          .arg(anchoEtiqueta);
             inserts << QStringLiteral("insert into cortedetallado (num_caja, nota_vta, nombre, tipo_pago, importe,"
                                       " usuario, num_empl) values (:c, :n%1, :a%1, :t%1, :i%1, :u, :e%1);")
                            .arg(i);
@@ -112,6 +116,7 @@ private:
     kadmo::Connection* m_conexion;
     const int m_caja;
     const QString m_usuario;
+    const int m_anchoEtiqueta;
     QVariantList m_valores;
     int m_pendientes = 0;
     std::unique_ptr<Sentencia> m_lleno, m_resto;
@@ -119,10 +124,23 @@ private:
 
 } // namespace
 
-QString etiquetaPago(const PagoDeNota& p, int tipoCaja)
+QString textoTipoCambio(double tipoCambio)
+{
+    // The shortest text that reads back as the stored value: 17.54321 stays 17.54321.
+    QString t = QString::number(tipoCambio, 'f', QLocale::FloatingPointShortest);
+    if (t.contains(QLatin1Char('.'))) {
+        while (t.endsWith(QLatin1Char('0')))
+            t.chop(1);
+        if (t.endsWith(QLatin1Char('.')))
+            t.chop(1);
+    }
+    return t;
+}
+
+QString etiquetaPago(const PagoDeNota& p, int tipoCaja, int ancho)
 {
     const Currency cero;
-    auto dolaresATipo = [&p] { return p.dolares.toString() + kSeparadorTipoCambio + p.tipoCambio.toString(); };
+    auto dolaresATipo = [&p] { return p.dolares.toString() + kSeparadorTipoCambio + textoTipoCambio(p.tipoCambio); };
     QString e;
     if (p.credito > cero && p.dolares > cero)
         e = QStringLiteral("TARJETA / DOLARES ") + dolaresATipo();
@@ -143,8 +161,21 @@ QString etiquetaPago(const PagoDeNota& p, int tipoCaja)
         e = QStringLiteral("CHEQUE Dlls ") + p.chequeDll.toString();
     if (p.status.trimmed() == QLatin1String("CA"))
         e = QStringLiteral("CANCELADA");
-    // The work row's column holds no more: a longer label would stop the cut.
-    return e.left(kAnchoEtiqueta);
+
+    // A column narrower than the label loses words, one step at a time, and keeps every
+    // figure: a rate cut to its whole part would read as another rate.
+    static const std::pair<const char*, const char*> kCortos[] = {
+        {"   a    ", " a "},    {"TARJETA / DOLARES ", "TARJ/DLLS "},
+        {"DOLARES ", "DLLS "},  {"CHEQUE Dlls ", "CHQ DLLS "},
+        {"TARJ/DLLS ", "T/D "}, {"CHQ DLLS ", "CHD "},
+        {"DLLS ", "D "},
+    };
+    for (const auto& [largo, corto] : kCortos) {
+        if (e.size() <= ancho)
+            break;
+        e.replace(QLatin1String(largo), QLatin1String(corto));
+    }
+    return e.size() <= ancho ? e : QString();
 }
 
 QString RangoNotas::texto(const QString& separador) const
@@ -210,10 +241,11 @@ int tipoDeCaja(int caja)
     return q->isEmpty() ? 0 : q->field(0).asInteger();
 }
 
-Currency pagoConAnticipo(const QDate& fecha, int caja)
+Currency pagoConAnticipo(const QDate& fecha, int caja, const QString& usuario)
 {
     kadmo::Dataset* q = DMIngresosCaja->PagoAnticipo;
-    q->reopen({{QStringLiteral("FECHA"), fecha}, {QStringLiteral("CAJA"), caja}});
+    q->reopen(
+        {{QStringLiteral("FECHA"), fecha}, {QStringLiteral("CAJA"), caja}, {QStringLiteral("USR"), usuario.left(8)}});
     const Currency c = q->isEmpty() ? Currency() : q->field(0).asCurrency();
     q->close();
     return c;
@@ -259,7 +291,12 @@ ResultadoCorte generarCorte(const ParametrosCorte& p, const Avance& avance)
         Sentencia(c, QStringLiteral("delete from totales where num_caja=?")).ejecutar({p.caja});
 
         const QString usuario = p.usuario.left(8);
-        FilasDelCorte filas(c, p.caja, usuario);
+        // The column as this database has it: one made before it was widened is narrower.
+        int anchoEtiqueta = kAnchoEtiqueta;
+        if (const kadmo::SchemaColumn* col
+            = kadmo::relationInfo(*c, QStringLiteral("CORTEDETALLADO")).column(QStringLiteral("TIPO_PAGO")))
+            anchoEtiqueta = col->charLength > 0 ? col->charLength : anchoEtiqueta;
+        FilasDelCorte filas(c, p.caja, usuario, anchoEtiqueta);
         TotalesCorte& t = r.totales;
         int paso = 0;
         // Each field found once, not by its name on every note.
@@ -279,7 +316,7 @@ ResultadoCorte generarCorte(const ParametrosCorte& p, const Avance& avance)
                 pago.credito = credito.asCurrency();
                 pago.cheque = cheque.asCurrency();
                 pago.chequeDll = chequeDll.asCurrency();
-                pago.tipoCambio = tipoCambio.asCurrency();
+                pago.tipoCambio = tipoCambio.asFloat();
                 pago.beca = beca.asInteger();
                 pago.status = status.asString();
 
@@ -287,7 +324,15 @@ ResultadoCorte generarCorte(const ParametrosCorte& p, const Avance& avance)
                 rec.caja = numCaja.asInteger();
                 rec.nota = nota.asInteger();
                 rec.nombre = nombre.asString().left(60);
-                rec.etiqueta = etiquetaPago(pago, tipoCaja);
+                rec.etiqueta = etiquetaPago(pago, tipoCaja, anchoEtiqueta);
+                if (rec.etiqueta.isEmpty())
+                    throw DbError(QStringLiteral("La forma de pago de la nota %1-%2 no cabe en los %3 caracteres de "
+                                                 "cortedetallado.TIPO_PAGO sin perder una cifra; amplíe la columna "
+                                                 "(ALTER TABLE cortedetallado ALTER TIPO_PAGO TYPE CHAR(%4)).")
+                                      .arg(numCaja.asInteger())
+                                      .arg(nota.asInteger())
+                                      .arg(anchoEtiqueta)
+                                      .arg(kAnchoEtiqueta));
                 rec.importe = importe.asCurrency();
                 rec.empleado = empleado.asInteger();
                 rec.cancelada = pago.status.trimmed() == QLatin1String("CA");

@@ -14,20 +14,27 @@
 // cut of the box rebuilds them; the reports read them back.
 namespace caja::corte {
 
-// The width of cortedetallado.TIPO_PAGO: a label is never longer.
-constexpr int kAnchoEtiqueta = 30;
+// The width of cortedetallado.TIPO_PAGO as the schema makes it: every label fits whole.
+constexpr int kAnchoEtiqueta = 80;
 
 // What the label of a note is decided from: the note's own payment row and status, and the
 // type of the box being cut (datoscaja.PK_TIPO_CAJA).
 struct PagoDeNota {
-    kadmo::Currency pesos, dolares, credito, cheque, chequeDll, tipoCambio;
-    int beca = 0;   // formapago.BECA: the benefit's percentage, 0 without one
-    QString status; // registrovtas.STATUS, "CA" when cancelled
+    kadmo::Currency pesos, dolares, credito, cheque, chequeDll;
+    double tipoCambio = 0; // registrovtas.TIPOCAMBIO as stored, every decimal of it
+    int beca = 0;          // formapago.BECA: the benefit's percentage, 0 without one
+    QString status;        // registrovtas.STATUS, "CA" when cancelled
 };
 
-// The payment label of a cash note, cut to kAnchoEtiqueta characters. It follows the note's
-// own payment forms, whoever cuts the box.
-QString etiquetaPago(const PagoDeNota& pago, int tipoCaja);
+// The payment label of a cash note. It follows the note's own payment forms, whoever cuts
+// the box, and shows its dollars and the note's rate as they are stored. Longer than `ancho`
+// (a work table made with a narrower column), its words are shortened ("   a    " to " a ",
+// "TARJETA / DOLARES" to "TARJ/DLLS", ...), never a figure; empty when even that does not
+// fit.
+QString etiquetaPago(const PagoDeNota& pago, int tipoCaja, int ancho = kAnchoEtiqueta);
+
+// The exchange rate as a label writes it: every decimal stored, no trailing zeros.
+QString textoTipoCambio(double tipoCambio);
 
 // The lowest and highest note number a user captured in a box on a day; 0 and 0 when none.
 struct RangoNotas {
@@ -90,8 +97,9 @@ QList<QVariantMap> recibosConLineas(int caja, const QString& usuario);
 // The box's type (datoscaja.PK_TIPO_CAJA), 0 when the box is unknown. Throws kadmo::DbError.
 int tipoDeCaja(int caja);
 
-// The sum of the advances paid today by the box's receipts that opened an advance account
-// and are not cancelled: what "- Pago con anticipo" shows. Throws kadmo::DbError.
-kadmo::Currency pagoConAnticipo(const QDate& fecha, int caja);
+// The sum of the advances paid on the day by the receipts the user captured in the box that
+// opened an advance account and are not cancelled: what "- Pago con anticipo" shows. Throws
+// kadmo::DbError.
+kadmo::Currency pagoConAnticipo(const QDate& fecha, int caja, const QString& usuario);
 
 } // namespace caja::corte

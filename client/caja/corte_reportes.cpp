@@ -115,7 +115,7 @@ void ReportesCorte::preparar(const DatosReportes& datos)
 {
     m_datos = datos;
     m_recibos->setRows(recibosConLineas(datos.caja, datos.usuario));
-    m_anticipo = pagoConAnticipo(datos.fecha, datos.caja);
+    m_anticipo = pagoConAnticipo(datos.fecha, datos.caja, datos.usuario);
     DMIngresosCaja->ConsultaDolares->reopen({{QStringLiteral("CAJA"), datos.caja},
                                              {QStringLiteral("FCHA"), datos.fecha},
                                              {QStringLiteral("USR"), datos.usuario}});
@@ -152,7 +152,11 @@ void ReportesCorte::construirRecibos()
                         + rp->fieldValue(QStringLiteral("NOTA_VTA")).toString());
     });
     campo(gh, QStringLiteral("Nombre"), QStringLiteral("CLNombre"), 90, 2, 300)->setBold(true);
-    campo(gh, QStringLiteral("FormaPago"), QStringLiteral("TIPO_PAGO"), 400, 2, 220)->setBold(true);
+    // The whole label, on a second line when it is long: its rate is never cut.
+    ReportLabel* forma = campo(gh, QStringLiteral("FormaPago"), QStringLiteral("TIPO_PAGO"), 400, 2, 220);
+    forma->setBold(true);
+    forma->setWordWrap(true);
+    forma->setStretch(true);
     campo(gh, QStringLiteral("Importe"), QStringLiteral("IMPORTE"), 630, 2, 110, true)->setBold(true);
 
     // One line per sale line, with the price-list item of its code.
@@ -247,7 +251,18 @@ void ReportesCorte::construirResumen()
         std::function<Currency()> valor;
         const char* fijo;
     };
-    auto facturas = [total] { return total("SUMATODO")() - total("SUMADM")(); };
+    // Top to bottom, each figure from the lines above it: the payment forms add up to the
+    // receipts' total (TOTAL INGRESOS, benefits and the institution's forms included); the
+    // advances paid today are taken off and their refunds put back (Facturas); the
+    // deductible invoices are set apart from the global one; what is not invoiced is added
+    // back for the cut's total.
+    const auto anticipo = [this] { return m_anticipo; };
+    const auto devolucion = [] { return Currency(); };
+    const auto deducibles = [] { return Currency(); };
+    const auto noFacturado = [] { return Currency(); };
+    const auto facturas = [total, anticipo, devolucion] { return total("SUMATODO")() - anticipo() + devolucion(); };
+    const auto global = [facturas, deducibles] { return facturas() - deducibles(); };
+    const auto totalCorte = [global, deducibles, noFacturado] { return global() + deducibles() + noFacturado(); };
     const QList<Renglon> renglones = {
         {"DVN", "D.V.N.", "DESCUENTO VIA NOMINA", total("SUMADVN"), nullptr},
         {"Tarjeta", "TARJETA / CREDITO", "TARJETA", total("SUMACREDITO"), nullptr},
@@ -256,15 +271,15 @@ void ReportesCorte::construirResumen()
         {"Prestacion", "PRESTACION", "", total("SUMADM"), nullptr},
         {"PagosReconocidos", "PAGOS RECONOCIDOS", "", total("SUMAPAGORECONOCIDO"), nullptr},
         {"TotalIngresos", "TOTAL INGRESOS", "", total("SUMATODO"), nullptr},
-        {"PagoAnticipo", "- Pago con anticipo", "", [this] { return m_anticipo; }, nullptr},
+        {"PagoAnticipo", "- Pago con anticipo", "", anticipo, nullptr},
         {"DevolucionAnticipo", "+ Devolucion de Anticipo", "", {}, "$0.00"},
         {"Fondo11", "FONDO 11", "", {}, "0.00"},
         {"Fondo12", "FONDO 12", "", {}, "0.00"},
         {"Facturas", "Facturas ", "", facturas, nullptr},
         {"Deducibles", "Deducibles", "", {}, "$0.00"},
-        {"FacturaGlobal", "Factura Global", "", facturas, nullptr},
+        {"FacturaGlobal", "Factura Global", "", global, nullptr},
         {"NoFacturado", "No Facturado", "", {}, "$0.00"},
-        {"TotalCorte", "TOTAL DE CORTE", "", facturas, nullptr},
+        {"TotalCorte", "TOTAL DE CORTE", "", totalCorte, nullptr},
     };
     ReportBand* s = r.addBand(ReportBandType::Summary, 20 + 18 * renglones.size());
     double y = 10;

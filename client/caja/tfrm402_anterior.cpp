@@ -94,6 +94,11 @@ QWidget* TFRM402::construirAnterior()
     connect(PopupAnterior, &QMenu::aboutToShow, this, [this] { PopupAnteriorPopup(); });
     connect(DBGrid4, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { PopupAnterior->popup(DBGrid4->viewport()->mapToGlobal(p)); });
+    // A click on a row, also on the one already current, shows that file's balances.
+    connect(DBGrid4, &QAbstractItemView::clicked, this, [this] {
+        if (!m_buscando)
+            anteriorCambio();
+    });
     col->addWidget(DBGrid4, 2);
 
     auto* fila = new QHBoxLayout;

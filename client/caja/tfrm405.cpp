@@ -124,8 +124,7 @@ bool TFRM405::eventFilter(QObject* watched, QEvent* event)
         const int n = DBLookupComboBox1->text().trimmed().toInt(&ok);
         if (ok && n > 0 && n != Caja) {
             Caja = qint16(n);
-            ComboBox1->setCurrentIndex(-1);
-            ComboBox1->setEnabled(true);
+            olvidarTurno();
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -179,9 +178,20 @@ void TFRM405::DBLookupComboBox1CloseUp()
     kadmo::Dataset* cajas = DBLookupComboBox1->dataset();
     if (cajas && cajas->active() && !cajas->isEmpty())
         Caja = qint16(cajas->fieldByName(QStringLiteral("NUM_CAJA")).asInteger());
+    olvidarTurno();
+    ComboBox1->setFocus();
+}
+
+void TFRM405::olvidarTurno()
+{
+    // The shift, its cashier and the receipts found were the previous box's: "&Generar"
+    // waits for a shift of this one.
     ComboBox1->setCurrentIndex(-1);
     ComboBox1->setEnabled(true);
-    ComboBox1->setFocus();
+    Usuario = QString();
+    m_cajero.clear();
+    m_rango = {};
+    BitBtn1->setEnabled(false);
 }
 
 void TFRM405::ComboBox1Change()

@@ -68,6 +68,8 @@ protected:
 private:
     void construir();
     void prepararReportes();
+    // Another box chosen: no shift, no cashier, no receipts yet.
+    void olvidarTurno();
 
     caja::corte::ReportesCorte m_reportes;
     caja::corte::RangoNotas m_rango;

@@ -122,25 +122,29 @@ void TDMIngresosCaja::createCorte(kadmo::Connection* fb)
     dm::declareParams(SaldoPaciente, {{"CAJA", Int}, {"NOTA1", Int}, {"NOTA2", Int}});
     dm::moneyFields(SaldoPaciente);
 
-    // Payments of advances made by the box's receipts of the day that opened an advance
-    // account of the same file.
+    // Payments of advances made by the receipts of the day that the cut's user captured in the
+    // box and that opened an advance account of the same file: what the cut of another
+    // cashier of the box took is in that one's cut.
     PagoAnticipo = add(QStringLiteral("PagoAnticipo"), fb,
                        QStringLiteral("select sum(e.importe - e.saldo) from estadocuenta e"
                                       " join registrovtas r on r.recibo=e.recibopago"
                                       " where e.concepto like 'PAGO DE ANTICIPO%' and %1"
-                                      " and r.fecha=:fecha and r.num_caja=:caja"
+                                      " and r.fecha=:fecha and r.num_caja=:caja and r.capto=:usr"
                                       " and exists (select 1 from anticipos a where a.recibo_anticipo=e.recibopago"
                                       " and a.campus=e.campus and a.expediente=e.expediente)")
                            .arg(vigente));
-    dm::declareParams(PagoAnticipo, {{"FECHA", Date}, {"CAJA", Int}});
+    dm::declareParams(PagoAnticipo, {{"FECHA", Date}, {"CAJA", Int}, {"USR", Str}});
     dm::moneyFields(PagoAnticipo);
 
-    // A note without dollars counts as 0 dollars, so its dollar cheques still show.
+    // A note without dollars counts as 0 dollars, so its dollar cheques still show. The
+    // complementary amount is what the dollars and the dollar cheques are worth in pesos over
+    // their face value: with it the block adds up to their value in pesos, as the day's
+    // receipts count them.
     ConsultaDolares = add(QStringLiteral("ConsultaDolares"), fb,
                           QStringLiteral("select r.tipocambio, sum(coalesce(f.dolares, 0)) as dolares,"
                                          " sum(coalesce(f.dolares, 0) * r.tipocambio) as suma,"
-                                         " sum(coalesce(f.dolares, 0) * r.tipocambio) - sum(coalesce(f.dolares, 0))"
-                                         " as complementaria,"
+                                         " sum((coalesce(f.dolares, 0) + coalesce(f.chequedll, 0)) * r.tipocambio)"
+                                         " - sum(coalesce(f.dolares, 0) + coalesce(f.chequedll, 0)) as complementaria,"
                                          " sum(coalesce(f.chequedll, 0)) as chequedll"
                                          " from registrovtas r"
                                          " join formapago f on f.num_caja=r.num_caja and f.nota_vta=r.nota_vta"

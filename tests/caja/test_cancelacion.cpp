@@ -145,6 +145,8 @@ int g_folioApertura = 950;
 //  "ESanticipo" the same with an advance of 1,000 taken
 //  "AE" a file opening for a new admission, with a loan of the new file
 //  "AD" an admission fee
+//  "ADanticipo" an admission fee in an area that takes advances, 100 of it paid as an advance
+//    (the payer has no file: the advance is recorded without one)
 int registrar(const QString& caso)
 {
     NotaPago n;
@@ -181,7 +183,7 @@ int registrar(const QString& caso)
         n.apertura.nombrePaciente = QStringLiteral("RUIZ DIAZ ANA");
         n.apertura.prestacion = 1;
         n.FolAdm = folio;
-    } else if (caso == QLatin1String("AD")) {
+    } else if (caso.startsWith(QLatin1String("AD"))) {
         n.Dirigidoa = QStringLiteral("AD");
         n.TipoServ = QStringLiteral("ADMISION");
         lineas = {linea(1001, QStringLiteral("CUOTA DE ADMISION"), 1, 150)};
@@ -193,8 +195,9 @@ int registrar(const QString& caso)
     n.lineas = lineasDeTrabajo();
     n.importeTotalVentana = n.subtotal();
     n.formaPago = pago(n.subtotal(), n.subtotal());
-    if (caso == QLatin1String("ESanticipo")) {
-        const Currency anticipo = pesos(1000);
+    if (caso.endsWith(QLatin1String("anticipo"))) {
+        const Currency anticipo = pesos(caso.startsWith(QLatin1String("AD")) ? 100 : 1000);
+        n.anticipoArea = QStringLiteral("S");
         n.formaPago = pago(anticipo, anticipo);
         n.pagoAnticipo = anticipo;
         n.importeTotalVentana = anticipo;
@@ -477,6 +480,111 @@ private slots:
         QCOMPARE(diferencia(antes, foto()), QString());
         clinica(QStringLiteral("delete from expedientes where expediente = '00099/19'"));
         clinica(QStringLiteral("delete from abonos where recibopago = '1-9999'"));
+    }
+
+    // The consult finds no area that takes advances for the note (the area stopped taking
+    // them): the advance the note opened goes all the same, with its charge.
+    void anticipoSinAreaQueLosTome()
+    {
+        const int nota = registrar(QStringLiteral("ESanticipo"));
+        const QString r = recibo(nota);
+        QCOMPARE(uno(QStringLiteral("select count(*) from anticipos where recibo_anticipo = '%1'").arg(r)),
+                 QStringLiteral("1"));
+        clinica(QStringLiteral("update clasifservicios set aplica_anticipo = 'N' where tipo_prod = 5"));
+        const Recorrido rec = cancelarEnVentana(nota);
+        clinica(QStringLiteral("update clasifservicios set aplica_anticipo = 'S' where tipo_prod = 5"));
+        QVERIFY(rec.botonActivo);
+        QCOMPARE(rec.ultimo(), kCancelacionCorrecta);
+        QVERIFY(estado(nota).startsWith(QStringLiteral("CA|")));
+        QCOMPARE(uno(QStringLiteral("select count(*) from anticipos where recibo_anticipo = '%1'").arg(r)),
+                 QStringLiteral("0"));
+        QCOMPARE(uno(QStringLiteral("select count(*) from estadocuenta where recibopago = '%1'").arg(r)),
+                 QStringLiteral("0"));
+        QCOMPARE(enFinanzas(nota), QStringLiteral("CA"));
+    }
+
+    // A payment on account whose advance is gone: the receipt is cancelled, its payments and
+    // movements go, the advance still there gets its amount back, and the cashier is told
+    // which amount had no advance to go back to.
+    void abonoSinSuAnticipo()
+    {
+        const int nota = registrar(QStringLiteral("ES"));
+        const QString r = recibo(nota);
+        kadmo::test::abonosDePrueba(r);
+        clinica(QStringLiteral("delete from anticipos where recibo_anticipo = '1-77'"));
+        const Recorrido rec = cancelarEnVentana(nota);
+        QVERIFY(rec.botonActivo);
+        QCOMPARE(rec.vistos.size(), 3);
+        QCOMPARE(rec.vistos.at(1).text, kCancelacionCorrecta);
+        QCOMPARE(rec.vistos.at(2).kind, Messages::Kind::Warning);
+        QCOMPARE(rec.ultimo(),
+                 QStringLiteral("La nota %1 quedó cancelada, pero no se devolvió a ningún anticipo lo que abonó: "
+                                "$150.25 al anticipo 1-77 del expediente 00044/19. Ese anticipo ya no existe; revise "
+                                "el saldo del paciente.")
+                     .arg(r));
+        QVERIFY(estado(nota).startsWith(QStringLiteral("CA|")));
+        QCOMPARE(enFinanzas(nota), QStringLiteral("CA"));
+        QCOMPARE(uno(QStringLiteral("select count(*) from abonos where recibopago = '%1'").arg(r)),
+                 QStringLiteral("0"));
+        QCOMPARE(uno(QStringLiteral("select count(*) from estadocuenta where recibopago = '%1'").arg(r)),
+                 QStringLiteral("0"));
+        QCOMPARE(saldo(QStringLiteral("00044/19"), QStringLiteral("1-0")), pesos(700));
+        QCOMPARE(saldo(QStringLiteral("00045/19"), QStringLiteral("1-0")), pesos(300));
+    }
+
+    // An admission fee paid partly as an advance, its payer without a file: cancelled, the
+    // advance goes with the admission; once the admission has its file (opened elsewhere),
+    // the refusal names the patient and nothing changes.
+    void admisionConAnticipo_data()
+    {
+        QTest::addColumn<bool>("conExpediente");
+        QTest::newRow("sin expediente") << false;
+        QTest::newRow("con expediente asignado") << true;
+    }
+    void admisionConAnticipo()
+    {
+        QFETCH(bool, conExpediente);
+        // The consult finds the admission's area taking advances.
+        clinica(QStringLiteral("update clasifservicios set aplica_anticipo = 'S' where tipo_prod = 1"));
+        const int nota = registrar(QStringLiteral("ADanticipo"));
+        const QString r = recibo(nota);
+        const QString folio
+            = uno(QStringLiteral("select folio from admision where num_caja = 1 and nota_vta = %1").arg(nota));
+        QCOMPARE(uno(QStringLiteral("select count(*) from anticipos where recibo_anticipo = '%1'").arg(r)),
+                 QStringLiteral("1"));
+        QCOMPARE(uno(QStringLiteral("select trim(expediente) from pagos_odontologia where num_caja = 1 and "
+                                    "nota_vta = %1")
+                         .arg(nota)),
+                 QString());
+        if (conExpediente)
+            clinica(QStringLiteral("insert into expedientes (campus, expediente, fecha_ap, nombre, folio, status, "
+                                   "prestacion, centro) values ('LRV', '00098/19', ?, 'X', ?, 'AU', 1, 'CA')"),
+                    {QDate::currentDate(), folio.toInt()});
+        const QString paciente
+            = uno(QStringLiteral("select trim(paciente) from pagos_odontologia where num_caja = 1 and nota_vta = %1")
+                      .arg(nota));
+        const QStringList antes = foto();
+        const Recorrido rec = cancelarEnVentana(nota);
+        clinica(QStringLiteral("update clasifservicios set aplica_anticipo = 'N' where tipo_prod = 1"));
+        QVERIFY(rec.botonActivo);
+        if (conExpediente) {
+            QCOMPARE(rec.ultimo(), paciente
+                                       + QStringLiteral(" Ya cuenta con un expediente asignado, no se puede "
+                                                        "cancelar la admisión."));
+            QCOMPARE(rec.vistos.last().kind, Messages::Kind::Warning);
+            QCOMPARE(diferencia(antes, foto()), QString());
+            QCOMPARE(enFinanzas(nota), QStringLiteral("GE"));
+            clinica(QStringLiteral("delete from expedientes where expediente = '00098/19'"));
+            return;
+        }
+        QCOMPARE(rec.ultimo(), kCancelacionCorrecta);
+        QVERIFY(estado(nota).startsWith(QStringLiteral("CA|")));
+        QCOMPARE(uno(QStringLiteral("select status from admision where folio = %1").arg(folio)), QStringLiteral("CA"));
+        QCOMPARE(uno(QStringLiteral("select count(*) from anticipos where recibo_anticipo = '%1'").arg(r)),
+                 QStringLiteral("0"));
+        QCOMPARE(uno(QStringLiteral("select count(*) from estadocuenta where recibopago = '%1'").arg(r)),
+                 QStringLiteral("0"));
+        QCOMPARE(enFinanzas(nota), QStringLiteral("CA"));
     }
 
     // A failure at each step, and at the commit: nothing changes, the cashier is told, and

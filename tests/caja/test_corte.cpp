@@ -20,6 +20,11 @@
 #include "ventanaprincipal.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFocusEvent>
+#include <QFontMetricsF>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -65,6 +70,7 @@ struct Nota {
     int subsubcta = 1;
     QString paciente = QStringLiteral("LOPEZ DIAZ ANA");
     int matricula = 0;
+    double tipo = kTipo;
 };
 
 void sembrar(const Nota& n, const QDate& fecha = kDia, const QString& capto = QStringLiteral("cajero"))
@@ -72,11 +78,11 @@ void sembrar(const Nota& n, const QDate& fecha = kDia, const QString& capto = QS
     const QString recibo = QStringLiteral("1-%1").arg(n.nota);
     clinica(QStringLiteral("insert into registrovtas (num_caja, nota_vta, fecha, tipo_vta, status, capto, importe_tot,"
                            " tipocambio, recibo, matricula, alumno) values (1, ?, ?, 'CONTADO', ?, ?, ?, ?, ?, ?, ?)"),
-            {n.nota, fecha, n.status, capto, n.importe, kTipo, recibo, n.matricula, n.paciente});
+            {n.nota, fecha, n.status, capto, n.importe, n.tipo, recibo, n.matricula, n.paciente});
     clinica(QStringLiteral("insert into pagos_odontologia (num_caja, nota_vta, expediente, paciente, num_empl)"
                            " values (1, ?, '00042/26', ?, 0)"),
             {n.nota, n.paciente});
-    const double complementaria = n.dolares > 0 ? n.dolares * kTipo - n.dolares : 0;
+    const double complementaria = n.dolares > 0 ? n.dolares * n.tipo - n.dolares : 0;
     clinica(QStringLiteral("insert into formapago (num_caja, nota_vta, importe_tot, dolares, pesos, cambio, prestacion,"
                            " anticipo, credito, cheque, chequedll, complementaria, beca)"
                            " values (1, ?, ?, ?, ?, 0, ?, 0, ?, ?, ?, ?, ?)"),
@@ -145,7 +151,7 @@ const QStringList kEtiquetas = {
     QStringLiteral("101 EFECTIVO"),
     QStringLiteral("102 DEPOSITO BANCARIO"),
     QStringLiteral("103 DOLARES 20   a    17.5432"),
-    QStringLiteral("104 TARJETA / DOLARES 20   a    17"),
+    QStringLiteral("104 TARJETA / DOLARES 20   a    17.5432"),
     QStringLiteral("105 CHEQUE"),
     QStringLiteral("106 CHEQUE Dlls 50"),
     QStringLiteral("107 TARJETA / PESOS"),
@@ -190,6 +196,45 @@ QStringList textos(const RecordingSink::Job& job, const QString& nombre)
 }
 
 QString texto(const RecordingSink::Job& job, const QString& nombre) { return textos(job, nombre).value(0); }
+
+Currency cifra(const QString& impresa)
+{
+    QString t = impresa;
+    t.remove(QLatin1Char('$')).remove(QLatin1Char(','));
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok)
+        qFatal("cifra ilegible en el resumen: %s", qPrintable(impresa));
+    return Currency::fromDouble(v);
+}
+
+// The summary page read as an accountant reads it, top to bottom: what does not follow from
+// the lines above it, one line each; empty when the page adds up.
+QString cuadraResumen(const RecordingSink::Job& resumen)
+{
+    auto v = [&](const char* nombre) { return cifra(texto(resumen, QLatin1String(nombre))); };
+    auto todas = [&](const char* nombre) {
+        Currency suma;
+        for (const QString& t : textos(resumen, QLatin1String(nombre)))
+            suma += cifra(t);
+        return suma;
+    };
+    QStringList fallas;
+    auto igual = [&](const char* que, Currency impreso, Currency esperado) {
+        if (impreso != esperado)
+            fallas << QStringLiteral("%1: impreso %2, de las líneas de arriba %3")
+                          .arg(QLatin1String(que), impreso.format(), esperado.format());
+    };
+    igual("DEPOSITO M.N.", v("SumaPesosChe"), v("SumaPesos") + v("SumaCheque"));
+    const Currency dolaresEnPesos = todas("Dolares") + todas("ChequeDlls") + todas("Complementaria");
+    igual("TOTAL INGRESOS", v("TotalIngresos"),
+          v("SumaPesosChe") + dolaresEnPesos + v("DVN") + v("Tarjeta") + v("Anticipadas") + v("Becas") + v("Prestacion")
+              + v("PagosReconocidos"));
+    igual("Facturas", v("Facturas"), v("TotalIngresos") - v("PagoAnticipo") + v("DevolucionAnticipo"));
+    igual("Factura Global", v("FacturaGlobal"), v("Facturas") - v("Deducibles"));
+    igual("TOTAL DE CORTE", v("TotalCorte"), v("FacturaGlobal") + v("Deducibles") + v("NoFacturado"));
+    return fallas.join(QLatin1Char('\n'));
+}
 
 } // namespace
 
@@ -254,6 +299,13 @@ private slots:
         otra.importe = 77;
         otra.pesos = 77;
         sembrar(otra, kDia, QStringLiteral("otro"));
+        // ...nor the advance that note opened.
+        clinica(QStringLiteral("insert into anticipos (campus, expediente, recibo_anticipo, matricula, importe_tot,"
+                               " saldo, pago_inicial) values ('LRV', '00042/26', '1-120', 0, 500, 423, 77)"));
+        clinica(QStringLiteral("insert into estadocuenta (campus, recibo, expediente, matricula, tipo_mov, fecha_mov,"
+                               " concepto, importe, saldo, saldo_ant, recibopago) values ('LRV', '1-120', '00042/26',"
+                               " 0, '1', ?, 'PAGO DE ANTICIPO: PUENTE', 500, 423, 0, '1-120')"),
+                {kDia});
     }
 
     void cleanup()
@@ -267,6 +319,7 @@ private slots:
     {
         QTest::addColumn<PagoDeNota>("pago");
         QTest::addColumn<int>("tipoCaja");
+        QTest::addColumn<int>("ancho"); // of the work table's column
         QTest::addColumn<QString>("etiqueta");
         auto c = [](double v) { return Currency::fromDouble(v); };
         auto pago = [&](double pesos, double dolares, double credito, int beca = 0) {
@@ -275,37 +328,59 @@ private slots:
             p.dolares = c(dolares);
             p.credito = c(credito);
             p.beca = beca;
-            p.tipoCambio = c(17.5);
+            p.tipoCambio = 17.5;
             p.status = QStringLiteral("GE");
             return p;
         };
-        QTest::newRow("tarjeta y dolares") << pago(0, 20, 50) << 2 << "TARJETA / DOLARES 20   a    17";
-        QTest::newRow("tarjeta y pesos") << pago(10, 0, 50) << 2 << "TARJETA / PESOS";
-        QTest::newRow("tarjeta, caja de deposito") << pago(0, 0, 50) << 1 << "DEPOSITO BANCARIO";
-        QTest::newRow("tarjeta") << pago(0, 0, 50) << 2 << "PAGO CON TARJETA";
-        QTest::newRow("tarjeta con prestacion") << pago(0, 0, 50, 30) << 2 << "PAGO CON TARJETA / PRESTACION";
-        QTest::newRow("efectivo") << pago(100, 0, 0) << 1 << "EFECTIVO";
-        QTest::newRow("prestacion") << pago(100, 0, 0, 50) << 2 << "CON PRESTACION";
-        QTest::newRow("dolares") << pago(0, 20, 0) << 1 << "DOLARES 20   a    17.5";
+        const int ancho = caja::corte::kAnchoEtiqueta;
+        QTest::newRow("tarjeta y dolares") << pago(0, 20, 50) << 2 << ancho << "TARJETA / DOLARES 20   a    17.5";
+        QTest::newRow("tarjeta y pesos") << pago(10, 0, 50) << 2 << ancho << "TARJETA / PESOS";
+        QTest::newRow("tarjeta, caja de deposito") << pago(0, 0, 50) << 1 << ancho << "DEPOSITO BANCARIO";
+        QTest::newRow("tarjeta") << pago(0, 0, 50) << 2 << ancho << "PAGO CON TARJETA";
+        QTest::newRow("tarjeta con prestacion") << pago(0, 0, 50, 30) << 2 << ancho << "PAGO CON TARJETA / PRESTACION";
+        QTest::newRow("efectivo") << pago(100, 0, 0) << 1 << ancho << "EFECTIVO";
+        QTest::newRow("prestacion") << pago(100, 0, 0, 50) << 2 << ancho << "CON PRESTACION";
+        QTest::newRow("dolares") << pago(0, 20, 0) << 1 << ancho << "DOLARES 20   a    17.5";
         PagoDeNota p = pago(0, 12.5, 0);
-        p.tipoCambio = c(17.1234);
-        QTest::newRow("dolares a cuatro decimales") << p << 1 << "DOLARES 12.5   a    17.1234";
+        p.tipoCambio = 17.1234;
+        QTest::newRow("dolares a cuatro decimales") << p << 1 << ancho << "DOLARES 12.5   a    17.1234";
+        // Every decimal of the stored rate, whatever the amount of dollars.
+        p = pago(0, 100, 0);
+        p.tipoCambio = 17.54321;
+        QTest::newRow("cien dolares a cinco decimales") << p << 1 << ancho << "DOLARES 100   a    17.54321";
+        p = pago(0, 1000, 980);
+        p.tipoCambio = 17.54321;
+        QTest::newRow("mil dolares con tarjeta") << p << 1 << ancho << "TARJETA / DOLARES 1000   a    17.54321";
+        p = pago(0, 123456.7891, 980);
+        p.tipoCambio = 17.54321;
+        QTest::newRow("muchos dolares con tarjeta")
+            << p << 1 << ancho << "TARJETA / DOLARES 123456.7891   a    17.54321";
+        // A work table made with the old 30 characters loses words, never a figure.
+        QTest::newRow("columna de 30, tarjeta y mil dolares") << p << 1 << 30 << "T/D 123456.7891 a 17.54321";
+        p = pago(0, 1000, 0);
+        p.tipoCambio = 17.54321;
+        QTest::newRow("columna de 30, dolares que caben") << p << 1 << 30 << "DOLARES 1000   a    17.54321";
+        p = pago(0, 20, 50);
+        p.tipoCambio = 17.54321;
+        QTest::newRow("columna de 30, tarjeta y veinte dolares") << p << 1 << 30 << "TARJ/DLLS 20 a 17.54321";
+        QTest::newRow("columna de 12: no cabe sin perder cifras") << p << 1 << 12 << "";
         p = pago(0, 20, 0);
         p.cheque = c(300);
-        QTest::newRow("cheque sobre dolares") << p << 1 << "CHEQUE";
+        QTest::newRow("cheque sobre dolares") << p << 1 << ancho << "CHEQUE";
         p.chequeDll = c(40.25);
-        QTest::newRow("cheque en dolares") << p << 1 << "CHEQUE Dlls 40.25";
+        QTest::newRow("cheque en dolares") << p << 1 << ancho << "CHEQUE Dlls 40.25";
         p.status = QStringLiteral("CA");
-        QTest::newRow("cancelada") << p << 1 << "CANCELADA";
+        QTest::newRow("cancelada") << p << 1 << ancho << "CANCELADA";
     }
     void etiquetas()
     {
         QFETCH(PagoDeNota, pago);
         QFETCH(int, tipoCaja);
+        QFETCH(int, ancho);
         QFETCH(QString, etiqueta);
-        const QString e = caja::corte::etiquetaPago(pago, tipoCaja);
+        const QString e = caja::corte::etiquetaPago(pago, tipoCaja, ancho);
         QCOMPARE(e, etiqueta);
-        QVERIFY(e.size() <= caja::corte::kAnchoEtiqueta);
+        QVERIFY(e.size() <= ancho);
     }
 
     // The cashier opens the window on a day without notes, then chooses the seeded day:
@@ -377,7 +452,8 @@ private slots:
         QCOMPARE(textos(resumen, QStringLiteral("TipoCambio")), QStringList{QStringLiteral("17.5432")});
         QCOMPARE(texto(resumen, QStringLiteral("Dolares")), QStringLiteral("$50.00"));
         QCOMPARE(texto(resumen, QStringLiteral("ChequeDlls")), QStringLiteral("$50.00"));
-        QCOMPARE(texto(resumen, QStringLiteral("Complementaria")), QStringLiteral("$827.16"));
+        // The dollars' and the dollar cheques' worth in pesos over their face value.
+        QCOMPARE(texto(resumen, QStringLiteral("Complementaria")), QStringLiteral("$1,654.32"));
         const QList<QPair<const char*, const char*>> resumenEsperado = {{"DVN", "$0.00"},
                                                                         {"Tarjeta", "$500.00"},
                                                                         {"Anticipadas", "$0.00"},
@@ -389,17 +465,15 @@ private slots:
                                                                         {"DevolucionAnticipo", "$0.00"},
                                                                         {"Fondo11", "0.00"},
                                                                         {"Fondo12", "0.00"},
-                                                                        {"Facturas", "$4,504.32"},
+                                                                        {"Facturas", "$3,754.32"},
                                                                         {"Deducibles", "$0.00"},
-                                                                        {"FacturaGlobal", "$4,504.32"},
+                                                                        {"FacturaGlobal", "$3,754.32"},
                                                                         {"NoFacturado", "$0.00"},
-                                                                        {"TotalCorte", "$4,504.32"}};
+                                                                        {"TotalCorte", "$3,754.32"}};
         for (const auto& [nombre, valor] : resumenEsperado)
             QCOMPARE(texto(resumen, QLatin1String(nombre)), QLatin1String(valor));
-        // pesos + cheques + card + dollars and dollar cheques at the day's rate
-        const Currency cobrado = Currency::fromDouble(1950 + 300 + 500) + Currency::fromDouble(50 + 827.16)
-                                 + Currency::fromDouble(50) * kTipo;
-        QCOMPARE(cobrado.format(), texto(resumen, QStringLiteral("TotalCorte")));
+        // Top to bottom, every figure from the lines above it.
+        QCOMPARE(cuadraResumen(resumen), QString());
         QCOMPARE(texto(resumen, QStringLiteral("TTotalIngresos")), QStringLiteral("TOTAL INGRESOS"));
         QCOMPARE(texto(resumen, QStringLiteral("FReviso")), QStringLiteral("REVISÓ"));
         QCOMPARE(texto(resumen, QStringLiteral("Rango")), QStringLiteral("RECIBOS DEL 101 AL 111"));
@@ -457,6 +531,62 @@ private slots:
         QCOMPARE(obra(), antes);
     }
 
+    // Another box chosen after a shift was: the shift, its cashier and the receipts found go,
+    // and "&Generar" waits for a shift of the new box; by the list and by typing the number.
+    void otraCajaOlvidaElTurno()
+    {
+        comoAdministrador();
+        clinica(QStringLiteral("insert into datoscaja (num_caja, nota_vta, nombre, origen, prog_pol, serie, serien, "
+                               "bancomn, bancodll, campus, pk_tipo_caja) values (2, 1, 'CAJA 02', 'INGRESOS CAJA 02', "
+                               "12, 'B', 'BN', 1, 2, '1', 1)"));
+        const QStringList antes = obra();
+        {
+            Messages::Script s;
+            RecordingSink sink(RecordingSink::CaptureOutputs);
+            TFRM405 w;
+            w.DateTimePicker1->setFecha(kDia);
+            w.DateTimePicker1CloseUp();
+            elegirCajaYTurno(w, 1, 2);
+            QCOMPARE(QString(w.Usuario), QStringLiteral("cajero"));
+            QCOMPARE(w.rango().texto(), QStringLiteral("RECIBOS DEL 101 AL 111"));
+            QVERIFY(w.BitBtn1->isEnabled());
+
+            kadmo::Dataset* cajas = w.DBLookupComboBox1->dataset();
+            QVERIFY(cajas->locate(QStringLiteral("NUM_CAJA"), 2));
+            w.DBLookupComboBox1->elegirActual();
+            QCOMPARE(int(w.Caja), 2);
+            QCOMPARE(w.ComboBox1->currentIndex(), -1);
+            QVERIFY(w.ComboBox1->isEnabled());
+            QCOMPARE(QString(w.Usuario), QString());
+            QCOMPARE(w.cajero(), QString());
+            QVERIFY(w.rango().vacio());
+            QVERIFY(!w.BitBtn1->isEnabled());
+            w.BitBtn1->click();
+            QCOMPARE(sink.count(), 0);
+            QCOMPARE(obra(), antes);
+
+            // Box 1 again, typed and left: the same.
+            w.ComboBox1->setCurrentIndex(2);
+            w.ComboBox1Change();
+            w.DBLookupComboBox1->lineEdit()->setText(QStringLiteral("1"));
+            QFocusEvent fuera(QEvent::FocusOut, Qt::TabFocusReason);
+            QCoreApplication::sendEvent(w.DBLookupComboBox1->lineEdit(), &fuera);
+            QCOMPARE(int(w.Caja), 1);
+            QCOMPARE(w.ComboBox1->currentIndex(), -1);
+            QCOMPARE(QString(w.Usuario), QString());
+            QVERIFY(w.rango().vacio());
+            QVERIFY(!w.BitBtn1->isEnabled());
+            // Its shift, and the cut is that shift's cashier's.
+            w.ComboBox1->setCurrentIndex(2);
+            w.ComboBox1Change();
+            QCOMPARE(QString(w.Usuario), QStringLiteral("cajero"));
+            QCOMPARE(w.rango().texto(), QStringLiteral("RECIBOS DEL 101 AL 111"));
+            QVERIFY(w.BitBtn1->isEnabled());
+            QCOMPARE(s.count(), 0);
+        }
+        clinica(QStringLiteral("delete from datoscaja where num_caja = 2"));
+    }
+
     // A failure while the rows are rebuilt leaves the previous cut whole.
     void fallaConservaElCorteAnterior()
     {
@@ -489,6 +619,128 @@ private slots:
         clinica(QStringLiteral("delete from formapago where nota_vta = 112"));
         clinica(QStringLiteral("delete from pagos_odontologia where nota_vta = 112"));
         clinica(QStringLiteral("delete from registrovtas where nota_vta = 112"));
+    }
+
+    // A day of every kind of payment, dollars at a rate of five decimals among them, cut by
+    // the cashier: each label keeps the stored rate whole, the receipt report prints it whole,
+    // and the summary adds up from top to bottom. With KADMO_PDF_CORTE naming a folder, the
+    // three reports are written there as PDF to be looked at.
+    void diaDeTodoEnPdf()
+    {
+        const QDate dia(2026, 3, 3);
+        constexpr double kCinco = 17.54321;
+        QList<Nota> notas;
+        auto nota = [&notas](int numero, double importe) -> Nota& {
+            Nota n;
+            n.nota = numero;
+            n.importe = importe;
+            n.subsubcta = numero % 2 ? 1 : 2;
+            n.codigo = numero % 2 ? 4001 : 4002;
+            n.tipo = kCinco; // the day's rate
+            notas << n;
+            return notas.last();
+        };
+        nota(201, 1234.5).pesos = 1234.5;
+        Nota& dolares = nota(202, 100 * kCinco);
+        dolares.dolares = 100;
+        dolares.tipo = kCinco;
+        Nota& mil = nota(203, 980 + 1000 * kCinco);
+        mil.dolares = 1000;
+        mil.credito = 980;
+        mil.tipo = kCinco;
+        mil.paciente = QStringLiteral("HERNANDEZ GARCIA MARIA DE LOS ANGELES");
+        nota(204, 650).credito = 650;
+        nota(205, 2500).cheque = 2500;
+        Nota& mixta = nota(206, 500);
+        mixta.pesos = 300;
+        mixta.credito = 200;
+        Nota& anticipo = nota(207, 1500);
+        anticipo.pesos = 1500;
+        anticipo.codigo = 5002;
+        nota(208, 700).pesos = 700;
+        Nota& prestacion = nota(209, 800);
+        prestacion.pesos = 400;
+        prestacion.prestacion = 400;
+        prestacion.beca = 50;
+        prestacion.matricula = 20260002;
+        Nota& cancelada = nota(210, 555);
+        cancelada.pesos = 555;
+        cancelada.status = QStringLiteral("CA");
+        Nota& otroTipo = nota(211, 700);
+        otroTipo.dolares = 40;
+        otroTipo.tipo = 17.5;
+        for (const Nota& n : notas)
+            sembrar(n, dia);
+        clinica(QStringLiteral("insert into anticipos (campus, expediente, recibo_anticipo, matricula, importe_tot,"
+                               " saldo, pago_inicial) values ('LRV', '00042/26', '1-207', 0, 6000, 3800, 1500)"));
+        clinica(QStringLiteral("insert into estadocuenta (campus, recibo, expediente, matricula, tipo_mov, fecha_mov,"
+                               " concepto, importe, saldo, saldo_ant, recibopago) values ('LRV', '1-207', '00042/26',"
+                               " 0, '1', ?, 'PAGO DE ANTICIPO: CORONA', 6000, 4500, 0, '1-207')"),
+                {dia});
+        clinica(QStringLiteral("insert into abonos (campus, expediente, recibo_anticipo, fecha_mov, concepto, importe,"
+                               " recibopago) values ('LRV', '00042/26', '1-207', ?, 'ABONO', 700, '1-208')"),
+                {dia});
+
+        inst->setSetting(QStringLiteral("Contabilidad"), QStringLiteral("cortebanca"), QStringLiteral("S"));
+        Messages::Script s;
+        RecordingSink sink(RecordingSink::CaptureOutputs);
+        TFRM405 w;
+        w.DateTimePicker1->setFecha(dia);
+        w.DateTimePicker1CloseUp();
+        QCOMPARE(w.rango().texto(), QStringLiteral("RECIBOS DEL 201 AL 211"));
+        w.BitBtn1->click();
+        QCOMPARE(sink.count(), 3);
+
+        const QStringList etiquetas = {
+            QStringLiteral("201 EFECTIVO"),
+            QStringLiteral("202 DOLARES 100   a    17.54321"),
+            QStringLiteral("203 TARJETA / DOLARES 1000   a    17.54321"),
+            QStringLiteral("204 DEPOSITO BANCARIO"),
+            QStringLiteral("205 CHEQUE"),
+            QStringLiteral("206 TARJETA / PESOS"),
+            QStringLiteral("207 EFECTIVO"),
+            QStringLiteral("208 EFECTIVO"),
+            QStringLiteral("209 CON PRESTACION"),
+            QStringLiteral("210 CANCELADA"),
+            QStringLiteral("211 DOLARES 40   a    17.5"),
+        };
+        QCOMPARE(etiquetasDelCorte(), etiquetas);
+
+        // The receipt report prints every label whole, within its column.
+        const RecordingSink::Job& recibos = sink.jobs().at(0);
+        QStringList impresas;
+        for (const kadmo::ReportPage& p : recibos.document.pages)
+            for (const kadmo::ReportPageItem* i : p.findAll(QStringLiteral("FormaPago"))) {
+                // Every word of the label is on the page, whatever lines it took.
+                QCOMPARE(i->lines.join(QLatin1Char(' ')).simplified(), i->text.simplified());
+                impresas << i->text;
+                const QFontMetricsF fm(i->font);
+                for (const QString& l : i->lines)
+                    QVERIFY2(fm.horizontalAdvance(l.trimmed()) <= i->rect.width() + 0.5, qPrintable(l));
+            }
+        QStringList esperadas;
+        for (const QString& e : etiquetas)
+            esperadas << e.section(QLatin1Char(' '), 1);
+        QCOMPARE(impresas, esperadas);
+        QCOMPARE(texto(recibos, QStringLiteral("SaldoFinal")), QStringLiteral("$28,862.03"));
+        QCOMPARE(texto(recibos, QStringLiteral("PagoAnticipo")), QStringLiteral("$1,500.00"));
+
+        const RecordingSink::Job& resumen = sink.jobs().at(1);
+        QCOMPARE(textos(resumen, QStringLiteral("TipoCambio")),
+                 (QStringList{QStringLiteral("17.5"), QStringLiteral("17.54321")}));
+        QCOMPARE(texto(resumen, QStringLiteral("TotalIngresos")), QStringLiteral("$28,862.03"));
+        QCOMPARE(texto(resumen, QStringLiteral("TotalCorte")), QStringLiteral("$27,362.03"));
+        QCOMPARE(cuadraResumen(resumen), QString());
+
+        const QString carpeta = qEnvironmentVariable("KADMO_PDF_CORTE");
+        if (!carpeta.isEmpty()) {
+            QDir().mkpath(carpeta);
+            const char* nombres[] = {"recibos", "resumen", "bancario"};
+            for (int i = 0; i < sink.count(); ++i)
+                kadmo::PdfSink(QDir(carpeta).filePath(QStringLiteral("corte_%1.pdf").arg(QLatin1String(nombres[i]))))
+                    .output(sink.jobs().at(i).document);
+        }
+        QCOMPARE(s.count(), 0);
     }
 };
 

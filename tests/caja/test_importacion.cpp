@@ -327,6 +327,33 @@ private slots:
         QCOMPARE(s.count(), 0);
     }
 
+    // A click on the file found, the one already current: the line takes the click's wording,
+    // with the balances of that file.
+    void clicEnElExpedienteEncontrado()
+    {
+        pacienteAnterior(821, QStringLiteral("821/14"), QStringLiteral("AU"), QStringLiteral("CLIC"),
+                         QStringLiteral("UNICO"), QStringLiteral("EVA"), 150);
+        anterior(QStringLiteral("insert into registrovtas (nota_vta, fecha, status) values ('S0000822', "
+                                "'2019-02-01', 'AU')"));
+        anterior(QStringLiteral("insert into anticipos (nota_vta, expediente, importe_tot, saldo) values "
+                                "('S0000822', '821/14', 50, 50)"));
+        Messages::Script s;
+        auto w = buscar(QStringLiteral("CLIC"), QStringLiteral("UNICO"), QStringLiteral("EVA"));
+        w->show();
+        QCOMPARE(w->PageControl1->currentWidget(), w->TabAnterior);
+        QCOMPARE(campo(DMOdoAnterior->ConsultaAdmision, "EXPEDIENTE"), QStringLiteral("821/14"));
+        QCOMPARE(w->LabelSaldo->text(), QStringLiteral("Se generará un nuevo expediente con saldo de: $200.00"));
+        const QRect fila = w->DBGrid4->visualRect(w->DBGrid4->model()->index(0, 0));
+        QVERIFY(fila.isValid());
+        QTest::mouseClick(w->DBGrid4->viewport(), Qt::LeftButton, {}, fila.center());
+        QCOMPARE(campo(DMOdoAnterior->ConsultaAdmision, "EXPEDIENTE"), QStringLiteral("821/14"));
+        QCOMPARE(w->LabelSaldo->text(), QStringLiteral("Se generará un nuevo expediente con Saldo Total de: $ 200.00"));
+        QVERIFY(!w->PanelSaldo->isHidden());
+        QVERIFY(w->PanelDetalle->isEnabled());
+        QVERIFY(w->BitBtn6->isEnabled());
+        QCOMPARE(s.count(), 0);
+    }
+
     void cancelarPendiente()
     {
         pacienteAnterior(811, QStringLiteral("811/13"), QStringLiteral("PD"), QStringLiteral("PENDIENTE"),

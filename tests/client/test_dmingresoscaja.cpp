@@ -101,7 +101,8 @@ private slots:
         QVERIFY(ic->ConsultaDolares->locate("TIPOCAMBIO", 18.0));
         QCOMPARE(f(ic->ConsultaDolares, "DOLARES"), 10.0);
         QCOMPARE(f(ic->ConsultaDolares, "SUMA"), 180.0);
-        QCOMPARE(f(ic->ConsultaDolares, "COMPLEMENTARIA"), 170.0);
+        // What the dollars and the dollar cheques are worth in pesos over their face value.
+        QCOMPARE(f(ic->ConsultaDolares, "COMPLEMENTARIA"), (10.0 + 5.0) * 18.0 - (10.0 + 5.0));
         QCOMPARE(f(ic->ConsultaDolares, "CHEQUEDLL"), 5.0);
 
         clinica("insert into detallepago (num_caja, nota_vta, idtipo, importe) values (?, 1, 10, 40)", {caja});
