@@ -427,7 +427,11 @@ bool Actualizador::ejecutar()
         titulo(QStringLiteral("Actualizando KADMO, espere un momento..."));
         recuperada = recuperar();
         if (recuperada != Recuperacion::Completada) {
-            if (!m_reanudando) {
+            // Completing a cut update works from the downloads it kept; without them (removed
+            // by hand) they are fetched again.
+            const bool guardadas = m_reanudando && QFileInfo::exists(enActualizacion(kLista))
+                                   && QFileInfo::exists(enActualizacion(kArchivo));
+            if (!guardadas) {
                 // What a run cut before its journal began left behind.
                 quitarDescargas();
                 Conectar();
@@ -702,10 +706,9 @@ void Actualizador::verificarVersion()
 {
     if (m_reanudando) {
         if (m_version != m_versionReanudada)
-            detener(
-                QStringLiteral("Los archivos guardados de la actualización interrumpida son de la versión %1, no de "
-                               "la %2 que se estaba instalando.")
-                    .arg(m_version, m_versionReanudada));
+            detener(QStringLiteral("La publicación es la versión %1, no la %2 que se estaba instalando cuando la "
+                                   "actualización se interrumpió.")
+                        .arg(m_version, m_versionReanudada));
         return;
     }
     const QString instalada = versionInstalada(m_entorno.versionPropia);

@@ -6,7 +6,8 @@
 //   INICIADO <programa> the client would have been started now
 //   FIN <1|0>           the run ended, with the client started or not
 // KADMO_CLAVE_PRUEBA is the publisher's public key (hexadecimal), KADMO_VERSION_PRUEBA the
-// version installed, and KADMO_MATAR_EN=n kills the process with SIGKILL at step n. With
+// version installed, and KADMO_MATAR_EN=n kills the process with SIGKILL at step n
+// (KADMO_MATAR_EN_PASO=<nombre> at the first step of that name). With
 // KADMO_ESPERAR_TRAS_PARADA a stopped run prints "DETENIDA <1|0>" (the database changed or
 // not) and waits, as the window does, until the process is ended.
 #include "platform/app/appcontrol.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const int matarEn = qEnvironmentVariableIntValue("KADMO_MATAR_EN");
+    const QString matarEnPaso = qEnvironmentVariable("KADMO_MATAR_EN_PASO");
     int pasos = 0;
     kadmo::actualizacion::Entorno e;
     e.clavePublica = kadmo::firma::deTexto(qgetenv("KADMO_CLAVE_PRUEBA"), kadmo::firma::kBytesPublica);
@@ -33,7 +35,7 @@ int main(int argc, char** argv)
         ++pasos;
         std::printf("PASO %d %s\n", pasos, qPrintable(paso));
         std::fflush(stdout);
-        if (pasos == matarEn)
+        if (pasos == matarEn || (!matarEnPaso.isEmpty() && paso == matarEnPaso))
             std::raise(SIGKILL);
     };
     kadmo::Messages::Script cajas;

@@ -268,6 +268,38 @@ private slots:
         }
     }
 
+    // Cut after the database changed, with the downloads it kept removed by hand: the next
+    // run fetches them again and completes the update.
+    void aCutUpdateWhoseDownloadsAreGoneIsCompletedFromTheServer()
+    {
+        volverAlInicio();
+        cuentaDe(m_ftp->puerto());
+        {
+            auto h = hijo(0);
+            h->setEnvironment(QStringLiteral("KADMO_MATAR_EN_PASO"), QStringLiteral("hecha SQL3"));
+            QVERIFY(h->start());
+            QVERIFY(h->waitForExit(60000));
+            QVERIFY2(h->killedBySignal(), qPrintable(h->lines().join(QLatin1Char('\n')) + h->errors()));
+        }
+        QCOMPARE(filasDeLaMejora(), 1);
+        for (const QString& f : {actualizacion::kArchivo, actualizacion::kLista})
+            QVERIFY(QFile::remove(enRaiz(QStringLiteral("Update/") + f)));
+        Messages::Script cajas;
+        AppControl::StartRecorder inicios;
+        actualizacion::Entorno e;
+        e.clavePublica = m_claves.publica;
+        e.versionPropia = kInstalada;
+        e.esperar = [](int) {};
+        e.procesar = [] {};
+        actualizacion::Actualizador a(std::move(e));
+        QVERIFY2(a.ejecutar(), qPrintable(cajas.texts().join(QStringLiteral(" | "))));
+        QCOMPARE(cajas.count(), 1);
+        QVERIFY(cajas.last().text.contains(QStringLiteral("se completó")));
+        QCOMPARE(inicios.calls().size(), 1);
+        nuevoEntero(QStringLiteral("descargas quitadas"));
+        volverAlInicio();
+    }
+
     // An updater stopped after the database changed waits with its message; the end of the
     // session (SIGTERM) ends it, and no client is started on the changed database.
     void sigtermEndsAnUpdaterStoppedAfterTheDatabaseStep()
