@@ -63,8 +63,9 @@ QList<Entrada> entradas(void* z, const QString& archivo)
                                           "nada.")
                                .arg(QFileInfo(archivo).fileName(), por, nombre));
         Entrada e;
-        e.nombre = QString(nombre).replace(QLatin1Char('\\'), QLatin1Char('/'));
-        e.carpeta = e.nombre.endsWith(QLatin1Char('/')) || (unix && (modo & kTipo) == kCarpeta);
+        const QString escrito = QString(nombre).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        e.nombre = nombreNormal(escrito);
+        e.carpeta = escrito.endsWith(QLatin1Char('/')) || (unix && (modo & kTipo) == kCarpeta);
         e.ejecutable = unix && (modo & 0111);
         lista.append(e);
         r = unzGoToNextFile(z);
@@ -92,6 +93,14 @@ bool caminoSinEnlaces(const QString& base, const QString& ruta)
     return true;
 }
 } // namespace
+
+QString nombreNormal(const QString& nombre)
+{
+    QString n = QDir::cleanPath(QString(nombre).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    while (n.startsWith(QLatin1String("./")))
+        n = n.mid(2);
+    return n == QLatin1String(".") ? QString() : n;
+}
 
 QString nombreInseguro(const QString& nombre, bool esEnlaceOEspecial)
 {
@@ -122,10 +131,14 @@ QStringList revisar(const QString& archivo)
     return nombres;
 }
 
-QStringList extraer(const QString& archivo, const QString& destino)
+QStringList extraer(const QString& archivo, const QString& destino, const Renombre& renombrar)
 {
     Unz z = abrir(archivo);
-    const QList<Entrada> lista = entradas(z.get(), archivo);
+    QList<Entrada> lista = entradas(z.get(), archivo);
+    if (renombrar)
+        for (Entrada& e : lista)
+            if (!e.carpeta)
+                e.nombre = renombrar(e.nombre);
     const QString base = QDir(destino).absolutePath();
     const QString nombreZip = QFileInfo(archivo).fileName();
     for (const Entrada& e : lista) {

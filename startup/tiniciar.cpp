@@ -2,7 +2,6 @@
 
 #include "administrador.h"
 #include "client/data/conexionconfig.h"
-#include "client/data/tdmconexion.h"
 #include "client/data/tdmlocal.h"
 #include "client/shell/asistente.h"
 #include "client/shell/iconoprograma.h"
@@ -10,6 +9,8 @@
 #include "client/shell/localrows.h"
 #include "client/shell/tfrmcontrolpanel.h"
 #include "platform/app/clock.h"
+#include "platform/data/connection.h"
+#include "platform/data/dataset.h"
 #include "platform/data/dberror.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
@@ -23,6 +24,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -103,6 +105,17 @@ QString hms(const QTime& t, bool doce, int parte)
     return QString::number(parte == 0 ? v->h : parte == 1 ? v->m : v->s);
 }
 
+// The wizard's connections name their databases by the installation's fixed paths, with the
+// installation's database account.
+std::unique_ptr<kadmo::Connection> conexionFija(const QString& nombre, const QString& ruta)
+{
+    const ConexionConfig cuenta = ConexionConfig::load();
+    auto c = std::make_unique<kadmo::Connection>(nombre, kadmo::DriverKind::Firebird);
+    c->setParams({QStringLiteral("Database=") + kadmo::Paths::resolve(ruta),
+                  QStringLiteral("User_Name=") + cuenta.usuario, QStringLiteral("Password=") + cuenta.password});
+    return c;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- creation
@@ -115,7 +128,9 @@ TIniciar::TIniciar(QWidget* parent) : QDialog(parent), Ini0(kadmo::Paths::settin
     setWindowIcon(kadmo::shell::iconoDelPrograma());
 
     Local = std::make_unique<TDMLocal>();
-    Conexion = std::make_unique<TDMConexion>([this] { return &Ini0; }, Local.get());
+    FBLocal = conexionFija(QStringLiteral("FBLocal"), QStringLiteral("C:\\KADMO\\DataBase\\BD_LOCAL.GDB"));
+    FBodonto = conexionFija(QStringLiteral("FBodonto"), QStringLiteral("C:\\KADMO\\DataBase\\BD_ODONTOLOGIA.GDB"));
+    Local->setDefinedConnection(FBLocal.get());
     RE = new LocalRowsEditor(LocalRowsEditor::Datasets{Local->Firebird, Local->Informix, Local->Recibos, Local->Qry000},
                              LocalRowsEditor::Host::SetUp, this);
 
@@ -164,18 +179,27 @@ TIniciar::TIniciar(QWidget* parent) : QDialog(parent), Ini0(kadmo::Paths::settin
     SpinEdit2->setEnabled(CheckBox9->isChecked());
     if (!CheckBox9->isChecked())
         SpinEdit2->setValue(0);
-    // 7.
-    Conexion->DataModuleCreate();
+    // 7. Each connection on its own: one that does not open is told, and the wizard goes on.
+    for (const auto& [c, archivo] : {std::pair{FBLocal.get(), QStringLiteral("BD_LOCAL.GDB")},
+                                     std::pair{FBodonto.get(), QStringLiteral("BD_ODONTOLOGIA.GDB")}}) {
+        try {
+            c->open();
+        } catch (const kadmo::DbError& e) {
+            Messages::failure(QStringLiteral("No se pudo abrir la base de datos %1; la configuración del equipo se "
+                                             "puede escribir, pero no lo que se guarda en esa base.")
+                                  .arg(archivo),
+                              e.message());
+        }
+    }
     RE->Recibos();
     RE->reopenConnectionRows();
 }
 
 TIniciar::~TIniciar()
 {
-    if (Conexion) {
-        for (kadmo::Connection* c : {Conexion->FBOdonto, Conexion->FBFinanzas, Conexion->FBLocal})
+    for (kadmo::Connection* c : {FBodonto.get(), FBLocal.get()})
+        if (c)
             c->close();
-    }
     if (Iniciar == this)
         Iniciar = nullptr;
 }
@@ -733,10 +757,21 @@ bool TIniciar::crearAdministrador()
     const QString usuario = Edit4->text().trimmed();
     QString existente;
     try {
-        if (!Conexion->FBOdonto->connected())
-            Conexion->applyLocalRows();
+        // The clinic the connection rows name now, corrections of page 5 included: on a
+        // server it is not the local file.
+        kadmo::Dataset& filas = *Local->Firebird1;
+        filas.reopen();
+        for (filas.first(); !filas.eof(); filas.next())
+            if (filas.fieldByName(QStringLiteral("BASE")).asString() == QLatin1String("Odontologia")) {
+                const QString ruta = kadmo::Paths::resolve(filas.fieldByName(QStringLiteral("RUTA")).asString());
+                if (!ruta.trimmed().isEmpty()) {
+                    FBodonto->close();
+                    FBodonto->setParam(QStringLiteral("Database"), ruta);
+                }
+                break;
+            }
         const administrador::Resultado r
-            = administrador::crear(*Conexion->FBOdonto, {usuario, Edit4a->text(), Edit6->text().toUpper()}, &existente);
+            = administrador::crear(*FBodonto, {usuario, Edit4a->text(), Edit6->text().toUpper()}, &existente);
         Messages::information(administrador::mensaje(r, usuario, existente));
         return true;
     } catch (const std::exception& e) {

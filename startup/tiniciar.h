@@ -19,8 +19,11 @@ class QSpinBox;
 class QSystemTrayIcon;
 class QTabWidget;
 class QTimeEdit;
-class TDMConexion;
 class TDMLocal;
+
+namespace kadmo {
+class Connection;
+}
 
 // The set-up program's one window: a five-page wizard that writes the workstation's settings
 // file, edits the local connection rows and receipt copies, and gives a new clinic database
@@ -47,7 +50,10 @@ public:
     kadmo::IniFile Ini0;
     QString skintheme;
     std::unique_ptr<TDMLocal> Local;
-    std::unique_ptr<TDMConexion> Conexion;
+    // The wizard's own two connections, on the installation's fixed paths: the local
+    // configuration database and the clinic database the administrator goes to.
+    std::unique_ptr<kadmo::Connection> FBLocal;
+    std::unique_ptr<kadmo::Connection> FBodonto;
     LocalRowsEditor* RE = nullptr;
     QList<QPixmap> Imagenes; // the twelve pictures of the resource library
     QSystemTrayIcon* Icono = nullptr;

@@ -10,12 +10,21 @@
 #include "platform/security/firma.h"
 #include "platform/ui/messages.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace kadmo::actualizacion {
 
@@ -72,13 +81,174 @@ bool dentroDe(const QString& ruta, const QString& raiz)
     const QString r = QDir::cleanPath(raiz);
     return QDir::cleanPath(ruta).startsWith(r + QLatin1Char('/'));
 }
+
+bool mismoNombre(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+// The files of the update folder that are the workstation's own: no archive replaces them.
+bool propioDeLaEstacion(const QString& nombre)
+{
+    for (const QString& propio :
+         {QStringLiteral("update.per"), QFileInfo(Paths::updaterProgram()).fileName(), kDiario, kInstalada, kClave})
+        if (mismoNombre(nombre, propio))
+            return true;
+    return false;
+}
+
+// An entry's name as it is written to disk: the installation's programs by their own names
+// (KADMO.exe is the client), as the list's names are.
+QString nombreEnDisco(const QString& entrada)
+{
+    const qsizetype barra = entrada.lastIndexOf(QLatin1Char('/'));
+    return entrada.left(barra + 1) + Paths::programName(entrada.mid(barra + 1));
+}
+
+bool escribirSeguro(const QString& archivo, const QByteArray& datos)
+{
+    QFile f(archivo + QStringLiteral(".nuevo"));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(datos) != datos.size() || !f.flush())
+        return false;
+    ::fsync(f.handle());
+    f.close();
+    QFile::remove(archivo);
+    return QFile::rename(f.fileName(), archivo);
+}
 } // namespace
+
+namespace {
+int g_terminacion[2] = {-1, -1};
+
+void alTerminar(int)
+{
+    const int guardado = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_terminacion[1], &byte, 1);
+    errno = guardado;
+}
+} // namespace
+
+void atenderTerminacion()
+{
+    if (!QCoreApplication::instance())
+        return;
+    if (g_terminacion[0] < 0) {
+        if (::pipe2(g_terminacion, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        auto* aviso = new QSocketNotifier(g_terminacion[0], QSocketNotifier::Read, QCoreApplication::instance());
+        QObject::connect(aviso, &QSocketNotifier::activated, aviso, [] {
+            char byte = 0;
+            while (::read(g_terminacion[0], &byte, 1) == 1) {
+            }
+            qWarning("Actualización: SIGTERM recibida; el programa de actualización termina.");
+            QCoreApplication::exit(0);
+        });
+    }
+    struct sigaction accion {};
+    accion.sa_handler = alTerminar;
+    sigemptyset(&accion.sa_mask);
+    accion.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &accion, nullptr);
+}
+
+QString versionInstalada(const QString& versionPropia)
+{
+    const IniFile ini(enActualizacion(kInstalada));
+    const QString v = ini.readString(QStringLiteral("KADMO"), QStringLiteral("version")).trimmed();
+    return v.isEmpty() ? versionPropia.trimmed() : v;
+}
+
+int compararVersiones(const QString& a, const QString& b)
+{
+    const QStringList x = a.trimmed().split(QLatin1Char('.'));
+    const QStringList y = b.trimmed().split(QLatin1Char('.'));
+    for (qsizetype i = 0; i < qMax(x.size(), y.size()); ++i) {
+        const QString p = i < x.size() ? x[i] : QStringLiteral("0");
+        const QString q = i < y.size() ? y[i] : QStringLiteral("0");
+        bool okP = false, okQ = false;
+        const qlonglong np = p.toLongLong(&okP), nq = q.toLongLong(&okQ);
+        const int c = okP && okQ ? (np < nq ? -1 : np > nq ? 1 : 0) : p.compare(q);
+        if (c != 0)
+            return c < 0 ? -1 : 1;
+    }
+    return 0;
+}
+
+QByteArray claveDeLaInstalacion(const QByteArray& compilada, QString* porQue)
+{
+    QByteArray clave = firma::deTexto(compilada, firma::kBytesPublica);
+    if (clave.size() == firma::kBytesPublica)
+        return clave;
+    const QString archivo = enActualizacion(kClave);
+    const QFileInfo info(archivo);
+    if (!info.isFile()) {
+        *porQue = QStringLiteral("Este programa de actualización no tiene la clave de publicación de KADMO (ni el "
+                                 "archivo %1 junto a él); no se instaló nada.")
+                      .arg(kClave);
+        return {};
+    }
+    const bool dueno = info.ownerId() == ::getuid() || info.ownerId() == 0;
+    if (!dueno || (info.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther))) {
+        *porQue = QStringLiteral("El archivo de la clave de publicación %1 puede modificarlo alguien más que su "
+                                 "dueño; no se confía en él y no se instaló nada.")
+                      .arg(archivo);
+        return {};
+    }
+    QFile f(archivo);
+    if (f.open(QIODevice::ReadOnly))
+        clave = firma::deTexto(f.readAll().trimmed(), firma::kBytesPublica);
+    if (clave.size() != firma::kBytesPublica) {
+        *porQue = QStringLiteral("El archivo %1 no tiene una clave de publicación válida; no se instaló nada.")
+                      .arg(archivo);
+        return {};
+    }
+    return clave;
+}
+
+// The steps of a run that change the installation, written down (and on disk) before each
+// is taken, so that a run cut by a crash or a power failure can be put back or completed.
+// One line each, fields separated by tabs:
+//   inicio V        the run installs version V
+//   creado F        F is about to be written in the update folder
+//   aparte R A      R is about to be kept aside as A
+//   nuevo R         the new R is about to take its place
+//   base K          the upgrade statement K is about to run
+//   hecha K         K is committed
+//   confirmado      every file is in place: what follows is only clean-up
+class Actualizador::Diario {
+public:
+    static QString ruta() { return enActualizacion(kDiario); }
+    static bool existe() { return QFileInfo::exists(ruta()); }
+
+    static QStringList leer()
+    {
+        QFile f(ruta());
+        QStringList lineas;
+        if (f.open(QIODevice::ReadOnly))
+            for (const QByteArray& l : f.readAll().split('\n'))
+                if (!l.trimmed().isEmpty())
+                    lineas.append(QString::fromUtf8(l));
+        return lineas;
+    }
+
+    // False when the line could not be made durable (a full disk): the step is not taken.
+    bool anotar(const QStringList& campos)
+    {
+        QFile f(ruta());
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+            return false;
+        const QByteArray linea = campos.join(QLatin1Char('\t')).toUtf8() + '\n';
+        if (f.write(linea) != linea.size() || !f.flush())
+            return false;
+        return ::fsync(f.handle()) == 0;
+    }
+
+    static void borrar() { QFile::remove(ruta()); }
+};
 
 // What the run changed in the installation, so that a stop puts it back: each replaced or
 // removed file is first renamed beside itself, and renamed back on a stop.
 class Actualizador::Colocacion {
 public:
-    explicit Colocacion(const Entorno& entorno) : m_entorno(entorno) {}
+    Colocacion(const Entorno& entorno, Diario& diario) : m_entorno(entorno), m_diario(diario) {}
 
     // Copies `origen` over `destino`, the old file kept aside; the copy is read back.
     // Returns why it failed, empty when it went through.
@@ -102,11 +272,17 @@ public:
             QFile::remove(nuevo);
             return por;
         }
+        if (!m_diario.anotar({QStringLiteral("nuevo"), destino})) {
+            QFile::remove(nuevo);
+            return QStringLiteral("no se pudo anotar el paso en el diario de la actualización");
+        }
         if (!QFile::rename(nuevo, destino)) {
             QFile::remove(nuevo);
             return QStringLiteral("no se pudo poner %1 en su lugar").arg(destino);
         }
         m_colocados.append(destino);
+        if (m_entorno.alPaso)
+            m_entorno.alPaso(QStringLiteral("colocado ") + QFileInfo(destino).fileName());
         return QString();
     }
 
@@ -144,6 +320,7 @@ public:
 
 private:
     const Entorno& m_entorno;
+    Diario& m_diario;
     QStringList m_colocados;
     QList<QPair<QString, QString>> m_apartados; // file, where it was kept
 
@@ -159,9 +336,13 @@ private:
             }
         const QString aparte = ruta + QStringLiteral(".anterior");
         QFile::remove(aparte);
+        if (!m_diario.anotar({QStringLiteral("aparte"), ruta, aparte}))
+            return QStringLiteral("no se pudo anotar el paso en el diario de la actualización");
         if (!QFile::rename(ruta, aparte))
             return QStringLiteral("no se pudo apartar %1").arg(ruta);
         m_apartados.append({ruta, aparte});
+        if (m_entorno.alPaso)
+            m_entorno.alPaso(QStringLiteral("apartado ") + QFileInfo(ruta).fileName());
         return QString();
     }
 };
@@ -178,7 +359,8 @@ struct Actualizador::Plan {
 };
 
 Actualizador::Actualizador(Entorno entorno)
-    : m_entorno(std::move(entorno)), m_colocacion(std::make_unique<Colocacion>(m_entorno))
+    : m_entorno(std::move(entorno)), m_diario(std::make_unique<Diario>()),
+      m_colocacion(std::make_unique<Colocacion>(m_entorno, *m_diario))
 {}
 
 Actualizador::~Actualizador() = default;
@@ -204,65 +386,119 @@ void Actualizador::procesar()
         m_entorno.procesar();
 }
 
+void Actualizador::paso(const QString& nombre)
+{
+    if (m_entorno.alPaso)
+        m_entorno.alPaso(nombre);
+}
+
 void Actualizador::detener(const QString& texto, const QString& detalleTecnico)
 {
-    Messages::failure(texto, detalleTecnico);
+    if (m_baseTocada)
+        Messages::failure(texto
+                              + QStringLiteral(" La base de datos ya cambió, así que lo que se colocó se queda y KADMO "
+                                               "no se iniciará hasta que la actualización se complete: ejecute de "
+                                               "nuevo la actualización para completarla."),
+                          detalleTecnico);
+    else
+        Messages::failure(texto, detalleTecnico);
     throw Parada{};
+}
+
+void Actualizador::detenerColocando(const QString& causa, const QString& detalleTecnico)
+{
+    detener(m_baseTocada
+                ? causa + QLatin1Char('.')
+                : causa + QStringLiteral("; la actualización se deshizo y KADMO sigue con la versión anterior."),
+            detalleTecnico);
 }
 
 bool Actualizador::ejecutar()
 {
     m_detenida = false;
+    m_baseTocada = false;
+    m_reanudando = false;
+    m_mejoraCorrida = false;
+    m_hechas.clear();
+    m_version.clear();
+    Recuperacion recuperada = Recuperacion::Nada;
     try {
         procesar();
         titulo(QStringLiteral("Actualizando KADMO, espere un momento..."));
-        Conectar();
-        Bajar(enActualizacion(kArchivo));
-        Bajar(enActualizacion(kArchivo + kFirma), false);
-        QFile::remove(enActualizacion(kLista));
-        Bajar(enActualizacion(kLista));
-        Bajar(enActualizacion(kLista + kFirma), false);
-        verificarFirmas();
-        const Plan plan = planear();
-
-        for (const auto& [seccion, nombres] : plan.secciones) {
-            if (seccion == QLatin1String("app")) {
-                ExtraerArchivos(nombres);
-            } else if (seccion == QLatin1String("help")) {
-                for (const QString& n : nombres)
-                    copiar(n + QStringLiteral(".chm"),
-                           QStringLiteral("C:\\KADMO\\HelpFile\\") + n + QStringLiteral(".chm"));
-            } else if (seccion == QLatin1String("ini")) {
-                for (const QString& n : nombres)
-                    copiar(n + QStringLiteral(".ini"), QStringLiteral("C:\\KADMO\\ini\\") + n + QStringLiteral(".ini"));
-            } else if (seccion == QLatin1String("images")) {
-                for (const QString& n : nombres)
-                    copiar(n, QStringLiteral("C:\\KADMO\\images\\KADMO\\") + n);
-            } else if (seccion == QLatin1String("dll")) {
-                for (const QString& n : nombres)
-                    copiar(n + QStringLiteral(".dll"), QStringLiteral("C:\\KADMO\\Ini\\") + n + QStringLiteral(".dll"));
-            } else if (seccion == QLatin1String("sql")) {
-                SQLFiles(nombres);
-            } else if (seccion == QLatin1String("delete")) {
-                DeleteFiles(nombres);
+        recuperada = recuperar();
+        if (recuperada != Recuperacion::Completada) {
+            // Completing a cut update works from the downloads it kept; without them (removed
+            // by hand) they are fetched again.
+            const bool guardadas = m_reanudando && QFileInfo::exists(enActualizacion(kLista))
+                                   && QFileInfo::exists(enActualizacion(kArchivo));
+            if (!guardadas) {
+                // What a run cut before its journal began left behind.
+                quitarDescargas();
+                Conectar();
+                Bajar(enActualizacion(kArchivo));
+                Bajar(enActualizacion(kArchivo + kFirma), false);
+                QFile::remove(enActualizacion(kLista));
+                Bajar(enActualizacion(kLista));
+                Bajar(enActualizacion(kLista + kFirma), false);
+                paso(QStringLiteral("descargado"));
             }
-            procesar();
+            verificarFirmas();
+            verificarVersion();
+            const Plan plan = planear();
+            if (!m_reanudando && !m_diario->anotar({QStringLiteral("inicio"), m_version}))
+                detener(QStringLiteral("No se pudo escribir el diario de la actualización en %1 (¿disco lleno?); no "
+                                       "se instaló nada.")
+                            .arg(carpetaDeActualizacion()));
+            paso(QStringLiteral("inicio"));
+
+            for (const auto& [seccion, nombres] : plan.secciones) {
+                if (seccion == QLatin1String("app")) {
+                    ExtraerArchivos(nombres);
+                } else if (seccion == QLatin1String("help")) {
+                    for (const QString& n : nombres)
+                        copiar(n + QStringLiteral(".chm"),
+                               QStringLiteral("C:\\KADMO\\HelpFile\\") + n + QStringLiteral(".chm"));
+                } else if (seccion == QLatin1String("ini")) {
+                    for (const QString& n : nombres)
+                        copiar(n + QStringLiteral(".ini"),
+                               QStringLiteral("C:\\KADMO\\ini\\") + n + QStringLiteral(".ini"));
+                } else if (seccion == QLatin1String("images")) {
+                    for (const QString& n : nombres)
+                        copiar(n, QStringLiteral("C:\\KADMO\\images\\KADMO\\") + n);
+                } else if (seccion == QLatin1String("dll")) {
+                    for (const QString& n : nombres)
+                        copiar(n + QStringLiteral(".dll"),
+                               QStringLiteral("C:\\KADMO\\Ini\\") + n + QStringLiteral(".dll"));
+                } else if (seccion == QLatin1String("sql")) {
+                    SQLFiles(nombres);
+                } else if (seccion == QLatin1String("delete")) {
+                    DeleteFiles(nombres);
+                }
+                procesar();
+            }
+            if (m_ftp)
+                m_ftp->desconectar();
+            if (alPosicion)
+                alPosicion(0);
+            Asistente();
         }
-        if (m_ftp)
-            m_ftp->desconectar();
-        if (alPosicion)
-            alPosicion(0);
-        Asistente();
     } catch (const Parada&) {
         m_detenida = true;
         if (m_ftp)
             m_ftp->desconectar();
-        m_colocacion->deshacer();
-        limpiar();
+        if (!m_baseTocada) {
+            m_colocacion->deshacer();
+            limpiar();
+            Diario::borrar();
+        }
         if (alPosicion)
             alPosicion(0);
         return false;
     }
+    if (recuperada == Recuperacion::Completada || m_reanudando)
+        Messages::information(
+            QStringLiteral("La actualización a la versión %1, que había quedado interrumpida, se completó.")
+                .arg(m_reanudando ? m_versionReanudada : m_version));
     if (!AppControl::startProgram(Paths::clientProgram())) {
         Messages::failure(QStringLiteral("KADMO quedó actualizado, pero no se pudo iniciar. Inícielo de nuevo."),
                           Paths::clientProgram());
@@ -271,11 +507,114 @@ bool Actualizador::ejecutar()
     return true;
 }
 
+// The journal of a run that did not end: every file back as it was before it, the last
+// change first.
+void Actualizador::restaurar(const QStringList& lineas)
+{
+    QSet<QString> conAparte;
+    for (const QString& l : lineas) {
+        const QStringList c = l.split(QLatin1Char('\t'));
+        if (c.size() >= 3 && c[0] == QLatin1String("aparte"))
+            conAparte.insert(c[1]);
+    }
+    for (auto it = lineas.crbegin(); it != lineas.crend(); ++it) {
+        const QStringList c = it->split(QLatin1Char('\t'));
+        if (c.size() >= 2 && c[0] == QLatin1String("nuevo")) {
+            QFile::remove(c[1] + QStringLiteral(".nuevo"));
+            if (!conAparte.contains(c[1]))
+                QFile::remove(c[1]);
+        } else if (c.size() >= 3 && c[0] == QLatin1String("aparte")) {
+            QFile::remove(c[1] + QStringLiteral(".nuevo"));
+            if (QFileInfo::exists(c[2])) {
+                QFile::remove(c[1]);
+                QFile::rename(c[2], c[1]);
+            }
+        } else if (c.size() >= 2 && c[0] == QLatin1String("creado")) {
+            QFile::remove(c[1]);
+        }
+    }
+}
+
+void Actualizador::quitarDescargas()
+{
+    for (const QString& f : {kArchivo, kArchivo + kFirma, kLista, kLista + kFirma}) {
+        QFile::remove(enActualizacion(f));
+        QFile::remove(enActualizacion(f + QStringLiteral(".descarga")));
+    }
+}
+
+Actualizador::Recuperacion Actualizador::recuperar()
+{
+    if (!Diario::existe())
+        return Recuperacion::Nada;
+    const QStringList lineas = Diario::leer();
+    QString version;
+    QStringList bases;
+    QStringList hechas;
+    bool confirmado = false;
+    for (const QString& l : lineas) {
+        const QStringList c = l.split(QLatin1Char('\t'));
+        if (c[0] == QLatin1String("inicio") && c.size() >= 2)
+            version = c[1];
+        else if (c[0] == QLatin1String("base") && c.size() >= 2)
+            bases.append(c[1]);
+        else if (c[0] == QLatin1String("hecha") && c.size() >= 2)
+            hechas.append(c[1]);
+        else if (c[0] == QLatin1String("confirmado"))
+            confirmado = true;
+    }
+    paso(QStringLiteral("recuperar"));
+    if (confirmado) {
+        // Every file was in place: only the clean-up was left.
+        for (const QString& l : lineas) {
+            const QStringList c = l.split(QLatin1Char('\t'));
+            if (c.size() >= 3 && c[0] == QLatin1String("aparte"))
+                QFile::remove(c[2]);
+            else if (c.size() >= 2 && c[0] == QLatin1String("creado"))
+                QFile::remove(c[1]);
+        }
+        quitarDescargas();
+        escribirSeguro(enActualizacion(kInstalada), "[KADMO]\r\nversion=" + version.toUtf8() + "\r\n");
+        Diario::borrar();
+        m_version = version;
+        return Recuperacion::Completada;
+    }
+    restaurar(lineas);
+    if (bases.isEmpty()) {
+        quitarDescargas();
+        Diario::borrar();
+        Messages::information(
+            QStringLiteral("La actualización a la versión %1 se interrumpió antes de cambiar la base de datos; se "
+                           "restauraron los archivos de la versión anterior.")
+                .arg(version));
+        return Recuperacion::Restaurada;
+    }
+    // The database went ahead: the files follow it, from the downloads the run kept. The
+    // journal starts again from what the database holds.
+    Diario::borrar();
+    QStringList nuevo{QStringLiteral("inicio\t") + version};
+    for (const QString& b : bases)
+        nuevo.append(QStringLiteral("base\t") + b);
+    for (const QString& h : hechas)
+        nuevo.append(QStringLiteral("hecha\t") + h);
+    for (const QString& l : nuevo)
+        if (!m_diario->anotar(l.split(QLatin1Char('\t'))))
+            break;
+    m_reanudando = true;
+    m_baseTocada = true;
+    m_versionReanudada = version;
+    m_hechas = hechas;
+    return Recuperacion::Reanudar;
+}
+
 bool Actualizador::terminarTrasParada()
 {
     if (!m_detenida)
         return true;
     m_detenida = false;
+    // The old client does not run on the upgraded database.
+    if (m_baseTocada)
+        return false;
     if (!QFileInfo(Paths::clientProgram()).isFile())
         return false;
     if (AppControl::startProgram(Paths::clientProgram(), {kTrasFalla}))
@@ -333,19 +672,57 @@ void Actualizador::verificarFirmas()
     const QString lista = enActualizacion(kLista);
     const QString archivo = enActualizacion(kArchivo);
     if (m_entorno.clavePublica.size() != firma::kBytesPublica)
-        detener(QStringLiteral("Este programa de actualización no tiene la clave de publicación de KADMO; no se "
-                               "instaló nada."));
+        detener(m_entorno.sinClave.isEmpty()
+                    ? QStringLiteral("Este programa de actualización no tiene la clave de publicación de KADMO; no se "
+                                     "instaló nada.")
+                    : m_entorno.sinClave);
     if (!QFileInfo::exists(lista))
         detener(QStringLiteral("No se pudo obtener la lista de descarga %1; no se instaló nada.").arg(kLista));
     if (!firma::verificarArchivo(lista, lista + kFirma, m_entorno.clavePublica))
         detener(QStringLiteral("La lista de descarga %1 no tiene una firma válida de KADMO; no se instaló nada.")
                     .arg(kLista));
+    // The signed list names its version and its archive: a signed file of another
+    // publication does not pass for one of this.
+    const IniFile ini(lista);
+    m_version = ini.readString(kPublicacion, QStringLiteral("version")).trimmed();
+    const QByteArray esperada = ini.readString(kPublicacion, kArchivo).trimmed().toLatin1().toLower();
+    if (m_version.isEmpty() || esperada.isEmpty())
+        detener(QStringLiteral("La lista de descarga %1 no nombra la versión que publica ni su archivo; no se instaló "
+                               "nada.")
+                    .arg(kLista));
     if (QFileInfo::exists(archivo)) {
         if (!firma::verificarArchivo(archivo, archivo + kFirma, m_entorno.clavePublica))
             detener(
                 QStringLiteral("El archivo %1 no tiene una firma válida de KADMO; no se instaló nada.").arg(kArchivo));
+        if (huella(archivo).toHex() != esperada)
+            detener(QStringLiteral("El archivo %1 no es el de la publicación %2 que nombra la lista de descarga; no se "
+                                   "instaló nada.")
+                        .arg(kArchivo, m_version));
         m_verificados.append(QFileInfo(archivo).fileName().toLower());
     }
+}
+
+void Actualizador::verificarVersion()
+{
+    if (m_reanudando) {
+        if (m_version != m_versionReanudada)
+            detener(QStringLiteral("La publicación es la versión %1, no la %2 que se estaba instalando cuando la "
+                                   "actualización se interrumpió.")
+                        .arg(m_version, m_versionReanudada));
+        return;
+    }
+    const QString instalada = versionInstalada(m_entorno.versionPropia);
+    if (instalada.isEmpty())
+        return;
+    const int c = compararVersiones(m_version, instalada);
+    if (c < 0)
+        detener(QStringLiteral("La publicación del servidor es la versión %1, anterior a la instalada (%2); no se "
+                               "instaló nada.")
+                    .arg(m_version, instalada));
+    if (c == 0 && !m_entorno.deNuevo)
+        detener(QStringLiteral("La publicación del servidor es la versión %1, la que ya está instalada; no se instaló "
+                               "nada.")
+                    .arg(m_version));
 }
 
 Actualizador::Plan Actualizador::planear()
@@ -404,18 +781,19 @@ void Actualizador::ExtraerArchivos(const QStringList& nombres)
             detener(QStringLiteral("El archivo %1 no viene de una publicación firmada de KADMO; no se instaló nada.")
                         .arg(n + QStringLiteral(".zip")));
         try {
-            // The account file and the updater itself are the workstation's own.
-            for (const QString& e : zip::revisar(archivo)) {
-                const QString destino = QFileInfo(e).fileName();
-                if (!e.contains(QLatin1Char('/'))
-                    && (destino.compare(QLatin1String("update.per"), Qt::CaseInsensitive) == 0
-                        || Paths::programName(destino).compare(QFileInfo(Paths::updaterProgram()).fileName(),
-                                                               Qt::CaseInsensitive)
-                               == 0))
+            // The account file, the updater itself and its journal are the workstation's own.
+            const QStringList entradas = zip::revisar(archivo);
+            for (const QString& e : entradas) {
+                const QString destino = nombreEnDisco(e);
+                if (!destino.contains(QLatin1Char('/')) && propioDeLaEstacion(destino))
                     detener(QStringLiteral("El archivo %1 trae %2, que no se reemplaza; no se instaló nada.")
                                 .arg(n + QStringLiteral(".zip"), e));
             }
-            const QStringList escritos = zip::extraer(archivo, carpetaDeActualizacion());
+            for (const QString& e : entradas)
+                if (!m_diario->anotar(
+                        {QStringLiteral("creado"), carpetaDeActualizacion() + QLatin1Char('/') + nombreEnDisco(e)}))
+                    detenerColocando(QStringLiteral("No se pudo escribir el diario de la actualización"));
+            const QStringList escritos = zip::extraer(archivo, carpetaDeActualizacion(), nombreEnDisco);
             for (const QString& e : escritos) {
                 m_creados.append(e);
                 if (QFileInfo(e).path() == QFileInfo(archivo).path())
@@ -424,6 +802,7 @@ void Actualizador::ExtraerArchivos(const QStringList& nombres)
         } catch (const zip::ZipError& e) {
             detener(e.texto(), e.detalle());
         }
+        paso(QStringLiteral("extraido ") + n);
         procesar();
         detalle(QStringLiteral("Extrayendo archivo..."));
         procesar();
@@ -437,7 +816,7 @@ void Actualizador::copiar(const QString& origen, const QString& destino)
     const QString desde = enActualizacion(origen);
     const QString hacia = Paths::resolve(destino);
     if (const QString por = m_colocacion->colocar(desde, hacia); !por.isEmpty())
-        detener(QStringLiteral("No se pudo copiar %1 a su carpeta; la actualización se deshizo.").arg(origen), por);
+        detenerColocando(QStringLiteral("No se pudo copiar %1 a su carpeta").arg(origen), por);
     QFile::remove(desde);
 }
 
@@ -456,20 +835,32 @@ void Actualizador::actualizarBase()
     procesar();
     const IniFile sql(Paths::resolve(QStringLiteral("C:\\KADMO\\Sql\\sql.ini")));
     const IniFile cuenta(Paths::resolve(QStringLiteral("C:\\KADMO\\Ini\\conexion.ini")));
+    const QString usuario
+        = cuenta.readString(QStringLiteral("Firebird"), QStringLiteral("usuario"), QStringLiteral("SYSDBA"));
+    QString password = cuenta.readString(QStringLiteral("Firebird"), QStringLiteral("password"));
+    // The engine's factory password stands in only when the installation names none, and
+    // says so.
+    QString avisoCuenta;
+    if (password.isEmpty()) {
+        password = QStringLiteral("masterkey");
+        avisoCuenta = QStringLiteral("conexion.ini no tiene la contraseña de la base de datos; se usó la de fábrica "
+                                     "de Firebird");
+        qWarning("Actualización: %s.", qPrintable(avisoCuenta));
+    }
     Connection base(QStringLiteral("Actualizacion"), DriverKind::Firebird);
     base.setParams(
         {QStringLiteral("Database=") + Paths::resolve(QStringLiteral("C:\\KADMO\\DataBase\\BD_ODONTOLOGIA.GDB")),
-         QStringLiteral("User_Name=")
-             + cuenta.readString(QStringLiteral("Firebird"), QStringLiteral("usuario"), QStringLiteral("SYSDBA")),
-         QStringLiteral("Password=")
-             + cuenta.readString(QStringLiteral("Firebird"), QStringLiteral("password"), QStringLiteral("masterkey"))});
+         QStringLiteral("User_Name=") + usuario, QStringLiteral("Password=") + password});
     QString paso;
+    QStringList hechas = m_hechas;
     try {
         base.open();
         QSqlDatabase db = base.database();
         bool aplicada = false;
         const QString consulta = sql.readString(QStringLiteral("sql"), QStringLiteral("SQL1")).trimmed();
-        if (!consulta.isEmpty()) {
+        // Completing an interrupted upgrade: it goes on after its last statement committed,
+        // as its first statements already make SQL1 find it.
+        if (!consulta.isEmpty() && hechas.isEmpty()) {
             paso = QStringLiteral("SQL1");
             QSqlQuery q(db);
             if (!q.exec(consulta))
@@ -477,32 +868,50 @@ void Actualizador::actualizarBase()
             aplicada = q.next();
         }
         if (!aplicada) {
-            // All three or none: a half-applied upgrade would fail again at every later try.
-            base.startTransaction();
+            // Each statement on its own: the engine does not let a transaction fill the
+            // table it created.
             for (const char* clave : {"SQL2", "SQL3", "SQL4"}) {
                 const QString texto = sql.readString(QStringLiteral("sql"), QLatin1String(clave)).trimmed();
-                if (texto.isEmpty())
+                if (texto.isEmpty() || hechas.contains(QLatin1String(clave)))
                     continue;
                 paso = QLatin1String(clave);
-                QSqlQuery q(db);
-                if (!q.exec(texto))
-                    throw DbError::fromDriver(q.lastError().text());
+                if (!m_diario->anotar({QStringLiteral("base"), paso}))
+                    throw DbError::fromDriver(QStringLiteral("no se pudo anotar el paso en el diario"));
+                this->paso(QStringLiteral("base ") + paso);
+                base.startTransaction();
+                {
+                    QSqlQuery q(db);
+                    if (!q.exec(texto))
+                        throw DbError::fromDriver(q.lastError().text());
+                }
+                base.commit();
+                m_baseTocada = true;
+                m_mejoraCorrida = true;
+                hechas.append(paso);
+                m_diario->anotar({QStringLiteral("hecha"), paso});
+                this->paso(QStringLiteral("hecha ") + paso);
             }
-            paso = QStringLiteral("COMMIT");
-            base.commit();
         }
         base.close();
+        atenderTerminacion();
     } catch (const DbError& e) {
         if (base.inTransaction())
             base.rollback();
         base.close();
-        detener(QStringLiteral("No se pudo actualizar la base de datos (%1); no se aplicó ningún cambio y la "
-                               "actualización se deshizo.")
-                    .arg(paso.isEmpty() ? QStringLiteral("conexión") : paso),
-                e.message());
+        atenderTerminacion();
+        const QString detalleTecnico
+            = avisoCuenta.isEmpty() ? e.message() : e.message() + QStringLiteral(" (") + avisoCuenta + QLatin1Char(')');
+        const QString que = QStringLiteral("No se pudo actualizar la base de datos (%1)")
+                                .arg(paso.isEmpty() ? QStringLiteral("conexión") : paso);
+        if (m_baseTocada)
+            detener(que + QStringLiteral("; ya se habían aplicado %1.").arg(hechas.join(QStringLiteral(", "))),
+                    detalleTecnico);
+        detener(que + QStringLiteral("; no se aplicó ningún cambio y la actualización se deshizo."), detalleTecnico);
     }
-    detalle(QStringLiteral("Base de Datos Actualizada..."));
-    esperar();
+    if (m_mejoraCorrida) {
+        detalle(QStringLiteral("Base de Datos Actualizada..."));
+        esperar();
+    }
 }
 
 void Actualizador::DeleteFiles(const QStringList& rutas)
@@ -511,8 +920,7 @@ void Actualizador::DeleteFiles(const QStringList& rutas)
         if (alPosicion)
             alPosicion(0);
         if (const QString por = m_colocacion->quitar(r); !por.isEmpty())
-            detener(QStringLiteral("No se pudo borrar %1; la actualización se deshizo.").arg(QFileInfo(r).fileName()),
-                    por);
+            detenerColocando(QStringLiteral("No se pudo borrar %1").arg(QFileInfo(r).fileName()), por);
     }
 }
 
@@ -525,20 +933,27 @@ void Actualizador::Asistente()
     // The old program stays aside until the new one is in place, and comes back on a stop.
     const QString programa = enActualizacion(QStringLiteral("KADMO.exe"));
     if (const QString por = m_colocacion->colocar(programa, Paths::clientProgram()); !por.isEmpty())
-        detener(QStringLiteral("No se pudo poner en su lugar el nuevo programa de KADMO; se dejó el anterior."), por);
+        detenerColocando(QStringLiteral("No se pudo poner en su lugar el nuevo programa de KADMO"), por);
     if (const QString por = m_colocacion->colocar(enActualizacion(QStringLiteral("KADMO.chm")),
                                                   Paths::resolve(QStringLiteral("C:\\KADMO\\HelpFile\\KADMO.chm")));
         !por.isEmpty())
-        detener(QStringLiteral("No se pudo poner en su lugar la nueva ayuda de KADMO; se dejó la versión anterior."),
-                por);
+        detenerColocando(QStringLiteral("No se pudo poner en su lugar la nueva ayuda de KADMO"), por);
     titulo(QStringLiteral("Descargando..."));
     detalle(QStringLiteral("Espere un momento..."));
     esperar();
+    // From here on the update has gone through: an interruption only leaves clean-up to do.
+    if (!m_diario->anotar({QStringLiteral("confirmado")}))
+        detenerColocando(QStringLiteral("No se pudo escribir el diario de la actualización"));
+    paso(QStringLiteral("confirmado"));
     m_colocacion->confirmar();
-    for (const QString& f :
-         {programa, enActualizacion(QStringLiteral("KADMO.chm")), enActualizacion(kArchivo), enActualizacion(kLista)})
+    for (const QString& f : {programa, enActualizacion(QStringLiteral("KADMO.chm"))})
         QFile::remove(f);
+    quitarDescargas();
     limpiar();
+    paso(QStringLiteral("limpio"));
+    escribirSeguro(enActualizacion(kInstalada), "[KADMO]\r\nversion=" + m_version.toUtf8() + "\r\n");
+    Diario::borrar();
+    m_baseTocada = false;
     titulo(QStringLiteral("Inicializando Aplicación..."));
     detalle(QStringLiteral("Espere..."));
     procesar();

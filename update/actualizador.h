@@ -27,25 +27,59 @@ inline const QString kArchivo = QStringLiteral("kadmo.zip");
 inline const QString kLista = QStringLiteral("kadmodownload.ini");
 inline const QString kVersion = QStringLiteral("kadmoversion.ini");
 inline const QString kFirma = QStringLiteral(".sig");
+// The workstation's own files beside the updater: the journal of a run, the version last
+// installed, and the publisher's public key when the build carries none.
+inline const QString kDiario = QStringLiteral("actualizacion.diario");
+inline const QString kInstalada = QStringLiteral("instalada.ini");
+inline const QString kClave = QStringLiteral("kadmo-publicacion.pub");
+// The section of the signed list that binds a publication together: its version and the
+// hash (SHA-256, hexadecimal) of the archive published with it.
+inline const QString kPublicacion = QStringLiteral("publicacion");
+// What the client starts the updater with when the user asked to download the installed
+// version again.
+inline const QString kDeNuevo = QStringLiteral("--de-nuevo");
 // What the updater starts the client with after an update that did not go through: that
 // run does not hand over again by itself.
 inline const QString kTrasFalla = QStringLiteral("--tras-actualizacion-fallida");
 
 // What the procedure is given from outside.
 struct Entorno {
-    // The publisher's Ed25519 public key: nothing downloaded is trusted without it.
+    // The publisher's Ed25519 public key: nothing downloaded is trusted without it; and why
+    // the installation has none, when it has none.
     QByteArray clavePublica;
+    QString sinClave;
+    // The version this updater was built with: the installed one until an update records
+    // another.
+    QString versionPropia;
+    // The user asked to download the installed version again.
+    bool deNuevo = false;
     // The pauses of the procedure (two seconds each); the window keeps repainting.
     std::function<void(int milisegundos)> esperar;
     // Lets the window repaint and answer ("process pending messages").
     std::function<void()> procesar;
     // Tests: a target that cannot be replaced, as a file in use would be.
     std::function<bool(const QString& destino)> bloqueado;
+    // Tests: each step of a run as it is reached (a kill at each of them).
+    std::function<void(const QString& paso)> alPaso;
 };
 
+// The version installed: the one the last update recorded, else `versionPropia`.
+QString versionInstalada(const QString& versionPropia);
+// Dotted versions compared part by part as numbers: <0, 0, >0.
+int compararVersiones(const QString& a, const QString& b);
+
+// The publisher's key of this installation: the one the build carries, else the file kClave
+// beside the updater, trusted only when no one but its owner (the account that runs the
+// updater, or root) can write it. Empty with `porQue` filled when there is none to trust.
+QByteArray claveDeLaInstalacion(const QByteArray& compilada, QString* porQue);
+
 // The update procedure: download, check, place, upgrade the database, start the client.
-// Every stop shows its message and puts back what the run had changed in the installation;
-// the client is then started again when the window closes (terminarTrasParada).
+// A stop before the database changed shows its message and puts back what the run had
+// changed in the installation; the client is then started again when the window closes
+// (terminarTrasParada). After the database changed nothing can be put back: a stop says so,
+// leaves the files placed and keeps the journal, and the next run completes the update from
+// the downloads kept. A run that finds the journal of an interrupted one restores the
+// previous files or completes it first, and says which.
 class Actualizador {
 public:
     explicit Actualizador(Entorno entorno);
@@ -61,6 +95,8 @@ public:
     // message was shown).
     bool ejecutar();
     bool detenida() const { return m_detenida; }
+    // The stop came after the database had been upgraded: the client is not started.
+    bool baseCambiada() const { return m_baseTocada; }
     // The client after a stop, told that the update did not go through. False when it could
     // not be started (reported).
     bool terminarTrasParada();
@@ -73,8 +109,17 @@ private:
     struct Parada {};
     struct Plan;
     class Colocacion;
+    class Diario;
+    enum class Recuperacion { Nada, Restaurada, Reanudar, Completada };
 
     Entorno m_entorno;
+    std::unique_ptr<Diario> m_diario;
+    bool m_baseTocada = false;    // an upgrade statement was committed (this run or one interrupted)
+    bool m_reanudando = false;    // completing an interrupted run from its downloads
+    QString m_versionReanudada;   // its version
+    QStringList m_hechas;         // its statements already committed
+    QString m_version;            // the version being installed
+    bool m_mejoraCorrida = false; // this run ran an upgrade statement
     std::unique_ptr<ftp::Cliente> m_ftp;
     std::unique_ptr<Colocacion> m_colocacion;
     QStringList m_creados;     // files of this run in the update folder
@@ -86,6 +131,14 @@ private:
     void esperar();
     void procesar();
     [[noreturn]] void detener(const QString& texto, const QString& detalle = {});
+    // A stop while placing: what failed, and what that leaves.
+    [[noreturn]] void detenerColocando(const QString& causa, const QString& detalle = {});
+    void paso(const QString& nombre);
+
+    Recuperacion recuperar();
+    void restaurar(const QStringList& lineas);
+    void quitarDescargas();
+    void verificarVersion();
 
     void Conectar();
     void verificarFirmas();
@@ -98,6 +151,11 @@ private:
     void Asistente();
     void limpiar();
 };
+
+// SIGTERM (the end of the session) ends the program's event loop, starting nothing. The
+// database engine puts a handler of its own in place when it first attaches, under which the
+// signal was lost: this one is put back after each database step.
+void atenderTerminacion();
 
 // The folder of the updater and its files (update.per, the downloads).
 QString carpetaDeActualizacion();

@@ -4,9 +4,12 @@
 #include "platform/security/firma.h"
 #include "platform/ui/translations.h"
 
+#include "kadmo_version.h"
+
 #include <QApplication>
 
-// The publisher's public key, given to the build (cmake -DKADMO_CLAVE_PUBLICACION=...).
+// The publisher's public key, given to the build (cmake -DKADMO_CLAVE_PUBLICACION=...); a
+// build without it reads the key file installed beside the program.
 #ifndef KADMO_CLAVE_PUBLICACION
 #define KADMO_CLAVE_PUBLICACION ""
 #endif
@@ -18,7 +21,10 @@ int main(int argc, char** argv)
     app.setApplicationName(QStringLiteral("Update"));
     kadmo::actualizacion::Entorno entorno;
     entorno.clavePublica
-        = kadmo::firma::deTexto(QByteArrayLiteral(KADMO_CLAVE_PUBLICACION), kadmo::firma::kBytesPublica);
+        = kadmo::actualizacion::claveDeLaInstalacion(QByteArrayLiteral(KADMO_CLAVE_PUBLICACION), &entorno.sinClave);
+    entorno.versionPropia = QStringLiteral(KADMO_FILE_VERSION);
+    entorno.deNuevo = app.arguments().contains(kadmo::actualizacion::kDeNuevo);
+    kadmo::actualizacion::atenderTerminacion();
     Launcher = new TLauncher(std::move(entorno));
     Launcher->setAttribute(Qt::WA_DeleteOnClose);
     Launcher->show();

@@ -6,6 +6,7 @@
 #include "platform/inifile.h"
 #include "platform/security/firma.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +15,15 @@ namespace kadmo::publicacion {
 
 namespace {
 bool es(const QString& sufijo, const QString& nombre) { return nombre.endsWith(sufijo, Qt::CaseInsensitive); }
+
+QByteArray huella(const QString& archivo)
+{
+    QFile f(archivo);
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    if (!f.open(QIODevice::ReadOnly) || !h.addData(&f))
+        throw PublicacionError(QStringLiteral("No se pudo leer %1: %2").arg(archivo, f.errorString()));
+    return h.result().toHex();
+}
 
 void escribir(const QString& archivo, const QByteArray& datos, bool soloDueno = false)
 {
@@ -98,7 +108,9 @@ void publicar(const Pedido& p)
         zip::crear(archivoZip, miembros);
         firma::firmarArchivo(archivoZip, p.secreta);
 
-        QByteArray lista;
+        // The list binds the publication: its version and the archive's hash, under its signature.
+        QByteArray lista = '[' + actualizacion::kPublicacion.toUtf8() + "]\r\nversion=" + p.version.trimmed().toUtf8()
+                           + "\r\n" + actualizacion::kArchivo.toUtf8() + '=' + huella(archivoZip) + "\r\n\r\n";
         for (const QString& s : actualizacion::secciones()) {
             if (!secciones.contains(s))
                 continue;

@@ -26,7 +26,8 @@ struct Pedido {
 };
 
 // Writes into `salida`: kadmo.zip (every file of `origen`) and kadmodownload.ini, each with its
-// signature (.sig), and kadmoversion.ini. Each file of `origen` goes to the section its kind
+// signature (.sig), and kadmoversion.ini. The list names the version and the archive's hash,
+// so that neither passes for a file of another publication. Each file of `origen` goes to the section its kind
 // names: help files, settings files (sql.ini as the database upgrade), pictures and
 // resource libraries; the client and its help are placed by the final copy. Throws
 // PublicacionError.

@@ -16,9 +16,11 @@ int uso()
     std::fputs("Uso:\n"
                "  kadmo-publicar claves <clave-secreta> <clave-publica>\n"
                "      crea un par de claves; la pública se da al compilar update\n"
-               "      (cmake -DKADMO_CLAVE_PUBLICACION=$(cat clave-publica))\n"
+               "      (cmake -DKADMO_CLAVE_PUBLICACION=$(cat clave-publica)) o se instala junto a él\n"
+               "      como Update/kadmo-publicacion.pub, que solo su dueño pueda modificar\n"
                "  kadmo-publicar publicar <carpeta> <salida> <version> <clave-secreta> [--borrar RUTA]...\n"
                "      <carpeta> tiene el programa kadmo, KADMO.chm y lo demás que se publica\n"
+               "      <version> debe ser posterior a la instalada en las estaciones\n"
                "      (ayudas .chm, configuraciones .ini, sql.ini, imágenes, bibliotecas .dll);\n"
                "      en <salida> quedan kadmo.zip, kadmodownload.ini con sus firmas .sig y kadmoversion.ini\n",
                stderr);

@@ -390,6 +390,11 @@ int ejecutar(QApplication& app)
         kadmo::Messages::error(problema, QStringLiteral("KADMO"));
         return 1;
     }
+    // An update cut half way left its journal: the updater completes it or puts the previous
+    // files back before this client opens a database whose version it may not match.
+    if (QFileInfo::exists(kadmo::Paths::resolve(QStringLiteral("C:\\KADMO\\Update\\actualizacion.diario")))
+        && kadmo::AppControl::startProgram(kadmo::Paths::updaterProgram()))
+        return 0;
     crear();
     // From here a logout, a shutdown or a lost display ends the client cleanly.
     atenderSenales();

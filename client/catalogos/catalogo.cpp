@@ -1201,8 +1201,12 @@ void TCatalogo::BitBtn3Click()
         return;
     DBGrid1->tomarEdicion();
     if (!Messages::question(m_politica.preguntaGrabar)) {
-        if (m_politica.alNoGrabar == Politica::AlNoGrabar::Cancelar)
+        if (m_politica.alNoGrabar == Politica::AlNoGrabar::Cancelar) {
             BitBtn4Click();
+        } else if (m_politica.alNoGrabar == Politica::AlNoGrabar::Descartar) {
+            d->cancel();
+            d->cancelUpdates();
+        }
         return;
     }
     if (!puedeGrabar() || llaveVacia())

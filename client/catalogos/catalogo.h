@@ -95,8 +95,9 @@ bool llenarAreas(QComboBox* picker, const QString& centro); // the areas the cen
 // differ only here; a window takes one of them and may adjust it.
 struct Politica {
     enum class AlNoGrabar {
-        Cancelar, // "No" runs the window's cancel
-        Nada      // the row stays in edit with what was typed
+        Cancelar,  // "No" runs the window's cancel
+        Nada,      // the row stays in edit with what was typed
+        Descartar, // what was typed goes; the window stays in edit mode
     };
 
     QString preguntaGrabar;

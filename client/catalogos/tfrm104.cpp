@@ -264,6 +264,7 @@ catalogos::Politica politicaDescuentos()
     catalogos::Politica p = catalogos::Politica::B();
     p.preguntaBorrar = QStringLiteral("Desea borrar este servicio?");
     p.borrarComoInformacion = false;
+    p.alNoGrabar = catalogos::Politica::AlNoGrabar::Descartar;
     return p;
 }
 

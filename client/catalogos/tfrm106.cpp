@@ -8,9 +8,15 @@
 #include "platform/ui/dbcontroles.h"
 #include "platform/ui/messages.h"
 
+#include <QCompleter>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using catalogos::Coincidencia;
 using catalogos::Columna;
@@ -22,6 +28,8 @@ using kadmo::Messages;
 const QVariantList TFRM106::RamaLaboratorios = {2, 1, 1, 9, 1};
 const QString TFRM106::YaRegistrado
     = QStringLiteral("Este laboratorio ya se encuentra registrado, verifique la información");
+const QString TFRM106::ProgramaNoNumerico
+    = QStringLiteral("El programa \"%1\" no es un número; escriba el número del programa o elíjalo de la lista.");
 
 namespace {
 
@@ -50,7 +58,33 @@ TFRM106::TFRM106(QWidget* parent)
     Telefono->setObjectName(QStringLiteral("Edit_TELEFONO"));
     Telefono->enlazar(lista(), QStringLiteral("TELEFONO"));
     Detalles->agregar(QStringLiteral("TELEFONO"), QStringLiteral("Teléfono"), Telefono);
-    Detalles->agregar(QStringLiteral("PROG"), QStringLiteral("Programa"));
+    // The program is picked from the programs' list (number and name); what is typed must be a
+    // number.
+    Programa = Detalles->agregar(QStringLiteral("PROG"), QStringLiteral("Programa"));
+    Programas = new QStandardItemModel(0, 2, this);
+    Programas->setHorizontalHeaderLabels({QStringLiteral("Programa"), QStringLiteral("Nombre")});
+    auto* completer = new QCompleter(Programas, this);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setCompletionColumn(0);
+    completer->setModelSorting(QCompleter::UnsortedModel);
+    completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    auto* tabla = new QTableView;
+    tabla->horizontalHeader()->setVisible(true);
+    tabla->verticalHeader()->setVisible(false);
+    tabla->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tabla->setColumnWidth(0, 100);
+    tabla->setColumnWidth(1, 400);
+    tabla->setMinimumWidth(520);
+    completer->setPopup(tabla);
+    Programa->setCompleter(completer);
+    connect(completer, qOverload<const QString&>(&QCompleter::activated), this, [this](const QString& numero) {
+        Dataset* d = lista();
+        if (!d || (d->state() != DatasetState::Edit && d->state() != DatasetState::Insert))
+            return;
+        Programa->setText(numero);
+        d->fieldByName(QStringLiteral("PROG")).setValue(numero.toInt());
+    });
+    Detalles->alEnter = [this](const QString& campo) { return campo != QLatin1String("PROG") || programaValido(); };
     Detalles->agregar(QStringLiteral("CP"), QStringLiteral("C.P."))->setAlignment(Qt::AlignRight);
     Detalles->agregar(QStringLiteral("RESPONSABLE"), QStringLiteral("Responsable"), L::Mayusculas);
     Detalles->agregar(QStringLiteral("CORREO"), QStringLiteral("Correo Electrónico"), L::Minusculas);
@@ -94,6 +128,15 @@ void TFRM106::abrir()
                                         {QStringLiteral("SUBCTAID"), r[4]}});
     }
     d->reopen({{QStringLiteral("campus"), catalogos::campusDeLaSesion()}});
+    Programas->removeRows(0, Programas->rowCount());
+    if (DMFinanzas) {
+        QList<QPair<QVariant, QString>> programas
+            = catalogos::opcionesDe(DMFinanzas->Programas, QStringLiteral("PROGRAMAID"), QStringLiteral("NOMBRE"));
+        std::sort(programas.begin(), programas.end(),
+                  [](const auto& a, const auto& b) { return a.first.toInt() < b.first.toInt(); });
+        for (const auto& [numero, nombre] : programas)
+            Programas->appendRow({new QStandardItem(numero.toString()), new QStandardItem(nombre.trimmed())});
+    }
 }
 
 void TFRM106::nuevaFila(Dataset& fila)
@@ -165,9 +208,24 @@ TFRM106::Paso TFRM106::alEnter(const QString& campo)
     return Paso::Siguiente;
 }
 
+bool TFRM106::programaValido()
+{
+    const QString t = Programa->text().trimmed();
+    bool numero = t.isEmpty();
+    if (!numero)
+        t.toInt(&numero);
+    if (numero)
+        return true;
+    Messages::warning(ProgramaNoNumerico.arg(t));
+    Programa->setFocus();
+    return false;
+}
+
 bool TFRM106::puedeGrabar()
 {
     Dataset* d = lista();
+    if (!programaValido())
+        return false;
     if (Telefono->incompleto()) {
         Messages::information(kadmo::DBMaskEdit::TelefonoIncompleto);
         Telefono->setFocus();

@@ -1,6 +1,9 @@
 #pragma once
 #include "client/catalogos/catalogo.h"
 
+class QLineEdit;
+class QStandardItemModel;
+
 namespace kadmo {
 class DBMaskEdit;
 }
@@ -15,13 +18,18 @@ public:
 
     static const QVariantList RamaLaboratorios; // genero 2, grupo 1, rubro 1, cuenta 9, subcuenta 1
     static const QString YaRegistrado;          // "Este laboratorio ya se encuentra registrado, ..."
+    static const QString ProgramaNoNumerico;    // the program typed is no number (%1)
 
     catalogos::PaginaDetalles* Detalles = nullptr;
     kadmo::DBMaskEdit* Telefono = nullptr;
-    int SB = 0; // the laboratory the list is put back on
+    QLineEdit* Programa = nullptr;           // "Programa", with the programs' look-up
+    QStandardItemModel* Programas = nullptr; // number and name of each program
+    int SB = 0;                              // the laboratory the list is put back on
 
     // Whether the picked laboratory is registered on any campus.
     bool laboratorioRegistrado();
+    // The program typed is a number (or nothing); otherwise the user is told.
+    bool programaValido();
 
 protected:
     kadmo::Dataset* lista() const override;

@@ -437,9 +437,14 @@ QList<Usuario> create(const Options& options)
     // Marked before the first file: an installer that dies from here on leaves a root the
     // next run recognises as unfinished.
     writeMark(markStarted());
+    QStringList created;
     const ConexionConfig config = ConexionConfig::load();
-    if (!QFileInfo::exists(ConexionConfig::fileName()))
+    if (!QFileInfo::exists(ConexionConfig::fileName())) {
+        created << ConexionConfig::fileName();
         config.save();
+    }
+    if (!QFileInfo::exists(kadmo::Paths::settingsFile()))
+        created << kadmo::Paths::settingsFile();
 
     const struct {
         QString file;
@@ -449,12 +454,14 @@ QList<Usuario> create(const Options& options)
                      {financeDatabase(), schemaScripts(QStringLiteral("finance"))},
                      {registryDatabase(), schemaScripts(QStringLiteral("registry"))},
                      {previousDatabase(), schemaScripts(QStringLiteral("previous"))}};
-    QStringList created;
     QList<Usuario> users;
     try {
         for (const auto& d : databases) {
+            // Listed before it is made: a full disk can stop the engine half way through
+            // the file.
+            if (!QFileInfo::exists(d.file))
+                created << d.file;
             kadmo::createFirebirdDatabase(d.file, config.usuario, config.password);
-            created << d.file;
             for (const QString& s : d.scripts)
                 runScript(d.file, s);
         }
@@ -468,9 +475,15 @@ QList<Usuario> create(const Options& options)
         }
         writeSettings(campus, options.demo || !options.producto);
     } catch (...) {
-        // A half-made installation would be taken for a finished one at the next run.
+        // A half-made installation would be taken for a finished one at the next run. The
+        // mark goes only with everything it marks; what stays is still recognised as
+        // unfinished.
+        bool quitado = true;
         for (const QString& f : created)
-            QFile::remove(f);
+            if (QFileInfo::exists(f) && !QFile::remove(f))
+                quitado = false;
+        if (quitado)
+            QFile::remove(markStarted());
         throw;
     }
     if (options.artwork)

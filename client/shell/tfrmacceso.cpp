@@ -426,13 +426,22 @@ std::optional<DatosDeLogin> TFRMAcceso::datosDelLogin(kadmo::Dataset& cu)
     // 10. The exchange rate of the engine in use.
     const std::optional<kadmo::Currency> tc = leerTipoDeCambio(liveSettings().engine());
     if (!tc) {
-        fallo();
-        Messages::error(QStringLiteral("El tipo de cambio registrado no es un importe válido; corríjalo en el "
-                                       "catálogo de tipos de cambio."));
-        Edit2->clear();
-        return std::nullopt;
+        // The administrator is the one who repairs it in its catalog: he gets in, told, with
+        // no rate. Everyone else keeps out, the cashier's money roads above all.
+        if (datos.acceso.trimmed() != QLatin1String("AM")) {
+            fallo();
+            Messages::error(QStringLiteral("El tipo de cambio registrado no es un importe válido; corríjalo en el "
+                                           "catálogo de tipos de cambio."));
+            Edit2->clear();
+            return std::nullopt;
+        }
+        Messages::warning(QStringLiteral("El tipo de cambio registrado no es un importe válido; corríjalo en el "
+                                         "catálogo de tipos de cambio. Mientras tanto solo el administrador puede "
+                                         "ingresar."));
+        datos.tipoCambio = kadmo::Currency();
+    } else {
+        datos.tipoCambio = *tc;
     }
-    datos.tipoCambio = *tc;
 
     // 13. The care centre of the user within the campus; when none matches, the first
     // centre of the campus.

@@ -32,6 +32,7 @@ TFRMVersion* FRMVersion = nullptr;
 namespace {
 const QString kCliente = QStringLiteral("Cliente");
 const QString kTrasFalla = QStringLiteral("--tras-actualizacion-fallida");
+const QString kDeNuevo = QStringLiteral("--de-nuevo");
 
 bool& banUp()
 {
@@ -178,12 +179,12 @@ bool TFRMVersion::ConectarFTP()
     return true;
 }
 
-void TFRMVersion::entregar(const QString& aviso)
+void TFRMVersion::entregar(const QString& aviso, const QStringList& argumentos)
 {
     if (!aviso.isEmpty())
         kadmo::Messages::information(aviso);
     const QString programa = kadmo::Paths::updaterProgram();
-    if (!kadmo::AppControl::startProgram(programa)) {
+    if (!kadmo::AppControl::startProgram(programa, argumentos)) {
         kadmo::Messages::failure(QStringLiteral("No se pudo iniciar el programa de actualización; KADMO sigue abierto "
                                                 "con la versión %1.")
                                      .arg(Ver),
@@ -233,7 +234,8 @@ void TFRMVersion::K2Click()
         if (kadmo::Messages::question(QStringLiteral("KADMO se encuentra actualizado con la última versión. ") + Ver
                                       + QStringLiteral(" ¿Desea descargarla nuevamente? "))) {
             ban = true;
-            entregar(QString());
+            // The updater refuses the installed version unless it is told it was asked for.
+            entregar(QString(), {kDeNuevo});
             return;
         }
         ban = false;

@@ -38,7 +38,7 @@ public:
 private:
     class Sesion;
     Sesion* m_sesion = nullptr;
-    void entregar(const QString& aviso);
+    void entregar(const QString& aviso, const QStringList& argumentos = {});
     void cargarAcercaDe();
 };
 

@@ -1,5 +1,8 @@
 #include "platform/net/ftp.h"
 
+#include "platform/inifile.h"
+#include "platform/paths.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -45,6 +48,14 @@ int progreso(void* usuario, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 }
 } // namespace
 
+bool Cuenta::exigeTls()
+{
+    const IniFile ajustes(Paths::resolve(QStringLiteral("C:\\KADMO\\Ini\\conexion.ini")));
+    return ajustes.readString(QStringLiteral("FTP"), QStringLiteral("exigirTLS"))
+        .trimmed()
+        .startsWith(QLatin1Char('S'), Qt::CaseInsensitive);
+}
+
 Cuenta Cuenta::leer(const QString& archivo)
 {
     QFile f(archivo);
@@ -76,6 +87,7 @@ Cuenta Cuenta::leer(const QString& archivo)
             c.host.truncate(dos);
         }
     }
+    c.exigirTls = exigeTls();
     return c;
 }
 
@@ -122,7 +134,7 @@ void Cliente::preparar()
     curl_easy_setopt(h, CURLOPT_USERNAME, m_cuenta.usuario.toUtf8().constData());
     curl_easy_setopt(h, CURLOPT_PASSWORD, m_cuenta.password.toUtf8().constData());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
-    curl_easy_setopt(h, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    curl_easy_setopt(h, CURLOPT_USE_SSL, long(m_cuenta.exigirTls ? CURLUSESSL_ALL : CURLUSESSL_TRY));
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, long(15));
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, long(1));
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(m_espera));

@@ -16,11 +16,17 @@ struct Cuenta {
     QString password;
     QString carpeta;
     int puerto = 21;
+    // The server must speak TLS: a server (or a man in the middle) that does not is refused
+    // before the account is sent. Otherwise TLS is used when the server offers it.
+    bool exigirTls = false;
 
     // Reads the file line by line: host, user, password, remote folder; a missing line
     // leaves its value empty and lines after the fourth are ignored. A file others could read
     // is made its owner's only. Throws FtpError when the file is missing or cannot be read.
+    // `exigirTls` comes from the installation's setting (exigeTls).
     static Cuenta leer(const QString& archivo);
+    // The installation's setting [FTP] exigirTLS=S of C:\KADMO\Ini\conexion.ini.
+    static bool exigeTls();
 };
 
 // A failure, in Spanish; the library's own words in `detalle` (never the password).
@@ -30,7 +36,7 @@ public:
 };
 
 // A client of one FTP account: passive mode, binary transfers, TLS when the server offers
-// it (and then with the certificate checked). The user and password go to the library as
+// it or the account requires it (and then with the certificate checked). The user and password go to the library as
 // options, never inside an address.
 class Cliente {
 public:

@@ -11,6 +11,7 @@
 #include "client/catalogos/tfrm106.h"
 #include "client/catalogos/tfrm111.h"
 #include "client/data/tdmfinanzas.h"
+
 #include "client/data/tdmodonto.h"
 #include "client/install/installation.h"
 #include "client/shell/globales.h"
@@ -23,6 +24,8 @@
 #include "platform/ui/dbcontroles.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/modal.h"
+#include <QCompleter>
+#include <QStandardItemModel>
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -402,6 +405,36 @@ private slots:
         delete w;
     }
 
+    // "No" to the save question drops the row typed; the dialog stays in edit mode and nothing
+    // reaches the database.
+    void discountNoToTheSaveQuestionDiscardsTheRow()
+    {
+        auto* w = new TFRM104(nullptr);
+        w->Centro->setCurrentIndex(w->Centro->findData("CA"));
+        w->CentroElegido();
+        w->TipoServicio->setCurrentIndex(w->TipoServicio->findData(5));
+        w->AreaElegida();
+        const int antes = cuenta("prestacionxserv", "tipo_prod = 5");
+        kadmo::Modal::Script dialogo(yCerrar([&](QDialog*) {
+            ListaDescuentos* l = FRM104a->Lista;
+            const int filas = DMOdonto->Prestacionxserv->recordCount();
+            l->BitBtn1Click();
+            teclear(*l, "PRESTACION", 7);
+            QVERIFY(teclear(*l, "EDAD", 0));
+            Messages::Script s({false});
+            QVERIFY(!teclear(*l, "PORCENT", 30));
+            QCOMPARE(s.texts(), QStringList{"La información es correcta?"});
+            QVERIFY(DMOdonto->Prestacionxserv->state() != kadmo::DatasetState::Insert);
+            QCOMPARE(DMOdonto->Prestacionxserv->recordCount(), filas);
+            QVERIFY(l->Ban);
+        }));
+        w->BtnDescuentosClick();
+        QCOMPARE(cuenta("prestacionxserv", "tipo_prod = 5"), antes);
+        QCOMPARE(cuenta("prestacionxserv", "tipo_prod = 5 and prestacion = 7"), 0);
+        w->close();
+        delete w;
+    }
+
     void ruleReportBandsFollowTheData()
     {
         auto* w = new TFRM104(nullptr);
@@ -477,6 +510,27 @@ private slots:
         QVERIFY(w->Ban);
         w->Telefono->setText("(81)123-4567");
         emit w->Telefono->textEdited(w->Telefono->text());
+        // The program comes from the programs' list, by number; text that is no number is
+        // refused with a message, at Enter and at the save, not dropped.
+        QCOMPARE(w->Programas->rowCount(), DMFinanzas->Programas->recordCount());
+        QCOMPARE(w->Programas->columnCount(), 2);
+        QVERIFY(w->Programa->completer());
+        w->Programa->setText("abc");
+        emit w->Programa->textEdited("abc");
+        {
+            Messages::Script s;
+            QTest::keyClick(w->Programa, Qt::Key_Return);
+            QCOMPARE(s.texts(), QStringList{TFRM106::ProgramaNoNumerico.arg("abc")});
+        }
+        {
+            Messages::Script s({true});
+            w->Detalles->alUltimo("CORREO");
+            QCOMPARE(s.last().text, TFRM106::ProgramaNoNumerico.arg("abc"));
+        }
+        QVERIFY(w->Ban);
+        QCOMPARE(cuenta("labexternos", "subsubcta = 7"), 0);
+        w->Programa->setText("");
+        emit w->Programa->textEdited("");
         // Enter in the e-mail saves, also with no e-mail.
         {
             Messages::Script s({true});

@@ -692,6 +692,36 @@ private slots:
         TestInstallation::exec(clinic, "update control set tipo_cam = 0 where llave = '1'");
     }
 
+    // A newest rate that is no amount: the administrator gets in, warned, to repair it in
+    // its catalog; the cashier does not.
+    void anUnreadableRateLetsOnlyTheAdministratorIn()
+    {
+        const QString clinic = Installation::clinicDatabase();
+        TestInstallation::exec(clinic,
+                               "insert into tipocambio (consec, fecha, tipo_cam) values (903, '2025-03-03', 1e300)");
+        {
+            TFRMAcceso d(FRM000);
+            d.show();
+            Messages::Script boxes;
+            QVERIFY(!d.Ingresar(QStringLiteral("cajero"), m_cajeroPass));
+            QCOMPARE(boxes.count(), 1);
+            QCOMPARE(boxes.last().kind, Messages::Kind::Error);
+            QVERIFY(boxes.last().text.contains(QStringLiteral("no es un importe válido")));
+        }
+        {
+            TFRMAcceso d(FRM000);
+            d.show();
+            Messages::Script boxes;
+            QVERIFY(d.Ingresar(QStringLiteral("admin"), m_adminPass));
+            QCOMPARE(boxes.count(), 1);
+            QCOMPARE(boxes.last().kind, Messages::Kind::Warning);
+            QVERIFY(boxes.last().text.contains(QStringLiteral("corríjalo en el catálogo de tipos de cambio")));
+            QCOMPARE(FRM000->Login.Usuario.text(), QString("admin"));
+            QCOMPARE(FRM000->Login.TC.raw(), qint64(0));
+        }
+        TestInstallation::exec(clinic, "delete from tipocambio where consec = 903");
+    }
+
     // ---------------------------------------------------------------- hooks
 
     void theHooksRunForTheirLevels_data()

@@ -139,6 +139,34 @@ private slots:
         QCOMPARE(Arranque::problemaDelArchivoDeConfiguracion().contains(motivo), true);
     }
 
+    // An update cut half way left its journal: the client hands over to the updater, which
+    // restores or completes it, before it opens anything.
+    void anInterruptedUpdateIsHandedToTheUpdaterFirst()
+    {
+        TestInstallation inst;
+        const QString marca = inst.root() + "/Update/iniciado";
+        {
+            QFile diario(inst.root() + "/Update/actualizacion.diario");
+            QVERIFY(diario.open(QIODevice::WriteOnly));
+            diario.write("inicio\t5.0.7.1\n");
+            QFile updater(inst.root() + "/Update/update");
+            QVERIFY(updater.open(QIODevice::WriteOnly));
+            updater.write(QByteArray("#!/bin/sh\necho si > '") + marca.toUtf8() + "'\n");
+            updater.close();
+            updater.setPermissions(updater.permissions() | QFileDevice::ExeOwner);
+        }
+        QProcess kadmo;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("KADMO_ROOT", inst.root());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        kadmo.setProcessEnvironment(env);
+        kadmo.start(qEnvironmentVariable("KADMO_BIN_DIR") + "/kadmo", {});
+        QVERIFY(kadmo.waitForFinished(30000));
+        QCOMPARE(kadmo.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(kadmo.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marca), 10000);
+    }
+
     void aBrokenSettingsFileStillStarts_data()
     {
         QTest::addColumn<QByteArray>("contents");

@@ -110,6 +110,14 @@ private slots:
         QVERIFY2(errores.contains(QStringLiteral("falta espacio en disco")), qPrintable(errores));
         kadmo::Paths::setRoot(raiz);
         QVERIFY(!Installation::exists() || Installation::interrupted());
+        // "Se quitó lo que se había creado" is true: no database, half-written or whole, no
+        // settings written by the run, and no mark of an installation in progress.
+        QVERIFY2(errores.contains(QStringLiteral("Se quitó lo que se había creado")), qPrintable(errores));
+        for (const QString& f :
+             {Installation::localDatabase(), Installation::clinicDatabase(), Installation::financeDatabase(),
+              Installation::registryDatabase(), Installation::previousDatabase(), kadmo::Paths::settingsFile()})
+            QVERIFY2(!QFileInfo::exists(f), qPrintable(f));
+        QVERIFY(!QFileInfo::exists(raiz + QStringLiteral("/Ini/instalacion.en-curso")));
         kadmo::Paths::setRoot(QString());
 
         QProcess despues;

@@ -156,6 +156,8 @@ private slots:
         AppControl::StartRecorder inicios;
         menu();
         QCOMPARE(inicios.calls().size(), 1);
+        // The updater is told the installed version was asked for again.
+        QCOMPARE(inicios.calls().first().arguments, QStringList{QStringLiteral("--de-nuevo")});
         QVERIFY(AppControl::terminated());
     }
 

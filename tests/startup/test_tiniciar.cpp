@@ -206,6 +206,39 @@ private slots:
         QCOMPARE(filas(Installation::clinicDatabase(), "select count(*) from controlusuarios"), QStringList{"0"});
     }
 
+    // A correction of the clinic's row made while the wizard is open (page 5) is where the
+    // administrator goes; the wizard opens nothing of the client's: Informix in the settings
+    // and a finance database that cannot be reached do not stop it.
+    void theClinicCorrectedOnPageFiveWithFinanceOutOfReach()
+    {
+        const QString otra = kadmo::Paths::root() + "/DataBase/CORREGIDA.GDB";
+        QVERIFY(QFile::copy(Installation::clinicDatabase(), otra));
+        TestInstallation::exec(otra, "delete from controlusuarios");
+        TestInstallation::exec(Installation::localDatabase(),
+                               "update firebird set ruta = 'C:\\KADMO\\DataBase\\NO_EXISTE.GDB' where base = "
+                               "'Finanzas'");
+        kadmo::IniFile(kadmo::Paths::settingsFile()).writeString("SQL", "cliente", "Informix");
+        {
+            Messages::Script cajas;
+            TIniciar w;
+            QCOMPARE(cajas.texts(), QStringList());
+            TestInstallation::exec(Installation::localDatabase(),
+                                   "update firebird set ruta = ? where base = 'Odontologia'", {otra});
+            w.Edit4a->setText("inicio1");
+            w.Edit6->setText("LRV");
+            w.WControl1->setCurrentPage(4);
+            w.ComboBox2->setCurrentIndex(0);
+            w.WControl1->Finalizar->click();
+            QCOMPARE(cajas.count(), 1);
+            QCOMPARE(cajas.last().kind, Messages::Kind::Information);
+        }
+        QCOMPARE(filas(otra, "select usuario from controlusuarios"), QStringList{"admin"});
+        QCOMPARE(filas(Installation::clinicDatabase(), "select count(*) from controlusuarios"), QStringList{"0"});
+        TestInstallation::exec(Installation::localDatabase(),
+                               "update firebird set ruta = 'C:\\KADMO\\DataBase\\BD_FINANZAS.GDB' where base = "
+                               "'Finanzas'");
+    }
+
     // The receipt copies and connection rows are the row editor's, on pages 4 and 5.
     void theRowEditorOnItsPages()
     {

@@ -102,7 +102,8 @@ class TestActualizacionFtp : public QObject {
     QTemporaryDir m_servidor; // the server's folder; the published files in pub/
     QTemporaryDir m_origen;   // the build that is published
     firma::ParDeClaves m_claves;
-    std::unique_ptr<ServidorFtp> m_ftp; // serves every case but the cut download
+    std::unique_ptr<ServidorFtp> m_ftp;  // serves every case but the cut download
+    QMap<QString, QByteArray> m_inicial; // the workstation's files before any update
 
     QString pub(const QString& nombre = {}) const { return m_servidor.filePath(QStringLiteral("pub/") + nombre); }
     QString enRaiz(const QString& rel) const { return m_inst->root() + QLatin1Char('/') + rel; }
@@ -124,20 +125,41 @@ class TestActualizacionFtp : public QObject {
         publicacion::publicar(p);
     }
 
-    // A signed archive and list of our own making, for what the publisher never writes.
-    void publicarA(const QList<zip::Miembro>& miembros, const QByteArray& lista)
+    // A signed archive and list of our own making, for what the publisher never writes; the
+    // list names the version and the archive's hash unless `version` is empty.
+    void publicarA(const QList<zip::Miembro>& miembros, const QByteArray& lista,
+                   const QString& version = QStringLiteral("5.0.7.1"))
     {
         QFile::remove(pub(actualizacion::kArchivo));
         zip::crear(pub(actualizacion::kArchivo), miembros);
         firma::firmarArchivo(pub(actualizacion::kArchivo), m_claves.secreta);
-        escribir(pub(actualizacion::kLista), lista);
+        const QByteArray hash
+            = QCryptographicHash::hash(leer(pub(actualizacion::kArchivo)), QCryptographicHash::Sha256).toHex();
+        escribir(pub(actualizacion::kLista),
+                 (version.isEmpty() ? QByteArray()
+                                    : "[publicacion]\r\nversion=" + version.toUtf8() + "\r\nkadmo.zip=" + hash + "\r\n")
+                     + lista);
         firma::firmarArchivo(pub(actualizacion::kLista), m_claves.secreta);
+    }
+
+    // The workstation as it was before the update: its files (the databases keep what the
+    // upgrades made, each in tables of its own).
+    void volverAlInicio()
+    {
+        const QMap<QString, QByteArray> ahora = foto(m_inst->root());
+        for (auto it = ahora.cbegin(); it != ahora.cend(); ++it)
+            if (!m_inicial.contains(it.key()) && it.key() != QLatin1String("Update/update.per"))
+                QFile::remove(enRaiz(it.key()));
+        for (auto it = m_inicial.cbegin(); it != m_inicial.cend(); ++it)
+            escribir(enRaiz(it.key()), it.value(),
+                     it.key() == QLatin1String("kadmo") || it.key() == QLatin1String("Update/update"));
     }
 
     actualizacion::Entorno entorno(std::function<bool(const QString&)> bloqueado = {}) const
     {
         actualizacion::Entorno e;
         e.clavePublica = m_claves.publica;
+        e.versionPropia = QStringLiteral("5.0.7.0");
         e.esperar = [](int) {};
         e.procesar = [] {};
         e.bloqueado = std::move(bloqueado);
@@ -158,6 +180,8 @@ private slots:
         escribir(enRaiz(QStringLiteral("Update/update")), "#!/bin/sh\n", true);
         escribir(enRaiz(QStringLiteral("Images/KADMO/logo.png")), "logo viejo");
         escribir(enRaiz(QStringLiteral("Update/basura.txt")), "se borra");
+        for (const QString& rel : foto(m_inst->root()).keys())
+            m_inicial.insert(rel, leer(enRaiz(rel)));
 
         // The build that is published.
         escribir(m_origen.filePath(QStringLiteral("kadmo")), cliente("nuevo"), true);
@@ -176,6 +200,12 @@ private slots:
     void init()
     {
         publicar({QStringLiteral("C:\\KADMO\\Update\\basura.txt")});
+        QFile::remove(enRaiz(QStringLiteral("Update/") + actualizacion::kInstalada));
+        const QString ajustes = QStringLiteral("Ini/conexion.ini");
+        if (m_inicial.contains(ajustes))
+            escribir(enRaiz(ajustes), m_inicial.value(ajustes));
+        else
+            QFile::remove(enRaiz(ajustes));
         AppControl::reset();
     }
 
@@ -222,9 +252,20 @@ private slots:
         QCOMPARE(QProcess::execute(inicios.calls().first().program, {}), 0);
         QCOMPARE(leer(enRaiz(QStringLiteral("arrancado"))).trimmed(), QByteArray("nuevo"));
 
-        // Run again, the upgrade already in place: SQL1 finds it and nothing fails.
-        QVERIFY(a.ejecutar());
+        QCOMPARE(actualizacion::versionInstalada(QStringLiteral("5.0.7.0")), QStringLiteral("5.0.7.1"));
+        QVERIFY(!QFile::exists(enRaiz(QStringLiteral("Update/") + actualizacion::kDiario)));
+
+        // The same publication again, asked for ("download again"): SQL1 finds the upgrade in
+        // place, nothing fails and the database is not said to be upgraded.
+        actualizacion::Entorno otraVez = entorno();
+        otraVez.deNuevo = true;
+        actualizacion::Actualizador b(otraVez);
+        QStringList detalles;
+        b.alDetalle = [&](const QString& t) { detalles << t; };
+        QVERIFY(b.ejecutar());
         QCOMPARE(cajas.texts(), QStringList());
+        QVERIFY(detalles.contains(QStringLiteral("Validando Base de Datos...")));
+        QVERIFY(!detalles.contains(QStringLiteral("Base de Datos Actualizada...")));
 
         // Back to the old client for the refusals.
         escribir(Paths::clientProgram(), cliente("viejo"), true);
@@ -232,6 +273,87 @@ private slots:
         escribir(enRaiz(QStringLiteral("Images/KADMO/logo.png")), "logo viejo");
         escribir(enRaiz(QStringLiteral("Update/basura.txt")), "se borra");
         QFile::remove(enRaiz(QStringLiteral("arrancado")));
+    }
+
+    // An upgrade that creates a table and fills it, as upgrades do: each statement commits on
+    // its own. The archive is made to the installation's original names (KADMO.exe, KADMO.zip).
+    void aCreateThenFillUpgradeAppliesFromAnArchiveOfTheOriginalNames()
+    {
+        cuentaDe(m_ftp->puerto());
+        QTemporaryDir sql;
+        escribir(sql.filePath(QStringLiteral("sql.ini")),
+                 "[sql]\r\nSQL1=select 1 from rdb$relations where rdb$relation_name = 'KD_LLENA'\r\n"
+                 "SQL2=create table KD_LLENA (A integer)\r\n"
+                 "SQL3=insert into KD_LLENA (A) values (7)\r\n"
+                 "SQL4=insert into KD_LLENA (A) select A + 1 from KD_LLENA\r\n");
+        publicarA({{QStringLiteral("KADMO.exe"), m_origen.filePath(QStringLiteral("kadmo"))},
+                   {QStringLiteral("KADMO.chm"), m_origen.filePath(QStringLiteral("KADMO.chm"))},
+                   {QStringLiteral("sql.ini"), sql.filePath(QStringLiteral("sql.ini"))}},
+                  "[app]\r\n1=KADMO.zip\r\n[sql]\r\n1=sql\r\n");
+        Messages::Script cajas;
+        AppControl::StartRecorder inicios;
+        actualizacion::Actualizador a(entorno());
+        QStringList detalles;
+        a.alDetalle = [&](const QString& t) { detalles << t; };
+        QVERIFY2(a.ejecutar(), qPrintable(cajas.texts().join(QStringLiteral(" | "))));
+        QCOMPARE(cajas.texts(), QStringList());
+        QCOMPARE(detalles.count(QStringLiteral("Base de Datos Actualizada...")), 1);
+        QCOMPARE(leer(Paths::clientProgram()), cliente("nuevo"));
+        QCOMPARE(inicios.calls().size(), 1);
+        QStringList filas;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("llena"));
+            db.setDatabaseName(Paths::resolve(QStringLiteral("C:\\KADMO\\DataBase\\BD_ODONTOLOGIA.GDB")));
+            db.setUserName(QStringLiteral("SYSDBA"));
+            db.setPassword(QStringLiteral("masterkey"));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("select A from KD_LLENA order by A")));
+            while (q.next())
+                filas << q.value(0).toString();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("llena"));
+        QCOMPARE(filas, (QStringList{"7", "8"}));
+        volverAlInicio();
+    }
+
+    // A stop after an upgrade statement committed: nothing can put the database back, so the
+    // message says so, what was placed stays, and the old client is not started on it.
+    void aStopAfterTheDatabaseChangedSaysSoAndDoesNotStartTheOldClient()
+    {
+        cuentaDe(m_ftp->puerto());
+        QTemporaryDir sql;
+        escribir(sql.filePath(QStringLiteral("sql.ini")),
+                 "[sql]\r\nSQL1=select 1 from rdb$relations where rdb$relation_name = 'KD_MITAD'\r\n"
+                 "SQL2=create table KD_MITAD (A integer)\r\nSQL3=alter table NO_EXISTE add B integer\r\n");
+        publicarA({{QStringLiteral("kadmo"), m_origen.filePath(QStringLiteral("kadmo"))},
+                   {QStringLiteral("KADMO.chm"), m_origen.filePath(QStringLiteral("KADMO.chm"))},
+                   {QStringLiteral("logo.png"), m_origen.filePath(QStringLiteral("logo.png"))},
+                   {QStringLiteral("sql.ini"), sql.filePath(QStringLiteral("sql.ini"))}},
+                  "[app]\r\n1=kadmo.zip\r\n[images]\r\n1=logo.png\r\n[sql]\r\n1=sql\r\n");
+        Messages::Script cajas;
+        AppControl::StartRecorder inicios;
+        actualizacion::Actualizador a(entorno());
+        QVERIFY(!a.ejecutar());
+        QVERIFY(a.baseCambiada());
+        QCOMPARE(cajas.count(), 1);
+        const QString texto = cajas.last().text;
+        QVERIFY2(texto.contains(QStringLiteral("No se pudo actualizar la base de datos (SQL3); ya se habían aplicado "
+                                               "SQL2.")),
+                 qPrintable(texto));
+        QVERIFY2(texto.contains(QStringLiteral("La base de datos ya cambió")), qPrintable(texto));
+        QVERIFY2(!texto.contains(QStringLiteral("deshizo")) && !texto.contains(QStringLiteral("versión anterior")),
+                 qPrintable(texto));
+        QVERIFY(tablaExiste(QStringLiteral("KD_MITAD")));
+        // What was placed stays placed, the journal stays for the next run, and closing the
+        // window starts nothing.
+        QCOMPARE(leer(enRaiz(QStringLiteral("Images/KADMO/logo.png"))), QByteArray("logo nuevo"));
+        QVERIFY(QFile::exists(enRaiz(QStringLiteral("Update/") + actualizacion::kDiario)));
+        QVERIFY(!a.terminarTrasParada());
+        QCOMPARE(inicios.calls().size(), 0);
+        QCOMPARE(leer(Paths::clientProgram()), cliente("viejo"));
+        volverAlInicio();
     }
 
     void refusalsLeaveTheInstallationAsItWas_data()
@@ -248,11 +370,22 @@ private slots:
         QTest::newRow("ini reemplaza kadmo.ini") << 7 << "es la configuración propia de la estación";
         QTest::newRow("falta el archivo") << 8 << "No se pudo abrir el archivo kadmo.zip";
         QTest::newRow("descarga cortada") << 9 << "No se pudo abrir el archivo kadmo.zip";
-        QTest::newRow("falla SQL3") << 10 << "No se pudo actualizar la base de datos (SQL3)";
+        QTest::newRow("falla SQL2") << 10
+                                    << "No se pudo actualizar la base de datos (SQL2); no se aplicó ningún cambio";
         QTest::newRow("falta el programa nuevo") << 11 << "No se pudo poner en su lugar el nuevo programa";
         QTest::newRow("programa en uso") << 12 << "No se pudo poner en su lugar el nuevo programa";
         QTest::newRow("firmado con otra clave") << 13 << "no tiene una firma válida";
         QTest::newRow("servidor inalcanzable") << 14 << "No se ha podido conectar con el servidor127.0.0.1";
+        QTest::newRow("publicación anterior firmada")
+            << 15 << "es la versión 5.0.6.9, anterior a la instalada (5.0.7.0)";
+        QTest::newRow("la misma versión sin pedirla") << 16 << "es la versión 5.0.7.0, la que ya está instalada";
+        QTest::newRow("lista sin versión") << 17 << "no nombra la versión que publica";
+        QTest::newRow("archivo firmado de otra publicación") << 18 << "no es el de la publicación 5.0.7.1";
+        QTest::newRow("entrada ./update") << 19 << "trae update, que no se reemplaza";
+        QTest::newRow("entrada ./update.per") << 20 << "que no se reemplaza";
+        QTest::newRow("entrada Update.exe") << 21 << "trae Update.exe, que no se reemplaza";
+        QTest::newRow("TLS exigido ante un servidor sin TLS")
+            << 22 << "No se ha podido conectar con el servidor127.0.0.1";
     }
     void refusalsLeaveTheInstallationAsItWas()
     {
@@ -307,7 +440,7 @@ private slots:
             QTemporaryDir sql;
             escribir(sql.filePath(QStringLiteral("sql.ini")),
                      "[sql]\r\nSQL1=select 1 from rdb$relations where rdb$relation_name = 'KD_OTRA'\r\n"
-                     "SQL2=create table KD_OTRA (A integer)\r\nSQL3=alter table NO_EXISTE add B integer\r\n");
+                     "SQL2=alter table NO_EXISTE add B integer\r\nSQL3=create table KD_OTRA (A integer)\r\n");
             publicarA(
                 base
                     + QList<zip::Miembro>{{QStringLiteral("sql.ini"), sql.filePath(QStringLiteral("sql.ini"))},
@@ -329,6 +462,40 @@ private slots:
             firma::firmarArchivo(pub(actualizacion::kLista), otra.secreta);
             break;
         }
+        case 15:
+            publicarA(base, "[app]\r\n1=kadmo.zip\r\n", QStringLiteral("5.0.6.9"));
+            break;
+        case 16:
+            publicarA(base, "[app]\r\n1=kadmo.zip\r\n", QStringLiteral("5.0.7.0"));
+            break;
+        case 17:
+            publicarA(base, "[app]\r\n1=kadmo.zip\r\n", QString());
+            break;
+        case 18: {
+            // The list of this publication beside the archive of an older one, both signed.
+            publicarA(
+                base + QList<zip::Miembro>{{QStringLiteral("logo.png"), m_origen.filePath(QStringLiteral("logo.png"))}},
+                "[app]\r\n1=kadmo.zip\r\n", QStringLiteral("5.0.6.0"));
+            const QByteArray viejo = leer(pub(actualizacion::kArchivo));
+            const QByteArray firmaVieja = leer(pub(actualizacion::kArchivo + actualizacion::kFirma));
+            publicarA(base, "[app]\r\n1=kadmo.zip\r\n");
+            escribir(pub(actualizacion::kArchivo), viejo);
+            escribir(pub(actualizacion::kArchivo + actualizacion::kFirma), firmaVieja);
+            break;
+        }
+        case 19:
+        case 20:
+        case 21: {
+            const QString nombre = caso == 19   ? QStringLiteral("./update")
+                                   : caso == 20 ? QStringLiteral("./update.per")
+                                                : QStringLiteral("Update.exe");
+            publicarA(base + QList<zip::Miembro>{{nombre, m_origen.filePath(QStringLiteral("guia.chm"))}},
+                      "[app]\r\n1=kadmo.zip\r\n");
+            break;
+        }
+        case 22:
+            escribir(enRaiz(QStringLiteral("Ini/conexion.ini")), "[FTP]\r\nexigirTLS=S\r\n");
+            break;
         default:
             break;
         }

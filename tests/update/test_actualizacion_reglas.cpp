@@ -213,6 +213,83 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ftp::FtpError, ftp::Cuenta::leer(m_dir.filePath(QStringLiteral("no-existe.per"))));
     }
 
+    void versionsCompareByTheirNumbers_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<int>("orden");
+        QTest::newRow("igual") << "5.0.7.1"
+                               << "5.0.7.1" << 0;
+        QTest::newRow("por número, no por texto") << "5.0.10.0"
+                                                  << "5.0.9.0" << 1;
+        QTest::newRow("menor") << "5.0.6.9"
+                               << "5.0.7.0" << -1;
+        QTest::newRow("partes que faltan valen cero") << "5.1"
+                                                      << "5.1.0.0" << 0;
+        QTest::newRow("con espacios") << " 1.0.0.0 "
+                                      << "1.0.0.0" << 0;
+    }
+    void versionsCompareByTheirNumbers()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(int, orden);
+        QCOMPARE(actualizacion::compararVersiones(a, b), orden);
+        QCOMPARE(actualizacion::compararVersiones(b, a), -orden);
+    }
+
+    // A build without the publisher's key reads it from the file beside the updater, and
+    // only while nobody but its owner can change it.
+    void theKeyFileBesideTheUpdaterIsTrustedOnlyWhenOnlyItsOwnerWritesIt()
+    {
+        QTemporaryDir raiz;
+        Paths::setRoot(raiz.path());
+        QVERIFY(QDir(raiz.path()).mkpath(QStringLiteral("Update")));
+        const firma::ParDeClaves par = firma::generar();
+        QString porQue;
+        QVERIFY(actualizacion::claveDeLaInstalacion(firma::aTexto(par.publica), &porQue) == par.publica);
+        QVERIFY(actualizacion::claveDeLaInstalacion({}, &porQue).isEmpty());
+        QVERIFY2(porQue.contains(actualizacion::kClave), qPrintable(porQue));
+        const QString archivo = raiz.filePath(QStringLiteral("Update/") + actualizacion::kClave);
+        escribir(archivo, firma::aTexto(par.publica) + '\n');
+        QFile::setPermissions(archivo, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                           | QFileDevice::WriteGroup | QFileDevice::ReadOther);
+        porQue.clear();
+        QVERIFY(actualizacion::claveDeLaInstalacion({}, &porQue).isEmpty());
+        QVERIFY2(porQue.contains(QStringLiteral("alguien más que su dueño")), qPrintable(porQue));
+        QFile::setPermissions(archivo, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                           | QFileDevice::ReadOther);
+        porQue.clear();
+        QVERIFY(actualizacion::claveDeLaInstalacion({}, &porQue) == par.publica);
+        QVERIFY(porQue.isEmpty());
+        escribir(archivo, "no es una clave\n");
+        QVERIFY(actualizacion::claveDeLaInstalacion({}, &porQue).isEmpty());
+        QVERIFY2(porQue.contains(QStringLiteral("no tiene una clave de publicación válida")), qPrintable(porQue));
+        Paths::setRoot(QString());
+    }
+
+    void entryNamesAreNormalBeforeAnyCheck_data()
+    {
+        QTest::addColumn<QString>("escrito");
+        QTest::addColumn<QString>("normal");
+        QTest::newRow("./") << "./update"
+                            << "update";
+        QTest::newRow(".\\") << ".\\update.per"
+                             << "update.per";
+        QTest::newRow("././") << "././a/./b"
+                              << "a/b";
+        QTest::newRow("doble barra") << "a//b"
+                                     << "a/b";
+        QTest::newRow("simple") << "KADMO.exe"
+                                << "KADMO.exe";
+    }
+    void entryNamesAreNormalBeforeAnyCheck()
+    {
+        QFETCH(QString, escrito);
+        QFETCH(QString, normal);
+        QCOMPARE(zip::nombreNormal(escrito), normal);
+    }
+
     void theInstallationsFoldersAndProgramsHaveOneName()
     {
         QTemporaryDir raiz;
