@@ -29,6 +29,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <memory>
 
@@ -256,17 +257,20 @@ private slots:
                                             "current_connection and mon$system_flag = 0")),
                  qPrintable(cortar.lastError().text()));
         QCOMPARE(kadmo::transactionsInLimbo(*m_clinica).size(), 1);
-        QStringList dicho;
-        {
-            kadmo::Messages::Script mensajes;
-            kadmo::test::Modulos m;
-            m.publicar();
-            dicho = caja::resolverOperacionesInterrumpidas(caja::conexionesDeCaja());
-        }
+        // The repair of another workstation waits for the live one's side; let go on, the live
+        // one commits, and the repair finds nothing left to undo.
+        ChildProcess reparar(QString::fromLatin1(kHijo), {m_inst->root(), QStringLiteral("reparar"), QStringLiteral("x")});
+        QVERIFY(reparar.start());
+        QVERIFY(!reparar.waitForLine(QStringLiteral("LISTO"), 60000).isEmpty());
+        QThread::msleep(1500);
         QFile(m_inst->root() + QStringLiteral("/continuar")).open(QIODevice::WriteOnly);
         // Let go on, not ended by the pause's bound.
-        QVERIFY2(!c->waitForLine(QStringLiteral("FIN"), 30000).isEmpty(), qPrintable(c->errors()));
+        QVERIFY2(!c->waitForLine(QStringLiteral("FIN"), 60000).isEmpty(), qPrintable(c->errors()));
         QVERIFY(c->waitForExit(10000));
+        const QString reparado = reparar.waitForLine(QStringLiteral("REPARADO"), 60000);
+        QVERIFY2(!reparado.isEmpty(), qPrintable(reparar.errors()));
+        QVERIFY(reparar.waitForExit(10000));
+        const QStringList dicho{reparado};
         QVERIFY2(dicho.filter(QStringLiteral("Se deshi")).isEmpty()
                      && dicho.filter(QStringLiteral("Se complet")).isEmpty(),
                  qPrintable(dicho.join('|') + c->lines().join('\n') + c->errors()));

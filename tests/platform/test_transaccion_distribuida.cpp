@@ -88,6 +88,61 @@ int hijo(const QString& a, const QString& b, const QString& sql)
     return 0;
 }
 
+// The child of a side prepared alone: database b's transaction writes and is rolled back
+// (undone, the engine's inventory marks it committed), and a's is prepared with a
+// description naming both, a first, as if the coordinator had died before preparing b.
+int hijoSoloA(const QString& a, const QString& b)
+{
+    auto ca = conexion(QStringLiteral("a"), a);
+    auto cb = conexion(QStringLiteral("b"), b);
+    QSqlDatabase db = cb->database();
+    db.transaction();
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("update t set v = 555 where id = 1"))
+        || !q.exec(QStringLiteral("select current_transaction from rdb$database")) || !q.next())
+        return 1;
+    const qint32 idB = q.value(0).toInt();
+    q.finish();
+    db.rollback();
+
+    ISC_STATUS_ARRAY st;
+    isc_db_handle h = ca->attachmentHandle();
+    isc_tr_handle tr = 0;
+    static const char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
+                               isc_tpb_wait};
+    isc_start_transaction(st, &tr, 1, &h, short(sizeof tpb), tpb);
+    if (st[0] == 1 && st[1])
+        return 2;
+    isc_dsql_execute_immediate(st, &h, &tr, 0, "update t set v = 555 where id = 1", 3, nullptr);
+    char item = isc_info_tra_id;
+    char info[32];
+    isc_transaction_info(st, &tr, 1, &item, sizeof info, info);
+    const qint32 idA = qint32(isc_vax_integer(info + 3, short(isc_vax_integer(info + 1, 2))));
+    QByteArray tdr(1, '\1');
+    auto lado = [&tdr](const QString& path, qint32 id) {
+        const QByteArray p = path.toUtf8();
+        tdr += char(1);
+        tdr += char(1);
+        tdr += 'h';
+        tdr += char(2);
+        tdr += char(p.size());
+        tdr += p;
+        tdr += char(3);
+        tdr += char(4);
+        for (int k = 0; k < 4; ++k)
+            tdr += char((quint32(id) >> (8 * k)) & 0xFF);
+    };
+    lado(ca->database().databaseName(), idA);
+    lado(cb->database().databaseName(), idB);
+    isc_prepare_transaction2(st, &tr, ISC_USHORT(tdr.size()), reinterpret_cast<const ISC_UCHAR*>(tdr.constData()));
+    if (st[0] == 1 && st[1])
+        return 3;
+    std::printf("PREPARADA %d %d\n", idA, idB);
+    std::fflush(stdout);
+    QThread::sleep(60);
+    return 0;
+}
+
 } // namespace
 
 class TestTransaccionDistribuida : public QObject {
@@ -255,6 +310,38 @@ private slots:
         QCOMPARE(valor(*m_cb), 200);
     }
 
+    // The other side was undone before it was prepared, and the engine's inventory calls it
+    // committed: the side in limbo is undone, not completed.
+    void ladoDeshechoAntesDePrepararNoCuenta()
+    {
+        test::ChildProcess child(QCoreApplication::applicationFilePath(), {QStringLiteral("--solo-a"), m_a, m_b});
+        QVERIFY(child.start());
+        const QString linea = child.waitForLine(QStringLiteral("PREPARADA "), 60000);
+        child.killHard();
+        QVERIFY2(!linea.isEmpty(), qPrintable(child.errors()));
+        const qint32 idB = linea.section(QLatin1Char(' '), 2, 2).toInt();
+        {
+            // What the inventory says of b's side.
+            ISC_STATUS_ARRAY status;
+            isc_db_handle db = m_cb->attachmentHandle();
+            isc_tr_handle tr = 0;
+            isc_reconnect_transaction(status, &db, &tr, sizeof idB, reinterpret_cast<const ISC_SCHAR*>(&idB));
+            QVERIFY(status[0] == 1 && status[1]);
+            char buf[512];
+            const ISC_STATUS* pv = status;
+            QString texto;
+            while (fb_interpret(buf, sizeof buf, &pv))
+                texto += QString::fromUtf8(buf) + QLatin1Char(' ');
+            QVERIFY2(texto.contains(QLatin1String("committed")), qPrintable(texto));
+        }
+        QCOMPARE(transactionsInLimbo(*m_ca).size(), 1);
+        const QList<LimboResolution> hecho = resolveLimbo({m_ca.get(), m_cb.get()});
+        QCOMPARE(hecho.size(), 1);
+        QCOMPARE(int(hecho.first().action), int(LimboResolution::Action::RolledBack));
+        QCOMPARE(valor(*m_ca), 0);
+        QCOMPARE(valor(*m_cb), 0);
+    }
+
     // A side whose other database is not among the connections is left for later.
     void limboSinLaOtraBaseQueda()
     {
@@ -302,6 +389,10 @@ int main(int argc, char** argv)
     if (argc == 5 && QByteArray(argv[1]) == "--hijo") {
         QCoreApplication app(argc, argv);
         return hijo(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
+    }
+    if (argc == 4 && QByteArray(argv[1]) == "--solo-a") {
+        QCoreApplication app(argc, argv);
+        return hijoSoloA(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     }
     QApplication app(argc, argv);
     TestTransaccionDistribuida tc;
