@@ -61,6 +61,15 @@ BEGIN
         EXECUTE PROCEDURE KDSUFIJOS_APELLIDO (NEW.MATERNO);
 END^
 
+SET TERM ; ^
+
+-- The suffixes are written whoever registers: the index stays whole even for an account
+-- granted only the patients' table.
+GRANT SELECT, INSERT ON apellidosufijos TO PROCEDURE KDSUFIJOS_APELLIDO;
+GRANT EXECUTE ON PROCEDURE KDSUFIJOS_APELLIDO TO TRIGGER TR_DATOSGENERALES_SUFIJOS;
+
+SET TERM ^ ;
+
 -- The surnames of the patients already there.
 EXECUTE BLOCK
 AS

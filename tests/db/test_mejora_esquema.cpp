@@ -215,6 +215,12 @@ class TestMejoraEsquema : public QObject {
                          QStringLiteral("KDSUFIJOS_APELLIDO:X"), QStringLiteral("OPERACIONESCAJA:D"),
                          QStringLiteral("OPERACIONESCAJA:I"), QStringLiteral("OPERACIONESCAJA:S"),
                          QStringLiteral("OPERACIONESCAJA:U")}));
+        QCOMPARE(
+            filas(*c, QStringLiteral("select trim(rdb$user) || ':' || trim(rdb$privilege) from rdb$user_privileges "
+                                     "where rdb$user in ('KDSUFIJOS_APELLIDO', 'TR_DATOSGENERALES_SUFIJOS') "
+                                     "order by 1")),
+            (QStringList{QStringLiteral("KDSUFIJOS_APELLIDO:I"), QStringLiteral("KDSUFIJOS_APELLIDO:S"),
+                         QStringLiteral("TR_DATOSGENERALES_SUFIJOS:X")}));
         auto f = conexion(finanzas);
         QCOMPARE(filas(*f, QStringLiteral("select num_caja, nota_vta, status from recibopago")),
                  QStringList{QStringLiteral("1|77|GE")});
