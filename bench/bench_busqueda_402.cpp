@@ -21,7 +21,9 @@
 //    timed with its rows and the memory it takes.
 //
 //   build/<preset>/bin/bench_busqueda_402 [--benchmark_filter=...]
-// KADMO_BENCH_PACIENTES=1000000 chooses the sizes (ascending, comma-separated).
+// KADMO_BENCH_PACIENTES=1000000 chooses the sizes (ascending, comma-separated);
+// KADMO_BENCH_COSTO_DISPARADOR=1 also times writing 50,000 more patients without and with the
+// suffixes' trigger.
 #include "medianas.h"
 #include "mostrador.h"
 #include "pacientes.h"
@@ -345,6 +347,8 @@ void imprimir(const MedianReporter& r, const std::vector<int>& sizes)
         linea("by 3-letter fragments, old plain", "Fragmentos/plano", "Nombres/indexado");
         linea("by 1-2 letters, window (plain)", "Cortos/ventana", "Cortos/plano");
         linea("by file number, window", "Expediente/ventana", "Expediente/indexado");
+        // The road ends in "Buscar" with the file's whole names: the same patients' names SELECT.
+        linea("by file number, window", "Expediente/ventana", "Nombres/indexado");
         linea("duplicate check, its SELECT", "Duplicado/indice", "Duplicado/indexado");
         linea("duplicate check, old LIKE", "Duplicado/like", "Duplicado/indexado");
         std::printf("  GARCIA / A / A in the window: %.3f ms (%.3f), %.1f MB more resident at its peak\n",
@@ -377,6 +381,12 @@ int main(int argc, char** argv)
             registrar(n);
             benchmark::RunSpecifiedBenchmarks(&reporter);
             benchmark::ClearRegisteredBenchmarks();
+        }
+        if (qEnvironmentVariableIsSet("KADMO_BENCH_COSTO_DISPARADOR")) {
+            const auto [sin, con] = kadmo::bench::realistas::costoDelDisparador(clinica().database(), hechos, 50000);
+            std::printf("writing 50,000 more patients: %.4f ms a patient without the suffixes' trigger, %.4f with it "
+                        "(+%.4f)\n",
+                        sin, con, con - sin);
         }
         const Paciente p = fragmentos(g_muestra.front(), 3);
         for (const auto& [que, sql] :

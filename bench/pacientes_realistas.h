@@ -211,4 +211,28 @@ inline void poblar(QSqlDatabase db, int desde, int hasta)
     }
 }
 
+// What the suffixes' trigger adds to writing patients: the block [desde, desde + n) written
+// with the trigger off and again with it on (deleted after each), in ms a patient.
+inline std::pair<double, double> costoDelDisparador(QSqlDatabase db, int desde, int n)
+{
+    const auto borrar = [&] {
+        for (const char* t : {"expedientes", "admision", "datosgenerales"})
+            pacientes::ejecutar(db, QStringLiteral("delete from %1 where folio >= ?").arg(QLatin1String(t)),
+                                {pacientes::kFolioBase + desde});
+    };
+    const auto escribir = [&] {
+        QElapsedTimer t;
+        t.start();
+        pacientes::ejecutar(db, QStringLiteral("EXECUTE PROCEDURE KB_POBLAR_REAL(?, ?)"), {desde, desde + n});
+        return double(t.elapsed()) / double(n);
+    };
+    pacientes::ejecutar(db, QStringLiteral("ALTER TRIGGER TR_DATOSGENERALES_SUFIJOS INACTIVE"));
+    const double sin = escribir();
+    borrar();
+    pacientes::ejecutar(db, QStringLiteral("ALTER TRIGGER TR_DATOSGENERALES_SUFIJOS ACTIVE"));
+    const double con = escribir();
+    borrar();
+    return {sin, con};
+}
+
 } // namespace kadmo::bench::realistas
