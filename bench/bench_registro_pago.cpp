@@ -57,7 +57,9 @@ kadmo::Connection& finanzas() { return *DMConexion->FBFinanzas; }
 std::vector<FilaEscrita> filasDe(int n)
 {
     std::vector<FilaEscrita> out;
-    for (const QString& t : kadmo::test::tablasDeLaNota() << QStringLiteral("operacionescaja=1")) {
+    // Kept in a variable: the list `<<` returns would refer to a temporary gone before the loop.
+    const QStringList tablas = kadmo::test::tablasDeLaNota() << QStringLiteral("operacionescaja=1");
+    for (const QString& t : tablas) {
         const QString tabla = t.section(QLatin1Char('='), 0, 0);
         QSqlQuery q(clinica().database());
         if (!q.prepare(QStringLiteral("select * from %1 where num_caja = 1 and nota_vta = ?").arg(tabla)))
