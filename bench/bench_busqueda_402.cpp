@@ -1,28 +1,40 @@
-// The patient look-up window ("Datos de Paciente", TFRM402) on 1,000,000 patients, through the
-// window's own handlers as the user reaches them, against the direct indexed SELECT on the
-// same database in the same run, kept on the bare client library the way the client keeps its
-// look-ups (read-only read-committed transaction, prepared once):
-//  - by names: the three boxes typed (paternal surname, "LOPEZ", "MARIA JOSE") and "Buscar"
-//    pressed. The window's admission search matches each box as '%' + text + '%', which no
-//    index can serve: it reads every patient. Timed too, to tell the parts apart: the window's
-//    query alone through the Dataset layer, and the same query text kept on the bare client
-//    library. The limit is the SELECT a surname index serves (names compared whole), which on
-//    these patients returns the same rows;
+// The patient look-up window ("Datos de Paciente", TFRM402) and the admission fee's duplicate
+// check on 1,000,000 patients with the surnames of a real front desk (bench/pacientes_realistas.h:
+// 4,000 distinct, GARCIA on a tenth), through the window's own handlers as the user reaches
+// them, against the direct SELECTs on the same database in the same run, kept on the bare
+// client library the way the client keeps its look-ups (read-only read-committed transaction,
+// prepared once):
+//  - by names, whole and as fragments of three letters (the start of each name: "GAR", "LOP",
+//    "ANA"): the three boxes typed and "Buscar" pressed. The search finds the surnames that
+//    contain each fragment through their suffixes and the patients by (PATERNO, MATERNO). The
+//    limit is the SELECT of the same patient with the names compared whole, served by the
+//    surnames' index;
+//  - by names with a fragment of one or two letters ("EZ", "A"): the search keeps the plain
+//    query (every patient read); the limit is that query kept bare;
 //  - by file number: the number typed and Enter, which finds the file's names and then presses
-//    "Buscar" with them (so it searches the names as above). The limit is the file's row
-//    joined to its patient and admission by the file's key.
-// The patients are those of bench_busqueda_pacientes (bench/pacientes.h).
+//    "Buscar" with them. The limit is the file's row joined to its patient and admission by the
+//    file's key;
+//  - the admission fee's duplicate check with whole names (first row only) against the old
+//    LIKE query of the check kept bare, and against the indexed equality;
+//  - the commonest surname with one-letter fragments ("GARCIA", "A", "A"): the window lists
+//    every admission found (its list is the whole result, which the correction locates again);
+//    timed with its rows and the memory it takes.
 //
 //   build/<preset>/bin/bench_busqueda_402 [--benchmark_filter=...]
-// KADMO_BENCH_PACIENTES=1000000 chooses the sizes (ascending, comma-separated).
+// KADMO_BENCH_PACIENTES=1000000 chooses the sizes (ascending, comma-separated);
+// KADMO_BENCH_COSTO_DISPARADOR=1 also times writing 50,000 more patients without and with the
+// suffixes' trigger.
 #include "medianas.h"
 #include "mostrador.h"
 #include "pacientes.h"
+#include "pacientes_realistas.h"
 
 #include "tests/support/datamodulesfixture.h"
 #include "tests/support/notaservicio.h"
 
+#include "client/caja/tfrm401.h"
 #include "client/caja/tfrm402.h"
+#include "client/data/busquedanombres.h"
 #include "client/data/tdmodonto.h"
 #include "platform/data/connection.h"
 #include "platform/data/dataset.h"
@@ -30,7 +42,9 @@
 #include "platform/ui/messages.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cstdio>
@@ -43,8 +57,6 @@ namespace {
 using kadmo::bench::MedianReporter;
 using kadmo::bench::pacientes::expedienteDe;
 using kadmo::bench::pacientes::marcasPosicionales;
-using kadmo::bench::pacientes::paciente;
-using kadmo::bench::pacientes::paternoDe;
 using kadmo::bench::pacientes::tamanos;
 
 kadmo::Connection& clinica() { return *DMConexion->FBOdonto; }
@@ -52,34 +64,67 @@ kadmo::Connection& clinica() { return *DMConexion->FBOdonto; }
 std::unique_ptr<kadmo::fb::KeptStatements> g_bare;
 TFRM402* g_ventana = nullptr;
 
-// The admission search of the window with both surnames typed, and its patterns.
-const QString& sqlVentana()
+struct Paciente {
+    int k = 0;
+    QString paterno, materno, nombre;
+};
+// A spread of the patients of the current size, read back from the database.
+std::vector<Paciente> g_muestra;
+
+const Paciente& muestra(int i) { return g_muestra[size_t(i) % g_muestra.size()]; }
+
+void leerMuestra(int n)
 {
-    static const QString s = TFRM402::SqlBusqueda(false, false);
-    return s;
-}
-QVariantList patronesDe(int k)
-{
-    return {TFRM402::Patron(paternoDe(k)), TFRM402::Patron(QStringLiteral("LOPEZ")),
-            TFRM402::Patron(QStringLiteral("MARIA JOSE"))};
+    g_muestra.clear();
+    QSqlQuery q(clinica().database());
+    q.prepare(
+        QStringLiteral("select trim(paterno), trim(materno), trim(paciente) from datosgenerales where folio = ?"));
+    for (int i = 0; i < 97; ++i) {
+        const int k = kadmo::bench::pacientes::paciente(n, i);
+        q.bindValue(0, kadmo::bench::pacientes::kFolioBase + k);
+        if (!q.exec() || !q.next())
+            throw std::runtime_error("patient missing");
+        g_muestra.push_back({k, q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
+    }
 }
 
-// The same columns found through the surname index, names compared whole. Sorted after the
-// join ("+ 0"): ordered by the key itself, the engine walks the whole primary-key index and
-// only filters it through the surname index, which reads a million keys.
+// The fragments a user types for a patient: the start of each name.
+Paciente fragmentos(const Paciente& p, int letras)
+{
+    return {p.k, p.paterno.left(letras), p.materno.left(letras), p.nombre.left(3)};
+}
+
+// Short fragments: the end of the paternal surname ("EZ", "IA"), one letter of the maternal.
+Paciente cortos(const Paciente& p) { return {p.k, p.paterno.right(2), p.materno.left(1), p.nombre.left(3)}; }
+
+// The values of a query's named parameters in the order they appear, for its text with '?'.
+QVariantList posicionales(const busquedanombres::Consulta& c)
+{
+    QVariantList out;
+    static const QRegularExpression re(QStringLiteral(":([A-Za-z_][A-Za-z0-9_]*)"));
+    for (auto it = re.globalMatch(c.sql); it.hasNext();) {
+        const QString n = it.next().captured(1);
+        for (const auto& [nombre, valor] : c.parametros)
+            if (nombre == n)
+                out << valor;
+    }
+    return out;
+}
+
+// The window's plain query with both surnames typed, and its patterns.
+QVariantList patronesPlanos(const Paciente& p)
+{
+    return {TFRM402::Patron(p.paterno), TFRM402::Patron(p.materno), TFRM402::Patron(p.nombre)};
+}
+
+// The same columns found through the surnames' index, names compared whole. Sorted after the
+// join ("+ 0"): ordered by the key itself, the engine walks the whole primary-key index.
 const QString kSqlIndexado
     = QStringLiteral("select a.folio, a.fecha, a.num_caja, a.nota_vta, a.status, d.paterno, d.materno, d.paciente, "
                      "d.edad, d.fecha_nac, d.nombre from admision a inner join datosgenerales d on (a.folio = d.folio) "
                      "where d.paterno = ? and d.materno = ? and d.paciente = ? order by a.folio + 0");
-
-// The window's search sorted after the join in the same way: the rows read in storage order
-// instead of the primary key's.
-QString sqlVentanaSinNavegar()
-{
-    QString s = sqlVentana();
-    s.replace(QStringLiteral("order by a.folio"), QStringLiteral("order by a.folio + 0"));
-    return s;
-}
+const QString kSqlIndexadoPrimera
+    = QString(kSqlIndexado).replace(QStringLiteral("select a.folio"), QStringLiteral("select first 1 a.folio"));
 
 // The file's row, its patient and admission, by the file's key.
 const QString kSqlExpediente
@@ -88,12 +133,38 @@ const QString kSqlExpediente
                      "join datosgenerales d on d.folio = e.folio join admision a on a.folio = e.folio "
                      "where e.campus = ? and e.expediente = ?");
 
+QVariantList enteros(const Paciente& p) { return {p.paterno, p.materno, p.nombre}; }
+
 // A SELECT kept on the bare client library, run with the values of look-up i.
 void mantenido(benchmark::State& state, const QString& sql, const std::function<QVariantList(int)>& valores)
 {
     if (!g_bare)
-        g_bare = std::make_unique<kadmo::fb::KeptStatements>(clinica().attachmentHandle(), 8);
+        g_bare = std::make_unique<kadmo::fb::KeptStatements>(clinica().attachmentHandle(), 16);
     kadmo::bench::pacientes::mantenido(state, *g_bare, sql, valores);
+}
+
+// A search built for look-up i, kept bare: each distinct text is one kept statement.
+void construida(benchmark::State& state, const std::function<busquedanombres::Consulta(int)>& consulta)
+{
+    if (!g_bare)
+        g_bare = std::make_unique<kadmo::fb::KeptStatements>(clinica().attachmentHandle(), 16);
+    kadmo::fb::Failure falla;
+    std::vector<QVector<QVariant>> filas;
+    int i = 0;
+    qint64 total = 0;
+    for (auto _ : state) {
+        const busquedanombres::Consulta c = consulta(i++);
+        kadmo::fb::KeptStatement* st = g_bare->statement(marcasPosicionales(c.sql), &falla);
+        if (!st || !st->run(posicionales(c), filas, &falla)) {
+            state.SkipWithError(falla.text.toUtf8().constData());
+            return;
+        }
+        for (const auto& f : filas)
+            for (const QVariant& v : f)
+                benchmark::DoNotOptimize(v.toString());
+        total += qint64(filas.size());
+    }
+    state.counters["filas"] = benchmark::Counter(double(total) / double(std::max(1, i)));
 }
 
 // The window's handler for look-up i; the admissions it found are counted.
@@ -114,91 +185,146 @@ void ventana(benchmark::State& state, const std::function<void(TFRM402&, int)>& 
     state.counters["filas"] = benchmark::Counter(double(total) / double(std::max(1, i)));
 }
 
-void BM_NombresVentana(benchmark::State& state, int n)
+void buscarEnVentana(TFRM402& w, const Paciente& p)
 {
-    ventana(state, [n](TFRM402& w, int i) {
-        const int k = paciente(n, i);
-        w.Edit1->setText(paternoDe(k));
-        w.Edit2->setText(QStringLiteral("LOPEZ"));
-        w.Edit3->setText(QStringLiteral("MARIA JOSE"));
-        w.BitBtn1Click();
+    w.Edit1->setText(p.paterno);
+    w.Edit2->setText(p.materno);
+    w.Edit3->setText(p.nombre);
+    w.BitBtn1Click();
+}
+
+void BM_NombresVentana(benchmark::State& state, int)
+{
+    ventana(state, [](TFRM402& w, int i) { buscarEnVentana(w, muestra(i)); });
+}
+
+void BM_FragmentosVentana(benchmark::State& state, int)
+{
+    ventana(state, [](TFRM402& w, int i) { buscarEnVentana(w, fragmentos(muestra(i), 3)); });
+}
+
+void BM_FragmentosConsulta(benchmark::State& state, int)
+{
+    construida(state, [](int i) {
+        const Paciente f = fragmentos(muestra(i), 3);
+        return busquedanombres::admisiones(f.paterno, f.materno, f.nombre, busquedanombres::ventanaConsulta());
     });
 }
 
-// The window's admission query alone, through the Dataset layer as the window opens it.
-void BM_NombresConsulta(benchmark::State& state, int n)
+void BM_FragmentosPlano(benchmark::State& state, int)
 {
-    kadmo::Dataset& q = *DMOdonto->ConsultaAdmision;
-    q.close();
-    q.setSql(sqlVentana());
-    int i = 0;
-    qint64 total = 0;
-    for (auto _ : state) {
-        const QVariantList p = patronesDe(paciente(n, i++));
-        q.close();
-        q.paramByName(QStringLiteral("C1")).setAsString(p[0].toString());
-        q.paramByName(QStringLiteral("C2")).setAsString(p[1].toString());
-        q.paramByName(QStringLiteral("C3")).setAsString(p[2].toString());
-        q.open();
-        for (q.first(); !q.eof(); q.next()) {
-            for (kadmo::Field* f : q.fields())
-                benchmark::DoNotOptimize(f->asString());
-            ++total;
-        }
-    }
-    q.close();
-    state.counters["filas"] = benchmark::Counter(double(total) / double(std::max(1, i)));
+    mantenido(state, TFRM402::SqlBusqueda(false, false),
+              [](int i) { return patronesPlanos(fragmentos(muestra(i), 3)); });
 }
 
-void BM_NombresMismoSelect(benchmark::State& state, int n)
+void BM_CortosVentana(benchmark::State& state, int)
 {
-    mantenido(state, sqlVentana(), [n](int i) { return patronesDe(paciente(n, i)); });
+    ventana(state, [](TFRM402& w, int i) { buscarEnVentana(w, cortos(muestra(i))); });
 }
 
-void BM_NombresSinNavegar(benchmark::State& state, int n)
+void BM_CortosPlano(benchmark::State& state, int)
 {
-    mantenido(state, sqlVentanaSinNavegar(), [n](int i) { return patronesDe(paciente(n, i)); });
+    mantenido(state, TFRM402::SqlBusqueda(false, false), [](int i) { return patronesPlanos(cortos(muestra(i))); });
 }
 
-void BM_NombresIndexado(benchmark::State& state, int n)
+void BM_NombresPlano(benchmark::State& state, int)
 {
-    mantenido(state, kSqlIndexado, [n](int i) {
-        return QVariantList{paternoDe(paciente(n, i)), QStringLiteral("LOPEZ"), QStringLiteral("MARIA JOSE")};
-    });
+    mantenido(state, TFRM402::SqlBusqueda(false, false), [](int i) { return patronesPlanos(muestra(i)); });
 }
 
-void BM_ExpedienteVentana(benchmark::State& state, int n)
+void BM_NombresIndexado(benchmark::State& state, int)
 {
-    ventana(state, [n](TFRM402& w, int i) {
-        w.Edit1a->setText(expedienteDe(paciente(n, i)));
+    mantenido(state, kSqlIndexado, [](int i) { return enteros(muestra(i)); });
+}
+
+void BM_ExpedienteVentana(benchmark::State& state, int)
+{
+    ventana(state, [](TFRM402& w, int i) {
+        w.Edit1a->setText(expedienteDe(muestra(i).k));
         w.Edit1aKeyEnter();
     });
 }
 
-void BM_ExpedienteIndexado(benchmark::State& state, int n)
+void BM_ExpedienteIndexado(benchmark::State& state, int)
 {
-    mantenido(state, kSqlExpediente, [n](int i) {
-        return QVariantList{QStringLiteral("LRV"), expedienteDe(paciente(n, i))};
+    mantenido(state, kSqlExpediente, [](int i) {
+        return QVariantList{QStringLiteral("LRV"), expedienteDe(muestra(i).k)};
     });
+}
+
+void BM_DuplicadoIndice(benchmark::State& state, int)
+{
+    construida(state, [](int i) {
+        const Paciente& p = muestra(i);
+        return busquedanombres::admisiones(p.paterno, p.materno, p.nombre, busquedanombres::cobroAdmision());
+    });
+}
+
+void BM_DuplicadoLike(benchmark::State& state, int)
+{
+    mantenido(state, TFRM401::SqlValidaNombre, [](int i) {
+        const Paciente& p = muestra(i);
+        return QVariantList{QLatin1Char('%') + p.paterno + QLatin1Char('%'),
+                            QLatin1Char('%') + p.materno + QLatin1Char('%'),
+                            QLatin1Char('%') + p.nombre + QLatin1Char('%')};
+    });
+}
+
+void BM_DuplicadoIndexado(benchmark::State& state, int)
+{
+    mantenido(state, kSqlIndexadoPrimera, [](int i) { return enteros(muestra(i)); });
+}
+
+// This process's resident memory, in kilobytes.
+long residente()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& l : f.readAll().split('\n'))
+        if (l.startsWith("VmRSS:"))
+            return l.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+double g_memoriaEnorme = 0;
+
+void BM_EnormeVentana(benchmark::State& state, int)
+{
+    long pico = 0;
+    const long antes = residente();
+    ventana(state, [&pico](TFRM402& w, int) {
+        buscarEnVentana(w, Paciente{0, QStringLiteral("GARCIA"), QStringLiteral("A"), QStringLiteral("A")});
+        pico = std::max(pico, residente());
+    });
+    g_memoriaEnorme = double(pico - antes) / 1024.0;
+    state.counters["MB"] = g_memoriaEnorme;
 }
 
 std::string nombre(const char* base, int n) { return std::string(base) + "/" + std::to_string(n); }
 
 void registrar(int n)
 {
-    auto add = [n](const char* base, void (*fn)(benchmark::State&, int)) {
+    auto add = [n](const char* base, void (*fn)(benchmark::State&, int), int repeticiones = 3) {
         return benchmark::RegisterBenchmark(nombre(base, n).c_str(), fn, n)
             ->Unit(benchmark::kMillisecond)
-            ->Repetitions(3)
+            ->Repetitions(repeticiones)
             ->ReportAggregatesOnly(true);
     };
     add("Nombres/ventana", BM_NombresVentana);
-    add("Nombres/consulta-ventana", BM_NombresConsulta);
-    add("Nombres/mismo-select", BM_NombresMismoSelect);
-    add("Nombres/mismo-select-sin-navegar", BM_NombresSinNavegar);
     add("Nombres/indexado", BM_NombresIndexado);
+    add("Nombres/plano", BM_NombresPlano, 1)->Iterations(3);
+    add("Fragmentos/ventana", BM_FragmentosVentana);
+    add("Fragmentos/consulta", BM_FragmentosConsulta);
+    add("Fragmentos/plano", BM_FragmentosPlano, 1)->Iterations(3);
+    add("Cortos/ventana", BM_CortosVentana, 3)->Iterations(3);
+    add("Cortos/plano", BM_CortosPlano, 3)->Iterations(3);
     add("Expediente/ventana", BM_ExpedienteVentana);
     add("Expediente/indexado", BM_ExpedienteIndexado);
+    add("Duplicado/indice", BM_DuplicadoIndice);
+    add("Duplicado/indexado", BM_DuplicadoIndexado);
+    add("Duplicado/like", BM_DuplicadoLike, 1)->Iterations(3);
+    add("Enorme/ventana", BM_EnormeVentana, 1)->Iterations(3);
 }
 
 void imprimir(const MedianReporter& r, const std::vector<int>& sizes)
@@ -208,22 +334,25 @@ void imprimir(const MedianReporter& r, const std::vector<int>& sizes)
     for (int n : sizes) {
         auto m = [&](const char* b) { return r.median(nombre(b, n)); };
         auto c = [&](const char* b) { return r.cpuMedian(nombre(b, n)); };
-        const double nv = m("Nombres/ventana"), nc = m("Nombres/consulta-ventana"), ns = m("Nombres/mismo-select"),
-                     ni = m("Nombres/indexado"), ev = m("Expediente/ventana"), ei = m("Expediente/indexado");
+        auto linea = [&](const char* que, const char* medido, const char* limite) {
+            const double a = m(medido), b = m(limite);
+            std::printf("  %-34s %10.3f (%9.3f)  limit %-20s %10.3f (%9.3f)  ratio %.2f\n", que, a, c(medido), limite,
+                        b, c(limite), a > 0 && b > 0 ? a / b : -1.0);
+        };
         std::printf("%d patients\n", n);
-        std::printf("  by names:  window %9.3f (%8.3f)  its query through the Dataset layer %9.3f (%8.3f)\n", nv,
-                    c("Nombres/ventana"), nc, c("Nombres/consulta-ventana"));
-        std::printf("             the same SELECT kept bare %9.3f (%8.3f)  indexed SELECT kept bare %8.3f (%7.3f)\n",
-                    ns, c("Nombres/mismo-select"), ni, c("Nombres/indexado"));
-        std::printf("             the same SELECT sorted after the join, kept bare %9.3f (%8.3f)\n",
-                    m("Nombres/mismo-select-sin-navegar"), c("Nombres/mismo-select-sin-navegar"));
-        if (nv > 0 && ns > 0 && ni > 0)
-            std::printf("             ratio window/indexed %.2f, window/same SELECT %.2f, same SELECT/indexed %.2f\n",
-                        nv / ni, nv / ns, ns / ni);
-        std::printf("  by file:   window %9.3f (%8.3f)  indexed SELECT kept bare %8.3f (%7.3f)\n", ev,
-                    c("Expediente/ventana"), ei, c("Expediente/indexado"));
-        if (ev > 0 && ei > 0)
-            std::printf("             ratio window/indexed %.2f\n", ev / ei);
+        linea("by whole names, window", "Nombres/ventana", "Nombres/indexado");
+        linea("by whole names, old plain SELECT", "Nombres/plano", "Nombres/indexado");
+        linea("by 3-letter fragments, window", "Fragmentos/ventana", "Nombres/indexado");
+        linea("by 3-letter fragments, its SELECT", "Fragmentos/consulta", "Nombres/indexado");
+        linea("by 3-letter fragments, old plain", "Fragmentos/plano", "Nombres/indexado");
+        linea("by 1-2 letters, window (plain)", "Cortos/ventana", "Cortos/plano");
+        linea("by file number, window", "Expediente/ventana", "Expediente/indexado");
+        // The road ends in "Buscar" with the file's whole names: the same patients' names SELECT.
+        linea("by file number, window", "Expediente/ventana", "Nombres/indexado");
+        linea("duplicate check, its SELECT", "Duplicado/indice", "Duplicado/indexado");
+        linea("duplicate check, old LIKE", "Duplicado/like", "Duplicado/indexado");
+        std::printf("  GARCIA / A / A in the window: %.3f ms (%.3f), %.1f MB more resident at its peak\n",
+                    m("Enorme/ventana"), c("Enorme/ventana"), g_memoriaEnorme);
     }
 }
 
@@ -246,15 +375,38 @@ int main(int argc, char** argv)
         w->show();
         int hechos = 0;
         for (int n : sizes) {
-            kadmo::bench::pacientes::poblar(clinica().database(), hechos, n);
+            kadmo::bench::realistas::poblar(clinica().database(), hechos, n);
             hechos = std::max(hechos, n);
+            leerMuestra(n);
             registrar(n);
             benchmark::RunSpecifiedBenchmarks(&reporter);
             benchmark::ClearRegisteredBenchmarks();
         }
+        if (qEnvironmentVariableIsSet("KADMO_BENCH_COSTO_DISPARADOR")) {
+            const auto [sin, con] = kadmo::bench::realistas::costoDelDisparador(clinica().database(), hechos, 50000);
+            std::printf("writing 50,000 more patients: %.4f ms a patient without the suffixes' trigger, %.4f with it "
+                        "(+%.4f)\n",
+                        sin, con, con - sin);
+        }
+        const Paciente p = fragmentos(g_muestra.front(), 3);
         for (const auto& [que, sql] :
-             {std::pair{"window's admission search", marcasPosicionales(sqlVentana())},
-              std::pair{"the same sorted after the join", marcasPosicionales(sqlVentanaSinNavegar())},
+             {std::pair{"3-letter fragments",
+                        marcasPosicionales(busquedanombres::admisiones(p.paterno, p.materno, p.nombre,
+                                                                       busquedanombres::ventanaConsulta())
+                                               .sql)},
+              std::pair{"paternal surname alone",
+                        marcasPosicionales(busquedanombres::admisiones(p.paterno, QStringLiteral("A"), p.nombre,
+                                                                       busquedanombres::ventanaConsulta())
+                                               .sql)},
+              std::pair{"maternal surname alone",
+                        marcasPosicionales(busquedanombres::admisiones(QStringLiteral("A"), p.materno, p.nombre,
+                                                                       busquedanombres::ventanaConsulta())
+                                               .sql)},
+              std::pair{"empty paternal surname",
+                        marcasPosicionales(busquedanombres::admisiones(QString(), p.materno, p.nombre,
+                                                                       busquedanombres::ventanaConsulta())
+                                               .sql)},
+              std::pair{"window's old plain search", marcasPosicionales(TFRM402::SqlBusqueda(false, false))},
               std::pair{"indexed SELECT", kSqlIndexado}, std::pair{"file's row", kSqlExpediente}})
             planes << QStringLiteral("plan %1: %2")
                           .arg(QLatin1String(que), kadmo::bench::pacientes::planDe(clinica().database(), sql));

@@ -58,7 +58,9 @@ kadmo::Connection& finanzas() { return *DMConexion->FBFinanzas; }
 std::vector<FilaEscrita> filasDe(int n)
 {
     std::vector<FilaEscrita> out;
-    for (const QString& t : kadmo::test::tablasDeLaNota() << QStringLiteral("operacionescaja=1")) {
+    // Kept in a variable: the list `<<` returns would refer to a temporary gone before the loop.
+    const QStringList tablas = kadmo::test::tablasDeLaNota() << QStringLiteral("operacionescaja=1");
+    for (const QString& t : tablas) {
         const QString tabla = t.section(QLatin1Char('='), 0, 0);
         QSqlQuery q(clinica().database());
         if (!q.prepare(QStringLiteral("select * from %1 where num_caja = 1 and nota_vta = ?").arg(tabla)))
@@ -97,6 +99,9 @@ QVariant conNota(const QString& columna, const QVariant& v, int anterior, int nu
         return QStringLiteral("%1").arg(nueva, 32, 10, QLatin1Char('0'));
     return v;
 }
+
+// The note whose rows g_filas holds.
+int g_notaCapturada = 0;
 
 // The same rows, the counter and the publication in one two-phase transaction.
 void BM_InsertsDosFases(benchmark::State& state)
@@ -137,7 +142,6 @@ void BM_InsertsDosFases(benchmark::State& state)
         ++g_siguiente;
     }
 }
-
 
 void BM_RegistroPago(benchmark::State& state)
 {

@@ -306,6 +306,20 @@ CREATE TABLE datosgenerales (
 );
 -- Patients are looked up by surname prefix: without it the search reads the whole table.
 CREATE INDEX IX_DATOSGENERALES_PATERNO ON datosgenerales (PATERNO);
+-- The name searches find the patients of a pair of surnames, or of one surname with the other
+-- empty, and of a maternal surname alone.
+CREATE INDEX IX_DATOSGENERALES_APELLIDOS ON datosgenerales (PATERNO, MATERNO);
+CREATE INDEX IX_DATOSGENERALES_MATERNO ON datosgenerales (MATERNO);
+
+-- Every suffix of every surname ever written, paternal or maternal, without its trailing
+-- blanks: a surname contains a text exactly when one of its suffixes starts with it, and that
+-- an index answers. Kept by the trigger of datosgenerales (clinic_admisiones.sql); a surname
+-- that no patient carries any more only costs a useless candidate.
+CREATE TABLE apellidosufijos (
+    SUFIJO   VARCHAR(40) NOT NULL,
+    APELLIDO VARCHAR(40) NOT NULL,
+    CONSTRAINT PK_APELLIDOSUFIJOS PRIMARY KEY (SUFIJO, APELLIDO)
+);
 
 CREATE TABLE antecedentes (
     FOLIO              INTEGER NOT NULL,

@@ -585,4 +585,50 @@ BEGIN
     DO SUSPEND;
 END^
 
+-- -------------------------------------------------------------------------
+-- Suffixes of the surnames (the name searches' index)
+-- -------------------------------------------------------------------------
+
+-- Writes every suffix of a surname not seen before, the whole surname last, so its row marks a
+-- surname whose suffixes are all there. Two registrations of the same new surname at once: the
+-- one that commits second finds the rows already there and keeps them.
+CREATE PROCEDURE KDSUFIJOS_APELLIDO (P_APELLIDO CHAR(40))
+AS
+DECLARE A VARCHAR(40);
+DECLARE I INTEGER;
+BEGIN
+    A = TRIM(TRAILING FROM P_APELLIDO);
+    IF (A IS NULL OR A = '') THEN
+        EXIT;
+    IF (EXISTS (SELECT 1 FROM apellidosufijos WHERE SUFIJO = :A AND APELLIDO = :A)) THEN
+        EXIT;
+    I = CHAR_LENGTH(A);
+    WHILE (I >= 1) DO
+    BEGIN
+        BEGIN
+            INSERT INTO apellidosufijos (SUFIJO, APELLIDO) VALUES (SUBSTRING(:A FROM :I), :A);
+            WHEN GDSCODE unique_key_violation, GDSCODE no_dup DO
+            BEGIN
+            END
+        END
+        I = I - 1;
+    END
+END^
+
+CREATE TRIGGER TR_DATOSGENERALES_SUFIJOS FOR datosgenerales
+ACTIVE AFTER INSERT OR UPDATE POSITION 0
+AS
+BEGIN
+    IF (INSERTING OR NEW.PATERNO IS DISTINCT FROM OLD.PATERNO) THEN
+        EXECUTE PROCEDURE KDSUFIJOS_APELLIDO (NEW.PATERNO);
+    IF (INSERTING OR NEW.MATERNO IS DISTINCT FROM OLD.MATERNO) THEN
+        EXECUTE PROCEDURE KDSUFIJOS_APELLIDO (NEW.MATERNO);
+END^
+
 SET TERM ; ^
+
+-- The suffixes are written whoever registers: the index stays whole even for an account
+-- granted only the patients' table.
+GRANT SELECT, INSERT ON apellidosufijos TO PROCEDURE KDSUFIJOS_APELLIDO;
+GRANT EXECUTE ON PROCEDURE KDSUFIJOS_APELLIDO TO TRIGGER TR_DATOSGENERALES_SUFIJOS;
+

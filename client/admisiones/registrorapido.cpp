@@ -1,5 +1,6 @@
 #include "client/admisiones/registrorapido.h"
 
+#include "client/data/busquedanombres.h"
 #include "client/data/tdmodonto.h"
 #include "client/shell/operacionfallida.h"
 #include "platform/data/connection.h"
@@ -14,16 +15,6 @@ using kadmo::StoredProc;
 namespace admisiones::registro {
 
 namespace {
-
-// The typed names, as patterns, reach the engine as wide texts of their own: compared with a
-// column of 40 characters, a pattern of 40 typed characters and its two "%" would otherwise be
-// cut to the column's width and lose its end.
-const QString kSqlParecido = QStringLiteral(
-    "select a.folio, a.fecha, a.num_caja, a.nota_vta, a.status, d.paterno, d.materno, d.paciente, d.edad, "
-    "d.fecha_nac, d.nombre from admision a inner join datosgenerales d on (a.folio = d.folio) "
-    "where d.paterno like cast(:C1 as varchar(250)) escape '\\' "
-    "and d.materno like cast(:C2 as varchar(250)) escape '\\' "
-    "and d.paciente like cast(:C3 as varchar(250)) escape '\\'");
 
 constexpr int kAnchoNombre = 100;
 
@@ -53,14 +44,7 @@ QString nombreCompleto(const QString& paterno, const QString& materno, const QSt
     return completo.left(kAnchoNombre).trimmed();
 }
 
-QString patronParecido(const QString& texto)
-{
-    QString t = texto.trimmed();
-    t.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    t.replace(QLatin1Char('%'), QStringLiteral("\\%"));
-    t.replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    return QLatin1Char('%') + t + QLatin1Char('%');
-}
+QString patronParecido(const QString& texto) { return busquedanombres::patron(texto.trimmed(), true); }
 
 std::optional<Parecido> buscarParecido(TDMOdonto& dm, const QString& paterno, const QString& materno,
                                        const QString& nombre)
@@ -77,11 +61,15 @@ std::optional<Parecido> buscarParecido(TDMOdonto& dm, const QString& paterno, co
             q->setSql(sql);
         }
     } devolver{q, previo};
+    // Only the first row is read: the lowest folio, found through the surnames' suffixes where
+    // the names allow it.
+    const busquedanombres::Consulta c
+        = busquedanombres::admisiones(paterno, materno, nombre, busquedanombres::registroRapido());
     q->close();
-    q->setSql(kSqlParecido);
-    q->reopen({{QStringLiteral("C1"), patronParecido(paterno)},
-               {QStringLiteral("C2"), patronParecido(materno)},
-               {QStringLiteral("C3"), patronParecido(nombre)}});
+    q->setSql(c.sql);
+    for (const auto& [n, valor] : c.parametros)
+        q->paramByName(n).setAsString(valor);
+    q->open();
     if (q->isEmpty())
         return std::nullopt;
     q->first();

@@ -4,6 +4,7 @@
 
 #include "client/caja/contexto.h"
 #include "client/caja/textos.h"
+#include "client/data/busquedanombres.h"
 #include "client/data/tdmconexion.h"
 #include "client/data/tdmescolares.h"
 #include "client/data/tdmingresoscaja.h"
@@ -516,12 +517,15 @@ void TFRM401::ValidaNombre()
         }
     } devolver{q, q->sql()};
     try {
-        q->setSql(SqlValidaNombre);
-        const auto parecido
-            = [](QLineEdit* e) { return QStringLiteral("%") + e->text().trimmed() + QStringLiteral("%"); };
-        q->reopen({{QStringLiteral("C1"), parecido(Edit3)},
-                   {QStringLiteral("C2"), parecido(Edit4)},
-                   {QStringLiteral("C3"), parecido(Edit5)}});
+        // The rows of SqlValidaNombre, the lowest folio first, answered through the surnames'
+        // suffixes where the names allow it; only the first one is read.
+        const busquedanombres::Consulta c = busquedanombres::admisiones(Edit3->text(), Edit4->text(), Edit5->text(),
+                                                                        busquedanombres::cobroAdmision());
+        q->close();
+        q->setSql(c.sql);
+        for (const auto& [nombre, valor] : c.parametros)
+            q->paramByName(nombre).setAsString(valor);
+        q->open();
     } catch (const kadmo::DbError& e) {
         Messages::failure(
             QStringLiteral("No se pudo revisar en la base de datos si el paciente ya tiene una admisión registrada."),

@@ -3,6 +3,7 @@
 #include "client/caja/contexto.h"
 #include "client/caja/tfrm401.h"
 #include "client/caja/tfrm401_1.h"
+#include "client/data/busquedanombres.h"
 #include "client/data/odontodatasets.h"
 #include "client/data/tdmingresoscaja.h"
 #include "client/data/tdmodoanterior.h"
@@ -747,17 +748,13 @@ void TFRM402::BitBtn1Click()
 void TFRM402::buscarAdmisiones()
 {
     Dataset* q = DMOdonto->ConsultaAdmision;
-    const QString c1 = Patron(Edit1->text());
-    const QString c2 = Patron(Edit2->text());
-    const bool sinPaterno = Edit1->text().isEmpty();
-    const bool sinMaterno = Edit2->text().isEmpty();
+    // The rows of SqlBusqueda, found through the surnames' suffixes where the texts allow it.
+    const busquedanombres::Consulta c
+        = busquedanombres::admisiones(Edit1->text(), Edit2->text(), Edit3->text(), busquedanombres::ventanaConsulta());
     q->close();
-    q->setSql(SqlBusqueda(sinPaterno, sinMaterno));
-    if (kadmo::Param* p = q->findParam(QStringLiteral("C1")))
-        p->setAsString(c1);
-    if (kadmo::Param* p = q->findParam(QStringLiteral("C2")))
-        p->setAsString(c2);
-    q->paramByName(QStringLiteral("C3")).setAsString(Patron(Edit3->text()));
+    q->setSql(c.sql);
+    for (const auto& [nombre, valor] : c.parametros)
+        q->paramByName(nombre).setAsString(valor);
     q->open();
     if (!q->isEmpty()) {
         estatusAdmision();

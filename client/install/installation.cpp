@@ -2,6 +2,7 @@
 
 #include "client/data/conexionconfig.h"
 #include "client/install/demoartwork.h"
+#include "client/install/esquema.h"
 #include "platform/data/connection.h"
 #include "platform/data/sqlscript.h"
 #include "platform/inifile.h"
@@ -413,9 +414,10 @@ QStringList schemaScripts(const QString& base)
     if (base == QLatin1String("clinic"))
         return {QStringLiteral("punto_falla"),       base,
                 QStringLiteral("clinic_admisiones"), QStringLiteral("clinic_caja"),
-                QStringLiteral("clinic_plan"),       QStringLiteral("clinic_corte")};
+                QStringLiteral("clinic_plan"),       QStringLiteral("clinic_corte"),
+                QStringLiteral("upgrade/esquema")};
     if (base == QLatin1String("finance"))
-        return {QStringLiteral("punto_falla"), base};
+        return {QStringLiteral("punto_falla"), base, QStringLiteral("upgrade/esquema")};
     return {base};
 }
 
@@ -465,6 +467,8 @@ QList<Usuario> create(const Options& options)
             for (const QString& s : d.scripts)
                 runScript(d.file, s);
         }
+        for (const QString& base : {QStringLiteral("clinic"), QStringLiteral("finance")})
+            registrarEsquemaNuevo(base == QLatin1String("clinic") ? clinicDatabase() : financeDatabase(), base);
         fillLocalRows();
         QString campus;
         if (options.demo) {

@@ -1,3 +1,4 @@
+#include "client/install/esquema.h"
 #include "client/install/installation.h"
 #include "client/install/servidor.h"
 #include "platform/paths.h"
@@ -8,6 +9,7 @@
 #include <iostream>
 #include <string>
 #include <termios.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
@@ -21,7 +23,10 @@ const char* const kUso
       "                    [--administrador NOMBRE] [--cuenta NOMBRE] [--nueva-clave]\n"
       "                    pone esta estación a trabajar con las bases de un servidor con la cuenta propia\n"
       "                    del cliente; lee de la entrada la contraseña del administrador del servidor y,\n"
-      "                    si la cuenta ya existe en él, la de la cuenta.\n";
+      "                    si la cuenta ya existe en él, la de la cuenta.\n"
+      "     kadmo-instalar --mejorar              lleva las bases de clínica y de finanzas de la instalación\n"
+      "                                           al esquema de esta versión (db/upgrade)\n"
+      "     kadmo-instalar --sql-ini              escribe el sql.ini del actualizador para esta versión\n";
 
 // A password from the standard input, not echoed when it is a terminal.
 QString leerClave(const char* pregunta)
@@ -132,6 +137,30 @@ int usarServidor(const QStringList& args, QTextStream& out)
     return 0;
 }
 
+int mejorar(QTextStream& out)
+{
+    for (const auto& [base, archivo, nombre] :
+         {std::tuple{QStringLiteral("clinic"), Installation::clinicDatabase(), "clínica"},
+          std::tuple{QStringLiteral("finance"), Installation::financeDatabase(), "finanzas"}}) {
+        QList<int> hechas;
+        try {
+            hechas = Installation::mejorarEsquema(archivo, base);
+        } catch (const std::exception& e) {
+            out.flush();
+            QTextStream(stderr) << "No se pudo llevar la base de " << nombre << " (" << archivo
+                                << ") al esquema de esta versión; lo ya aplicado queda anotado y la próxima vez "
+                                   "se sigue desde ahí.\nDetalle: "
+                                << QString::fromUtf8(e.what()) << "\n";
+            return 1;
+        }
+        out << "Base de " << nombre << " (" << archivo << "): "
+            << (hechas.isEmpty() ? QStringLiteral("ya tenía el esquema %1").arg(Installation::versionActual(base))
+                                 : QStringLiteral("llevada al esquema %1").arg(hechas.last()))
+            << ".\n";
+    }
+    return 0;
+}
+
 } // namespace
 
 // Creates the default installation when the root has none, and says the demo users'
@@ -147,6 +176,12 @@ int main(int argc, char** argv)
     try {
         if (args.contains(QStringLiteral("--servidor")))
             return usarServidor(args, out);
+        if (args.size() == 2 && args.at(1) == QLatin1String("--sql-ini")) {
+            out << Installation::sentenciasDelActualizador();
+            return 0;
+        }
+        if (args.size() == 2 && args.at(1) == QLatin1String("--mejorar"))
+            return mejorar(out);
         const bool nueva = args.size() == 2 && args.at(1) == QLatin1String("--nueva");
         if (args.size() > 1 && !nueva) {
             std::cerr << kUso;

@@ -123,7 +123,7 @@ namespace {
 
 // One statement in a transaction of its own, through the client library, so the wait for
 // locks has a bound (the driver's transactions wait for ever).
-QString runWithLockTimeout(unsigned attachment, const QString& statement, int lockTimeout)
+QString runWithLockTimeout(unsigned attachment, const QStringList& statements, int lockTimeout, QString* failed)
 {
     const char tpb[] = {isc_tpb_version3,
                         isc_tpb_write,
@@ -137,9 +137,16 @@ QString runWithLockTimeout(unsigned attachment, const QString& statement, int lo
     isc_tr_handle tr = 0;
     if (isc_start_transaction(status, &tr, 1, &db, short(sizeof tpb), tpb))
         return statusText(status);
-    const QByteArray utf8 = statement.toUtf8();
-    if (isc_dsql_execute_immediate(status, &db, &tr, 0, utf8.constData(), SQL_DIALECT_V6, nullptr)
-        || isc_commit_transaction(status, &tr)) {
+    bool fallo = false;
+    for (const QString& statement : statements) {
+        const QByteArray utf8 = statement.toUtf8();
+        if (isc_dsql_execute_immediate(status, &db, &tr, 0, utf8.constData(), SQL_DIALECT_V6, nullptr)) {
+            *failed = statement;
+            fallo = true;
+            break;
+        }
+    }
+    if (fallo || isc_commit_transaction(status, &tr)) {
         const QString text = statusText(status);
         ISC_STATUS_ARRAY ignored;
         if (tr)
@@ -167,7 +174,8 @@ void runSqlScript(Connection& connection, const QString& script, int lockTimeout
     for (const QString& statement : splitSqlScript(script)) {
         QString error;
         if (attachment) {
-            error = runWithLockTimeout(attachment, statement, lockTimeout);
+            QString failed;
+            error = runWithLockTimeout(attachment, {statement}, lockTimeout, &failed);
         } else {
             QSqlQuery q(db);
             if (!q.exec(statement))
@@ -182,6 +190,39 @@ void runSqlScript(Connection& connection, const QString& script, int lockTimeout
                               .arg(error, statement.left(400)));
         throw DbError(QStringLiteral("%1\n-- en la sentencia:\n%2").arg(error, statement.left(400)));
     }
+}
+
+void runSqlTogether(Connection& connection, const QStringList& statements, int lockTimeout)
+{
+    connection.dropKeptStatements();
+    const unsigned attachment = connection.attachmentHandle();
+    QString failed;
+    QString error;
+    if (attachment) {
+        error = runWithLockTimeout(attachment, statements, lockTimeout, &failed);
+    } else {
+        connection.startTransaction();
+        for (const QString& statement : statements) {
+            QSqlQuery q(connection.database());
+            if (!q.exec(statement)) {
+                error = q.lastError().text();
+                failed = statement;
+                break;
+            }
+        }
+        if (error.isEmpty())
+            connection.commit();
+        else
+            connection.rollback();
+    }
+    if (error.isEmpty())
+        return;
+    if (inUse(error))
+        throw DbError(QStringLiteral("La base de datos está en uso en otra estación y no se pudo cambiar. Cierre "
+                                     "Kadmo en las demás estaciones y vuelva a intentarlo.\n%1\n-- en la "
+                                     "sentencia:\n%2")
+                          .arg(error, failed.left(400)));
+    throw DbError(QStringLiteral("%1\n-- en la sentencia:\n%2").arg(error, failed.left(400)));
 }
 
 } // namespace kadmo

@@ -21,4 +21,9 @@ QStringList splitSqlScript(const QString& script);
 // never hangs on a workstation that is still open, it fails saying so.
 void runSqlScript(Connection& connection, const QString& script, int lockTimeout = 10);
 
+// Runs the statements in one transaction of their own, all or none, with the same bound on the
+// wait for locks: a step of the schema together with the record that it was done. Throws
+// DbError naming the statement.
+void runSqlTogether(Connection& connection, const QStringList& statements, int lockTimeout = 10);
+
 } // namespace kadmo

@@ -96,6 +96,8 @@ private slots:
         row("clinic", "empleados", "NUM_EMPL");
         row("clinic", "admision", "FOLIO");
         row("clinic", "datosgenerales", "FOLIO");
+        row("clinic", "apellidosufijos", "SUFIJO,APELLIDO");
+        row("clinic", "kadmo_esquema", "VERSION");
         row("clinic", "antecedentes", "FOLIO");
         row("clinic", "admurgente", "FOLIO");
         row("clinic", "plantratamiento", "FOLIO,PRIORIDAD");
@@ -134,6 +136,7 @@ private slots:
         row("finance", "cg_bancoporprograma", "BANCOID,PROGRAMAID");
         row("finance", "cg_usuario", "USUARIOID");
         row("finance", "recibopago", "NUM_CAJA,NOTA_VTA");
+        row("finance", "kadmo_esquema", "VERSION");
 
         row("registry", "padron", "MATRICULA,PLAN_ESTUDIO,PROGRAMA_ESTUDIO");
         row("registry", "posgrado", "MATRICULA");

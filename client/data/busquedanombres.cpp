@@ -1,0 +1,194 @@
+#include "client/data/busquedanombres.h"
+
+#include <QStringList>
+
+#include <tuple>
+
+namespace busquedanombres {
+
+namespace {
+
+const QString kColumnas = QStringLiteral("a.folio,a.fecha,a.num_caja,a.nota_vta,a.status,d.paterno,d.materno,"
+                                         "d.paciente,d.edad,d.fecha_nac,d.nombre");
+
+// The widest surname the suffixes hold (the columns' width).
+constexpr int kAnchoApellido = 40;
+// The width of the given names.
+constexpr int kAnchoNombres = 70;
+// The width of the patterns that travel as texts of their own.
+constexpr int kAnchoPatronAncho = 250;
+// Below three letters a fragment is found in most surnames: the suffixes would list nearly
+// all of them and the plain reading of the patients is cheaper.
+constexpr int kMinimoIndice = 3;
+
+enum class Clase {
+    Vacio,  // only empty surnames
+    Indice, // through the suffixes
+    Patron  // LIKE on the rows found
+};
+
+struct Caja {
+    QString texto;
+    Clase clase = Clase::Patron;
+};
+
+Caja caja(const QString& escrito, const Modo& modo, bool apellido)
+{
+    Caja c;
+    c.texto = modo.recortar ? escrito.trimmed() : escrito;
+    if (!apellido)
+        return c;
+    if (c.texto.isEmpty()) {
+        c.clase = modo.vacioSoloVacios ? Clase::Vacio : Clase::Patron;
+        return c;
+    }
+    // A trailing blank would also be found in the blanks that pad the column after the
+    // surname, which the suffixes leave out; the user's wildcards match more than a prefix.
+    const bool comodines = !modo.literal && (c.texto.contains(QLatin1Char('%')) || c.texto.contains(QLatin1Char('_')));
+    // A pattern wider than the column's parameter reaches the engine cut to that width, and
+    // then means something else than the text: such texts keep the plain query, cut alike.
+    const int ancho = patron(c.texto, modo.literal).size();
+    const bool cabe = modo.patronAncho ? ancho <= kAnchoPatronAncho : ancho <= kAnchoApellido;
+    if (c.texto.size() >= kMinimoIndice && c.texto.size() <= kAnchoApellido && cabe
+        && !c.texto.endsWith(QLatin1Char(' ')) && !comodines)
+        c.clase = Clase::Indice;
+    return c;
+}
+
+QString comparacion(const QString& columna, const QString& parametro, const Modo& modo)
+{
+    const QString valor
+        = modo.patronAncho ? QStringLiteral("cast(:%1 as varchar(250))").arg(parametro) : QLatin1Char(':') + parametro;
+    return columna + QStringLiteral(" like ") + valor + (modo.literal ? QStringLiteral(" escape '\\'") : QString());
+}
+
+QString seleccion(const Modo& modo)
+{
+    return QStringLiteral("Select ") + (modo.primera ? QStringLiteral("first 1 ") : QString()) + kColumnas;
+}
+
+QString candidatos(const QString& parametro)
+{
+    return QStringLiteral("(select distinct s.apellido from apellidosufijos s where s.sufijo starting with :%1)")
+        .arg(parametro);
+}
+
+Consulta plana(const Caja& p, const Caja& m, const Caja& n, const Modo& modo)
+{
+    Consulta c;
+    QStringList donde;
+    bool igualdad = false;
+    for (const auto& [b, columna, parametro] : {std::tuple{&p, QStringLiteral("d.paterno"), QStringLiteral("C1")},
+                                                std::tuple{&m, QStringLiteral("d.materno"), QStringLiteral("C2")}}) {
+        if (b->clase == Clase::Vacio) {
+            // As the window's "trim(...) = ''": a CHAR compares equal to '' when it holds
+            // blanks only; written this way the surnames' index serves it.
+            donde << columna + QStringLiteral(" = ''");
+            igualdad = true;
+        } else {
+            donde << comparacion(columna, parametro, modo);
+            c.parametros << qMakePair(parametro, patron(b->texto, modo.literal));
+        }
+    }
+    donde << comparacion(QStringLiteral("d.paciente"), QStringLiteral("C3"), modo);
+    c.parametros << qMakePair(QStringLiteral("C3"), patron(n.texto, modo.literal));
+    // Ordered by the key itself the engine walks the admissions' primary key, which serves a
+    // reading of every patient (and a first row found early) but would override the index.
+    c.sql = seleccion(modo) + QStringLiteral("\nfrom  admision a  inner join datosgenerales d on (a.folio = d.folio)\n")
+            + QStringLiteral("Where ") + donde.join(QStringLiteral("\nAnd ")) + QStringLiteral("\norder by a.folio")
+            + (igualdad ? QStringLiteral(" + 0") : QString());
+    return c;
+}
+
+} // namespace
+
+Modo ventanaConsulta()
+{
+    Modo m;
+    m.vacioSoloVacios = true;
+    m.literal = true;
+    return m;
+}
+
+Modo cobroAdmision()
+{
+    Modo m;
+    m.recortar = true;
+    m.primera = true;
+    return m;
+}
+
+Modo registroRapido()
+{
+    Modo m;
+    m.recortar = true;
+    m.literal = true;
+    m.patronAncho = true;
+    m.primera = true;
+    return m;
+}
+
+QString patron(const QString& texto, bool literal)
+{
+    QString t = texto;
+    if (literal) {
+        t.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+        t.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+        t.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    }
+    return QLatin1Char('%') + t + QLatin1Char('%');
+}
+
+Consulta admisionesSinIndice(const QString& paterno, const QString& materno, const QString& nombre, const Modo& modo)
+{
+    return plana(caja(paterno, modo, true), caja(materno, modo, true), caja(nombre, modo, false), modo);
+}
+
+Consulta admisiones(const QString& paterno, const QString& materno, const QString& nombre, const Modo& modo)
+{
+    const Caja p = caja(paterno, modo, true), m = caja(materno, modo, true), n = caja(nombre, modo, false);
+    const bool porPaterno = p.clase == Clase::Indice, porMaterno = m.clase == Clase::Indice;
+    // A pattern wider than its column fails in the engine when a row makes it compare, which
+    // depends on the rows read: only the plain query gives the same answer.
+    const auto ancho = [&](const Caja& b) { return patron(b.texto, modo.literal).size(); };
+    const bool cortados
+        = !modo.patronAncho && (ancho(p) > kAnchoApellido || ancho(m) > kAnchoApellido || ancho(n) > kAnchoNombres);
+    if ((!porPaterno && !porMaterno) || cortados)
+        return plana(p, m, n, modo);
+
+    Consulta c;
+    c.conIndice = true;
+    QString desde = QStringLiteral("\nfrom ");
+    QStringList enlace, donde;
+    if (porPaterno) {
+        desde += candidatos(QStringLiteral("S1")) + QStringLiteral(" p");
+        c.parametros << qMakePair(QStringLiteral("S1"), p.texto);
+        enlace << QStringLiteral("d.paterno = p.apellido");
+    }
+    if (porMaterno) {
+        desde += (porPaterno ? QStringLiteral(" cross join ") : QString()) + candidatos(QStringLiteral("S2"))
+                 + QStringLiteral(" m");
+        c.parametros << qMakePair(QStringLiteral("S2"), m.texto);
+        enlace << QStringLiteral("d.materno = m.apellido");
+    }
+    for (const auto& [b, columna, parametro] : {std::tuple{&p, QStringLiteral("d.paterno"), QStringLiteral("C1")},
+                                                std::tuple{&m, QStringLiteral("d.materno"), QStringLiteral("C2")}}) {
+        if (b->clase == Clase::Vacio) {
+            enlace << columna + QStringLiteral(" = ''");
+        } else if (b->clase == Clase::Patron) {
+            donde << comparacion(columna, parametro, modo);
+            c.parametros << qMakePair(parametro, patron(b->texto, modo.literal));
+        }
+    }
+    donde << comparacion(QStringLiteral("d.paciente"), QStringLiteral("C3"), modo);
+    c.parametros << qMakePair(QStringLiteral("C3"), patron(n.texto, modo.literal));
+    // Sorted after the join: ordered by the key itself the engine would rather walk every
+    // admission in folio order.
+    c.sql = seleccion(modo) + desde + QStringLiteral("\ninner join datosgenerales d on (")
+            + enlace.join(QStringLiteral(" and ")) + QStringLiteral(")\ninner join admision a on (a.folio = d.folio)\n")
+            + QStringLiteral("Where ") + donde.join(QStringLiteral("\nAnd "))
+            + QStringLiteral("\norder by a.folio + 0");
+    return c;
+}
+
+} // namespace busquedanombres

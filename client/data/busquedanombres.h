@@ -1,0 +1,56 @@
+#pragma once
+#include <QList>
+#include <QPair>
+#include <QString>
+
+// The admissions whose patient's surnames and given names contain three typed texts, as the
+// windows match them (`LIKE '%' + text + '%'` on each name), answered through the surname
+// suffixes of `apellidosufijos` where they can help: a surname contains a text of three or
+// more letters exactly when one of its suffixes starts with it, so the candidates are the
+// distinct surnames found by that prefix, joined to the patients by `(PATERNO, MATERNO)`; the
+// given names are still matched by LIKE on the few rows found. Shorter texts, empty boxes and
+// the user's own wildcards keep the plain query. Both give the same rows in folio order.
+namespace busquedanombres {
+
+struct Modo {
+    // An empty surname box finds only empty surnames (the look-up window); otherwise its
+    // pattern is "%%", which every surname matches.
+    bool vacioSoloVacios = false;
+    // The typed "%", "_" and "\" are literal (LIKE ... escape '\'); otherwise "%" and "_" are
+    // the user's wildcards.
+    bool literal = false;
+    // The texts lose their blanks at both ends before they are wrapped.
+    bool recortar = false;
+    // The patterns reach the engine as wide texts of their own instead of taking the column's
+    // width.
+    bool patronAncho = false;
+    // Only the first admission, the lowest folio, is wanted.
+    bool primera = false;
+};
+
+// The look-up window's search: texts as typed, literal, empty surnames only.
+Modo ventanaConsulta();
+// The admission fee's duplicate check: trimmed, the user's wildcards, "%%" for an empty box.
+Modo cobroAdmision();
+// The quick registration's duplicate check: trimmed, literal, wide patterns, "%%" for an
+// empty box.
+Modo registroRapido();
+
+struct Consulta {
+    QString sql;
+    QList<QPair<QString, QString>> parametros; // name without ':' and value
+    bool conIndice = false;                    // answered through the surname suffixes
+};
+
+// The SELECT of the admissions' columns "a.folio, a.fecha, a.num_caja, a.nota_vta, a.status,
+// d.paterno, d.materno, d.paciente, d.edad, d.fecha_nac, d.nombre" for the three texts.
+Consulta admisiones(const QString& paterno, const QString& materno, const QString& nombre, const Modo& modo);
+
+// The same rows by the plain query alone (what the index must always agree with).
+Consulta admisionesSinIndice(const QString& paterno, const QString& materno, const QString& nombre, const Modo& modo);
+
+// The pattern LIKE receives for a box: "%" + text + "%", with "\", "%" and "_" escaped when
+// literal.
+QString patron(const QString& texto, bool literal);
+
+} // namespace busquedanombres

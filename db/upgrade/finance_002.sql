@@ -1,0 +1,47 @@
+-- Finance database, schema version 2: from the schema of version 1 (receipts withdrawn by
+-- deleting their row) to that of finance.sql (a cancelled receipt keeps its row, marked "CA").
+-- Applied as the clinic's upgrades are (kadmo_esquema).
+
+ALTER TABLE recibopago ADD STATUS CHAR(2) DEFAULT 'GE';
+ALTER TABLE recibopago ADD FECHA_CANCEL TIMESTAMP;
+-- The receipts published so far are all standing: the old cancellation deleted its row.
+UPDATE recibopago SET STATUS = 'GE' WHERE STATUS IS NULL;
+
+CREATE EXCEPTION E_RECIBO_PUBLICADO 'La nota ya está publicada en Finanzas';
+
+SET TERM ^ ;
+
+ALTER PROCEDURE INSERTA_VW_RECIBOPAGO (V_CAJA INTEGER, V_NOTA INTEGER)
+AS
+BEGIN
+    EXECUTE PROCEDURE KADMO_PUNTO_FALLA('INSERTA_VW_RECIBOPAGO');
+
+    IF (EXISTS (SELECT 1 FROM recibopago WHERE NUM_CAJA = :V_CAJA AND NOTA_VTA = :V_NOTA)) THEN
+        EXCEPTION E_RECIBO_PUBLICADO 'La nota ' || :V_CAJA || '-' || :V_NOTA || ' ya está publicada en Finanzas';
+    INSERT INTO recibopago (NUM_CAJA, NOTA_VTA, FECHA_HORA, STATUS)
+        VALUES (:V_CAJA, :V_NOTA, CAST('NOW' AS TIMESTAMP), 'GE');
+END^
+
+CREATE PROCEDURE CANCELARPAGO (NUM_CAJA INTEGER, NOTA_VTA INTEGER)
+AS
+BEGIN
+    EXECUTE PROCEDURE KADMO_PUNTO_FALLA('CANCELARPAGO');
+
+    UPDATE recibopago r SET r.STATUS = 'CA', r.FECHA_CANCEL = CAST('NOW' AS TIMESTAMP)
+     WHERE r.NUM_CAJA = :NUM_CAJA AND r.NOTA_VTA = :NOTA_VTA AND r.STATUS IS DISTINCT FROM 'CA';
+END^
+
+EXECUTE BLOCK
+AS
+DECLARE U VARCHAR(63);
+BEGIN
+    FOR SELECT DISTINCT TRIM(RDB$USER) FROM RDB$USER_PRIVILEGES
+         WHERE RDB$RELATION_NAME = 'RECIBOPAGO' AND RDB$PRIVILEGE = 'I' AND RDB$USER_TYPE = 8
+           AND RDB$USER <> CURRENT_USER INTO :U DO
+    BEGIN
+        EXECUTE STATEMENT 'GRANT EXECUTE ON PROCEDURE CANCELARPAGO TO USER "' || REPLACE(U, '"', '""') || '"';
+        EXECUTE STATEMENT 'GRANT USAGE ON EXCEPTION E_RECIBO_PUBLICADO TO USER "' || REPLACE(U, '"', '""') || '"';
+    END
+END^
+
+SET TERM ; ^
