@@ -100,7 +100,6 @@ QVariant conNota(const QString& columna, const QVariant& v, int anterior, int nu
     return v;
 }
 
-
 // The same rows, the counter and the publication in one two-phase transaction.
 void BM_InsertsDosFases(benchmark::State& state)
 {
