@@ -660,21 +660,36 @@ private slots:
         QCOMPARE(scalar(*m_clinic, "select count(*) from anticipos where recibo_anticipo = '4-0'").toInt(), 1);
     }
 
-    void publicationIsIdempotentAndWithdrawable()
+    // A note is published once: publishing it again is refused (its row may be another
+    // registration's), not taken for this one; a cancelled note keeps its row, marked; the
+    // withdrawal removes only the note it names.
+    void publicationIsRefusedTwiceMarkedAndWithdrawable()
     {
         const Row publicar{{"V_CAJA", 6}, {"V_NOTA", 31}};
-        const Row retirar{{"NUM_CAJA", 6}, {"NOTA_VTA", 31}};
+        const Row nota{{"NUM_CAJA", 6}, {"NOTA_VTA", 31}};
         call(*m_finance, "INSERTA_VW_RECIBOPAGO", publicar);
         const QVariant first
             = scalar(*m_finance, "select fecha_hora from recibopago where num_caja = 6 and nota_vta = 31");
-        call(*m_finance, "INSERTA_VW_RECIBOPAGO", publicar);
+        try {
+            call(*m_finance, "INSERTA_VW_RECIBOPAGO", publicar);
+            QFAIL("a note was published twice");
+        } catch (const DbError& e) {
+            QVERIFY2(e.message().contains(QLatin1String("ya está publicada")), qPrintable(e.message()));
+        }
         QCOMPARE(published(6, 31), 1);
         QCOMPARE(scalar(*m_finance, "select fecha_hora from recibopago where num_caja = 6 and nota_vta = 31"), first);
+        QCOMPARE(scalar(*m_finance, "select status from recibopago where num_caja = 6 and nota_vta = 31").toString(),
+                 QStringLiteral("GE"));
+        call(*m_finance, "CANCELARPAGO", nota);
+        QCOMPARE(scalar(*m_finance, "select status from recibopago where num_caja = 6 and nota_vta = 31").toString(),
+                 QStringLiteral("CA"));
+        QVERIFY(
+            !scalar(*m_finance, "select fecha_cancel from recibopago where num_caja = 6 and nota_vta = 31").isNull());
         call(*m_finance, "INSERTA_VW_RECIBOPAGO", {{"V_CAJA", 6}, {"V_NOTA", 32}});
-        call(*m_finance, "BORRARPAGO", retirar);
+        call(*m_finance, "BORRARPAGO", nota);
         QCOMPARE(published(6, 31), 0);
         QCOMPARE(published(6, 32), 1);
-        call(*m_finance, "BORRARPAGO", retirar); // not there any more: not an error
+        call(*m_finance, "BORRARPAGO", nota); // not there any more: not an error
         QCOMPARE(published(6, 32), 1);
     }
 

@@ -347,9 +347,10 @@ private slots:
                  "control characters stored in the payer's names");
         // Only the note's own rows are new, and the counter moved on; nothing else changed.
         const QMap<QString, QStringList> despues = m_clinica->contenido();
-        const QStringList propias{QStringLiteral("REGISTROVTAS"), QStringLiteral("PAGOS_ODONTOLOGIA"),
-                                  QStringLiteral("FORMAPAGO"),    QStringLiteral("METODOPAGO"),
-                                  QStringLiteral("DETALLEVTAS"),  QStringLiteral("RECIBOIMPRESO")};
+        const QStringList propias{QStringLiteral("REGISTROVTAS"),   QStringLiteral("PAGOS_ODONTOLOGIA"),
+                                  QStringLiteral("FORMAPAGO"),      QStringLiteral("METODOPAGO"),
+                                  QStringLiteral("DETALLEVTAS"),    QStringLiteral("RECIBOIMPRESO"),
+                                  QStringLiteral("OPERACIONESCAJA")};
         for (auto it = despues.cbegin(); it != despues.cend(); ++it) {
             const QStringList& viejas = antes.value(it.key());
             if (it.key() == QLatin1String("DATOSCAJA")) {
