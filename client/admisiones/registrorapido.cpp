@@ -65,30 +65,22 @@ QString patronParecido(const QString& texto)
 std::optional<Parecido> buscarParecido(TDMOdonto& dm, const QString& paterno, const QString& materno,
                                        const QString& nombre)
 {
-    Dataset* q = dm.ConsultaAdmision;
-    const QString previo = q->sql();
-    // The payment window reads the same dataset with its own statement.
-    struct Devolver {
-        Dataset* q;
-        QString sql;
-        ~Devolver()
-        {
-            q->close();
-            q->setSql(sql);
-        }
-    } devolver{q, previo};
-    q->close();
-    q->setSql(kSqlParecido);
-    q->reopen({{QStringLiteral("C1"), patronParecido(paterno)},
-               {QStringLiteral("C2"), patronParecido(materno)},
-               {QStringLiteral("C3"), patronParecido(nombre)}});
-    if (q->isEmpty())
+    // The look-up window shows the module's ConsultaAdmision in its grid and follows its row:
+    // the dialog, shown over any window, reads through one of its own.
+    Dataset q(QStringLiteral("ParecidoRegistroRapido"));
+    q.setConnection(dm.ConsultaAdmision->connection());
+    q.setSql(kSqlParecido);
+    q.setReadOnly(true);
+    q.reopen({{QStringLiteral("C1"), patronParecido(paterno)},
+              {QStringLiteral("C2"), patronParecido(materno)},
+              {QStringLiteral("C3"), patronParecido(nombre)}});
+    if (q.isEmpty())
         return std::nullopt;
-    q->first();
+    q.first();
     Parecido p;
-    p.nacimiento = q->fieldByName(QStringLiteral("FECHA_NAC")).asDate();
-    p.caja = q->fieldByName(QStringLiteral("NUM_CAJA")).asInteger();
-    p.nota = q->fieldByName(QStringLiteral("NOTA_VTA")).asInteger();
+    p.nacimiento = q.fieldByName(QStringLiteral("FECHA_NAC")).asDate();
+    p.caja = q.fieldByName(QStringLiteral("NUM_CAJA")).asInteger();
+    p.nota = q.fieldByName(QStringLiteral("NOTA_VTA")).asInteger();
     return p;
 }
 
