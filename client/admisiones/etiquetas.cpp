@@ -51,8 +51,14 @@ std::optional<double> leerMargen(const QString& texto)
 
 QString rellenarRango(const QString& tecleado, int anio)
 {
-    const QString year = QString::number(anio).rightJustified(4, QLatin1Char('0'));
-    return tecleado.trimmed().rightJustified(5, QLatin1Char('0')) + QLatin1Char('/') + year.mid(2, 2);
+    const QString t = tecleado.trimmed();
+    const qsizetype barra = t.indexOf(QLatin1Char('/'));
+    const QString numero = barra < 0 ? t : t.left(barra);
+    // A year typed after the bar is the file the user means; the working year fills the rest.
+    QString year = barra < 0 ? QString() : t.mid(barra + 1, 2);
+    if (year.size() != 2)
+        year = QString::number(anio).rightJustified(4, QLatin1Char('0')).mid(2, 2);
+    return numero.rightJustified(5, QLatin1Char('0')) + QLatin1Char('/') + year;
 }
 
 Posiciones posiciones(const Calibracion& c)

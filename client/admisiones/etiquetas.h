@@ -35,8 +35,10 @@ void escribirMargen(double margen);
 QString textoMargen(double margen);
 std::optional<double> leerMargen(const QString& texto);
 
-// A range box's number: zeros in front up to five characters, then "/" and the last two
-// digits of the working year ("5" in 2025 is "00005/25", "" is "00000/25").
+// A range box's number: the counter (what comes before a "/") with zeros in front up to five
+// characters, then "/" and the two digits of the year typed after the "/", or else the last
+// two digits of the working year ("5" in 2025 is "00005/25", "5/24" is "00005/24", "" is
+// "00000/25").
 QString rellenarRango(const QString& tecleado, int anio);
 
 // Where each element of one label goes, from the band's top-left corner.

@@ -29,7 +29,9 @@ const QString kAutorizacionFallida = QStringLiteral(
     "No se pudo autorizar la admisión en la base de datos; no se guardó ningún cambio. Intente de nuevo.");
 const QString kDatosInsuficientes = QStringLiteral(
     "Los datos generales son insuficientes para poder autorizar este folio. Verifique su información.");
-const QString kAlumnoNoEncontrado = QStringLiteral("El alumno canalizado %1 no está en la lista de alumnos.");
+const QString kAlumnoNoEncontrado
+    = QStringLiteral("La admisión quedó autorizada, pero el alumno canalizado %1 no está en la lista de alumnos: "
+                     "no se le sumó el paciente. Dé de alta al alumno en la Lista de Alumnos.");
 const QString kEdadFueraDeRango = QStringLiteral("La edad del paciente esta fuera de rango, vuelva a intentar.");
 const QString kFechaNacObligatoria = QStringLiteral("Fecha de nacimiento es campo obligatorio.");
 const QString kAdmisionNoExiste = QStringLiteral("La admisión no existe o no pertenece a este Centro de Atención, "
@@ -228,10 +230,10 @@ Resultado registrar(const AdmisionEnCurso& a)
     return r;
 }
 
-void canalizarAlumno(int matricula)
+bool canalizarAlumno(int matricula)
 {
     if (matricula <= 0)
-        return;
+        return true;
     Dataset q(QStringLiteral("CanalizarAlumno"));
     q.setConnection(DMOdonto->Admision1->connection());
     q.setSql(QStringLiteral("update listalumnos set status='S', trabajos=coalesce(trabajos, 0) + 1 "
@@ -239,8 +241,7 @@ void canalizarAlumno(int matricula)
     q.paramByName(QStringLiteral("MATRICULA")).setDataType(kadmo::FieldType::Integer);
     q.paramByName(QStringLiteral("MATRICULA")).setAsInteger(matricula);
     q.execSql();
-    if (q.rowsAffected() != 1)
-        throw kadmo::DbError(kAlumnoNoEncontrado.arg(matricula));
+    return q.rowsAffected() == 1;
 }
 
 Resultado autorizar(const AdmisionEnCurso& a)
@@ -253,18 +254,22 @@ Resultado autorizar(const AdmisionEnCurso& a)
         return r;
     }
     Dataset* adm = DMOdonto->Admision1;
+    int matricula = 0;
+    bool contado = true;
     const bool ok = enTransaccion(
         [&] {
             postear(dg);
             adm->edit();
             adm->fieldByName(QStringLiteral("STATUS")).setValue(QStringLiteral("AU"));
-            if (a.urgencias)
+            // Only data the urgent-case dialog confirmed: an unconfirmed row would be made up.
+            if (a.urgencias && dialogoUrgente().Ban)
                 ponerUrgente(a);
             postear(adm);
             // What was typed in the history tabs is saved with the authorisation, not lost by
             // the reload that follows.
             postear(DMOdonto->Antecedentes1);
-            canalizarAlumno(adm->fieldByName(QStringLiteral("CANALIZADOA")).asInteger());
+            matricula = adm->fieldByName(QStringLiteral("CANALIZADOA")).asInteger();
+            contado = canalizarAlumno(matricula);
         },
         kAutorizacionFallida, r);
     if (!ok)
@@ -272,6 +277,12 @@ Resultado autorizar(const AdmisionEnCurso& a)
     r.hecho = true;
     r.mensaje = kAutorizada;
     Messages::information(r.mensaje);
+    if (!contado) {
+        // The admission is authorised all the same: the list of students is the one to mend.
+        r.mensaje = kAlumnoNoEncontrado.arg(matricula);
+        qWarning().noquote() << "Admisión autorizada:" << r.mensaje;
+        Messages::warning(r.mensaje);
+    }
     return r;
 }
 

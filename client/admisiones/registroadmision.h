@@ -19,7 +19,7 @@ extern const QString kRegistroFallido;     // nothing of the registration was sa
 extern const QString kAutorizada;          // "Admisión autorizada con éxito, ..."
 extern const QString kAutorizacionFallida; // nothing of the authorisation was saved
 extern const QString kDatosInsuficientes;  // no emergency phone: no authorisation
-extern const QString kAlumnoNoEncontrado;  // the assigned student is not in the students list
+extern const QString kAlumnoNoEncontrado;  // authorised, but the student is not in the students list
 extern const QString kEdadFueraDeRango;    // "La edad del paciente esta fuera de rango, vuelva a intentar."
 extern const QString kFechaNacObligatoria; // "Fecha de nacimiento es campo obligatorio."
 extern const QString kAdmisionNoExiste;    // "La admisión no existe o no pertenece a este Centro ..."
@@ -75,13 +75,15 @@ struct Resultado {
 Resultado registrar(const AdmisionEnCurso& admision);
 
 // "Autorización": refused without the emergency contact's phone; otherwise the general data,
-// the admission as "AU", the history, the urgent row of an urgent admission, and the assigned
-// student marked busy with one more patient (counted in the database), in one transaction.
+// the admission as "AU", the history, the urgent row of an urgent admission once its dialog
+// confirmed it, and the assigned student marked busy with one more patient (counted in the
+// database), in one transaction. A student missing from the list does not stop it: the user
+// is told after the commit.
 Resultado autorizar(const AdmisionEnCurso& admision);
 
 // The assigned student's row: STATUS "S" and one more in TRABAJOS, counted by the database so
 // two workstations never lose one. Nothing for no student (0). Runs in the caller's
-// transaction; throws kadmo::DbError when the student's row is not there.
-void canalizarAlumno(int matricula);
+// transaction; false when the student has no row in the list (nothing changed).
+bool canalizarAlumno(int matricula);
 
 } // namespace admisiones

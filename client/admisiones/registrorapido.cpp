@@ -49,34 +49,25 @@ QString patronParecido(const QString& texto) { return busquedanombres::patron(te
 std::optional<Parecido> buscarParecido(TDMOdonto& dm, const QString& paterno, const QString& materno,
                                        const QString& nombre)
 {
-    Dataset* q = dm.ConsultaAdmision;
-    const QString previo = q->sql();
-    // The payment window reads the same dataset with its own statement.
-    struct Devolver {
-        Dataset* q;
-        QString sql;
-        ~Devolver()
-        {
-            q->close();
-            q->setSql(sql);
-        }
-    } devolver{q, previo};
-    // Only the first row is read: the lowest folio, found through the surnames' suffixes where
-    // the names allow it.
+    // The look-up window shows the module's ConsultaAdmision in its grid and follows its row:
+    // the dialog, shown over any window, reads through one of its own. Only the first row is
+    // read: the lowest folio, found through the surnames' suffixes where the names allow it.
     const busquedanombres::Consulta c
         = busquedanombres::admisiones(paterno, materno, nombre, busquedanombres::registroRapido());
-    q->close();
-    q->setSql(c.sql);
+    Dataset q(QStringLiteral("ParecidoRegistroRapido"));
+    q.setConnection(dm.ConsultaAdmision->connection());
+    q.setSql(c.sql);
+    q.setReadOnly(true);
     for (const auto& [n, valor] : c.parametros)
-        q->paramByName(n).setAsString(valor);
-    q->open();
-    if (q->isEmpty())
+        q.paramByName(n).setAsString(valor);
+    q.open();
+    if (q.isEmpty())
         return std::nullopt;
-    q->first();
+    q.first();
     Parecido p;
-    p.nacimiento = q->fieldByName(QStringLiteral("FECHA_NAC")).asDate();
-    p.caja = q->fieldByName(QStringLiteral("NUM_CAJA")).asInteger();
-    p.nota = q->fieldByName(QStringLiteral("NOTA_VTA")).asInteger();
+    p.nacimiento = q.fieldByName(QStringLiteral("FECHA_NAC")).asDate();
+    p.caja = q.fieldByName(QStringLiteral("NUM_CAJA")).asInteger();
+    p.nota = q.fieldByName(QStringLiteral("NOTA_VTA")).asInteger();
     return p;
 }
 

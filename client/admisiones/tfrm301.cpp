@@ -352,7 +352,6 @@ void TFRM301::FormCreate()
         ComboBox1->raise();
     else
         Edit1->raise();
-    LimpiarAdmision();
 }
 
 void TFRM301::FormActivate()

@@ -340,7 +340,8 @@ void TFRM301_2::FormCreate()
 
     const bool conCentro = cuestionarioAbierto();
     try {
-        Dataset* centros = DMOdonto->CtroAtencion;
+        // The list's own centres (the centres catalog edits CtroAtencion).
+        Dataset* centros = DMOdonto->CtroAtencionAlumnos;
         centros->reopen({{QStringLiteral("CD"), QString(FRM000->Login.Cd)}});
         QStringList codigos;
         for (int r = 1; r <= centros->recordCount(); ++r)
@@ -349,6 +350,9 @@ void TFRM301_2::FormCreate()
 
         // A prefix: semester "1" lists "10" too, as the list always has.
         Dataset* lista = DMOdonto->ListaAlumnos;
+        // Reloading ends new-row mode: the row being typed is given up on purpose.
+        if (lista->active() && lista->state() != kadmo::DatasetState::Browse)
+            lista->cancel();
         lista->close();
         lista->setSql(QStringLiteral("select * from listalumnos where semestre like :SEMESTRE")
                       + (conCentro ? QStringLiteral(" and centro like :CENT") : QString())
@@ -390,7 +394,7 @@ void TFRM301_2::mostrarParaAsignar(AlCanalizar alCanalizar)
     show();
     raise();
     activateWindow();
-    Edit1->setFocus();
+    DBListaAlumnos->setFocus();
 }
 
 void TFRM301_2::mostrarMantenimiento()
@@ -611,14 +615,14 @@ bool TFRM301_2::DBListaAlumnosEnter(int column)
     }
     const QVariant matricula = l->fieldByName(QStringLiteral("MATRICULA")).value();
     if (!matricula.isNull()) {
-        Dataset* q = DMOdonto->Qry000;
+        Dataset q(QStringLiteral("MatriculaRegistrada"));
         bool existe = false;
         try {
-            q->close();
-            q->setSql(QStringLiteral("select matricula from listalumnos where matricula = :MATRICULA"));
-            q->reopen({{QStringLiteral("MATRICULA"), matricula.toInt()}});
-            existe = !q->isEmpty();
-            q->close();
+            q.setConnection(DMOdonto->ListaAlumnos->connection());
+            q.setSql(QStringLiteral("select matricula from listalumnos where matricula = :MATRICULA"));
+            q.paramByName(QStringLiteral("MATRICULA")).setDataType(kadmo::FieldType::Integer);
+            q.reopen({{QStringLiteral("MATRICULA"), matricula.toInt()}});
+            existe = !q.isEmpty();
         } catch (const DbError& e) {
             mensaje([&] { Messages::failure(kErrorLectura, e.message()); });
             return false;
@@ -685,17 +689,19 @@ void TFRM301_2::SpeedButton2Click()
     bool si = false;
     mensaje(
         [&] { si = Messages::question(QStringLiteral("Desea borrar este registro?"), QStringLiteral("Información")); });
-    if (!si)
-        return;
     Dataset* l = DMOdonto->ListaAlumnos;
-    try {
-        if (l->state() == kadmo::DatasetState::Insert)
-            l->cancel();
-        else
+    // Yes or No, the list is read again and new-row mode ends: a row being typed goes (and
+    // is all that Yes deletes).
+    const bool nueva = l->state() == kadmo::DatasetState::Insert;
+    if (l->state() != kadmo::DatasetState::Browse)
+        l->cancel();
+    if (si && !nueva) {
+        try {
             l->remove();
-    } catch (const DbError& e) {
-        l->cancelUpdates();
-        mensaje([&] { kadmo::shell::fallaAlGuardar(QStringLiteral("No se pudo borrar el alumno"), e.message()); });
+        } catch (const DbError& e) {
+            l->cancelUpdates();
+            mensaje([&] { kadmo::shell::fallaAlGuardar(QStringLiteral("No se pudo borrar el alumno"), e.message()); });
+        }
     }
     recargar(0, QString());
     salirDeAlta();

@@ -15,6 +15,7 @@
 #include "platform/ui/iconos.h"
 #include "platform/ui/messages.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,6 +27,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -33,6 +36,8 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <utility>
 
 using kadmo::Messages;
 namespace est = admisiones::estadisticas;
@@ -288,7 +293,36 @@ QWidget* TFRM302::paginaResultados()
 void TFRM302::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    seguirActivacion();
     FormActivate();
+}
+
+void TFRM302::seguirActivacion()
+{
+    if (m_siguiendo)
+        return;
+    for (QWidget* p = parentWidget(); p; p = p->parentWidget()) {
+        auto* marco = qobject_cast<QMdiSubWindow*>(p);
+        if (!marco)
+            continue;
+        if (QMdiArea* area = marco->mdiArea()) {
+            m_siguiendo = true;
+            connect(area, &QMdiArea::subWindowActivated, this, [this, marco](QMdiSubWindow* activa) {
+                if (activa != marco) {
+                    if (!m_inactiva)
+                        m_trasModal = QApplication::activeModalWidget() != nullptr;
+                    m_inactiva = true;
+                    return;
+                }
+                if (!m_inactiva)
+                    return;
+                m_inactiva = false;
+                if (!std::exchange(m_trasModal, false))
+                    FormActivate();
+            });
+        }
+        return;
+    }
 }
 
 void TFRM302::FormActivate()

@@ -74,7 +74,14 @@ private:
     void mostrar(int criterio);
     QColor colorSeleccion() const;
 
+    // Each time the window becomes the active work window again (after a dialog that is not
+    // modal, or another window of the run), the dates start from today; a modal box shown over
+    // it gives it back as it was.
+    void seguirActivacion();
     QButtonGroup* m_criterios = nullptr;
+    bool m_siguiendo = false;
+    bool m_inactiva = false;
+    bool m_trasModal = false;
 };
 
 namespace admisiones {

@@ -378,15 +378,13 @@ void TFRM407::BuscarFecha()
 
 void TFRM407::Edit1KeyEnter()
 {
-    if (!Edit1->text().contains(QLatin1Char('/')))
-        Edit1->setText(rellenarRango(Edit1->text(), anio()));
+    Edit1->setText(rellenarRango(Edit1->text(), anio()));
     Edit2->setFocus(Qt::OtherFocusReason);
 }
 
 void TFRM407::Edit2KeyEnter()
 {
-    if (!Edit2->text().contains(QLatin1Char('/')))
-        Edit2->setText(rellenarRango(Edit2->text(), anio()));
+    Edit2->setText(rellenarRango(Edit2->text(), anio()));
     BuscarRango();
     DBGrid2->setFocus();
 }

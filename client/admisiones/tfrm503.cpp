@@ -1,6 +1,7 @@
 #include "client/admisiones/tfrm503.h"
 
 #include "client/admisiones/prestamos.h"
+#include "client/data/dmsupport.h"
 #include "client/data/tdmescolares.h"
 #include "client/data/tdmlocal.h"
 #include "client/data/tdmodonto.h"
@@ -267,7 +268,23 @@ void TFRM503::enlazar()
          kadmo::DatasetModel::Column::of(QStringLiteral("CENTRO"), QStringLiteral("Centro"), 60)});
     DBGrid1->setDatasetModel(m_modelo);
 
-    m_modeloSelector = new kadmo::DatasetModel(DMOdonto->CargarExp, this);
+    // The payment window's file picker is the module's CargarExp, with a filter of its own.
+    m_selector = dm::propio(*DMOdonto->CargarExp, this, QStringLiteral("SelectorPrestamo"));
+    m_abierto = dm::propio(*DMOdonto->PrestamoExp1, this, QStringLiteral("PrestamoAbierto"));
+    m_expedienteHC = dm::propio(*DMOdonto->Expedientes1b, this, QStringLiteral("ExpedienteHistoria"));
+    m_centro = dm::propio(*DMOdonto->CtroAtencion4, this, QStringLiteral("CentroPrestamo"));
+    m_padron = dm::propio(*DMEscolares->MatriculaPadron, this, QStringLiteral("PadronPrestamo"));
+    m_posgrado = dm::propio(*DMEscolares->Bposgrado, this, QStringLiteral("PosgradoPrestamo"));
+    m_unidades = dm::propio(*DMLocal->Unidades, this, QStringLiteral("UnidadesPrestamo"));
+    // The questionnaire keeps DatosGenerales1 in edit for its folio: the form reads its own.
+    m_generales = new Dataset(QStringLiteral("GeneralesHistoria"), this);
+    m_generales->setConnection(DMOdonto->DatosGenerales1->connection());
+    m_generales->setSql(QStringLiteral("select domicilio, colonia, ciudad, cod_postal, edad from datosgenerales "
+                                       "where folio=:folio"));
+    m_generales->paramByName(QStringLiteral("FOLIO")).setDataType(kadmo::FieldType::Integer);
+    m_generales->setReadOnly(true);
+
+    m_modeloSelector = new kadmo::DatasetModel(m_selector, this);
     m_modeloSelector->setReadOnly(true);
     m_modeloSelector->setColumns(
         {kadmo::DatasetModel::Column::of(QStringLiteral("EXPEDIENTE"), QStringLiteral("Exp."), 70),
@@ -388,6 +405,7 @@ void TFRM503::Edit6KeyEnter()
 
 bool TFRM503::BuscarAlumno()
 {
+    enlazar();
     bool ok = false;
     const int m = Edit6->text().trimmed().toInt(&ok);
     for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3, BitBtn4})
@@ -403,7 +421,7 @@ bool TFRM503::BuscarAlumno()
     QString unidadDesc, nombre;
     bool aceptada = false;
     if (!leer([&] {
-            kadmo::StoredProc* padron = DMEscolares->MatriculaPadron;
+            kadmo::StoredProc* padron = m_padron;
             padron->reopen({{QStringLiteral("P_MATRICULA"), m}});
             filas = padron->recordCount();
             if (filas == 0)
@@ -413,8 +431,8 @@ bool TFRM503::BuscarAlumno()
             unidadDesc = campo(padron, "UNIDAD_DESC");
             nombre = nombreCompleto(campo(padron, "NOMBRE_PATERNO"), campo(padron, "NOMBRE_MATERNO"),
                                     campo(padron, "NOMBRE_NOM"));
-            DMLocal->Unidades->reopen({{QStringLiteral("UNIDAD"), unidad}});
-            aceptada = !DMLocal->Unidades->isEmpty();
+            m_unidades->reopen({{QStringLiteral("UNIDAD"), unidad}});
+            aceptada = !m_unidades->isEmpty();
         })) {
         Edit7->clear();
         return false;
@@ -433,7 +451,7 @@ bool TFRM503::BuscarAlumno()
     // Not in the registry: the postgraduate view, as the file opening does.
     QString posgrado;
     if (!leer([&] {
-            Dataset* b = DMEscolares->Bposgrado;
+            Dataset* b = m_posgrado;
             b->reopen({{QStringLiteral("MATRICULA"), m}});
             if (!b->isEmpty())
                 posgrado = campo(b, "NOMBRES");
@@ -479,6 +497,7 @@ bool TFRM503::BuscarExpediente(bool desdeReglas)
     Edit2->setText(numero);
 
     bool hallado = false;
+    QStringList varios;
     QString paterno, materno, nombres, centro, descr;
     if (!leer([&] {
             m_expe->close();
@@ -487,6 +506,16 @@ bool TFRM503::BuscarExpediente(bool desdeReglas)
             hallado = !m_expe->isEmpty();
             if (!hallado)
                 return;
+            // A number without its year can be the file of several years: the desk says which.
+            for (int r = 1; r <= m_expe->recordCount(); ++r) {
+                const QString e = m_expe->valueAt(r, QStringLiteral("EXPEDIENTE")).toString().trimmed();
+                if (!varios.contains(e))
+                    varios << e;
+            }
+            if (varios.size() > 1) {
+                hallado = false;
+                return;
+            }
             // The login centre's file first when the number is at several centres of the campus.
             if (!m_expe->locate(QStringLiteral("CENTRO"), cent()))
                 m_expe->first();
@@ -499,6 +528,18 @@ bool TFRM503::BuscarExpediente(bool desdeReglas)
         })) {
         m_hallado = false;
         BitBtn1->setEnabled(false);
+        return false;
+    }
+    if (varios.size() > 1) {
+        m_hallado = false;
+        Edit3->clear();
+        Edit4->clear();
+        Edit5->clear();
+        BitBtn1->setEnabled(false);
+        Messages::warning(QStringLiteral("El número %1 corresponde a varios expedientes de este campus: %2. "
+                                         "Teclee el expediente completo, con su año.")
+                              .arg(numero, varios.join(QStringLiteral(", "))));
+        enfocar(Edit2);
         return false;
     }
     m_hallado = hallado;
@@ -632,7 +673,7 @@ void TFRM503::ReglasPrestamo()
     int otraMatricula = 0;
     QString otroAlumno;
     if (!leer([&] {
-            Dataset* p1 = DMOdonto->PrestamoExp1;
+            Dataset* p1 = m_abierto;
             p1->reopen({{QStringLiteral("EXP"), Edit2->text()}, {QStringLiteral("CENT"), cent()}});
             abierto = !p1->isEmpty();
             if (abierto) {
@@ -720,7 +761,7 @@ void TFRM503::BitBtn1Click()
     try {
         c->startTransaction();
         // Another workstation may have lent the file since the rules ran.
-        Dataset* p1 = DMOdonto->PrestamoExp1;
+        Dataset* p1 = m_abierto;
         p1->reopen({{QStringLiteral("EXP"), expediente}, {QStringLiteral("CENT"), cent()}});
         if (!p1->isEmpty()) {
             motivo = YaPrestado + p1->fieldByName(QStringLiteral("MATRICULA")).asString() + QLatin1Char(' ')
@@ -749,6 +790,8 @@ void TFRM503::BitBtn1Click()
             c->rollback();
         } catch (const std::exception&) {
         }
+        // The loan the engine refused is given up with its transaction.
+        p->cancel();
         p->close();
         Messages::failure(ErrorPrestar, QString::fromUtf8(e.what()));
         leer([&] { abrirPrestamos(false); });
@@ -821,21 +864,21 @@ void TFRM503::SpeedButton1Click()
     const bool verexp = liveSettings().flag(QStringLiteral("Expedientes"), QStringLiteral("verexp"));
     const QDate desde = liveSettings().date(QStringLiteral("Expedientes"), QStringLiteral("fbusqueda"));
     if (!leer([&] {
-            DMOdonto->CargarExp->reopen({{QStringLiteral("CENT"), cent()},
-                                         {QStringLiteral("CD"), cd()},
-                                         {QStringLiteral("FECHA"), desde.isValid() ? QVariant(desde) : QVariant()},
-                                         {QStringLiteral("TIPO"), QStringLiteral("")},
-                                         {QStringLiteral("BAN"), verexp ? QStringLiteral("4") : QStringLiteral("3")}});
+            m_selector->reopen({{QStringLiteral("CENT"), cent()},
+                                {QStringLiteral("CD"), cd()},
+                                {QStringLiteral("FECHA"), desde.isValid() ? QVariant(desde) : QVariant()},
+                                {QStringLiteral("TIPO"), QStringLiteral("")},
+                                {QStringLiteral("BAN"), verexp ? QStringLiteral("4") : QStringLiteral("3")}});
         }))
         return;
-    DMOdonto->CargarExp->setFilter([this](Dataset& d) {
+    m_selector->setFilter([this](Dataset& d) {
         const QString t = EditFiltro->text().trimmed();
         for (const char* c : {"EXPEDIENTE", "PATERNO", "MATERNO", "PACIENTE"})
             if (d.fieldByName(QLatin1String(c)).asString().contains(t, Qt::CaseInsensitive))
                 return true;
         return false;
     });
-    DMOdonto->CargarExp->setFiltered(m_filtro && !EditFiltro->text().isEmpty());
+    m_selector->setFiltered(m_filtro && !EditFiltro->text().isEmpty());
     PanelSelector->show();
     GridSelector->setFocus();
 }
@@ -852,14 +895,14 @@ void TFRM503::SpeedButton2Click()
         EditFiltro->clear();
         GridSelector->setFocus();
     }
-    if (DMOdonto && DMOdonto->CargarExp->active())
-        DMOdonto->CargarExp->setFiltered(m_filtro && !EditFiltro->text().isEmpty());
+    if (m_selector && m_selector->active())
+        m_selector->setFiltered(m_filtro && !EditFiltro->text().isEmpty());
 }
 
 void TFRM503::SelectorElegir()
 {
-    kadmo::StoredProc* d = DMOdonto->CargarExp;
-    if (!d->active() || d->isEmpty())
+    kadmo::StoredProc* d = m_selector;
+    if (!d || !d->active() || d->isEmpty())
         return;
     if (Edit2->isReadOnly())
         return;
@@ -928,10 +971,11 @@ void TFRM503::BitBtn3Click()
     d.matricula = p->fieldByName(QStringLiteral("MATRICULA")).value();
     const QString centroPrestamo = campo(p, "CENTRO");
     if (!leer([&] {
-            Dataset* e = DMOdonto->Expedientes1b;
+            enlazar();
+            Dataset* e = m_expedienteHC;
             e->reopen({{QStringLiteral("EXPE"), d.expediente}, {QStringLiteral("CENTRO"), centroPrestamo}});
             if (!e->isEmpty()) {
-                Dataset* g = DMOdonto->DatosGenerales1;
+                Dataset* g = m_generales;
                 g->reopen({{QStringLiteral("FOLIO"), e->fieldByName(QStringLiteral("FOLIO")).value()}});
                 if (!g->isEmpty()) {
                     d.domicilio = campo(g, "DOMICILIO");
@@ -941,7 +985,7 @@ void TFRM503::BitBtn3Click()
                     d.edad = g->fieldByName(QStringLiteral("EDAD")).value();
                 }
             }
-            Dataset* c = DMOdonto->CtroAtencion4;
+            Dataset* c = m_centro;
             if (!c->active() || c->isEmpty() || campo(c, "CENTRO") != cent())
                 c->reopen({{QStringLiteral("CENTRO"), cent()}});
             if (!c->isEmpty())

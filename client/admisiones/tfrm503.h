@@ -19,6 +19,7 @@ class QWidget;
 namespace kadmo {
 class Dataset;
 class DatasetModel;
+class StoredProc;
 class DBGrid;
 } // namespace kadmo
 
@@ -130,6 +131,16 @@ private:
     QVBoxLayout* m_filas = nullptr;
     kadmo::Dataset* m_expe = nullptr;   // the file look-up, by number and campus
     kadmo::Dataset* m_cambio = nullptr; // the statement of a return
+    // The dialog's own reads of what the work windows also read (the questionnaire edits the
+    // general data, the payment window keeps its file picker and the registry look-ups).
+    kadmo::StoredProc* m_selector = nullptr; // the centre's files (F5)
+    kadmo::Dataset* m_abierto = nullptr;     // a file's open loan
+    kadmo::Dataset* m_expedienteHC = nullptr;
+    kadmo::Dataset* m_generales = nullptr;
+    kadmo::Dataset* m_centro = nullptr;
+    kadmo::StoredProc* m_padron = nullptr;
+    kadmo::Dataset* m_posgrado = nullptr;
+    kadmo::Dataset* m_unidades = nullptr;
     kadmo::DatasetModel* m_modelo = nullptr;
     kadmo::DatasetModel* m_modeloSelector = nullptr;
     kadmo::ReportPrinterSettings m_impresora;

@@ -355,6 +355,8 @@ void LineasVenta::reabrir()
     Dataset* ds = lineas();
     if (!ds)
         return;
+    // The table is read as saved: a line still being typed is given up, as it always was.
+    ds->cancel();
     ds->close();
     ds->open();
 }
@@ -367,6 +369,8 @@ void LineasVenta::LimpiarTabla()
         return;
     Ban = false;
     DBGrid1->setCellSelection(false);
+    // Every line goes, the one being typed too.
+    ds->cancel();
     ds->close();
     DMLocal->Qry000->close();
     DMLocal->Qry000->setSql(QStringLiteral("Delete from detallevtas"));

@@ -259,50 +259,47 @@ void borrarNota(int caja, const QString& campus, int nota, const NotaRegistrada&
 
 int ultimaNota(int caja)
 {
-    Dataset* q = DMIngresosCaja->UltimaNota;
-    q->close();
-    q->reopen({{QStringLiteral("CAJA"), caja}});
-    const QVariant v = q->isEmpty() ? QVariant() : q->valueAt(1, 0);
-    q->close();
+    Dataset q(QStringLiteral("UltimaNotaReparacion"));
+    q.defineLike(*DMIngresosCaja->UltimaNota);
+    q.reopen({{QStringLiteral("CAJA"), caja}});
+    const QVariant v = q.isEmpty() ? QVariant() : q.valueAt(1, 0);
     return v.isNull() ? 0 : v.toInt();
 }
 
 int contadorDeLaCaja(int caja)
 {
-    Dataset* d = DMIngresosCaja->DatosCaja1;
-    d->close();
-    d->reopen({{QStringLiteral("CAJA"), caja}});
-    if (d->isEmpty()) {
-        d->close();
+    // The payment window keeps the module's DatosCaja1 on its box.
+    Dataset d(QStringLiteral("CajaReparacion"));
+    d.defineLike(*DMIngresosCaja->DatosCaja1);
+    d.reopen({{QStringLiteral("CAJA"), caja}});
+    if (d.isEmpty())
         throw DbError(QStringLiteral("La caja %1 no está registrada en el catálogo de cajas.").arg(caja));
-    }
-    const int c = d->fieldByName(QStringLiteral("NOTA_VTA")).asInteger();
-    d->close();
-    return c;
+    return d.fieldByName(QStringLiteral("NOTA_VTA")).asInteger();
 }
 
 NotaRegistrada leerNotaRegistrada(int caja, int nota)
 {
     NotaRegistrada n;
-    Dataset* r = DMIngresosCaja->RegistroVtas;
-    r->close();
-    r->reopen({{QStringLiteral("NUM_CAJA"), caja}, {QStringLiteral("NOTA_VTA"), nota}});
-    n.existe = !r->isEmpty();
+    // The note a payment or look-up window shows is the module's: the repair reads its own.
+    Dataset r(QStringLiteral("NotaReparacion"));
+    r.defineLike(*DMIngresosCaja->RegistroVtas);
+    r.setReadOnly(true);
+    r.reopen({{QStringLiteral("NUM_CAJA"), caja}, {QStringLiteral("NOTA_VTA"), nota}});
+    n.existe = !r.isEmpty();
     if (n.existe) {
-        n.tipoServ = r->fieldByName(QStringLiteral("TIPO_SERV")).asString().trimmed();
-        n.polizaId = r->fieldByName(QStringLiteral("POLIZAID")).asInteger();
-        n.importe = r->fieldByName(QStringLiteral("IMPORTE_TOT")).asCurrency();
+        n.tipoServ = r.fieldByName(QStringLiteral("TIPO_SERV")).asString().trimmed();
+        n.polizaId = r.fieldByName(QStringLiteral("POLIZAID")).asInteger();
+        n.importe = r.fieldByName(QStringLiteral("IMPORTE_TOT")).asCurrency();
     }
-    r->close();
     if (!n.existe)
         return n;
-    Dataset* p = DMIngresosCaja->PagosOdontologia1;
-    p->close();
-    p->reopen({{QStringLiteral("CAJA"), caja}, {QStringLiteral("NOTA"), nota}});
-    n.filasPagador = p->recordCount();
+    Dataset p(QStringLiteral("PagadorReparacion"));
+    p.defineLike(*DMIngresosCaja->PagosOdontologia1);
+    p.setReadOnly(true);
+    p.reopen({{QStringLiteral("CAJA"), caja}, {QStringLiteral("NOTA"), nota}});
+    n.filasPagador = p.recordCount();
     if (n.filasPagador > 0)
-        n.pagador = p->fieldByName(QStringLiteral("PACIENTE")).asString().trimmed();
-    p->close();
+        n.pagador = p.fieldByName(QStringLiteral("PACIENTE")).asString().trimmed();
     n.filasFormaPago = contar(QStringLiteral("formapago"), caja, nota);
     return n;
 }

@@ -1124,10 +1124,11 @@ void TFRM401_1::generarExpediente()
     } catch (const std::exception& e) {
         for (kadmo::Connection* c : conexiones)
             deshacer(c);
-        // What the datasets hold of the undone writes goes with them.
-        DMOdonto->Admision1->close();
-        DMOdonto->PrestamoExp->close();
-        DMOdonto->PrestamoExp1->close();
+        // What the datasets hold of the undone writes goes with them, a row left half made too.
+        for (Dataset* ds : {DMOdonto->Admision1, DMOdonto->PrestamoExp, DMOdonto->PrestamoExp1}) {
+            ds->cancel();
+            ds->close();
+        }
         Messages::failure(ErrorGenerar, QString::fromUtf8(e.what()));
         Nulos();
         return;

@@ -90,6 +90,9 @@ DatasetModel::Column columna(const char* campo, const QString& titulo, int ancho
     return DatasetModel::Column::of(QLatin1String(campo), titulo, ancho);
 }
 
+// What the birth-date box shows for a patient with none: the box's lowest date, drawn blank.
+const QDate kSinFecha(1900, 1, 1);
+
 QString codigoAdmision(int indice)
 {
     switch (indice) {
@@ -294,6 +297,8 @@ QWidget* TFRM402::construirAdmisiones()
     DateEdit1->setObjectName(QStringLiteral("DateEdit1"));
     DateEdit1->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     DateEdit1->setCalendarPopup(true);
+    DateEdit1->setMinimumDate(kSinFecha);
+    DateEdit1->setSpecialValueText(QStringLiteral(" "));
     Edit10 = linea(GroupPaciente, "Edit10");
     Edit10->setReadOnly(true);
     Edit10->setMaximumWidth(50);
@@ -773,6 +778,9 @@ void TFRM402::estatusAdmision()
         ComboBox0->setCurrentIndex(1);
     else if (s == QLatin1String("CA"))
         ComboBox0->setCurrentIndex(2);
+    else
+        // Another admission's status left in the box would be written over this one's.
+        ComboBox0->setCurrentIndex(-1);
 }
 
 // What the tabs show of the current admission: its patient data, the notes paid under its
@@ -796,7 +804,7 @@ void TFRM402::abrirDeLaAdmision()
     Edit8->setText(campo(adm, "MATERNO").trimmed());
     Edit9->setText(campo(adm, "PACIENTE").trimmed());
     const QDate nac = adm->fieldByName(QStringLiteral("FECHA_NAC")).asDate();
-    DateEdit1->setDate(nac.isValid() ? nac : QDate(1900, 1, 1));
+    DateEdit1->setDate(nac.isValid() ? nac : kSinFecha);
     Edit10->setText(QString::number(entero(adm, "EDAD")));
     estatusAdmision();
 }
@@ -1007,18 +1015,23 @@ bool TFRM402::guardarCorreccionAdmision()
     try {
         for (kadmo::Connection* c : conexiones)
             c->startTransaction();
-        Dataset* st = DMOdonto->AdmStatus;
-        st->close();
-        st->setParams(
-            {{QStringLiteral("STATUS"), codigoAdmision(ComboBox0->currentIndex())}, {QStringLiteral("FOLIO"), FolAdm}});
-        st->execSql();
+        // A status box with no choice keeps the stored status.
+        if (ComboBox0->currentIndex() >= 0) {
+            Dataset* st = DMOdonto->AdmStatus;
+            st->close();
+            st->setParams({{QStringLiteral("STATUS"), codigoAdmision(ComboBox0->currentIndex())},
+                           {QStringLiteral("FOLIO"), FolAdm}});
+            st->execSql();
+        }
 
         if (dg->state() != kadmo::DatasetState::Edit)
             dg->edit();
         dg->fieldByName(QStringLiteral("PATERNO")).setAsString(paterno);
         dg->fieldByName(QStringLiteral("MATERNO")).setAsString(materno);
         dg->fieldByName(QStringLiteral("PACIENTE")).setAsString(nombre);
-        dg->fieldByName(QStringLiteral("FECHA_NAC")).setAsDate(DateEdit1->date());
+        // The blank box of a patient without a birth date leaves the date empty.
+        if (DateEdit1->date() != kSinFecha)
+            dg->fieldByName(QStringLiteral("FECHA_NAC")).setAsDate(DateEdit1->date());
         const QString p = dg->fieldByName(QStringLiteral("PATERNO")).asString();
         const QString m = dg->fieldByName(QStringLiteral("MATERNO")).asString();
         const QString n = dg->fieldByName(QStringLiteral("PACIENTE")).asString();
@@ -1072,7 +1085,9 @@ bool TFRM402::guardarCorreccionAdmision()
             if (c->inTransaction())
                 deshacer(c);
         // What the datasets hold of the undone writes goes with them.
+        dg->cancel();
         dg->close();
+        exp->cancel();
         exp->close();
         terminarCorreccionAdmision();
         Messages::failure(

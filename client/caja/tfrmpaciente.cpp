@@ -1,6 +1,7 @@
 #include "client/caja/tfrmpaciente.h"
 
 #include "client/caja/tfrm401_1.h"
+#include "client/data/dmsupport.h"
 #include "client/data/tdmingresoscaja.h"
 #include "platform/data/dataset.h"
 #include "platform/data/field.h"
@@ -117,12 +118,26 @@ void TFRMPaciente::showEvent(QShowEvent* event)
         FormShow();
 }
 
+kadmo::Dataset* TFRMPaciente::clases()
+{
+    if (!m_clases && DMIngresosCaja)
+        m_clases = dm::propio(*DMIngresosCaja->PrestacionSB, this, QStringLiteral("ClasesPaciente"));
+    return m_clases;
+}
+
+kadmo::StoredProc* TFRMPaciente::empleados()
+{
+    if (!m_empleados && DMIngresosCaja)
+        m_empleados = dm::propio(*DMIngresosCaja->consulta_empleado_p, this, QStringLiteral("EmpleadoPaciente"));
+    return m_empleados;
+}
+
 void TFRMPaciente::FormShow()
 {
     Ban = false;
     if (DMIngresosCaja) {
         try {
-            kadmo::Dataset* p = DMIngresosCaja->PrestacionSB;
+            kadmo::Dataset* p = clases();
             p->close();
             p->open();
             if (!LkComboBox1->datasetModel())
@@ -175,7 +190,7 @@ void TFRMPaciente::Edit3KeyEnter()
     bool encontrado = false;
     QString mensaje, nombre, unidad, descripcion;
     try {
-        kadmo::StoredProc* p = DMIngresosCaja->consulta_empleado_p;
+        kadmo::StoredProc* p = empleados();
         p->reopen({{QStringLiteral("P_NUMEMPL"), Edit3->text().trimmed().toInt()}});
         encontrado = !p->isEmpty();
         if (encontrado) {
@@ -227,7 +242,7 @@ bool TFRMPaciente::eventFilter(QObject* watched, QEvent* event)
 
 int TFRMPaciente::prestacion() const
 {
-    kadmo::Dataset* p = DMIngresosCaja ? DMIngresosCaja->PrestacionSB : nullptr;
+    kadmo::Dataset* p = m_clases;
     if (!p || !p->active() || p->isEmpty())
         return 0;
     return p->fieldByName(QStringLiteral("PRESTACION")).asInteger();

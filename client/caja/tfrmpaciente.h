@@ -3,6 +3,10 @@
 #include <QString>
 
 class LkComboBox;
+namespace kadmo {
+class Dataset;
+class StoredProc;
+} // namespace kadmo
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -51,7 +55,13 @@ protected:
 private:
     void altoCliente(int alto);
     void ocultarEmpleado();
+    // The look-up window keeps its class box on the module's PrestacionSB and reads the
+    // class from its row: the picker shown over it lists and looks up through its own.
+    kadmo::Dataset* clases();
+    kadmo::StoredProc* empleados();
     QString m_dependencia;
+    kadmo::Dataset* m_clases = nullptr;
+    kadmo::StoredProc* m_empleados = nullptr;
 };
 
 extern TFRMPaciente* FRMPaciente;

@@ -11,6 +11,7 @@
 #include "platform/paths.h"
 #include "platform/report/report.h"
 #include "platform/report/reportheader.h"
+#include "platform/ui/dbcontroles.h"
 #include "platform/ui/iconos.h"
 #include "platform/ui/messages.h"
 
@@ -413,6 +414,8 @@ QWidget* EditoresCatalogo::createEditor(QWidget* parent, const QStyleOptionViewI
     case Columna::Editor::ListaLibre: {
         auto* box = new QComboBox(parent);
         box->setEditable(c->editor == Columna::Editor::ListaLibre);
+        if (box->lineEdit())
+            kadmo::textoDeUnaLinea(box->lineEdit(), c->letras == Columna::Letras::Mayusculas);
         box->addItems(c->elementos);
         return box;
     }
@@ -428,12 +431,9 @@ QWidget* EditoresCatalogo::createEditor(QWidget* parent, const QStyleOptionViewI
         break;
     }
     QWidget* w = kadmo::DBGridDelegate::createEditor(parent, option, index);
+    // The cell already takes no control characters; its capitals must not bring them back.
     if (auto* edit = qobject_cast<QLineEdit*>(w); edit && c->letras == Columna::Letras::Mayusculas)
-        connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& t) {
-            const int at = edit->cursorPosition();
-            edit->setText(t.toUpper());
-            edit->setCursorPosition(at);
-        });
+        kadmo::textoDeUnaLinea(edit, true);
     return w;
 }
 

@@ -32,6 +32,18 @@ void moneyFields(kadmo::Dataset* ds, const QStringList& fields = {});
 
 extern const QString kMoneyFormat; // "$#,##0.00"
 
+// A dataset of a whole-run dialog's or a report's own, defined as the module's `modelo` (its
+// connection, SQL, parameters and column types): it reads the same rows without reopening,
+// moving or closing the one a work window may have open, positioned or in edit. Made when it
+// is first needed, once the modules are bound to the engine's connections.
+template <class T>
+T* propio(const T& modelo, QObject* parent, const QString& nombre = {})
+{
+    auto* d = new T(nombre.isEmpty() ? modelo.name() : nombre, parent);
+    d->defineLike(modelo);
+    return d;
+}
+
 // The data-aware controls over this dataset do not start editing when the user types.
 void noAutoEdit(kadmo::Dataset* ds);
 bool autoEdit(const kadmo::Dataset* ds);

@@ -150,6 +150,9 @@ public:
 
     // ---- Students
     kadmo::Dataset* ListaAlumnos;
+    // The centres of the student list's "Centro" look-up: the list's own, since the centres
+    // catalog edits CtroAtencion and the look-up window keeps its centre box on it.
+    kadmo::Dataset* CtroAtencionAlumnos;
     kadmo::Dataset* BuscarAlumno;
     kadmo::Dataset* ListaAlumnos1;
     kadmo::Dataset* ListaAlumnos1a;

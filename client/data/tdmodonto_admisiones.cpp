@@ -204,10 +204,12 @@ void TDMOdonto::crearPrestamosExpediente(kadmo::Connection* fb)
 // Students.
 void TDMOdonto::crearAlumnos(kadmo::Connection* fb)
 {
+    CtroAtencionAlumnos = add(QStringLiteral("CtroAtencionAlumnos"), fb, CtroAtencion->sql());
+    soloLectura(CtroAtencionAlumnos);
     ListaAlumnos = add(QStringLiteral("ListaAlumnos"), fb, QStringLiteral("select * from listalumnos"));
     editable(ListaAlumnos, {QStringLiteral("MATRICULA")});
     ListaAlumnos->addLookupField(QStringLiteral("LKCentro"), FieldType::String, 80, {QStringLiteral("CENTRO")},
-                                 CtroAtencion, {QStringLiteral("CENTRO")}, QStringLiteral("DESCR"));
+                                 CtroAtencionAlumnos, {QStringLiteral("CENTRO")}, QStringLiteral("DESCR"));
 
     const QString unAlumno = QStringLiteral("select * from listalumnos where matricula=:matricula");
     BuscarAlumno = add(QStringLiteral("BuscarAlumno"), fb, unAlumno);

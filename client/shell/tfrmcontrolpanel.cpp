@@ -190,13 +190,20 @@ void TFRMControlPanel::FormCreate()
 
 void TFRMControlPanel::openControlExpediente()
 {
-    kadmo::Dataset* ds = DMOdonto ? DMOdonto->dataset(QStringLiteral("ControlExpediente")) : nullptr;
-    if (!ds && DMOdonto) {
+    // The centres catalog keeps the module's ControlExpediente on its campus' counter: the panel,
+    // shown over any window, reads the universal one through its own.
+    kadmo::Dataset* ds = nullptr;
+    if (DMOdonto) {
         if (!m_controlExpediente) {
-            m_controlExpediente = new kadmo::Dataset(QStringLiteral("ControlExpediente"), this);
-            m_controlExpediente->setSql(QStringLiteral("select * from controlexpedientes where campus=:campus"));
+            m_controlExpediente = new kadmo::Dataset(QStringLiteral("ControlExpedientePanel"), this);
+            if (kadmo::Dataset* modelo = DMOdonto->dataset(QStringLiteral("ControlExpediente")))
+                m_controlExpediente->defineLike(*modelo);
+            else
+                m_controlExpediente->setSql(QStringLiteral("select * from controlexpedientes where campus=:campus"));
+            m_controlExpediente->setReadOnly(true);
         }
-        m_controlExpediente->setConnection(DMOdonto->Qry000->connection());
+        if (!m_controlExpediente->connection())
+            m_controlExpediente->setConnection(DMOdonto->Qry000->connection());
         ds = m_controlExpediente;
     }
     EditUniversal->clear();

@@ -247,7 +247,7 @@ private:
     QString m_imgEmpresa1;
     bool m_loading = false;
     LoginContext* m_login = nullptr;
-    kadmo::Dataset* m_controlExpediente = nullptr; // used while the clinic module has none
+    kadmo::Dataset* m_controlExpediente = nullptr; // the universal counter, read through its own
 };
 
 extern TFRMControlPanel* FRMControlPanel;

@@ -10,6 +10,7 @@
 #include "platform/data/schema.h"
 #include "platform/fixedtext.h"
 
+#include <QDebug>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -853,6 +854,14 @@ void Dataset::close()
 {
     if (!active())
         return;
+    if ((m_state == DatasetState::Edit || m_state == DatasetState::Insert) && m_editModified) {
+        // What someone typed would go with no trace: the caller decides, by cancel() or post().
+        const QString texto = QStringLiteral("%1 tiene una %2 sin guardar: no se cierra ni se descarta.")
+                                  .arg(name(), m_state == DatasetState::Insert ? QStringLiteral("fila nueva")
+                                                                               : QStringLiteral("edición"));
+        qWarning().noquote() << texto;
+        throw DbError(texto);
+    }
     m_rows.clear();
     m_view.clear();
     m_deleted.clear();
@@ -1840,6 +1849,28 @@ void Dataset::reopen(ParamValues values)
     close();
     setParams(values);
     open();
+}
+
+void Dataset::defineLike(const Dataset& other)
+{
+    close();
+    m_connection = other.m_connection;
+    m_sql = other.m_sql;
+    m_params.clear();
+    for (const auto& p : other.m_params)
+        if (p)
+            m_params.push_back(std::make_unique<Param>(*p));
+    m_overrides = other.m_overrides;
+    m_updateTable = other.m_updateTable;
+    m_keyFields = other.m_keyFields;
+    m_readOnly = other.m_readOnly;
+    m_updateAllColumns = other.m_updateAllColumns;
+    m_autoApply = other.m_autoApply;
+    m_parsedFrom.clear();
+    m_parsedText.clear();
+    m_parsedNames.clear();
+    m_oneRowFrom.clear();
+    m_oneRow = false;
 }
 
 } // namespace kadmo

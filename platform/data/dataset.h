@@ -62,8 +62,11 @@ public:
     // Takes effect at the next open.
     void setFieldType(const QString& name, FieldType type, int size = 0);
 
-    void open();  // throws DbError; connects the connection on first use
-    void close(); // cached changes not applied are dropped
+    void open(); // throws DbError; connects the connection on first use
+    // Cached changes not applied are dropped. A row being edited or inserted with values
+    // written to it is never dropped here: close() throws DbError and logs it, and the dataset
+    // stays as it was (cancel() or post() first). An edit with nothing written closes.
+    void close();
     bool active() const { return m_state != DatasetState::Inactive; }
     void setActive(bool on) { on ? open() : close(); }
     // Reopens with the same parameters and returns to the same row (by key when
@@ -79,7 +82,15 @@ public:
     // Throws DbError, as paramByName(), when the SQL has no such parameter.
     void setParams(ParamValues values);
     // The usual way to read a query again for new values: close(), setParams(), open().
+    // Refused as close() is, before any parameter changes.
     void reopen(ParamValues values = {});
+
+    // Takes the definition of `other` (its connection, SQL, parameters with their declared
+    // types, column types, update table, key fields and editing switches), not its rows,
+    // fields or state: a dialog or report reads the same rows through it without moving,
+    // reopening or closing the dataset a work window has open. Calculated and look-up
+    // fields and the handlers are not taken.
+    virtual void defineLike(const Dataset& other);
     int rowsAffected() const { return m_rowsAffected; }
 
     bool isEmpty() const { return m_view.isEmpty(); }

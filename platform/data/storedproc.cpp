@@ -79,6 +79,16 @@ void StoredProc::prepare()
     m_prepared = true;
 }
 
+void StoredProc::defineLike(const Dataset& other)
+{
+    Dataset::defineLike(other);
+    if (const auto* p = qobject_cast<const StoredProc*>(&other)) {
+        m_procName = p->m_procName;
+        m_prepared = p->m_prepared;
+        m_selectable = p->m_selectable;
+    }
+}
+
 bool StoredProc::selectable()
 {
     prepare();

@@ -33,6 +33,8 @@ public:
 
     void execProc();
 
+    void defineLike(const Dataset& other) override;
+
 protected:
     Statement buildStatement() override;
     // A procedure may write: never on the read-only path.

@@ -1,6 +1,7 @@
 #include "platform/ui/dbgrid.h"
 
 #include "platform/data/dataset.h"
+#include "platform/ui/dbcontroles.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -52,6 +53,8 @@ QWidget* DBGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
             // A typed text is the cell's value, not a new item of the list.
             box->setInsertPolicy(QComboBox::NoInsert);
             box->setCompleter(nullptr);
+            // A cell is a one-line box too.
+            textoDeUnaLinea(box->lineEdit());
             if (width > 0)
                 box->lineEdit()->setMaxLength(width);
         }
@@ -59,6 +62,7 @@ QWidget* DBGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
     }
     auto* edit = new QLineEdit(parent);
     edit->setFrame(false);
+    textoDeUnaLinea(edit);
     if (column && column->masked)
         edit->setEchoMode(QLineEdit::Password);
     if (width > 0)

@@ -609,6 +609,85 @@ private slots:
         cargar(*w, folio);
         QVERIFY(!w->BitBtn2->isEnabled());
     }
+
+    // The assigned student has no row in the list of students: the admission is authorised
+    // all the same (no student row changes) and the user reads that the count was not raised.
+    void autorizarSinFilaDelAlumno()
+    {
+        const int folio = nuevoFolio();
+        admision(Admision(folio).conAlumno(7799, "SIN LISTA"));
+        planDe(folio);
+        auto w = ventana();
+        cargar(*w, folio);
+        llenarCuestionario(*w);
+        {
+            Messages::Script s;
+            w->BitBtn2Click();
+            QCOMPARE(s.texts(), (QStringList{admisiones::kAutorizada, admisiones::kAlumnoNoEncontrado.arg(7799)}));
+        }
+        QCOMPARE(filas(QStringLiteral("select status, canalizadoa from admision where folio=%1").arg(folio)),
+                 QStringList{"AU|7799"});
+        QCOMPARE(filas("select count(*) from listalumnos where matricula=7799"), QStringList{"0"});
+    }
+
+    // An urgent admission authorised without its urgent-case dialog confirmed gets no urgent
+    // row: nothing the user did not give is made up.
+    void autorizarUrgenciaSinDialogo()
+    {
+        const int folio = nuevoFolio();
+        Admision a(folio);
+        a.tipo = QStringLiteral("U");
+        admision(a);
+        planDe(folio);
+        auto w = ventana();
+        cargar(*w, folio);
+        QCOMPARE(hijo<kadmo::DBRadioGroup>(*w, "RadioGroup1")->itemIndex(), 1);
+        llenarCuestionario(*w);
+        QVERIFY(!admisiones::dialogoUrgente().Ban);
+        {
+            Messages::Script s;
+            w->BitBtn2Click();
+            QCOMPARE(s.texts(), QStringList{admisiones::kAutorizada});
+        }
+        QCOMPARE(filas(QStringLiteral("select status, tipoadmision from admision where folio=%1").arg(folio)),
+                 QStringList{"AU|U"});
+        QCOMPARE(filas(QStringLiteral("select count(*) from admurgente where folio=%1").arg(folio)), QStringList{"0"});
+    }
+
+    // Before the first folio the panel "Canalizado a " follows "Generar Expediente."; the red
+    // captions are the required values the window names, and the guardian's for a child.
+    void panelYCaptionsAlAbrir_data()
+    {
+        QTest::addColumn<QString>("guardar");
+        QTest::newRow("genera expediente") << "S";
+        QTest::newRow("no genera") << "N";
+    }
+    void panelYCaptionsAlAbrir()
+    {
+        QFETCH(QString, guardar);
+        inst->setSetting("Expedientes", "guardar", guardar);
+        auto w = ventana();
+        QCOMPARE(hijo<QWidget>(*w, "Panel7")->isVisibleTo(w.get()), guardar == "S");
+        inst->setSetting("Expedientes", "guardar", "N");
+        QStringList rojos;
+        for (QLabel* l : w->findChildren<QLabel*>())
+            if (l->styleSheet().contains(QLatin1String("200, 0, 0")))
+                rojos << l->text();
+        rojos.sort();
+        QStringList esperados = {"Paciente",
+                                 "Fecha de Nacimiento",
+                                 "Domicilio",
+                                 "Colonia",
+                                 "Ciudad",
+                                 "Edad",
+                                 "Teléfono",
+                                 "En caso de Urgencia, llamar a ",
+                                 "Teléfono",
+                                 "Parentesco",
+                                 "* Campos en rojo son obligatorios"};
+        esperados.sort();
+        QCOMPARE(rojos, esperados);
+    }
 };
 
 KADMO_TEST_MAIN(TestTfrm301)

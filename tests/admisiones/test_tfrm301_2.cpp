@@ -118,6 +118,8 @@ private slots:
         QCOMPARE(listados(), QStringList{QStringLiteral("1004")});
 
         w->mostrarParaAsignar({});
+        // Assign mode starts on the grid.
+        QCOMPARE(w->focusWidget(), static_cast<QWidget*>(w->DBListaAlumnos));
         w->setSemestre(1);
         w->FormCreate();
         QCOMPARE(listados(), QStringList({QStringLiteral("1001"), QStringLiteral("1002")}));
@@ -228,6 +230,32 @@ private slots:
         w->SpeedButton2Click();
         QCOMPARE(s.last().text, QStringLiteral("Desea borrar este registro?"));
         QCOMPARE(rows(QStringLiteral("select count(*) from listalumnos where matricula = 2001")),
+                 QStringList{QStringLiteral("0")});
+    }
+
+    // "Desea borrar este registro?" on a new row: No gives the row up too, the list is read
+    // again and new-row mode ends; Yes deletes only the new row, never a listed student.
+    void borrarUnaFilaNueva()
+    {
+        w->setSemestre(1);
+        w->mostrarMantenimiento();
+        const QStringList antes = listados();
+        Messages::Script s;
+        for (const bool si : {false, true}) {
+            w->SpeedButton1Click();
+            QVERIFY(w->Ban);
+            escribir("MATRICULA", 2002);
+            enter("MATRICULA");
+            QVERIFY(w->SpeedButton2->isEnabled());
+            s.answer(si);
+            w->SpeedButton2Click();
+            QCOMPARE(s.last().text, QStringLiteral("Desea borrar este registro?"));
+            QVERIFY(!w->Ban);
+            QCOMPARE(m->odonto->ListaAlumnos->state(), kadmo::DatasetState::Browse);
+            QVERIFY(w->SpeedButton1->isEnabled() && !w->SpeedButton4->isEnabled());
+            QCOMPARE(listados(), antes);
+        }
+        QCOMPARE(rows(QStringLiteral("select count(*) from listalumnos where matricula = 2002")),
                  QStringList{QStringLiteral("0")});
     }
 

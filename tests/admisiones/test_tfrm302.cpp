@@ -13,6 +13,7 @@
 #include "client/admisiones/tfrm302.h"
 #include "client/install/installation.h"
 #include "client/shell/ventanas.h"
+#include "platform/app/clock.h"
 #include "platform/paths.h"
 #include "platform/ui/datasetmodel.h"
 #include "platform/ui/grafica.h"
@@ -23,12 +24,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -328,6 +331,35 @@ private slots:
             QVERIFY(p.grafica->vista()->chart()->title().startsWith(QStringLiteral("Sin registros")));
         }
         QVERIFY(QFileInfo::exists(carpeta() + QStringLiteral("/edad.bmp")));
+    }
+
+    // Each time the window becomes the active work window again (here after another window
+    // of the run was active) both dates start from today; after a modal box shown over it they
+    // stay as the user left them.
+    void fechasAlActivarse()
+    {
+        // Shown, as the main window always is.
+        TFRM000& principal = kadmo::test::ventanaPrincipal();
+        principal.show();
+        TFRM302* w = abrir();
+        QMdiArea* area = kadmo::test::ventanaPrincipal().findChild<QMdiArea*>();
+        QMdiSubWindow* marco = nullptr;
+        for (QWidget* p = w->parentWidget(); p && !marco; p = p->parentWidget())
+            marco = qobject_cast<QMdiSubWindow*>(p);
+        QVERIFY(area && marco);
+        QDialog caja;
+        caja.setModal(true);
+        caja.show();
+        emit area->subWindowActivated(nullptr);
+        caja.hide();
+        emit area->subWindowActivated(marco);
+        QCOMPARE(w->DateEdit1->date(), kDesde);
+        QCOMPARE(w->DateEdit2->date(), kHasta);
+        emit area->subWindowActivated(nullptr);
+        emit area->subWindowActivated(marco);
+        QCOMPARE(w->DateEdit1->date(), kadmo::Clock::today());
+        QCOMPARE(w->DateEdit2->date(), kadmo::Clock::today());
+        principal.hide();
     }
 
     // The Chart folder cannot be written: the run stops at the first criterion with a box.

@@ -101,6 +101,14 @@ private slots:
                                 << "123456/25";
         QTest::newRow("vacío") << ""
                                << "00000/25";
+        QTest::newRow("con año") << "5/25"
+                                 << "00005/25";
+        QTest::newRow("otro año") << "15/24"
+                                  << "00015/24";
+        QTest::newRow("sin año tras la diagonal") << "5/"
+                                                  << "00005/25";
+        QTest::newRow("completo") << "00010/25"
+                                  << "00010/25";
     }
     void rellenar()
     {
@@ -123,6 +131,21 @@ private slots:
         QCOMPARE(s.texts(), QStringList{TFRM407::SinFecha});
         QCOMPARE(w->Label3->text(), QStringLiteral("0"));
         QVERIFY(!w->BitBtn1->isEnabled());
+    }
+
+    // A number typed with its year in a range box is padded and keeps that year: 15/24 to
+    // 20/25 takes 00015/24 and 00020/25.
+    void rangoConDiagonal()
+    {
+        auto w = abrir();
+        w->RadioRango->setChecked(true);
+        Messages::Script s;
+        teclear(w->Edit1, QStringLiteral("15/24"));
+        QCOMPARE(w->Edit1->text(), QStringLiteral("00015/24"));
+        teclear(w->Edit2, QStringLiteral("20/25"));
+        QCOMPARE(w->Edit2->text(), QStringLiteral("00020/25"));
+        QCOMPARE(s.count(), 0);
+        QCOMPARE(w->Label5->text(), QStringLiteral("2"));
     }
 
     // 00010/25 to 00020/25 takes 00015/24 too: the numbers are compared as text.

@@ -556,13 +556,39 @@ private slots:
         QVERIFY(!d->PanelSelector->isHidden());
         QCOMPARE(d->modeloSelector()->rowCount(), 3); // CA's files, not CB's
         QVERIFY(d->modeloSelector()->moveToRow(2));
-        const QString elegido = DMOdonto->CargarExp->fieldByName(QStringLiteral("EXPEDIENTE")).asString();
+        const QString elegido = d->modeloSelector()->dataset()->fieldByName(QStringLiteral("EXPEDIENTE")).asString();
         d->SelectorElegir();
         QVERIFY(d->PanelSelector->isHidden());
         QCOMPARE(d->Edit2->text(), elegido);
         QVERIFY(!d->Edit3->text().isEmpty());
         QVERIFY(d->BitBtn1->isEnabled());
         QCOMPARE(s.count(), 0);
+    }
+
+    // A number typed without its year that is the file of several years is never taken for
+    // one of them: the desk reads which files it could be and types the one it means.
+    void numeroDeVariosAnios()
+    {
+        expediente(211, QStringLiteral("00012/24"), QStringLiteral("CA"), QStringLiteral("ROJAS"),
+                   QStringLiteral("PINTO"), QStringLiteral("ELENA"));
+        expediente(212, QStringLiteral("00012/25"), QStringLiteral("CA"), QStringLiteral("CANO"),
+                   QStringLiteral("RIVAS"), QStringLiteral("TOMAS"));
+        expediente(213, QStringLiteral("00012/26"), QStringLiteral("CA"), QStringLiteral("LEAL"),
+                   QStringLiteral("OCHOA"), QStringLiteral("IRIS"));
+        Messages::Script s;
+        teclear(d->Edit6, QStringLiteral("20250001"));
+        teclear(d->Edit2, QStringLiteral("12"));
+        QCOMPARE(s.texts(), QStringList{QStringLiteral("El número 00012/ corresponde a varios expedientes de este "
+                                                       "campus: 00012/26, 00012/25, 00012/24. Teclee el expediente "
+                                                       "completo, con su año.")});
+        QVERIFY(d->Edit3->text().isEmpty() && d->Edit5->text().isEmpty());
+        QVERIFY(!d->BitBtn1->isEnabled());
+        teclear(d->Edit2, QStringLiteral("12/25"));
+        QCOMPARE(s.count(), 1);
+        QCOMPARE(d->Edit2->text(), QStringLiteral("00012/25"));
+        QCOMPARE(d->Edit3->text(), QStringLiteral("CANO"));
+        QVERIFY(d->BitBtn1->isEnabled());
+        clinica(QStringLiteral("delete from expedientes where folio in (211, 212, 213)"));
     }
 };
 

@@ -8,6 +8,7 @@
 #include "client/caja/tfrm401_1.h"
 #include "client/caja/tfrm402.h"
 #include "client/caja/tfrmpaciente.h"
+#include "client/data/tdmingresoscaja.h"
 #include "datamodulesfixture.h"
 #include "platform/report/reportoutput.h"
 #include "platform/ui/dbgrid.h"
@@ -409,6 +410,26 @@ private slots:
         QCOMPARE(labs.size(), 2);
         QCOMPARE(labs.at(0)->text, QString());
         QCOMPARE(labs.at(1)->text, QStringLiteral("Laboratorio"));
+    }
+
+    // The picker shown over the look-up window, whose class box is the module's PrestacionSB
+    // on the class chosen there: that row stays where it was whatever the picker chooses.
+    void selectorSobreLaConsulta()
+    {
+        kadmo::Dataset* clases = DMIngresosCaja->PrestacionSB;
+        clases->close();
+        clases->open();
+        QVERIFY(clases->recordCount() >= 2);
+        clases->setRecNo(2);
+        const int elegida = clases->fieldByName(QStringLiteral("PRESTACION")).asInteger();
+        Messages::Script s;
+        TFRMPaciente& p = *FRMPaciente;
+        p.FormShow();
+        QCOMPARE(p.prestacion(), 1);
+        QVERIFY(p.LkComboBox1->selectKey(1));
+        QVERIFY(clases->active());
+        QCOMPARE(clases->recNo(), 2);
+        QCOMPARE(clases->fieldByName(QStringLiteral("PRESTACION")).asInteger(), elegida);
     }
 
     // The picker's two heights and its employee check.

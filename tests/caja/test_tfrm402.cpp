@@ -14,6 +14,7 @@
 #include "queryrows.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -286,6 +287,32 @@ private slots:
                  QStringLiteral("RIOS MORA EVA MARIA|RIOS MORA EVA MARIA|PD/RIOS MORA EVA|RIOS MORA EVA|AU"));
         QCOMPARE(w->PageControl1->currentIndex(), 1);
         QCOMPARE(w->BitBtn4->text(), QStringLiteral("&Editar Datos"));
+    }
+
+    // A correction of the names of an admission with no birth date and a status the box does
+    // not list: the date stays empty and the status stays as stored; nothing the user did not
+    // choose is written.
+    void correccionSinFechaNiEstatus()
+    {
+        admision(140, QStringLiteral("CA"), QStringLiteral("SOLIS"), QStringLiteral("VERA"), QStringLiteral("LUZ"),
+                 QDate(1971, 4, 4), 55);
+        clinica(QStringLiteral("update datosgenerales set fecha_nac = null where folio = 140"));
+        clinica(QStringLiteral("update admision set status = 'PA' where folio = 140"));
+        Messages::Script s{true};
+        auto w = buscar(QStringLiteral("SOLIS"), QStringLiteral("VERA"), QStringLiteral("LUZ"));
+        QCOMPARE(w->ComboBox0->currentIndex(), -1);
+        QVERIFY(w->DateEdit1->text().trimmed().isEmpty());
+        w->BitBtn4Click();
+        w->Edit9->setText(QStringLiteral("LUZ MARIA"));
+        w->BitBtn4Click();
+        QCOMPARE(s.texts().mid(0, 2),
+                 (QStringList{QStringLiteral("¿Los datos son correctos?"),
+                              QStringLiteral("Información actualizada con exito, presione cualquier tecla para "
+                                             "continuar")}));
+        QCOMPARE(fila(QStringLiteral("select d.paciente, coalesce(cast(d.fecha_nac as varchar(10)), 'NULL'), "
+                                     "a.status from datosgenerales d join admision a on a.folio = d.folio "
+                                     "where d.folio = 140")),
+                 QStringLiteral("LUZ MARIA|NULL|PA"));
     }
 
     // A failure in the middle of the correction (the file's name) leaves every row as it was.

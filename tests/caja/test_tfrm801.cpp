@@ -11,6 +11,7 @@
 #include "client/caja/registropago.h"
 #include "client/caja/reparacion.h"
 #include "client/caja/tfrm801.h"
+#include "client/data/tdmingresoscaja.h"
 #include "client/install/installation.h"
 #include "client/shell/ventanas.h"
 #include "platform/ui/messages.h"
@@ -476,6 +477,29 @@ private slots:
     }
 
     // Start-up makes the dialog in its place and the menu command shows it.
+    // The verification shown over the payment and look-up windows: the box, the note and its
+    // payer those windows keep open (the module's DatosCaja1, RegistroVtas, PagosOdontologia1)
+    // are still open on their rows after it.
+    void verificarSobreLasVentanas()
+    {
+        const int nota = registrar();
+        kadmo::Dataset* caja = DMIngresosCaja->DatosCaja1;
+        caja->reopen({{QStringLiteral("CAJA"), 1}});
+        kadmo::Dataset* reg = DMIngresosCaja->RegistroVtas;
+        reg->reopen({{QStringLiteral("NUM_CAJA"), 1}, {QStringLiteral("NOTA_VTA"), nota}});
+        kadmo::Dataset* pag = DMIngresosCaja->PagosOdontologia1;
+        pag->reopen({{QStringLiteral("CAJA"), 1}, {QStringLiteral("NOTA"), nota}});
+        const Verificacion v = verificar();
+        QCOMPARE(v.textos(), QStringList{caja::kReparacionCorrecta});
+        for (kadmo::Dataset* d : {caja, reg, pag})
+            QVERIFY2(d->active() && d->recordCount() == 1, qPrintable(d->name()));
+        QCOMPARE(caja->fieldByName(QStringLiteral("NUM_CAJA")).asInteger(), 1);
+        QCOMPARE(reg->fieldByName(QStringLiteral("NOTA_VTA")).asInteger(), nota);
+        QCOMPARE(pag->fieldByName(QStringLiteral("NOTA_VTA")).asInteger(), nota);
+        for (kadmo::Dataset* d : {caja, reg, pag})
+            d->close();
+    }
+
     void comandoDelMenu()
     {
         TFRM801::registrar();

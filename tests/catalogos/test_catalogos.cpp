@@ -3,6 +3,7 @@
 #include "testinstallation.h"
 #include "testmain.h"
 
+#include "client/admisiones/tfrm301_2.h"
 #include "client/catalogos/enlacecatalogos.h"
 #include "client/catalogos/tfrm100.h"
 #include "client/catalogos/tfrm101.h"
@@ -197,6 +198,61 @@ private slots:
                  {"Datos Caja", "Campus Larvento", "Caja", "Banco M.N.", "Tipo Poliza", "CAJA 01"})
                 QVERIFY2(t.contains(esperado), esperado);
         }
+        w->close();
+        delete w;
+    }
+
+    // A box's name pasted into its cell with a tab, a line break and a NUL: the cell takes none
+    // of them (they would break the receipts' lines), and the box is saved as the name reads.
+    void cajaSinCaracteresDeControl()
+    {
+        sql("delete from datoscaja where num_caja <> 1");
+        auto* w = new TFRMDatosCaja(nullptr);
+        w->BitBtn1Click();
+        QVERIFY(teclear(*w, "NUM_CAJA", 4));
+        const QModelIndex i = w->Modelo->index(w->Modelo->currentRow(), w->columna("NOMBRE"));
+        w->DBGrid1->setCurrentIndex(i);
+        w->DBGrid1->edit(i);
+        auto* e = qobject_cast<QLineEdit*>(w->DBGrid1->indexWidget(i));
+        QVERIFY(e);
+        e->setFocus();
+        e->insert(QStringLiteral("caja\tcuatro\r\n") + QChar(0) + QStringLiteral("b"));
+        QCOMPARE(e->text().toUpper(), QStringLiteral("CAJACUATROB"));
+        QTest::keyClick(e, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QVERIFY(teclear(*w, "CAMPUS", "1 - Quintaral"));
+        {
+            Messages::Script s({true});
+            w->BitBtn3Click();
+        }
+        QCOMPARE(cuenta("datoscaja", "num_caja = 4 and upper(nombre) = 'CAJACUATROB'"), 1);
+        sql("delete from datoscaja where num_caja = 4");
+        w->close();
+        delete w;
+    }
+
+    // The student list shown over the centres catalog while a centre is being typed: the
+    // catalog's new row and what was typed in it stay.
+    void listaDeAlumnosSobreElCatalogoDeCentros()
+    {
+        auto* w = new TFRM100(nullptr);
+        Dataset* d = DMOdonto->CtroAtencion;
+        w->BitBtn1Click();
+        QVERIFY(teclear(*w, "CENTRO", "NX"));
+        QVERIFY(teclear(*w, "DESCR", "clinica por guardar"));
+        QCOMPARE(d->state(), DatasetState::Insert);
+        {
+            Messages::Script s;
+            TFRM301_2 lista;
+            lista.mostrarMantenimiento();
+            lista.close();
+            QCOMPARE(s.count(), 0);
+        }
+        QCOMPARE(d->state(), DatasetState::Insert);
+        QCOMPARE(d->fieldByName("CENTRO").asString(), QString("NX"));
+        QCOMPARE(d->fieldByName("DESCR").asString().toUpper(), QString("CLINICA POR GUARDAR"));
+        w->BitBtn4Click();
+        QCOMPARE(cuenta("ctroatencion", "centro = 'NX'"), 0);
         w->close();
         delete w;
     }

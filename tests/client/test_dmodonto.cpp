@@ -206,6 +206,7 @@ std::vector<Fila> tabla()
     row("PrestamoExpCount1", Query, p({{"MATRICULA", 1}, {"EXPEDIENTE", "00001/25"}}), names({"CONSEC"}));
     // Students
     row("ListaAlumnos", Query, {}, names({"MATRICULA", "TRABAJOS", "LKCentro"}));
+    row("CtroAtencionAlumnos", Query, p({{"CD", "LRV"}}), names({"CENTRO", "DESCR"}));
     row("BuscarAlumno", Query, p({{"MATRICULA", 1}}), names({"NOMBRE"}));
     row("ListaAlumnos1", Query, {}, names({"MATRICULA"}));
     row("ListaAlumnos1a", Query, p({{"MATRICULA", 1}}), names({"MATRICULA"}));

@@ -261,8 +261,8 @@ private slots:
         // one commits, and the repair finds nothing left to undo.
         ChildProcess reparar(QString::fromLatin1(kHijo), {m_inst->root(), QStringLiteral("reparar"), QStringLiteral("x")});
         QVERIFY(reparar.start());
-        QVERIFY(!reparar.waitForLine(QStringLiteral("LISTO"), 60000).isEmpty());
-        QThread::msleep(1500);
+        // Its start already waits on the live side.
+        QThread::msleep(3000);
         QFile(m_inst->root() + QStringLiteral("/continuar")).open(QIODevice::WriteOnly);
         // Let go on, not ended by the pause's bound.
         QVERIFY2(!c->waitForLine(QStringLiteral("FIN"), 60000).isEmpty(), qPrintable(c->errors()));

@@ -445,6 +445,88 @@ private slots:
         ds->refresh();
         QCOMPARE(ds->recordCount(), 2);
     }
+
+    // A row being edited or inserted with values written is never dropped by a close or a
+    // reopen: the caller hears of it (and the log), the row, its values and the parameters stay
+    // as they were, and nothing is written; cancel() first gives it up on purpose.
+    void closingNeverDropsAPendingEdit_data()
+    {
+        QTest::addColumn<bool>("nueva");
+        QTest::addColumn<bool>("reabrir");
+        QTest::newRow("edición, close") << false << false;
+        QTest::newRow("edición, reopen") << false << true;
+        QTest::newRow("fila nueva, close") << true << false;
+        QTest::newRow("fila nueva, reopen") << true << true;
+    }
+    void closingNeverDropsAPendingEdit()
+    {
+        QFETCH(bool, nueva);
+        QFETCH(bool, reabrir);
+        auto ds = dataset("select * from area where clave >= :desde order by clave");
+        ds->reopen({{"DESDE", "B"}});
+        if (nueva) {
+            ds->append();
+            ds->fieldByName("CLAVE").setAsString("Z9");
+        } else {
+            ds->edit();
+        }
+        ds->fieldByName("DESCR").setAsString("tecleado");
+        const QString texto = QStringLiteral("Area tiene una %1 sin guardar: no se cierra ni se descarta.")
+                                  .arg(nueva ? QStringLiteral("fila nueva") : QStringLiteral("edición"));
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(texto));
+        try {
+            if (reabrir)
+                ds->reopen({{"DESDE", "A"}});
+            else
+                ds->close();
+            QFAIL("the pending row was dropped");
+        } catch (const DbError& e) {
+            QCOMPARE(e.message(), texto);
+        }
+        QVERIFY(ds->active());
+        QCOMPARE(ds->state(), nueva ? DatasetState::Insert : DatasetState::Edit);
+        QCOMPARE(ds->fieldByName("DESCR").asString(), QStringLiteral("tecleado"));
+        QCOMPARE(ds->paramByName("DESDE").asString(), QStringLiteral("B"));
+        QCOMPARE(rows("select count(*) from area where descr = 'tecleado'"), QStringList{"0"});
+        // Posted, it is written; or given up by cancel(), the dataset closes.
+        ds->post();
+        QCOMPARE(rows("select count(*) from area where descr = 'tecleado'"), QStringList{"1"});
+        ds->edit();
+        ds->fieldByName("DESCR").setAsString("otra vez");
+        ds->cancel();
+        ds->close();
+        QVERIFY(!ds->active());
+        // An edit with nothing written to it loses nothing: it closes.
+        ds->reopen({{"DESDE", "A"}});
+        ds->edit();
+        ds->reopen({{"DESDE", "C"}});
+        QCOMPARE(ds->recordCount(), nueva ? 2 : 1);
+    }
+
+    // A dialog's own dataset defined like a work window's reads the same rows and leaves the
+    // work window's row, edit and parameters alone.
+    void aDatasetDefinedLikeAnotherLeavesItAlone()
+    {
+        auto ventana = dataset("select * from area where clave >= :desde order by clave");
+        ventana->paramByName("DESDE").setDataType(FieldType::String, 4);
+        ventana->reopen({{"DESDE", "A"}});
+        QVERIFY(ventana->locate("CLAVE", "B2"));
+        ventana->edit();
+        ventana->fieldByName("DESCR").setAsString("en la ventana");
+        Dataset propio(QStringLiteral("Propio"));
+        propio.defineLike(*ventana);
+        QCOMPARE(propio.sql(), ventana->sql());
+        QCOMPARE(propio.connection(), ventana->connection());
+        QCOMPARE(propio.paramByName("DESDE").size(), 4);
+        propio.reopen({{"DESDE", "C"}});
+        QCOMPARE(propio.recordCount(), 1);
+        QCOMPARE(propio.fieldByName("CLAVE").asString(), QStringLiteral("C3"));
+        QCOMPARE(ventana->state(), DatasetState::Edit);
+        QCOMPARE(ventana->fieldByName("CLAVE").asString(), QStringLiteral("B2"));
+        QCOMPARE(ventana->paramByName("DESDE").asString(), QStringLiteral("A"));
+        ventana->post();
+        QCOMPARE(rows("select descr from area where clave = 'B2'"), QStringList{"en la ventana"});
+    }
 };
 
 KADMO_TEST_MAIN(TestDatasetUpdates)
