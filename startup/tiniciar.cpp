@@ -58,6 +58,9 @@ TIniciar* Iniciar = nullptr;
 
 const QString TIniciar::TextoPaginas = QStringLiteral(
     "Antes de iniciar con KADMO llene la siguiente información que servirá para configurar su equipo.");
+const QString TIniciar::LimiteContrasena = QStringLiteral("Hasta 8 caracteres; no se pueden escribir más.");
+const QString TIniciar::FaltaMotor
+    = QStringLiteral("Para poder pulsar «Finalizar», elija el motor de base de datos en «SQL Cliente».");
 const QString TIniciar::ContrasenaObligatoria
     = QStringLiteral("El campo contraseña es obligatorio, presione cualquier tecla para continuar.");
 const QString TIniciar::OrigenObligatorio
@@ -155,6 +158,10 @@ TIniciar::TIniciar(QWidget* parent) : QDialog(parent), Ini0(kadmo::Paths::settin
     });
     WControl1->enterAvanza();
     WControl1->Finalizar->setEnabled(false);
+    // What "&Finalizar" waits for is said beside the engine list and on the button itself
+    // for as long as it cannot be pressed.
+    WControl1->Finalizar->installEventFilter(this);
+    avisoFinalizar();
     resize(760, 640);
 
     // 1. The settings, then the icon of the notification area where the desktop has one.
@@ -236,6 +243,10 @@ QWidget* TIniciar::buildPagina1(QWidget* page)
     u->addRow(QStringLiteral("Usuario"), Edit4);
     u->addRow(QString(), CheckBox14);
     u->addRow(QStringLiteral("Contraseña"), Edit4a);
+    // The box stops at the limit: without a word the ninth key seems taken.
+    LabelContrasena = nombrado(new QLabel(LimiteContrasena, usuario), "LabelContrasena");
+    LabelContrasena->setWordWrap(true);
+    u->addRow(QString(), LabelContrasena);
     u->addRow(QStringLiteral("Origen"), Edit6);
     u->addRow(nota);
 
@@ -471,6 +482,10 @@ QWidget* TIniciar::buildPagina5(QWidget* page)
     ComboBox2->setCurrentIndex(-1);
     ComboBox2->installEventFilter(this);
     sql->addRow(QStringLiteral("SQL Cliente"), ComboBox2);
+    LabelFinalizar = nombrado(new QLabel(FaltaMotor, bases), "LabelFinalizar");
+    LabelFinalizar->setWordWrap(true);
+    LabelFinalizar->setStyleSheet(QStringLiteral("color: rgb(200, 0, 0);"));
+    sql->addRow(QString(), LabelFinalizar);
     b->addLayout(sql);
     v->addWidget(bases);
 
@@ -639,8 +654,18 @@ void TIniciar::faltaObligatorio(QLineEdit* edit, const QString& aviso)
     QTimer::singleShot(0, edit, [edit] { edit->setFocus(); });
 }
 
+void TIniciar::avisoFinalizar()
+{
+    const bool puede = WControl1->Finalizar->isEnabled();
+    WControl1->Finalizar->setToolTip(puede ? QString() : FaltaMotor);
+    if (LabelFinalizar)
+        LabelFinalizar->setVisible(!puede);
+}
+
 bool TIniciar::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == WControl1->Finalizar && event->type() == QEvent::EnabledChange)
+        avisoFinalizar();
     if (event->type() == QEvent::FocusOut && !m_avisando && !m_terminado && isVisible()
         && WControl1->currentPage() == 0) {
         const auto* f = static_cast<QFocusEvent*>(event);

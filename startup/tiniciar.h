@@ -37,6 +37,8 @@ public:
     static const QString TextoPaginas; // the header of every page
     static const QString ContrasenaObligatoria;
     static const QString OrigenObligatorio;
+    static const QString LimiteContrasena; // beside the password: how long it may be
+    static const QString FaltaMotor;       // while "&Finalizar" cannot be pressed
 
     // ---- handlers
     void Ini();
@@ -44,6 +46,7 @@ public:
     void Sector();
     void Images();
     void Obligatorio();
+    void avisoFinalizar(); // shows what "&Finalizar" waits for while it is disabled
     void FinalizarClick();
     void CancelarClick();
 
@@ -115,6 +118,8 @@ public:
     // ---- page 5
     QTabWidget* PageControl3 = nullptr;
     QComboBox* ComboBox2 = nullptr;
+    QLabel* LabelContrasena = nullptr; // the password's length limit
+    QLabel* LabelFinalizar = nullptr;  // what "&Finalizar" waits for
 
     // The group pictures, in the order Images() fills them.
     QList<QLabel*> Dibujos;

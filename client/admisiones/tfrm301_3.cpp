@@ -7,6 +7,7 @@
 #include "client/shell/tfrm000.h"
 #include "platform/data/dataset.h"
 #include "platform/data/dberror.h"
+#include "platform/ui/dbcontroles.h"
 #include "platform/ui/messages.h"
 
 #include <QButtonGroup>
@@ -168,7 +169,7 @@ TFRM301_3::TFRM301_3(QWidget* parent, kadmo::Dataset* dataset) : QDialog(parent)
     etiqueta(QStringLiteral("Nivel de Glucosa"), DBEdit37, 2);
     ++fila;
 
-    DBDateEdit1 = new QDateEdit(this);
+    DBDateEdit1 = new kadmo::CajaFecha(this);
     DBDateEdit1->setObjectName(QStringLiteral("DBDateEdit1"));
     DBDateEdit1->setCalendarPopup(true);
     DBDateEdit1->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));

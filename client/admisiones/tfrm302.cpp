@@ -10,6 +10,7 @@
 #include "platform/data/dberror.h"
 #include "platform/paths.h"
 #include "platform/ui/datasetmodel.h"
+#include "platform/ui/dbcontroles.h"
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/grafica.h"
 #include "platform/ui/iconos.h"
@@ -198,11 +199,11 @@ QWidget* TFRM302::paginaCriterios()
 
     auto* fechas = grupo(QStringLiteral("Rango de Fechas"), pagina, QStringLiteral("GroupBox3"));
     auto* lf = new QFormLayout(fechas);
-    DateEdit1 = new QDateEdit(fechas);
+    DateEdit1 = new kadmo::CajaFecha(fechas);
     DateEdit1->setObjectName(QStringLiteral("DateEdit1"));
     DateEdit1->setCalendarPopup(true);
     DateEdit1->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    DateEdit2 = new QDateEdit(fechas);
+    DateEdit2 = new kadmo::CajaFecha(fechas);
     DateEdit2->setObjectName(QStringLiteral("DateEdit2"));
     DateEdit2->setCalendarPopup(true);
     DateEdit2->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));

@@ -11,6 +11,7 @@
 #include "platform/ui/dbcontroles.h"
 #include "platform/ui/messages.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QDateEdit>
 #include <QEvent>
@@ -107,7 +108,7 @@ TFRM403::TFRM403(QWidget* parent) : QDialog(parent)
     auto* datos = new QHBoxLayout;
     auto* fecha = new QVBoxLayout;
     fecha->addWidget(new QLabel(QStringLiteral("Fecha de Nacimiento"), this));
-    DateEdit1 = new QDateEdit(this);
+    DateEdit1 = new kadmo::CajaFecha(this);
     DateEdit1->setObjectName(QStringLiteral("DateEdit1"));
     DateEdit1->setCalendarPopup(true);
     DateEdit1->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
@@ -194,7 +195,7 @@ void TFRM403::mostrar()
 
 bool TFRM403::event(QEvent* e)
 {
-    if (e->type() == QEvent::WindowDeactivate && m_propios > 0) {
+    if (e->type() == QEvent::WindowDeactivate && (m_propios > 0 || cajaPropia())) {
         m_volverDePropio = true;
     } else if (e->type() == QEvent::WindowActivate) {
         if (m_volverDePropio)
@@ -203,6 +204,17 @@ bool TFRM403::event(QEvent* e)
             FormActivate();
     }
     return QDialog::event(e);
+}
+
+bool TFRM403::cajaPropia() const
+{
+    // A box a control of the window opened (a date box refusing what was typed) is the
+    // window's own as well: coming back from it clears nothing.
+    const QWidget* activa = QApplication::activeWindow();
+    for (const QWidget* p = activa ? activa->parentWidget() : nullptr; p; p = p->parentWidget())
+        if (p == this)
+            return true;
+    return false;
 }
 
 bool TFRM403::eventFilter(QObject* watched, QEvent* event)

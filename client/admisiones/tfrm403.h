@@ -79,6 +79,7 @@ private:
 
     int m_folio = 0;
     int m_propios = 0;
+    bool cajaPropia() const; // the active window is a box opened over this one
     bool m_volverDePropio = false;
     bool m_revisandoFecha = false;
 };

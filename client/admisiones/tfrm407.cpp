@@ -9,6 +9,7 @@
 #include "platform/report/reporterror.h"
 #include "platform/report/reportoutput.h"
 #include "platform/ui/datasetmodel.h"
+#include "platform/ui/dbcontroles.h"
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/messages.h"
 
@@ -147,7 +148,7 @@ void TFRM407::construir()
     PanelFecha = new QWidget(this);
     auto* pf = new QHBoxLayout(PanelFecha);
     pf->addWidget(new QLabel(QStringLiteral("Fecha"), PanelFecha));
-    DateEdit1 = new QDateEdit(PanelFecha);
+    DateEdit1 = new kadmo::CajaFecha(PanelFecha);
     DateEdit1->setObjectName(QStringLiteral("DateEdit1"));
     DateEdit1->setCalendarPopup(true);
     DateEdit1->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));

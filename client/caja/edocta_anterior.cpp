@@ -102,8 +102,11 @@ std::unique_ptr<Report> reporteEstadoCuentaAnterior(const QString& expediente, c
         det, QStringLiteral("FechaMov"),
         [edo] { return edo->fieldByName(QStringLiteral("FECHA_MOV")).asDate().toString(QStringLiteral("dd/MM/yyyy")); },
         kFecha, 0, 78);
-    valor(
+    // A long concept goes on in lines of its own column; the row grows to hold them.
+    ReportLabel* concepto = valor(
         det, QStringLiteral("Concepto"), [edo] { return texto(edo, "CONCEPTO"); }, kConcepto, 0, 275);
+    concepto->setWordWrap(true);
+    concepto->setStretch(true);
     valor(
         det, QStringLiteral("Cargo"),
         [edo, cargo] { return cargo() ? importeConEspacio(importe(edo, "IMPORTE")) : QString(); }, kCargo, 0, kAncho,

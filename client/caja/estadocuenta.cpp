@@ -87,8 +87,11 @@ std::unique_ptr<Report> reporteEstadoDeCuenta(const QString& expediente, const Q
         det, QStringLiteral("FechaMov"),
         [edo] { return edo->fieldByName(QStringLiteral("FECHA_MOV")).asDate().toString(QStringLiteral("dd/MM/yyyy")); },
         kFecha, 0, 78);
-    valor(
+    // A long concept goes on in lines of its own column; the row grows to hold them.
+    ReportLabel* concepto = valor(
         det, QStringLiteral("Concepto"), [edo] { return texto(edo, "CONCEPTO"); }, kConcepto, 0, 275);
+    concepto->setWordWrap(true);
+    concepto->setStretch(true);
     valor(
         det, QStringLiteral("Cargo"), [edo] { return esCargo(edo) ? importe(edo, "IMPORTE").format() : QString(); },
         kCargo, 0, kAncho, false, Qt::AlignRight);

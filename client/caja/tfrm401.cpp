@@ -275,7 +275,7 @@ void TFRM401::construirCabecera(QVBoxLayout* col)
     PanelNota->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     nota->addWidget(PanelNota, 0, 1);
     nota->addWidget(etiqueta(QStringLiteral("Fecha"), this), 1, 0);
-    DateEdit1 = nombrar(new QDateEdit(this), "DateEdit1");
+    DateEdit1 = nombrar(new kadmo::CajaFecha(this), "DateEdit1");
     DateEdit1->setReadOnly(true);
     DateEdit1->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     nota->addWidget(DateEdit1, 1, 1);
@@ -428,7 +428,7 @@ void TFRM401::construirAlumno(QVBoxLayout* col)
     g9->setContentsMargins(4, 2, 4, 2);
     g9->addWidget(etiqueta(QStringLiteral("Fec. de Nacimiento"), Panel9), 0, 0);
     g9->addWidget(etiqueta(QStringLiteral("Edad"), Panel9), 0, 1);
-    DateEdit2 = nombrar(new QDateEdit(Panel9), "DateEdit2");
+    DateEdit2 = nombrar(new kadmo::CajaFecha(Panel9), "DateEdit2");
     DateEdit2->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     DateEdit2->setCalendarPopup(true);
     Edit10 = linea(Panel9, "Edit10", false);

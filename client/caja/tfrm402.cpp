@@ -293,7 +293,7 @@ QWidget* TFRM402::construirAdmisiones()
     Edit8->setMaxLength(40);
     Edit9 = linea(GroupPaciente, "Edit9");
     Edit9->setMaxLength(70);
-    DateEdit1 = new QDateEdit(GroupPaciente);
+    DateEdit1 = new kadmo::CajaFecha(GroupPaciente);
     DateEdit1->setObjectName(QStringLiteral("DateEdit1"));
     DateEdit1->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     DateEdit1->setCalendarPopup(true);

@@ -1,5 +1,7 @@
 #include "client/caja/tfrm406.h"
+
 #include "client/caja/tfrm401.h"
+#include "platform/ui/iconos.h"
 
 #include "client/caja/contexto.h"
 #include "client/caja/edocta_comun.h"
@@ -43,6 +45,7 @@ const QString TFRM406::kPagoInsuficiente = QStringLiteral("El pago recibido (%1)
 const QString TFRM406::kTarjetaMayor
     = QStringLiteral("El pago con tarjeta no puede ser mayor que el importe del abono.");
 const QString TFRM406::kPagoInvalido = QStringLiteral("Las cantidades del pago deben ser números no negativos.");
+const QString TFRM406::kConfirmar = QStringLiteral("¿La Información es Correcta?");
 
 using caja::edocta::casilla;
 using caja::edocta::imagen;
@@ -106,7 +109,7 @@ void TFRM406::construir()
     col->addWidget(caja::edocta::titulo(this, QStringLiteral("Abono a Cuenta")));
 
     caja::edocta::casillasExpediente(this, Edit2, SpeedButton1, Edit3, Edit4, Edit5);
-    SpeedButton1->setIcon(imagen(QStringLiteral("1.bmp")));
+    SpeedButton1->setIcon(imagen(QStringLiteral("10.bmp")));
     auto* datos = new QGridLayout;
     datos->addWidget(new QLabel(QStringLiteral("Nota"), this), 0, 0);
     Edit1 = casilla(this, "Edit1", 110, true);
@@ -172,10 +175,11 @@ void TFRM406::construir()
     auto* botones = new QHBoxLayout;
     BitBtn1 = new QPushButton(QStringLiteral("&Registrar"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setIcon(imagen(QStringLiteral("10.bmp")));
+    // Registering saves, as the payment window's button shows; closing is the door.
+    BitBtn1->setIcon(imagen(QStringLiteral("36.bmp")));
     BitBtn3 = new QPushButton(QStringLiteral("&Cerrar Ventana"), this);
     BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
-    BitBtn3->setIcon(imagen(QStringLiteral("30.bmp")));
+    BitBtn3->setIcon(kadmo::iconos::icono(QStringLiteral("ImageList1/38")));
     for (QPushButton* b : {BitBtn1, BitBtn3}) {
         b->setAutoDefault(true);
         botones->addWidget(b);
@@ -526,6 +530,11 @@ void TFRM406::BitBtn1Click()
                           {QStringLiteral("DESC_ADIC"), QString()}});
         return filas;
     };
+    // The last look before the payment is written, as in every window that registers.
+    if (!Messages::question(kConfirmar)) {
+        CEdit1->setFocus();
+        return;
+    }
     BitBtn1->setEnabled(false);
     const caja::ResultadoRegistro r = caja::registrarNota(n, caja::accionesConRecibo(datos, lineas));
     if (r.registrado)

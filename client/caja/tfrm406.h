@@ -47,6 +47,7 @@ public:
     static const QString kPagoInsuficiente;
     static const QString kTarjetaMayor;
     static const QString kPagoInvalido; // a negative or unreadable cash or card amount
+    static const QString kConfirmar;    // "¿La Información es Correcta?"
 
     QLineEdit* Edit1 = nullptr;          // "Nota": the box's next note (read only)
     QLineEdit* Edit2 = nullptr;          // "Expediente": Enter consults, F5 the list

@@ -1,5 +1,7 @@
 #include "client/caja/tfrmestadocta.h"
 
+#include "platform/ui/iconos.h"
+
 #include "client/caja/contexto.h"
 #include "client/caja/edocta_comun.h"
 #include "client/caja/edocta_ventana.h"
@@ -108,10 +110,13 @@ void TFRMEstadoCta::construir()
 
 void TFRMEstadoCta::iconos()
 {
-    SpeedButton1->setIcon(imagen(QStringLiteral("1.bmp")));
+    // Each picture where it means what the button does: the search on the list, the printer
+    // on the printout, the accounts on the balances, the door on closing.
+    SpeedButton1->setIcon(imagen(QStringLiteral("10.bmp")));
     SpeedButton2->setIcon(imagen(m_filtro ? QStringLiteral("41.bmp") : QStringLiteral("40.bmp")));
-    BitBtn1->setIcon(imagen(QStringLiteral("10.bmp")));
-    BitBtn3->setIcon(imagen(QStringLiteral("30.bmp")));
+    BitBtn1->setIcon(imagen(QStringLiteral("1.bmp")));
+    BitBtn2->setIcon(imagen(QStringLiteral("30.bmp")));
+    BitBtn3->setIcon(kadmo::iconos::icono(QStringLiteral("ImageList1/38")));
 }
 
 bool TFRMEstadoCta::protegido(const std::function<void()>& f, const QString& texto)

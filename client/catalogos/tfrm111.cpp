@@ -23,6 +23,8 @@ const QString TFRM111::TipoDuplicado
 namespace {
 
 const QString kObligatorio = QStringLiteral("Campo Obligatorio, vuelva a intentar");
+// A rate below zero is no missing rate: the user is told what is wrong with it.
+const QString kNegativo = QStringLiteral("El tipo de cambio no puede ser negativo, vuelva a intentar");
 const QString kFueraDeIntervalo
     = QStringLiteral("El tipo de cambio está fuera del intervalo admitido, vuelva a intentar");
 
@@ -106,7 +108,7 @@ TFRM111::Paso TFRM111::alEnter(const QString& campo)
         return Paso::Quedarse;
     }
     if (Tipo_Cam <= kadmo::Currency()) {
-        Messages::warning(kObligatorio);
+        Messages::warning(Tipo_Cam < kadmo::Currency() ? kNegativo : kObligatorio);
         return Paso::Quedarse;
     }
     try {
@@ -136,7 +138,7 @@ bool TFRM111::puedeGrabar()
         return false;
     }
     if (Tipo_Cam <= kadmo::Currency()) {
-        Messages::warning(kObligatorio);
+        Messages::warning(Tipo_Cam < kadmo::Currency() ? kNegativo : kObligatorio);
         DBGrid1->focusColumn(columna(QStringLiteral("TIPO_CAM")));
         return false;
     }

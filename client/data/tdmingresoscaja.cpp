@@ -64,6 +64,7 @@ void TDMIngresosCaja::createNotas(kadmo::Connection* fb)
                                        " where p.paciente=:nombre"
                                        " order by r.num_caja, r.nota_vta"));
     dm::declareParams(ConsultaNotas, {{"NOMBRE", Str}});
+    dm::moneyFields(ConsultaNotas, {QStringLiteral("IMPORTE_TOT")});
 
     NotasxAlumno = add(QStringLiteral("NotasxAlumno"), fb,
                        QStringLiteral("select r.num_caja, r.nota_vta, r.fecha, r.importe_tot, p.expediente, p.paciente,"
@@ -77,6 +78,7 @@ void TDMIngresosCaja::createNotas(kadmo::Connection* fb)
                                       " and coalesce(r.status, '')<>'CA'"
                                       " order by r.fecha desc, r.num_caja desc, r.nota_vta desc"));
     dm::declareParams(NotasxAlumno, {{"MATRICULA", Int}, {"CIUDAD", Str}});
+    dm::moneyFields(NotasxAlumno, {QStringLiteral("IMPORTE_TOT")});
 
     PagosOdontologia1 = add(QStringLiteral("PagosOdontologia1"), fb,
                             QStringLiteral("select * from pagos_odontologia where num_caja=:caja and nota_vta=:nota"));

@@ -42,6 +42,9 @@ void TDMOdonto::crearControl(kadmo::Connection* fb)
     TipoCambio1 = add(QStringLiteral("TipoCambio1"), fb, tipoCambio);
     editable(TipoCambio, {QStringLiteral("CONSEC")});
     editable(TipoCambio1, {QStringLiteral("CONSEC")});
+    // The rate is pesos for a dollar: shown as money, as the status bar shows it.
+    for (Dataset* d : {TipoCambio, TipoCambio1})
+        alAbrir(d, [](Dataset& ds) { formato(ds, {"TIPO_CAM"}, kMoneda); });
 }
 
 // Care centres (before the users, whose centre look-up reads CtroAtencion1).

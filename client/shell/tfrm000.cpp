@@ -27,12 +27,14 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -516,11 +518,85 @@ void menuMantenimiento(ArmadoDeMenus& b)
     b.hidden(m, QStringLiteral("B12a"));
     for (int i = 13; i <= 19; ++i)
         b.hidden(m, QStringLiteral("B%1").arg(i));
-    // Ctrl+E, Ctrl+F and Ctrl+G are each shown on two items; the key runs the daily task
-    // (admission, students list, payments), the catalogue item only shows it.
+    // Ctrl+E, Ctrl+F and Ctrl+G are each shown on two items; AtajosCompartidos decides which
+    // one the key runs.
     for (QAction* a : {b6, b9, b10})
         a->setShortcutContext(Qt::WidgetShortcut);
 }
+
+// The keys the menus give to two items each run exactly one of them, always the same: the
+// daily task (admission, students list, payments) when the user has it, else the catalogue.
+// Neither item holds the key as a shortcut of the window, so no second binding of it (a
+// window's own, as the treatment plan's Ctrl+E and Ctrl+G in its grid) ever makes the key
+// ambiguous: such a binding, active where the focus is, takes the key first, and what reaches
+// here as a plain key press is the main window's.
+class AtajosCompartidos : public QObject {
+public:
+    AtajosCompartidos(QWidget* principal, const QMap<QString, QAction*>& items)
+        : QObject(principal), m_principal(principal)
+    {
+        for (const char* n : {"D1", "B6", "D2", "B9", "E1", "B10"})
+            m_items.insert(QLatin1String(n), items.value(QLatin1String(n)));
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* k = static_cast<QKeyEvent*>(event);
+        if ((k->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier)) != Qt::ControlModifier)
+            return false;
+        const char* diario = nullptr;
+        const char* catalogo = nullptr;
+        switch (k->key()) {
+        case Qt::Key_E:
+            diario = "D1";
+            catalogo = "B6";
+            break;
+        case Qt::Key_F:
+            diario = "D2";
+            catalogo = "B9";
+            break;
+        case Qt::Key_G:
+            diario = "E1";
+            catalogo = "B10";
+            break;
+        default:
+            return false;
+        }
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || w->window() != m_principal || !m_principal->isActiveWindow())
+            return false;
+        // A binding of the key where the focus is (a box that took the key for itself, as a
+        // cell's editor in the plan's grid does) still has it there.
+        const QKeySequence tecla(k->keyCombination());
+        for (QWidget* p = w; p && p != m_principal; p = p->parentWidget()) {
+            for (QAction* a : p->actions()) {
+                const bool alcanza = a->shortcutContext() == Qt::WidgetWithChildrenShortcut
+                                     || (a->shortcutContext() == Qt::WidgetShortcut && p == w);
+                if (alcanza && a->isEnabled() && a->shortcuts().contains(tecla)) {
+                    if (!k->isAutoRepeat())
+                        a->trigger();
+                    return true;
+                }
+            }
+        }
+        for (const char* nombre : {diario, catalogo}) {
+            QAction* a = m_items.value(QLatin1String(nombre)).data();
+            if (a && a->isEnabled()) {
+                if (!k->isAutoRepeat())
+                    a->trigger();
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_principal;
+    QMap<QString, QPointer<QAction>> m_items;
+};
 
 void menuRecepcion(ArmadoDeMenus& b)
 {
@@ -534,19 +610,23 @@ void menuRecepcion(ArmadoDeMenus& b)
 void menuAdmision(ArmadoDeMenus& b)
 {
     QMenu* m = b.top(QStringLiteral("Admisión"));
-    b.add(m, "D1", "Registro de Admisión", "Ctrl+E");
+    QAction* d1 = b.add(m, "D1", "Registro de Admisión", "Ctrl+E");
     m->addSeparator();
     b.add(m, "D1a", "Admisiones de Hoy");
     b.add(m, "D1b", "Admisiones Autorizadas");
     b.add(m, "D1c", "Admisiones Ultimo Mes");
     m->addSeparator();
-    b.add(m, "D2", "Alumnos para Atención", "Ctrl+F");
+    QAction* d2 = b.add(m, "D2", "Alumnos para Atención", "Ctrl+F");
+    // Shown here, run by AtajosCompartidos.
+    for (QAction* a : {d1, d2})
+        a->setShortcutContext(Qt::WidgetShortcut);
 }
 
 void menuCaja(ArmadoDeMenus& b)
 {
     QMenu* m = b.top(QStringLiteral("Caja"));
-    b.add(m, "E1", "Registro de Pagos", "Ctrl+G");
+    // Shown here, run by AtajosCompartidos.
+    b.add(m, "E1", "Registro de Pagos", "Ctrl+G")->setShortcutContext(Qt::WidgetShortcut);
     b.add(m, "E2", "Datos Paciente", "Ctrl+H");
     b.add(m, "E3", "Registrar Pacientes", "Ctrl+I");
     b.add(m, "E4", "Cancelación Pagos");
@@ -662,6 +742,8 @@ void TFRM000::buildMenus()
     menuAdministracion(b);
     menuFuncionesEspeciales(b);
     menuAyuda(b);
+
+    qApp->installEventFilter(new AtajosCompartidos(this, Items));
 
     // Belongs to no menu here: the patient look-up shows it in a popup menu.
     auto* cancelar = new QAction(QStringLiteral("Cancelar Exp. Sistema Anterior"), this);

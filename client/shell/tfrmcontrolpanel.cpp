@@ -102,7 +102,7 @@ int inRange(std::optional<int> value, int count, int none = -1)
 
 // ---------------------------------------------------------------- optional date
 
-OptionalDateEdit::OptionalDateEdit(QWidget* parent) : QDateEdit(parent)
+OptionalDateEdit::OptionalDateEdit(QWidget* parent) : kadmo::CajaFecha(parent)
 {
     setDisplayFormat(st::dateFormat());
     setCalendarPopup(true);

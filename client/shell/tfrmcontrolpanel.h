@@ -1,6 +1,7 @@
 #pragma once
 #include "client/shell/livesettings.h"
 #include "platform/fixedtext.h"
+#include "platform/ui/dbcontroles.h"
 
 #include <QDateEdit>
 #include <QDialog>
@@ -28,7 +29,7 @@ class IniFile;
 
 // A date editor that can be left empty, as the search dates of the settings are until
 // someone sets them.
-class OptionalDateEdit : public QDateEdit {
+class OptionalDateEdit : public kadmo::CajaFecha {
 public:
     explicit OptionalDateEdit(QWidget* parent = nullptr);
     QDate value() const;              // invalid while empty

@@ -266,6 +266,19 @@ void GridUsuarios::tabular()
         pressEnter();
 }
 
+void GridUsuarios::tabularAtras()
+{
+    const QModelIndex at = currentIndex();
+    if (!at.isValid())
+        return;
+    for (int c = at.column() - 1; c >= 0; --c) {
+        if (!isColumnHidden(c)) {
+            setCurrentIndex(model()->index(at.row(), c));
+            return;
+        }
+    }
+}
+
 void GridUsuarios::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
     const bool tab = hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem;
@@ -277,6 +290,8 @@ void GridUsuarios::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHi
     kadmo::DBGrid::closeEditor(editor, QAbstractItemDelegate::NoHint);
     if (hint == QAbstractItemDelegate::EditNextItem)
         tabular();
+    else
+        tabularAtras();
 }
 
 void GridUsuarios::tomarEdicion()
@@ -298,6 +313,9 @@ void GridUsuarios::keyPressEvent(QKeyEvent* event)
             tabular();
             return;
         case Qt::Key_Backtab:
+            event->accept();
+            tabularAtras();
+            return;
         case Qt::Key_PageUp:
         case Qt::Key_PageDown:
             event->accept();
@@ -488,11 +506,13 @@ void TFRMControlUsuarios::construir()
                              FRM000->StyleKadmo.KadmoSelectText});
     DBGrid1->setItemDelegate(new usuarios::EditoresUsuarios(DBGrid1));
     DBGrid1->setEnterHandler([this](const QModelIndex& index) { return DBGrid1Enter(index); });
-    // The name's check is never skipped: Tab there runs it as Enter does.
-    DBGrid1->tabComoEnter = [this](const QModelIndex& index) {
-        return Ban && !m_nombreAceptado && Modelo->fieldName(index.column()) == QLatin1String("USUARIO");
+    // Tab goes on as Enter does, so no check is skipped (the name's, the last column's).
+    DBGrid1->tabComoEnter = [this](const QModelIndex&) { return Ban; };
+    // An arrow key is easily pressed by mistake: the row typed goes only when the user says so.
+    DBGrid1->alAbandonar = [this] {
+        if (Messages::question(usuarios::kConfirmarAbandonar))
+            BitBtn4Click();
     };
-    DBGrid1->alAbandonar = [this] { BitBtn4Click(); };
     connect(DBGrid1, &QAbstractItemView::clicked, this, [this] { DBGrid1CellClick(); });
     connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this] {
         if (!Ban)

@@ -52,6 +52,9 @@ void llenarDerechosNuevos(kadmo::Dataset& derechos, const QString& nombre);
 inline const QString kUsuarioExiste = QStringLiteral("El usuario ya existe vuelva a intentar");
 inline const QString kCampusVacio = QStringLiteral("El Campo Campus se encuentra vacío, favor de llenarlo");
 inline const QString kConfirmarGrabar = QStringLiteral("¿La Información es Correcta?");
+// An arrow key while a user is being written: what was typed goes only when the user says so.
+inline const QString kConfirmarAbandonar
+    = QStringLiteral("¿Desea abandonar la captura de este usuario? Lo que escribió no se guardará.");
 inline const QString kConfirmarBorrar = QStringLiteral("¿Desea borrar esta Información?");
 inline const QString kFaltaNombre = QStringLiteral("Escriba el nombre del usuario.");
 inline const QString kFaltaContrasena = QStringLiteral("Escriba la contraseña del nuevo usuario.");
@@ -101,9 +104,9 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
-// The users grid: while the window edits, Tab moves nowhere (where Enter runs a check, Tab
-// runs it as Enter does), the up and down arrows abandon the edit, and the row cannot be
-// changed by clicking or paging.
+// The users grid: while the window edits, Tab goes on as Enter does (running the same checks)
+// and Shift+Tab goes back a cell, the up and down arrows ask before they abandon the edit,
+// and the row cannot be changed by clicking or paging.
 class GridUsuarios : public kadmo::DBGrid {
     Q_OBJECT
 public:
@@ -121,6 +124,7 @@ protected:
 
 private:
     void tabular();
+    void tabularAtras();
 };
 
 } // namespace usuarios

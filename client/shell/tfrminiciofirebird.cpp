@@ -208,7 +208,7 @@ QWidget* TFRMInicioFirebird::buildPagina1(QWidget* page)
     ce->addRow(QStringLiteral("Dirección"), Edit3a);
     ce->addRow(QStringLiteral("Colonia"), Edit3b);
     ce->addRow(QStringLiteral("Teléfono"), Edit3c);
-    ce->addRow(new QLabel(QStringLiteral("Ejemplo: CA   Clinica Arbolada"), centro));
+    ce->addRow(new QLabel(QStringLiteral("Ejemplo: CA   Clínica Arbolada"), centro));
 
     auto* caja = nombrado(new QGroupBox(QStringLiteral("Caja"), page), "GroupCaja");
     auto* ca = new QFormLayout(caja);

@@ -323,6 +323,14 @@ QWidget* abrir(TFRM000& main, const QString& clase, const QString& funcion)
     else
         marco->adjustSize();
     const QSize area = main.MDIArea->viewport()->size();
+    // A window designed larger than the work area (a small screen, a tall title bar) is
+    // fitted into it as far as its layout lets its controls shrink, so its buttons are not
+    // below the screen's edge; only what cannot shrink further makes the area scroll. A window
+    // without a layout would only be cut: it keeps its size.
+    if (ventana->layout() && area.isValid() && (marco->width() > area.width() || marco->height() > area.height())) {
+        const QSize minimo = marco->minimumSizeHint().expandedTo(marco->minimumSize());
+        marco->resize(marco->size().boundedTo(area).expandedTo(minimo));
+    }
     const QPoint centro = centrar(area.width(), area.height(), marco->width(), marco->height());
     marco->move(centro);
     marco->show();

@@ -279,6 +279,7 @@ private:
     const QFontMetricsF& metrics(const QFont& font);
     void layoutText(ReportPageItem& out, const ReportTextItem& item, const QString& text);
     QStringList wrap(const QString& paragraph, const QFont& font, double width);
+    QString cut(const QString& line, const QFont& font, double width);
     Evaluated evaluate(const ReportBand& band);
     void evaluateImage(Evaluated& ev, const ReportImage& image);
     void place(Evaluated& ev, double top);
@@ -337,6 +338,29 @@ QStringList ReportLayout::wrap(const QString& paragraph, const QFont& font, doub
     return out;
 }
 
+QString ReportLayout::cut(const QString& line, const QFont& font, double width)
+{
+    const QFontMetricsF& fm = metrics(font);
+    if (line.isEmpty() || width <= 0 || fm.horizontalAdvance(line) <= width + kEpsilon)
+        return line;
+    // The longest beginning that fits, whole characters (a surrogate pair is one).
+    qsizetype lo = 0;
+    qsizetype hi = line.size();
+    while (lo < hi) {
+        const qsizetype mid = (lo + hi + 1) / 2;
+        if (fm.horizontalAdvance(line.left(mid)) <= width + kEpsilon)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    if (lo > 0 && lo < line.size() && line.at(lo - 1).isHighSurrogate())
+        --lo;
+    QString out = line.left(lo);
+    while (out.endsWith(QLatin1Char(' ')))
+        out.chop(1);
+    return out;
+}
+
 void ReportLayout::layoutText(ReportPageItem& out, const ReportTextItem& item, const QString& text)
 {
     const QFont& font = item.font();
@@ -366,7 +390,10 @@ void ReportLayout::layoutText(ReportPageItem& out, const ReportTextItem& item, c
         for (const QString& p : paragraphs)
             lines << wrap(p, font, rect.width());
     } else {
-        lines = paragraphs;
+        // A line that does not wrap is cut at the item's right edge: a long value never
+        // prints over the column beside it.
+        for (const QString& p : paragraphs)
+            lines << cut(p, font, rect.width());
     }
     const double textHeight = lines.size() * out.lineHeight;
     if (rect.height() <= 0)

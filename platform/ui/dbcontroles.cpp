@@ -1,7 +1,9 @@
 #include "platform/ui/dbcontroles.h"
 
+#include "platform/app/clock.h"
 #include "platform/ui/datasetmodel.h"
 #include "platform/ui/dbgrid.h"
+#include "platform/ui/messages.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -13,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QRadioButton>
 #include <QScreen>
 #include <QToolButton>
@@ -297,9 +300,244 @@ void DBMemo::keyPressEvent(QKeyEvent* event)
     QPlainTextEdit::keyPressEvent(event);
 }
 
+// ---------------------------------------------------------------- CajaFecha
+
+const QString CajaFecha::FechaInvalida
+    = QStringLiteral("La fecha «%1» no es válida: escríbala con día, mes y año, por ejemplo 15/03/1990 o 15031990.");
+const QString CajaFecha::FechaFueraDeRango
+    = QStringLiteral("La fecha %1 está fuera de las fechas permitidas, del %2 al %3.");
+
+namespace {
+
+const QString kFormatoFecha = QStringLiteral("dd/MM/yyyy");
+
+bool esSeparadorDeFecha(QChar c)
+{
+    return c == QLatin1Char('/') || c == QLatin1Char('-') || c == QLatin1Char('.') || c == QLatin1Char(' ');
+}
+
+// Enter and Tab take a typed date before anyone else sees the key: the window's own key
+// handlers (which read the date) and the rule that moves Enter on all run after this.
+class TomaDeFechas : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int tecla = static_cast<QKeyEvent*>(event)->key();
+        if (tecla != Qt::Key_Return && tecla != Qt::Key_Enter && tecla != Qt::Key_Tab && tecla != Qt::Key_Backtab)
+            return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        CajaFecha* caja = qobject_cast<CajaFecha*>(w);
+        if (!caja && w)
+            caja = qobject_cast<CajaFecha*>(w->parentWidget());
+        if (!caja || !caja->tecleando())
+            return false;
+        // Not a date: the key goes nowhere, the typing stays to be mended.
+        return !caja->tomarTecleado();
+    }
+};
+
+void instalarTomaDeFechas()
+{
+    static QPointer<TomaDeFechas> filtro;
+    if (filtro || !QCoreApplication::instance())
+        return;
+    filtro = new TomaDeFechas(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(filtro);
+}
+
+} // namespace
+
+CajaFecha::CajaFecha(QWidget* parent) : QDateEdit(parent)
+{
+    setDisplayFormat(kFormatoFecha);
+    // The date changes when it is taken, not with every key of it.
+    setKeyboardTracking(false);
+    instalarTomaDeFechas();
+}
+
+std::optional<QDate> CajaFecha::interpretar(const QString& texto, const QDate& hoy)
+{
+    const QString t = texto.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    QStringList partes;
+    bool conSeparadores = false;
+    for (QChar c : t) {
+        if (esSeparadorDeFecha(c)) {
+            conSeparadores = true;
+        } else if (!c.isDigit() || c.unicode() > 0x7f) {
+            return std::nullopt;
+        }
+    }
+    if (conSeparadores) {
+        QString parte;
+        for (QChar c : t) {
+            if (esSeparadorDeFecha(c)) {
+                if (!parte.isEmpty())
+                    partes << parte;
+                parte.clear();
+            } else {
+                parte += c;
+            }
+        }
+        if (!parte.isEmpty())
+            partes << parte;
+        if (partes.size() < 2 || partes.size() > 3 || partes.at(0).size() > 2 || partes.at(1).size() > 2)
+            return std::nullopt;
+    } else if (t.size() == 8 || t.size() == 6) {
+        partes = {t.left(2), t.mid(2, 2), t.mid(4)};
+    } else if (t.size() == 4) {
+        partes = {t.left(2), t.mid(2, 2)};
+    } else {
+        return std::nullopt;
+    }
+    int anio = hoy.year();
+    if (partes.size() == 3) {
+        const QString a = partes.at(2);
+        if (a.size() == 4) {
+            anio = a.toInt();
+        } else if (a.size() == 2) {
+            const int corto = a.toInt();
+            const int siglo = hoy.year() / 100 * 100;
+            anio = siglo + corto <= hoy.year() ? siglo + corto : siglo - 100 + corto;
+        } else {
+            return std::nullopt;
+        }
+    }
+    const QDate fecha(anio, partes.at(1).toInt(), partes.at(0).toInt());
+    if (!fecha.isValid())
+        return std::nullopt;
+    return fecha;
+}
+
+void CajaFecha::mostrarTecleado()
+{
+    lineEdit()->setText(m_tecleado);
+    lineEdit()->setCursorPosition(int(m_tecleado.size()));
+}
+
+bool CajaFecha::tomarTecleado(bool descartar)
+{
+    if (!m_tecleando || m_tomando)
+        return true;
+    m_tomando = true;
+    const QString texto = m_tecleado.trimmed();
+    const bool puedeVaciarse = !specialValueText().isEmpty();
+    std::optional<QDate> fecha;
+    QString aviso;
+    if (texto.isEmpty()) {
+        if (puedeVaciarse)
+            fecha = minimumDate();
+    } else {
+        fecha = interpretar(texto, Clock::today());
+        if (!fecha) {
+            aviso = FechaInvalida.arg(texto);
+        } else if (*fecha < minimumDate() || *fecha > maximumDate() || (puedeVaciarse && *fecha == minimumDate())) {
+            // The lowest date of a box that may be blank stands for the blank.
+            const QDate desde = puedeVaciarse ? minimumDate().addDays(1) : minimumDate();
+            aviso = FechaFueraDeRango.arg(fecha->toString(kFormatoFecha), desde.toString(kFormatoFecha),
+                                          maximumDate().toString(kFormatoFecha));
+            fecha.reset();
+        }
+    }
+    if (fecha || aviso.isEmpty() || descartar) {
+        m_tecleando = false;
+        m_tecleado.clear();
+        // Shown again even when the date is the one the box had.
+        setDate(fecha ? *fecha : date());
+    }
+    if (!aviso.isEmpty()) {
+        Messages::warning(aviso, QStringLiteral("Fecha"));
+        if (m_tecleando) {
+            mostrarTecleado();
+            setFocus();
+        }
+    }
+    m_tomando = false;
+    return aviso.isEmpty();
+}
+
+QValidator::State CajaFecha::validate(QString& input, int& pos) const
+{
+    // What is being typed is judged when it is taken.
+    if (m_tecleando)
+        return QValidator::Intermediate;
+    return QDateEdit::validate(input, pos);
+}
+
+void CajaFecha::fixup(QString& input) const
+{
+    if (!m_tecleando)
+        QDateEdit::fixup(input);
+}
+
+void CajaFecha::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier);
+    const QString texto = event->text();
+    const QChar c = texto.size() == 1 ? texto.at(0) : QChar();
+    const bool digito = c.unicode() >= '0' && c.unicode() <= '9';
+    if (!isReadOnly() && (mods == Qt::NoModifier || mods == Qt::ShiftModifier)
+        && (digito || (m_tecleando && esSeparadorDeFecha(c)))) {
+        if (!m_tecleando) {
+            // A digit starts a whole date, over the one shown.
+            m_tecleando = true;
+            m_tecleado.clear();
+        }
+        if (m_tecleado.size() < 10)
+            m_tecleado += c;
+        mostrarTecleado();
+        event->accept();
+        return;
+    }
+    if (m_tecleando) {
+        switch (event->key()) {
+        case Qt::Key_Backspace:
+            m_tecleado.chop(1);
+            mostrarTecleado();
+            event->accept();
+            return;
+        case Qt::Key_Escape:
+            // Back to the date the box had.
+            m_tecleando = false;
+            m_tecleado.clear();
+            setDate(date());
+            event->accept();
+            return;
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_Meta:
+            break;
+        default:
+            // Any other key (the arrows, the calendar's) works on the date typed.
+            if (!tomarTecleado()) {
+                event->accept();
+                return;
+            }
+            break;
+        }
+    }
+    QDateEdit::keyPressEvent(event);
+}
+
+void CajaFecha::focusOutEvent(QFocusEvent* event)
+{
+    // Leaving by the mouse or to another window takes the typing too; what is no date is told
+    // and the box keeps its date. A box the message itself takes the focus to is no leaving.
+    if (m_tecleando && !m_tomando)
+        tomarTecleado(true);
+    QDateEdit::focusOutEvent(event);
+}
+
 // ---------------------------------------------------------------- DBDateEdit
 
-DBDateEdit::DBDateEdit(QWidget* parent) : QDateEdit(parent), m_enlace(this, [this] { leerCampo(); })
+DBDateEdit::DBDateEdit(QWidget* parent) : CajaFecha(parent), m_enlace(this, [this] { leerCampo(); })
 {
     setCalendarPopup(true);
     setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
@@ -324,7 +562,7 @@ void DBDateEdit::leerCampo()
 
 void DBDateEdit::focusOutEvent(QFocusEvent* event)
 {
-    QDateEdit::focusOutEvent(event);
+    CajaFecha::focusOutEvent(event);
     // Into its own calendar is not leaving.
     if (calendarWidget() && calendarWidget()->isVisible())
         return;
@@ -335,7 +573,7 @@ bool DBDateEdit::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == calendarWidget() && event->type() == QEvent::Hide)
         emit cerrado();
-    return QDateEdit::eventFilter(watched, event);
+    return CajaFecha::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------- DBCheckBox

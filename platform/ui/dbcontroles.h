@@ -137,9 +137,53 @@ private:
     int m_ancho = 0;
 };
 
+// A date box that takes a date typed whole, day first, the way people write it: with slashes,
+// hyphens, dots or blanks between day, month and year, or without any ("15/03/1990",
+// "15-3-1990", "15.03.90", "15031990", "150390"); day and month alone take this year. The
+// typed text is taken on Enter, Tab or leaving the box; what is not a date is refused with a
+// Spanish message and the box keeps the date it had (on Enter or Tab the typing stays, to be
+// mended). The arrows and the calendar work as in any date box.
+class CajaFecha : public QDateEdit {
+    Q_OBJECT
+public:
+    // "La fecha «%1» no es válida: escríbala con día, mes y año, por ejemplo 15/03/1990 o 15031990."
+    static const QString FechaInvalida;
+    // "La fecha %1 está fuera de las fechas permitidas, del %2 al %3."
+    static const QString FechaFueraDeRango;
+
+    explicit CajaFecha(QWidget* parent = nullptr);
+
+    // The date a typed text stands for, day first; `hoy` gives the year where none is typed
+    // and the century of a two-digit year (a year not past this one's is of this century).
+    static std::optional<QDate> interpretar(const QString& texto, const QDate& hoy);
+
+    // The user is typing a date that is not taken yet.
+    bool tecleando() const { return m_tecleando; }
+    QString tecleado() const { return m_tecleado; }
+    // Takes what was typed: true when there was nothing to take or it was a date (now the
+    // box's); false when it was not, after telling the user (the typing stays unless
+    // `descartar`).
+    bool tomarTecleado(bool descartar = false);
+
+    QValidator::State validate(QString& input, int& pos) const override;
+    void fixup(QString& input) const override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    // Tab leaves the box, as from any box: the date is typed whole, not by its parts.
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+
+private:
+    void mostrarTecleado();
+    bool m_tecleando = false;
+    bool m_tomando = false;
+    QString m_tecleado;
+};
+
 // A date edit of a date field; an empty field shows blank. cerrado() is emitted when the
 // user leaves the edit or closes its calendar.
-class DBDateEdit : public QDateEdit {
+class DBDateEdit : public CajaFecha {
     Q_OBJECT
     Q_PROPERTY(QString dataField READ dataField WRITE setDataField)
 public:

@@ -68,7 +68,7 @@ const QList<Entrada>& tabla()
         {QStringLiteral("16/delete.bmp"), {QStringLiteral("list-remove"), QStringLiteral("edit-delete")}},
         {QStringLiteral("16/36.bmp"), {QStringLiteral("document-save")}},
         {QStringLiteral("16/undo.bmp"), {QStringLiteral("edit-undo")}},
-        {QStringLiteral("16/1.bmp"), {QStringLiteral("edit-find")}},
+        {QStringLiteral("16/1.bmp"), {QStringLiteral("document-print"), QStringLiteral("printer")}},
         {QStringLiteral("16/10.bmp"), {QStringLiteral("edit-find")}},
         {QStringLiteral("16/30.bmp"), {QStringLiteral("wallet-open"), QStringLiteral("accessories-calculator")}},
         {QStringLiteral("16/40.bmp"), {QStringLiteral("view-filter")}},

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
@@ -125,6 +126,67 @@ bool Messages::show(Kind kind, const QString& caption, const QString& text, cons
         return false;
     }
 
+    QPointer<QMessageBox> box = crearCaja(kind, caption, text, details, QApplication::activeWindow());
+    Modal::runReal(box);
+    bool result = true;
+    if (box) {
+        if (kind == Kind::Question)
+            result = box->clickedButton() == box->button(QMessageBox::Yes);
+        delete box;
+    } else if (kind == Kind::Question) {
+        result = false;
+    }
+    return result;
+}
+
+namespace {
+
+// "presione cualquier tecla para continuar": any key the user presses closes the box, and
+// goes no further (a letter does not land in the window below).
+class CualquierTecla : public QObject {
+public:
+    explicit CualquierTecla(QMessageBox* box) : QObject(box), m_box(box) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || w->window() != m_box)
+            return false;
+        const auto* k = static_cast<QKeyEvent*>(event);
+        switch (k->key()) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Meta:
+        case Qt::Key_Super_L:
+        case Qt::Key_Super_R:
+        case Qt::Key_CapsLock:
+        case Qt::Key_NumLock:
+        case Qt::Key_unknown:
+            return false;
+        default:
+            break;
+        }
+        // A key held down from before the box opened does not close it.
+        if (k->isAutoRepeat())
+            return true;
+        m_box->done(QMessageBox::Ok);
+        return true;
+    }
+
+private:
+    QMessageBox* m_box;
+};
+
+} // namespace
+
+QMessageBox* Messages::crearCaja(Kind kind, const QString& caption, const QString& text, const QString& details,
+                                 QWidget* parent)
+{
     QMessageBox::Icon icon = QMessageBox::Information;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     switch (kind) {
@@ -142,22 +204,16 @@ bool Messages::show(Kind kind, const QString& caption, const QString& text, cons
         buttons = QMessageBox::Yes | QMessageBox::No;
         break;
     }
-    QPointer<QMessageBox> box = new QMessageBox(icon, caption, text, buttons, QApplication::activeWindow());
+    auto* box = new QMessageBox(icon, caption, text, buttons, parent);
     box->setAttribute(Qt::WA_DeleteOnClose, false);
     if (!details.isEmpty())
         box->setDetailedText(details);
     if (kind == Kind::Question)
         box->setDefaultButton(QMessageBox::Yes);
-    Modal::runReal(box);
-    bool result = true;
-    if (box) {
-        if (kind == Kind::Question)
-            result = box->clickedButton() == box->button(QMessageBox::Yes);
-        delete box;
-    } else if (kind == Kind::Question) {
-        result = false;
-    }
-    return result;
+    if (kind != Kind::Question && text.contains(QLatin1String("cualquier tecla"), Qt::CaseInsensitive))
+        // On the application: the key reaches whichever of the box's widgets has the focus.
+        QCoreApplication::instance()->installEventFilter(new CualquierTecla(box));
+    return box;
 }
 
 } // namespace kadmo

@@ -4,6 +4,9 @@
 
 #include <deque>
 
+class QMessageBox;
+class QWidget;
+
 namespace kadmo {
 
 // The one way any code shows a message box. Every box of the system goes through here so
@@ -72,6 +75,11 @@ public:
     // platform (offscreen): they would block forever. Each one is also logged as a warning.
     static int unscriptedCount();
     static void resetUnscripted();
+
+    // The real box of a message, not yet shown: what show() runs when no script is alive. A
+    // box whose text asks to press any key to continue closes on any key, as it says.
+    static QMessageBox* crearCaja(Kind kind, const QString& caption, const QString& text, const QString& details = {},
+                                  QWidget* parent = nullptr);
 
 private:
     static bool show(Kind kind, const QString& caption, const QString& text, const QString& details = {});

@@ -291,6 +291,54 @@ private slots:
         inst->setSetting(QStringLiteral("Expedientes"), QStringLiteral("verexp"), QStringLiteral("N"));
     }
 
+    // The longest concept the statement holds (160 characters) printed from the window: it
+    // goes on in lines of its own column, whole, and no movement's text touches another's —
+    // not the amounts beside it, not the next movement below.
+    void unConceptoLargoNoPisaOtraColumna()
+    {
+        const QString e = QStringLiteral("00304/26");
+        paciente(8104, e, QStringLiteral("CA"), QStringLiteral("QUIROGA"), 1500);
+        const QString largo = QStringLiteral("PAGO DE ANTICIPO: ENDODONCIA MULTIRRADICULAR EN MOLAR INFERIOR DERECHO "
+                                             "CON RECONSTRUCCION, POSTE DE FIBRA DE VIDRIO Y CORONA DE PORCELANA CON "
+                                             "AJUSTE OCLUSAL FINAL")
+                                  .left(160);
+        QCOMPARE(largo.size(), 160);
+        movimiento(e, "1-70", "1", 1500, 1500, 0, "1-70", largo);
+        movimiento(e, "1-70", "2", 500, 1000, 1500, "1-71", largo);
+        TFRMEstadoCta w;
+        w.show();
+        w.Edit2->setText(e);
+        w.Edit2KeyEnter();
+        QVERIFY(w.BitBtn1->isEnabled());
+        RecordingSink s(RecordingSink::CaptureOutputs);
+        Messages::Script m;
+        w.BitBtn1->click();
+        QCOMPARE(m.count(), 0);
+        QCOMPARE(s.count(), 1);
+        const kadmo::ReportPage& p = s.page(1);
+        const QList<const kadmo::ReportPageItem*> conceptos = p.findAll(QStringLiteral("Concepto"));
+        QCOMPARE(conceptos.size(), 2);
+        for (const kadmo::ReportPageItem* c : conceptos) {
+            QVERIFY(c->lines.size() > 1);
+            QCOMPARE(c->lines.join(' '), largo);
+            QVERIFY(c->rect.height() >= c->lines.size() * c->lineHeight - 0.01);
+        }
+        // Every text of a movement inside its own box, and no two boxes meeting.
+        QList<const kadmo::ReportPageItem*> textos;
+        for (const char* n : {"ReciboPago", "FechaMov", "Concepto", "Cargo", "Abono", "Saldo"})
+            textos << p.findAll(QLatin1String(n));
+        QCOMPARE(textos.size(), 12);
+        for (int i = 0; i < textos.size(); ++i) {
+            const QRectF a = textos[i]->rect;
+            QVERIFY(textos[i]->lines.size() * textos[i]->lineHeight <= a.height() + 0.01);
+            for (int j = i + 1; j < textos.size(); ++j) {
+                const QRectF b = textos[j]->rect.adjusted(0.01, 0.01, -0.01, -0.01);
+                QVERIFY2(!a.intersects(b), qPrintable(textos[i]->name + " / " + textos[j]->name));
+            }
+        }
+        QCOMPARE(columna(s, QStringLiteral("Cargo")), QStringList({"$1,500.00", ""}));
+    }
+
     void comandoDelMenu()
     {
         TFRMEstadoCta::registrar();

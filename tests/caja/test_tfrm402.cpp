@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 
 using kadmo::Messages;
@@ -243,6 +244,53 @@ private slots:
         QCOMPARE(s.last().text, QStringLiteral("No se encontró información con esta matricula, vuelva a intentar."));
         QVERIFY(w->Edit5->text().isEmpty());
         QVERIFY(w->Edit6->text().isEmpty());
+    }
+
+    // "Buscar" is there exactly while the given-names box is not empty, whatever the surnames
+    // hold; and the amounts of the note lists read as money, "$#,##0.00".
+    void buscarYLosImportes()
+    {
+        Messages::Script s;
+        TFRM402 w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(!w.BitBtn1->isEnabled());
+        w.Edit1->setFocus();
+        QTest::keyClicks(w.Edit1, "GARCIA");
+        QVERIFY(!w.BitBtn1->isEnabled());
+        w.Edit3->setFocus();
+        QTest::keyClicks(w.Edit3, "M");
+        QVERIFY(w.BitBtn1->isEnabled());
+        QTest::keyClick(w.Edit3, Qt::Key_Backspace);
+        QVERIFY(!w.BitBtn1->isEnabled());
+        w.Edit1->clear();
+        QTest::keyClicks(w.Edit3, "MARIA");
+        QVERIFY(w.BitBtn1->isEnabled());
+        w.Edit1->setText(QStringLiteral("GARCIA"));
+        w.Edit2->setText(QStringLiteral("LOPEZ"));
+        QVERIFY(w.BitBtn1->isEnabled());
+        w.BitBtn1Click();
+        QCOMPARE(s.count(), 0);
+        const QRegularExpression dinero(QStringLiteral("^\\$\\d{1,3}(,\\d{3})*\\.\\d\\d$"));
+        auto importes = [&](kadmo::DBGrid* g) {
+            QStringList out;
+            const auto* modelo = g->datasetModel();
+            const int c = modelo->columnOfField(QStringLiteral("IMPORTE_TOT"));
+            for (int r = 0; r < modelo->rowCount(); ++r)
+                out << modelo->index(r, c).data().toString();
+            return out;
+        };
+        const QStringList notas = importes(w.DBGrid1);
+        QCOMPARE(notas.size(), 3);
+        for (const QString& t : notas)
+            QVERIFY2(dinero.match(t).hasMatch(), qPrintable(t));
+        w.PageControl1->setCurrentWidget(w.TabAlumnos);
+        w.Edit5->setText(QStringLiteral("20260001"));
+        w.Edit5KeyEnter();
+        const QStringList alumno = importes(w.DBGrid6);
+        QVERIFY(!alumno.isEmpty());
+        for (const QString& t : alumno)
+            QVERIFY2(dinero.match(t).hasMatch(), qPrintable(t));
     }
 
     // Two patients of one full name; the one corrected takes the new name on its own notes,

@@ -236,6 +236,30 @@ private slots:
         QCOMPARE(mostrador.impresora.count(), 0);
     }
 
+    // "&Registrar" asks for a last look; No writes nothing, prints nothing and keeps what was
+    // typed, to be mended or registered.
+    void answeringNoRegistersNothing()
+    {
+        const int caja = notaDeLaCaja();
+        TFRM406 w;
+        Messages::Script s{false};
+        consultar(w, expedienteDelRecorrido(3));
+        w.CEdit1->setText(QStringLiteral("300"));
+        w.CEdit2->setText(QStringLiteral("500"));
+        w.BitBtn1Click();
+        QCOMPARE(s.texts(), QStringList{TFRM406::kConfirmar});
+        QCOMPARE(s.last().kind, Messages::Kind::Question);
+        QCOMPARE(s.unanswered(), 0);
+        QCOMPARE(cuentas(), antes);
+        QCOMPARE(notaDeLaCaja(), caja);
+        QCOMPARE(caja::publicacionesHuerfanas(1), QList<int>{});
+        QCOMPARE(mostrador.impresora.count(), 0);
+        QCOMPARE(w.Edit2->text(), expedienteDelRecorrido(3));
+        QCOMPARE(w.CEdit1->text(), QStringLiteral("300"));
+        QCOMPARE(w.CEdit2->text(), QStringLiteral("500"));
+        QVERIFY(w.BitBtn1->isEnabled());
+    }
+
     // 300.00 paid with 500.00 cash: the note of the box with its line, payment and
     // publication, the advance down to 700.00 with its payment row and statement credit,
     // the receipt printed with the payment and the balance left, the window reset.
@@ -253,8 +277,10 @@ private slots:
         w.CEdit2->setText(QStringLiteral("500"));
         QCOMPARE(w.Label1->text(), QStringLiteral("$700.00"));
         QCOMPARE(w.Label2->text(), QStringLiteral("$200.00"));
+        s.answer(true);
         w.BitBtn1Click();
-        QCOMPARE(s.texts(), QStringList{caja::kRegistroCorrecto});
+        QCOMPARE(s.texts(), (QStringList{TFRM406::kConfirmar, caja::kRegistroCorrecto}));
+        QCOMPARE(s.shown().first().kind, Messages::Kind::Question);
 
         const QString recibo = QStringLiteral("1-%1").arg(nota);
         QCOMPARE(
@@ -361,8 +387,9 @@ private slots:
         w.CEdit1->setText(QStringLiteral("300"));
         w.CEdit2->setText(QStringLiteral("300"));
         clinica(QStringLiteral("update anticipos set saldo = 200 where recibo_anticipo = ?"), {reciboAnticipo()});
+        s.answer(true);
         w.BitBtn1Click();
-        QCOMPARE(s.texts(), QStringList{caja::kRegistroFallido});
+        QCOMPARE(s.texts(), (QStringList{TFRM406::kConfirmar, caja::kRegistroFallido}));
         QVERIFY2(s.last().details.contains(QStringLiteral("no cabe en el saldo")), qPrintable(s.last().details));
         clinica(QStringLiteral("update anticipos set saldo = 1000 where recibo_anticipo = ?"), {reciboAnticipo()});
         QCOMPARE(cuentas(), antes);
@@ -384,8 +411,9 @@ private slots:
             consultar(w, expedienteDelRecorrido(3));
             w.CEdit1->setText(QStringLiteral("100"));
             w.CEdit2->setText(QStringLiteral("100"));
+            s.answer(true);
             w.BitBtn1Click();
-            QCOMPARE(s.texts().value(0), caja::kRegistroCorrecto);
+            QCOMPARE(s.texts().value(1), caja::kRegistroCorrecto);
         }
         QVERIFY(cuentas() != inicio);
         mostrador.inst->setSetting(QStringLiteral("Cliente"), QStringLiteral("sector"),
@@ -408,10 +436,11 @@ private slots:
             w.CEdit1->setText(QStringLiteral("1,000.00"));
             w.CEdit3->setText(QStringLiteral("1000"));
             w.ComboBox1->setCurrentIndex(1); // "Crédito"
+            s.answer(true);
             w.BitBtn1Click();
             consultar(w, expedienteDelRecorrido(3));
-            QCOMPARE(s.texts(),
-                     (QStringList{caja::kRegistroCorrecto, TFRM406::kSinAnticipos.arg(expedienteDelRecorrido(3))}));
+            QCOMPARE(s.texts(), (QStringList{TFRM406::kConfirmar, caja::kRegistroCorrecto,
+                                             TFRM406::kSinAnticipos.arg(expedienteDelRecorrido(3))}));
         }
         QCOMPARE(
             filasClinica(QStringLiteral("select cve, cast(importe as numeric(9,2)) from metodopago where num_caja = 1 "

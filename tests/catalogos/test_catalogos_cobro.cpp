@@ -15,6 +15,7 @@
 #include "platform/app/clock.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 using kadmo::Currency;
@@ -142,6 +143,30 @@ private slots:
         QCOMPARE(caja::login().TC, m("17.6"));
         QCOMPARE(FRM000->StatusBar1->panelText(3), QString("   Tipo Cambio: $17.60"));
         QCOMPARE(cobrarEnDolares(), m("17.6"));
+        w->close();
+        delete w;
+    }
+
+    // A rate below zero is refused saying what is wrong with it; no rate at all is the
+    // missing field. Neither reaches the control row.
+    void aNegativeRateIsRefusedSayingWhy()
+    {
+        auto* w = new TFRM111(nullptr);
+        const auto antes = tasaDeControl();
+        w->BitBtn1Click();
+        {
+            Messages::Script s;
+            teclear(*w, "TIPO_CAM", -17.5);
+            QCOMPARE(s.texts(), QStringList{"El tipo de cambio no puede ser negativo, vuelva a intentar"});
+            QCOMPARE(s.last().kind, Messages::Kind::Warning);
+        }
+        {
+            Messages::Script s;
+            teclear(*w, "TIPO_CAM", 0);
+            QCOMPARE(s.texts(), QStringList{"Campo Obligatorio, vuelva a intentar"});
+        }
+        w->BitBtn4->click();
+        QCOMPARE(tasaDeControl(), antes);
         w->close();
         delete w;
     }

@@ -22,8 +22,10 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTimer>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -351,6 +353,36 @@ private slots:
             QCoreApplication::processEvents();
             QVERIFY(frame->geometry().bottom() <= w.MDIArea->viewport()->height());
         }
+    }
+
+    // A window whose layout lets it shrink, designed taller than the work area (as the users
+    // window and the patient look-up are at 1366 x 768 under a window manager), opens fitted
+    // into the area: its last button in view without scrolling.
+    void aWindowWithALayoutIsFittedIntoTheArea()
+    {
+        fabrica("TFRM401", [] {
+            auto* v = new Ventana(QStringLiteral("FRM401"), QSize(700, 900));
+            auto* col = new QVBoxLayout(v);
+            col->addWidget(new QTextEdit(v), 1);
+            auto* abajo = new QPushButton(QStringLiteral("Grabar"), v);
+            abajo->setObjectName(QStringLiteral("abajo"));
+            col->addWidget(abajo);
+            v->resize(700, 900);
+            return v;
+        });
+        TFRM000& w = main();
+        w.resize(1366, 768);
+        QTRY_COMPARE(w.size(), QSize(1366, 768));
+        QVERIFY(w.AbrirVentana("TFRM401", "Registro de Pagos"));
+        QMdiSubWindow* frame = visibles(w).first();
+        QCoreApplication::processEvents();
+        QWidget* area = w.MDIArea->viewport();
+        QVERIFY(frame->height() <= area->height());
+        QCOMPARE(frame->width(), 700 + frame->contentsMargins().left() + frame->contentsMargins().right());
+        QCOMPARE(w.MDIArea->verticalScrollBar()->maximum(), 0);
+        auto* b = frame->widget()->findChild<QPushButton*>(QStringLiteral("abajo"));
+        const QRect r(b->mapTo(area, QPoint(0, 0)), b->size());
+        QVERIFY(area->rect().contains(r));
     }
 
     // A work window's title bar shows the program's icon, not the toolkit's.

@@ -218,8 +218,10 @@ private slots:
         QVERIFY(w->BitBtn3->isEnabled());
         QCOMPARE(w->DBGrid1->currentIndex().column(), usuario + 1);
         QCOMPARE(DMOdonto->Usuarios_Mant->fieldByName("USUARIO").asString(), QString("zeta"));
-        // Tab does nothing while editing
+        // Tab goes on to the next cell as Enter does, Shift+Tab back.
         QTest::keyClick(w->DBGrid1, Qt::Key_Tab);
+        QCOMPARE(w->DBGrid1->currentIndex().column(), usuario + 2);
+        QTest::keyClick(w->DBGrid1, Qt::Key_Backtab);
         QCOMPARE(w->DBGrid1->currentIndex().column(), usuario + 1);
         QVERIFY(w->Ban);
         w->BitBtn4Click();
@@ -261,9 +263,9 @@ private slots:
         if (aceptado) {
             QCOMPARE(DMOdonto->Usuarios_Mant->state(), DatasetState::Insert);
             QCOMPARE(DMOdonto->Usuarios_Mant->fieldByName("USUARIO").asString(), typed);
-            // Past the name, Tab moves nowhere, as before.
+            // Past the name, Tab goes on as Enter does.
             QTest::keyClick(w->DBGrid1, Qt::Key_Tab);
-            QCOMPARE(w->DBGrid1->currentIndex().column(), usuario + 1);
+            QCOMPARE(w->DBGrid1->currentIndex().column(), usuario + 2);
         }
         QVERIFY(w->Ban);
         w->BitBtn4Click();
@@ -508,11 +510,59 @@ private slots:
         QVERIFY(DMOdonto->ControlUsuarios->locate("USUARIO", "cajero"));
         w->DBGrid1DblClick();
         QVERIFY(w->Modelo->setData(w->Modelo->index(w->Modelo->currentRow(), w->columna("NOMBRECORTO")), "OTRO"));
-        QTest::keyClick(w->DBGrid1, Qt::Key_Down);
+        {
+            Messages::Script script{true};
+            QTest::keyClick(w->DBGrid1, Qt::Key_Down);
+            QCOMPARE(script.texts(), QStringList{usuarios::kConfirmarAbandonar});
+        }
         QVERIFY(!w->Ban);
         QCOMPARE(fila("controlusuarios", "cajero").value("NOMBRECORTO").toString(), antes);
         QVERIFY(DMOdonto->ControlUsuarios->locate("USUARIO", "cajero"));
         QCOMPARE(DMOdonto->ControlUsuarios->fieldByName("NOMBRECORTO").asString(), antes);
+    }
+
+    // A new user typed into the grid and an arrow pressed by mistake: the window asks, and No
+    // keeps the row in edit with everything typed.
+    void anArrowOnANewUserAsksFirst_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("down") << int(Qt::Key_Down);
+        QTest::newRow("up") << int(Qt::Key_Up);
+    }
+    void anArrowOnANewUserAsksFirst()
+    {
+        QFETCH(int, key);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->BitBtn1Click();
+        const int usuario = w->columna("USUARIO");
+        QLineEdit* editor = abrirEditor(usuario);
+        QVERIFY(editor);
+        QTest::keyClicks(editor, "flecha");
+        {
+            Messages::Script script;
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTRY_VERIFY(w->BitBtn3->isEnabled());
+            QCOMPARE(script.count(), 0);
+        }
+        const int nombre = w->columna("NOMBRE");
+        QLineEdit* otro = abrirEditor(nombre);
+        QVERIFY(otro);
+        QTest::keyClicks(otro, "usuario de la flecha");
+        {
+            Messages::Script script{false};
+            QTest::keyClick(otro, Qt::Key(key));
+            QCOMPARE(script.texts(), QStringList{usuarios::kConfirmarAbandonar});
+            QCOMPARE(script.last().kind, Messages::Kind::Question);
+        }
+        QVERIFY(w->Ban);
+        QCOMPARE(DMOdonto->ControlUsuarios->state(), DatasetState::Insert);
+        w->DBGrid1->tomarEdicion();
+        QCOMPARE(DMOdonto->ControlUsuarios->fieldByName("USUARIO").asString(), QString("flecha"));
+        QCOMPARE(DMOdonto->ControlUsuarios->fieldByName("NOMBRE").asString(), QString("USUARIO DE LA FLECHA"));
+        QCOMPARE(DMOdonto->Usuarios_Mant->state(), DatasetState::Insert);
+        w->BitBtn4Click();
+        QVERIFY(fila("controlusuarios", "flecha").isEmpty());
     }
 
     void governmentAccountingNeedsTheCampus()

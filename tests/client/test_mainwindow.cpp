@@ -594,6 +594,83 @@ private slots:
         QCOMPARE(catalogueRuns, 0);
     }
 
+    // Whichever of its two items the user has, the key runs exactly one, the same every time,
+    // also from a box of an open work window; a binding of the key inside a work window (the
+    // treatment plan's grid) has it where that binding's focus is, and nowhere else.
+    void sharedShortcutsRunExactlyOneItem_data()
+    {
+        QTest::addColumn<QString>("daily");
+        QTest::addColumn<QString>("catalogue");
+        QTest::addColumn<int>("key");
+        QTest::newRow("Ctrl+E") << "D1"
+                                << "B6" << int(Qt::Key_E);
+        QTest::newRow("Ctrl+F") << "D2"
+                                << "B9" << int(Qt::Key_F);
+        QTest::newRow("Ctrl+G") << "E1"
+                                << "B10" << int(Qt::Key_G);
+    }
+    void sharedShortcutsRunExactlyOneItem()
+    {
+        QFETCH(QString, daily);
+        QFETCH(QString, catalogue);
+        QFETCH(int, key);
+        TFRM000 w;
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        auto* child = new QWidget;
+        auto* box = new QLineEdit(child);
+        // The plan's grid: the key bound in it, and a cell's editor inside it.
+        auto* plan = new QWidget(child);
+        plan->setFocusPolicy(Qt::StrongFocus);
+        plan->setGeometry(0, 40, 200, 60);
+        auto* celda = new QLineEdit(plan);
+        int planRuns = 0;
+        auto* local = new QAction(plan);
+        local->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(key)));
+        local->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        plan->addAction(local);
+        connect(local, &QAction::triggered, [&] { ++planRuns; });
+        QMdiSubWindow* sub = w.MDIArea->addSubWindow(child);
+        sub->resize(300, 120);
+        sub->show();
+        int dailyRuns = 0;
+        int catalogueRuns = 0;
+        connect(w.item(daily), &QAction::triggered, [&] { ++dailyRuns; });
+        connect(w.item(catalogue), &QAction::triggered, [&] { ++catalogueRuns; });
+        const auto press = [&](QWidget* at) { QTest::keyClick(at, Qt::Key(key), Qt::ControlModifier); };
+
+        // Only the catalogue: the catalogue, from the window and from a box.
+        w.item(catalogue)->setEnabled(true);
+        press(&w);
+        box->setFocus();
+        press(box);
+        QCOMPARE(catalogueRuns, 2);
+        QCOMPARE(dailyRuns, 0);
+        // Both: the daily task, every time.
+        w.item(daily)->setEnabled(true);
+        press(&w);
+        press(box);
+        press(box);
+        QCOMPARE(dailyRuns, 3);
+        QCOMPARE(catalogueRuns, 2);
+        // In the box that binds the key itself, its own meaning alone.
+        plan->setFocus();
+        QCOMPARE(QApplication::focusWidget(), plan);
+        press(plan);
+        celda->setFocus();
+        press(celda);
+        QCOMPARE(planRuns, 2);
+        QCOMPARE(dailyRuns, 3);
+        QCOMPARE(catalogueRuns, 2);
+        // Neither: nothing.
+        w.item(daily)->setEnabled(false);
+        w.item(catalogue)->setEnabled(false);
+        box->setFocus();
+        press(box);
+        QCOMPARE(dailyRuns + catalogueRuns, 5);
+    }
+
     void workWindowsLieAboveThePictures()
     {
         writeDemoArtwork(m_root->path());

@@ -14,11 +14,13 @@
 #include "platform/paths.h"
 #include "platform/report/reportoutput.h"
 #include "platform/security/passwordhash.h"
+#include "platform/ui/dbcontroles.h"
 #include "platform/ui/messages.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -317,6 +319,12 @@ class TestMenuCompleto : public QObject {
             falla(QStringLiteral("terminó el programa"));
         if (const QString aviso = avisoDeNoDisponible(); !aviso.isEmpty())
             falla(QStringLiteral("mostró un aviso de función no disponible: «%1»").arg(aviso));
+        // Every date box alive (the window opened, the dialogs of the whole run) takes a date
+        // typed the usual ways.
+        for (QWidget* x : QApplication::allWidgets())
+            if (qobject_cast<QDateEdit*>(x) && !qobject_cast<kadmo::CajaFecha*>(x))
+                falla(QStringLiteral("la caja de fecha «%1» de %2 no toma fechas tecleadas")
+                          .arg(x->objectName(), x->window()->objectName()));
 
         // "Presentación preliminar" on the window the command opened: its report, or nothing
         // for a window without one, and never a failure.

@@ -8,6 +8,7 @@
 #include "platform/data/sqlscript.h"
 #include "platform/ui/dbcontroles.h"
 #include "platform/ui/dbgrid.h"
+#include "platform/ui/messages.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -258,6 +259,127 @@ private slots:
 
     // Enter in an edit moves to the next control; the window's handler is asked first and
     // may keep the focus; a memo keeps its new lines.
+    // A date typed the usual ways, day first, with or without separators; what is no date is
+    // no date. `hoy` gives the year left out and the century of a two-digit year.
+    void fechaTecleada_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QDate>("fecha"); // invalid: no date
+        const QDate no;
+        QTest::newRow("diagonales") << "15/03/1990" << QDate(1990, 3, 15);
+        QTest::newRow("guiones") << "15-03-1990" << QDate(1990, 3, 15);
+        QTest::newRow("puntos") << "15.03.1990" << QDate(1990, 3, 15);
+        QTest::newRow("espacios") << "15 03 1990" << QDate(1990, 3, 15);
+        QTest::newRow("sin ceros") << "5/3/1990" << QDate(1990, 3, 5);
+        QTest::newRow("ocho cifras") << "15031990" << QDate(1990, 3, 15);
+        QTest::newRow("seis cifras, siglo pasado") << "150390" << QDate(1990, 3, 15);
+        QTest::newRow("seis cifras, este siglo") << "150320" << QDate(2020, 3, 15);
+        QTest::newRow("año corto con diagonales") << "15/03/90" << QDate(1990, 3, 15);
+        QTest::newRow("día y mes") << "15/03" << QDate(2026, 3, 15);
+        QTest::newRow("cuatro cifras") << "1503" << QDate(2026, 3, 15);
+        QTest::newRow("29 de febrero bisiesto") << "29/02/2024" << QDate(2024, 2, 29);
+        QTest::newRow("29 de febrero no bisiesto") << "29/02/2023" << no;
+        QTest::newRow("mes 13") << "15/13/1990" << no;
+        QTest::newRow("día 32") << "32/01/1990" << no;
+        QTest::newRow("día cero") << "00/01/1990" << no;
+        QTest::newRow("letras") << "15/mar/1990" << no;
+        QTest::newRow("cinco cifras") << "15031" << no;
+        QTest::newRow("año de tres cifras") << "15/03/199" << no;
+        QTest::newRow("cuatro partes") << "15/03/19/90" << no;
+        QTest::newRow("mes primero") << "03/15/1990" << no;
+        QTest::newRow("nada") << "" << no;
+    }
+    void fechaTecleada()
+    {
+        QFETCH(QString, texto);
+        QFETCH(QDate, fecha);
+        const auto f = CajaFecha::interpretar(texto, QDate(2026, 12, 17));
+        QCOMPARE(f ? *f : QDate(), fecha);
+    }
+
+    // Typed into the box as at the desk: Enter takes the date before the window's own Enter
+    // handler reads it, and the field gets it; what is no date is refused with a message, the
+    // box keeps its date and the typing stays to be mended; Esc gives the date back.
+    void fechaTecleadaEnLaCaja()
+    {
+        auto ds = fichas();
+        QWidget w;
+        auto* l = new QVBoxLayout(&w);
+        auto* nacio = new DBDateEdit(&w);
+        nacio->setDataField("NACIO");
+        auto* sigue = new QLineEdit(&w);
+        l->addWidget(nacio);
+        l->addWidget(sigue);
+        nacio->enlazar(ds.get());
+        QDate vistaPorLaVentana;
+        EnterComoTab::instalar(&w, [&](QWidget* x) {
+            if (x == nacio)
+                vistaPorLaVentana = nacio->fecha();
+            return false;
+        });
+        ds->open();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        nacio->setFocus();
+
+        Messages::Script mensajes;
+        QTest::keyClicks(nacio, "15/03/1990");
+        QVERIFY(nacio->tecleando());
+        QCOMPARE(nacio->text(), QString("15/03/1990"));
+        QTest::keyClick(nacio, Qt::Key_Return);
+        QCOMPARE(mensajes.count(), 0);
+        QCOMPARE(nacio->fecha(), QDate(1990, 3, 15));
+        QCOMPARE(vistaPorLaVentana, QDate(1990, 3, 15));
+        QCOMPARE(ds->fieldByName("NACIO").asDate(), QDate(1990, 3, 15));
+        QCOMPARE(nacio->text(), QString("15/03/1990"));
+        QCOMPARE(QApplication::focusWidget(), sigue);
+
+        // No date: told, nothing changes, the typing stays.
+        nacio->setFocus();
+        QTest::keyClicks(nacio, "31/02/1991");
+        QTest::keyClick(nacio, Qt::Key_Return);
+        QCOMPARE(mensajes.texts(), QStringList{CajaFecha::FechaInvalida.arg("31/02/1991")});
+        QCOMPARE(mensajes.last().kind, Messages::Kind::Warning);
+        QCOMPARE(nacio->fecha(), QDate(1990, 3, 15));
+        QCOMPARE(ds->fieldByName("NACIO").asDate(), QDate(1990, 3, 15));
+        QCOMPARE(nacio->text(), QString("31/02/1991"));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(nacio));
+        // Mended and taken with Tab; digits alone also make a date.
+        for (int i = 0; i < 10; ++i)
+            QTest::keyClick(nacio, Qt::Key_Backspace);
+        QTest::keyClicks(nacio, "28021991");
+        QTest::keyClick(nacio, Qt::Key_Tab);
+        QCOMPARE(nacio->fecha(), QDate(1991, 2, 28));
+        QCOMPARE(ds->fieldByName("NACIO").asDate(), QDate(1991, 2, 28));
+        QCOMPARE(mensajes.count(), 1);
+
+        // Esc gives back the date the box had.
+        nacio->setFocus();
+        QTest::keyClicks(nacio, "0101");
+        QTest::keyClick(nacio, Qt::Key_Escape);
+        QVERIFY(!nacio->tecleando());
+        QCOMPARE(nacio->fecha(), QDate(1991, 2, 28));
+        QCOMPARE(nacio->text(), QString("28/02/1991"));
+
+        // Leaving by other means with no date: told, and the date stays.
+        nacio->setFocus();
+        QTest::keyClicks(nacio, "99");
+        sigue->setFocus();
+        QCOMPARE(mensajes.count(), 2);
+        QCOMPARE(mensajes.last().text, CajaFecha::FechaInvalida.arg("99"));
+        QCOMPARE(nacio->fecha(), QDate(1991, 2, 28));
+        QVERIFY(!nacio->tecleando());
+
+        // An emptied box that may be blank is blank.
+        nacio->setFocus();
+        QTest::keyClicks(nacio, "1");
+        QTest::keyClick(nacio, Qt::Key_Backspace);
+        QTest::keyClick(nacio, Qt::Key_Return);
+        QVERIFY(nacio->vacia());
+        QVERIFY(ds->fieldByName("NACIO").isNull());
+        QCOMPARE(mensajes.count(), 2);
+    }
+
     void enterComoTab()
     {
         QWidget w;

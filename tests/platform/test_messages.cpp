@@ -9,7 +9,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
+#include <memory>
 
 using kadmo::AppControl;
 using kadmo::Messages;
@@ -193,6 +195,51 @@ private slots:
         QCOMPARE(recorder.calls().size(), 1);
         QCOMPARE(recorder.calls()[0].program, QString("/opt/kadmo/update"));
         QCOMPARE(recorder.calls()[0].arguments, QStringList({"-a", "b"}));
+    }
+
+    // A box that says "presione cualquier tecla para continuar" closes on any key, as it says,
+    // and the key goes no further; a box that does not say it, and a question, wait for their
+    // buttons. A lone Shift is no key pressed to go on.
+    void anyKeyClosesTheBoxesThatSaySo_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("closes");
+        const QString dice
+            = "La información ha sido registrada correctamente, presione cualquier tecla para continuar.";
+        const int aviso = int(Messages::Kind::Warning);
+        const int info = int(Messages::Kind::Information);
+        QTest::newRow("a letter") << info << dice << int(Qt::Key_A) << true;
+        QTest::newRow("a digit") << aviso << dice << int(Qt::Key_7) << true;
+        QTest::newRow("an arrow") << aviso << dice << int(Qt::Key_Down) << true;
+        QTest::newRow("Escape") << info << dice << int(Qt::Key_Escape) << true;
+        QTest::newRow("F5") << info << "Campo Nombre Obligatorio, presione Cualquier Tecla para continuar."
+                            << int(Qt::Key_F5) << true;
+        QTest::newRow("Shift alone") << info << dice << int(Qt::Key_Shift) << false;
+        QTest::newRow("a box that does not say so") << info << "Proceso terminado." << int(Qt::Key_A) << false;
+        QTest::newRow("a question") << int(Messages::Kind::Question) << "¿presione cualquier tecla?" << int(Qt::Key_A)
+                                    << false;
+    }
+    void anyKeyClosesTheBoxesThatSaySo()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        QFETCH(int, key);
+        QFETCH(bool, closes);
+        QLineEdit below;
+        below.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&below));
+        std::unique_ptr<QMessageBox> box(Messages::crearCaja(Messages::Kind(kind), "Información", text));
+        box->setModal(false);
+        QSignalSpy finished(box.get(), &QDialog::finished);
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        QWidget* target = box->focusWidget() ? box->focusWidget() : box.get();
+        QTest::keyClick(target, Qt::Key(key));
+        QCOMPARE(finished.count(), closes ? 1 : 0);
+        QCOMPARE(box->isVisible(), !closes);
+        QVERIFY(below.text().isEmpty());
     }
 
     void qtSpeaksSpanish()

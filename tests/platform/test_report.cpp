@@ -13,8 +13,11 @@
 #include "platform/report/reportoutput.h"
 
 #include <QDir>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QTemporaryDir>
+
+#include <cmath>
 
 using namespace kadmo;
 
@@ -27,6 +30,19 @@ QList<QVariantMap> notes(const QList<QPair<int, double>>& lines)
     for (const auto& [nota, importe] : lines)
         rows << QVariantMap{{"NOTA", nota}, {"LINEA", ++n}, {"IMPORTE", importe}};
     return rows;
+}
+
+// Text is measured as the layout measures it: at the design units' 96 dots an inch.
+const QPaintDevice* referencia()
+{
+    static const QImage device = [] {
+        QImage image(1, 1, QImage::Format_ARGB32);
+        const int dpm = int(std::lround(96 / 0.0254));
+        image.setDotsPerMeterX(dpm);
+        image.setDotsPerMeterY(dpm);
+        return image;
+    }();
+    return &device;
 }
 
 ReportDocument record(Report& report)
@@ -302,6 +318,40 @@ private slots:
         QVERIFY(item->lines.size() >= 3);
         QCOMPARE(item->lines.join(' '), label->text());
         QVERIFY(item->rect.height() >= item->lines.size() * item->lineHeight);
+    }
+
+    // A label that neither wraps nor follows its text never prints past its right edge, so a
+    // long value cannot run over the next column: its line is cut there, whatever the
+    // alignment; a short one prints whole. The text of the item stays the whole value.
+    void aLongValueIsCutAtItsColumn_data()
+    {
+        QTest::addColumn<int>("alignment");
+        QTest::newRow("izquierda") << int(Qt::AlignLeft);
+        QTest::newRow("derecha") << int(Qt::AlignRight);
+        QTest::newRow("centro") << int(Qt::AlignHCenter);
+    }
+    void aLongValueIsCutAtItsColumn()
+    {
+        QFETCH(int, alignment);
+        Report report;
+        ReportBand* detail = report.addBand(ReportBandType::Detail, 16);
+        const QString largo
+            = QStringLiteral("PAGO DE ANTICIPO: ENDODONCIA MULTIRRADICULAR CON REHABILITACION COMPLETA");
+        ReportLabel* concepto = detail->addLabel(QStringLiteral("Concepto"), largo, QRectF(160, 0, 275, 15));
+        concepto->setAlignment(Qt::Alignment(alignment));
+        detail->addLabel(QStringLiteral("Cargo"), QStringLiteral("$1,500.00"), QRectF(440, 0, 90, 15))
+            ->setAlignment(Qt::AlignRight);
+        const ReportDocument doc = record(report);
+        const ReportPageItem* c = doc.pages[0].find("Concepto");
+        const ReportPageItem* cargo = doc.pages[0].find("Cargo");
+        QCOMPARE(c->text, largo);
+        QCOMPARE(c->lines.size(), 1);
+        QVERIFY(largo.startsWith(c->lines[0]));
+        QVERIFY(c->lines[0].size() > 20 && c->lines[0].size() < largo.size());
+        const QFontMetricsF fm(c->font, referencia());
+        QVERIFY(fm.horizontalAdvance(c->lines[0]) <= c->rect.width() + 0.01);
+        QVERIFY(c->rect.right() <= cargo->rect.left());
+        QCOMPARE(cargo->lines, QStringList{"$1,500.00"});
     }
 
     void autoSizeKeepsTheAnchoredEdge_data()

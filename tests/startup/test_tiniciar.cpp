@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QLabel>
 #include <QSignalSpy>
 
 using kadmo::Messages;
@@ -191,6 +192,35 @@ private slots:
         f.open(QIODevice::ReadOnly);
         QCOMPARE(f.readAll(), antes);
         QCOMPARE(filas(Installation::clinicDatabase(), "select count(*) from controlusuarios"), QStringList{"0"});
+    }
+
+    // The password box says how long a password may be, and a tenth key typed is not taken
+    // in silence; while "&Finalizar" cannot be pressed the engine page and the button say what
+    // it waits for, and both go quiet once it can.
+    void theWizardSaysWhatItWaitsFor()
+    {
+        Messages::Script cajas;
+        TIniciar w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(w.LabelContrasena->isVisible());
+        QCOMPARE(w.LabelContrasena->text(), TIniciar::LimiteContrasena);
+        QVERIFY(TIniciar::LimiteContrasena.contains("8 caracteres"));
+        w.Edit4a->setFocus();
+        QTest::keyClicks(w.Edit4a, "diezletras");
+        QCOMPARE(w.Edit4a->text(), QString("diezletr"));
+
+        QVERIFY(!w.WControl1->Finalizar->isEnabled());
+        QCOMPARE(w.WControl1->Finalizar->toolTip(), TIniciar::FaltaMotor);
+        w.WControl1->setCurrentPage(4);
+        QVERIFY(w.LabelFinalizar->isVisible());
+        QCOMPARE(w.LabelFinalizar->text(), TIniciar::FaltaMotor);
+        w.ComboBox2->setFocus();
+        QVERIFY(w.WControl1->Finalizar->isEnabled());
+        QVERIFY(!w.LabelFinalizar->isVisible());
+        QVERIFY(w.WControl1->Finalizar->toolTip().isEmpty());
+        w.WControl1->Cancelar->setEnabled(true);
+        w.WControl1->Cancelar->click();
     }
 
     // The administrator goes to the clinic database the local connection rows name.
