@@ -105,11 +105,11 @@ void writeSettings(const QString& campus, bool nombres, bool demo)
     w("Admisiones", "consentimiento", QStringLiteral("0"));
     w("Expedientes", "controlexp", QStringLiteral("N"));
     // The demo's roads: a file opening charged at the cash box as a sale (the file is
-    // written with the note), and paper files lent to students, at the cash box with the
-    // payment and from "Prestamo de Expedientes", up to three each.
+    // written with the note), and paper files lent to students from "Prestamo de
+    // Expedientes", up to three each.
     w("Expedientes", "guardar", demo ? QStringLiteral("N") : QStringLiteral("S"));
     w("Expedientes", "sysanterior", QStringLiteral("S"));
-    w("Expedientes", "prestamo", demo ? QStringLiteral("S") : QStringLiteral("N"));
+    w("Expedientes", "prestamo", QStringLiteral("N"));
     w("Expedientes", "expedientes", demo ? QStringLiteral("3") : QStringLiteral("0"));
     w("Expedientes", "hora", QStringLiteral("00:05:00"));
     w("Expedientes", "h", QStringLiteral("0"));
