@@ -744,7 +744,8 @@ void TIniciar::escribirAjustes()
     }
     bandera(kEquipo, "apagar", CheckBox3);
     bandera(kEquipo, "actualiza", CheckBox17);
-    texto(kEquipo, "hora", st::time12Text(TimeEdit1->time()));
+    // What the editor shows, as the user reads it there.
+    texto(kEquipo, "hora", TimeEdit1->text());
     texto(kEquipo, "h", hms(TimeEdit1->time(), true, 0));
     texto(kEquipo, "m", hms(TimeEdit1->time(), true, 1));
     texto(kEquipo, "s", hms(TimeEdit1->time(), true, 2));

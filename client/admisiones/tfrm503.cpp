@@ -603,7 +603,7 @@ void TFRM503::abrirPrestamos(bool institucion)
     p->open();
 }
 
-void TFRM503::ReglasPrestamo()
+void TFRM503::ReglasPrestamo(bool trasRegreso)
 {
     Dataset* p = DMOdonto->PrestamoExp2;
     const int L = maximo();
@@ -694,7 +694,7 @@ void TFRM503::ReglasPrestamo()
     if (n <= L && !Edit2->text().isEmpty() && matricula() > 0) {
         // Only a file the look-up found can leave the centre, and only below the limit.
         BitBtn1->setEnabled(n < L && m_hallado && !Edit7->text().isEmpty());
-        if (L <= 0)
+        if (L <= 0 && !trasRegreso)
             Messages::warning(SinLimite);
         if (n == 0 || centro1 != cent())
             BitBtn2->setEnabled(false);
@@ -707,7 +707,7 @@ void TFRM503::ReglasPrestamo()
         }
         // A file typed for a student over a limit of 0 would leave the desk with a
         // disabled button and no reason.
-        if (L <= 0 && !Edit2->text().isEmpty())
+        if (L <= 0 && !Edit2->text().isEmpty() && !trasRegreso)
             Messages::warning(SinLimite);
         BitBtn2->setEnabled(true);
         BitBtn3->setEnabled(true);
@@ -848,7 +848,7 @@ void TFRM503::BitBtn2Click()
     } else if (centro != cent()) {
         Messages::warning(QStringLiteral("El expediente físico debe ser regresado al centro de atención: ") + centro);
     }
-    ReglasPrestamo();
+    ReglasPrestamo(true);
 }
 
 // ------------------------------------------------------------------ picker

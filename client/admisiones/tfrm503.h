@@ -121,7 +121,9 @@ private:
     // Each returns false when it stopped with a message.
     bool BuscarAlumno();
     bool BuscarExpediente(bool desdeReglas);
-    void ReglasPrestamo();
+    // `trasRegreso`: run after a file came back, when nobody is asking to lend one, so the
+    // reason a loan could not be made is not told.
+    void ReglasPrestamo(bool trasRegreso = false);
     void abrirPrestamos(bool institucion);
     int maximo() const;
     void previsualizar(kadmo::Report& report);

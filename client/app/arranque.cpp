@@ -48,6 +48,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -338,18 +339,37 @@ void enlazar()
     }
 }
 
+namespace {
+
+// The work windows, made on demand after everything else, go first. Each closes as a user
+// closes it (its own close handling leaves its datasets as it found them), and its frame,
+// which would wait for a turn of the loop that no longer comes, is freed here and now.
+void liberarVentanasDeTrabajo()
+{
+    if (!FRM000 || !FRM000->MDIArea)
+        return;
+    ventanas::cerrarTodas(FRM000->MDIArea);
+    const QList<QMdiSubWindow*> marcos = FRM000->MDIArea->findChildren<QMdiSubWindow*>();
+    QList<QPointer<QMdiSubWindow>> pendientes(marcos.cbegin(), marcos.cend());
+    for (auto it = pendientes.crbegin(); it != pendientes.crend(); ++it)
+        delete it->data();
+}
+
+} // namespace
+
 void destruir()
 {
-    // Work windows go first: they hold datasets of the modules freed below.
-    if (FRM000 && FRM000->MDIArea)
-        FRM000->MDIArea->closeAllSubWindows();
-    if (DMConexion)
-        DMConexion->DataModuleDestroy();
-    // Dialogs are children of the main window; the data modules stand alone.
+    // The end undoes the start, last made first: a window or a dialog freed after the data
+    // modules would read datasets that are gone.
+    liberarVentanasDeTrabajo();
     for (auto it = creados().crbegin(); it != creados().crend(); ++it) {
         QObject* o = it->data();
-        if (o && o != FRM000 && !o->parent())
-            delete o;
+        if (!o || o == FRM000)
+            continue;
+        // The connections close as their module goes, after every module that uses them.
+        if (o == DMConexion)
+            DMConexion->DataModuleDestroy();
+        delete o;
     }
     delete FRM000;
     creados().clear();

@@ -938,8 +938,9 @@ bool TFRM401_1::ValidaPrestamo(int matricula, const QString& alumno)
     ContPrestamo = false;
     LiveSettings& s = liveSettings();
     const int limite = s.number(QStringLiteral("Expedientes"), QStringLiteral("expedientes"), 0);
-    // With loans off and no limit set there is nothing to compare with.
-    if (limite == 0 && !s.flag(QStringLiteral("Expedientes"), QStringLiteral("prestamo"))) {
+    // With no files per student the new file does not leave with the student (as the loan
+    // dialog lends none): there is nothing to compare with.
+    if (limite <= 0) {
         ContPrestamo = true;
         return true;
     }
@@ -1138,16 +1139,20 @@ void TFRM401_1::generarExpediente()
     Messages::information(QStringLiteral("Expediente generado con exito: ") + expediente + QLatin1Char(' ')
                           + d.nombrePaciente);
     m_destino->reiniciar();
-    terminar(d.clase, d.centro, d.centroDesc);
+    // The payment window was just reset for the next patient: nothing of this one is
+    // written back into it.
+    LkComboBox1->posicionar();
+    LkComboBox2->posicionar();
+    accept();
 }
 
 // At an educational institution, whether the new file leaves with the student: asked
-// only when the number the file is about to take is not lent already. False when that
-// could not be read.
+// only when students may hold files ("Expedientes por Alumno" above 0) and the number the
+// file is about to take is not lent already. False when that could not be read.
 bool TFRM401_1::preguntarSalida(const DatosApertura& d)
 {
     m_darSalida = false;
-    if (!m_educativo)
+    if (!m_educativo || liveSettings().number(QStringLiteral("Expedientes"), QStringLiteral("expedientes"), 0) <= 0)
         return true;
     bool libre = false;
     if (!protegido([&] {

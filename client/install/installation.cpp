@@ -8,6 +8,7 @@
 #include "platform/inifile.h"
 #include "platform/paths.h"
 #include "platform/security/passwordhash.h"
+#include "platform/settings.h"
 
 #include <QDate>
 #include <QDir>
@@ -72,7 +73,7 @@ QVariant scalar(QSqlDatabase db, const QString& sql)
     return q.value(0);
 }
 
-void writeSettings(const QString& campus, bool nombres)
+void writeSettings(const QString& campus, bool nombres, bool demo)
 {
     kadmo::IniFile ini(kadmo::Paths::settingsFile());
     const auto w = [&ini](const char* s, const char* k, const QString& v) {
@@ -92,7 +93,8 @@ void writeSettings(const QString& campus, bool nombres)
     w("Sistema", "skinname", QStringLiteral("KadmoBlue"));
     w("Ambiente", "skin", QStringLiteral("C:\\KADMO\\Ini\\skinblue.dll"));
     w("Equipo", "apagar", QStringLiteral("N"));
-    w("Equipo", "hora", QStringLiteral("11:00:00 p. m."));
+    // As the shutdown time's 12-hour editor shows it.
+    w("Equipo", "hora", QStringLiteral("11:00:00 ") + kadmo::settings::pmText().toUpper());
     w("Equipo", "h", QStringLiteral("23"));
     w("Equipo", "m", QStringLiteral("0"));
     w("Equipo", "s", QStringLiteral("0"));
@@ -103,10 +105,13 @@ void writeSettings(const QString& campus, bool nombres)
     w("Admisiones", "canalizado", QStringLiteral("N"));
     w("Admisiones", "consentimiento", QStringLiteral("0"));
     w("Expedientes", "controlexp", QStringLiteral("N"));
-    w("Expedientes", "guardar", QStringLiteral("S"));
+    // The demo's roads: a file opening charged at the cash box as a sale (the file is
+    // written with the note), and paper files lent to students from "Prestamo de
+    // Expedientes", up to three each.
+    w("Expedientes", "guardar", demo ? QStringLiteral("N") : QStringLiteral("S"));
     w("Expedientes", "sysanterior", QStringLiteral("S"));
     w("Expedientes", "prestamo", QStringLiteral("N"));
-    w("Expedientes", "expedientes", QStringLiteral("0"));
+    w("Expedientes", "expedientes", demo ? QStringLiteral("3") : QStringLiteral("0"));
     w("Expedientes", "hora", QStringLiteral("00:05:00"));
     w("Expedientes", "h", QStringLiteral("0"));
     w("Expedientes", "m", QStringLiteral("5"));
@@ -193,14 +198,18 @@ struct PacienteDemo {
     const char* nombre;
     int edad;
     const char* sexo;
-    int numero; // file number counter; 0: an authorised admission without a file yet
+    int numero;     // file number counter; 0: an authorised admission without a file yet
+    int prestacion; // the file's patient class (1: general public)
+    int numEmpl;    // the employee whose benefit the file carries; 0: none
 };
 
+// The two last are the children of employee 1001, whose files carry the employee's class:
+// the son of 10 has its discount on the children's services at once (50 %); the daughter
+// of 20 is asked "¿Esta estudiando?" on the adults' (30 % or none).
 const PacienteDemo kPacientesDemo[] = {
-    {1, "GARCIA", "LOPEZ", "MARIA", 34, "F", 1},
-    {2, "HERNANDEZ", "RUIZ", "JOSE", 8, "M", 2},
-    {3, "MARTINEZ", "SOTO", "LAURA", 52, "F", 3},
-    {4, "TORRES", "MENDOZA", "LUIS", 41, "M", 0},
+    {1, "GARCIA", "LOPEZ", "MARIA", 34, "F", 1, 1, 0},   {2, "HERNANDEZ", "RUIZ", "JOSE", 8, "M", 2, 1, 0},
+    {3, "MARTINEZ", "SOTO", "LAURA", 52, "F", 3, 1, 0},  {4, "TORRES", "MENDOZA", "LUIS", 41, "M", 0, 1, 0},
+    {5, "RAMOS", "DIAZ", "CARLOS", 10, "M", 5, 2, 1001}, {6, "PEREZ", "NAVA", "LUCIA", 20, "F", 6, 2, 1001},
 };
 
 // A file number as the client forms it: the counter in five digits, "/" and the year's
@@ -229,13 +238,16 @@ void seedPacientesDemo(QSqlDatabase cdb, const QString& campus, const QString& c
                   .arg(QLatin1String(p.paterno), QLatin1String(p.materno), QLatin1String(p.nombre))});
         if (p.numero == 0)
             continue;
+        // The employee as the file opening records one: name and unit from the employees.
         exec(cdb,
              QStringLiteral("insert into expedientes (campus, expediente, fecha_ap, nombre, folio, num_caja, nota_vta, "
-                            "status, prestacion, num_empl, centro) values (?, ?, ?, ?, ?, ?, 0, 'AU', 1, 0, ?)"),
+                            "status, prestacion, num_empl, empleado, dependencia, centro) select ?, ?, ?, ?, ?, ?, 0, "
+                            "'AU', ?, ?, coalesce(trim(e.nombre), ''), coalesce(trim(e.descripcion), ''), ? from "
+                            "rdb$database left join empleados e on e.num_empl = ?"),
              {campus, expedienteDemo(p.numero, hoy.year()), hoy,
               QStringLiteral("%1 %2 %3")
                   .arg(QLatin1String(p.paterno), QLatin1String(p.materno), QLatin1String(p.nombre)),
-              p.folio, caja, centro});
+              p.folio, caja, p.prestacion, p.numEmpl, centro, p.numEmpl});
         ultimoExpediente = std::max(ultimoExpediente, p.numero);
     }
     // The counters go on after the demo's rows.
@@ -244,14 +256,32 @@ void seedPacientesDemo(QSqlDatabase cdb, const QString& campus, const QString& c
          {ultimoExpediente + 1, campus});
 }
 
-// A student of the school's own faculty, current, for the students' road; the workstation
-// knows the faculty as its own.
-void seedAlumnoDemo(QSqlDatabase rdb, QSqlDatabase ldb)
+// Two students of the school's own faculty, current, for the students' road; the
+// workstation knows the faculty as its own. Both take patients at the demo's care centre
+// ("Alumnos para Atención"), free, in the eighth semester.
+void seedAlumnoDemo(QSqlDatabase rdb, QSqlDatabase ldb, QSqlDatabase cdb, const QString& centro)
 {
     exec(ldb, QStringLiteral("insert into unidades (unidad, descripcion) values (220, 'FACULTAD DE ODONTOLOGIA')"));
-    exec(rdb, QStringLiteral("insert into padron (matricula, nombre_nom, nombre_paterno, nombre_materno, plan_estudio, "
-                             "programa_estudio, unidad_clave, unidad_desc, vigencia_clave, vigencia_desc) values "
-                             "(20260001, 'PABLO', 'SOTO', 'RUIZ', 1, 1, 220, 'FACULTAD DE ODONTOLOGIA', 1, 'ACTIVO')"));
+    const struct {
+        int matricula;
+        const char* nombre;
+        const char* paterno;
+        const char* materno;
+    } alumnos[] = {{20260001, "PABLO", "SOTO", "RUIZ"}, {20260002, "EVA", "LUNA", "MORA"}};
+    for (const auto& a : alumnos) {
+        exec(rdb,
+             QStringLiteral("insert into padron (matricula, nombre_nom, nombre_paterno, nombre_materno, plan_estudio, "
+                            "programa_estudio, unidad_clave, unidad_desc, vigencia_clave, vigencia_desc) values "
+                            "(?, ?, ?, ?, 1, 1, 220, 'FACULTAD DE ODONTOLOGIA', 1, 'ACTIVO')"),
+             {a.matricula, QLatin1String(a.nombre), QLatin1String(a.paterno), QLatin1String(a.materno)});
+        exec(cdb,
+             QStringLiteral("insert into listalumnos (matricula, nombre, semestre, fecha, grupo, centro, trabajos, "
+                            "status) values (?, ?, '8', ?, 'A', ?, 0, 'N')"),
+             {a.matricula,
+              QStringLiteral("%1 %2 %3")
+                  .arg(QLatin1String(a.paterno), QLatin1String(a.materno), QLatin1String(a.nombre)),
+              QDate::currentDate(), centro});
+    }
 }
 
 struct NotaDemo {
@@ -351,7 +381,7 @@ QList<Usuario> seedDemo(QString* campus, bool recorrido)
         seedPacientesDemo(cdb, *campus, centro, caja);
         auto registry = connect(registryDatabase());
         auto local = connect(localDatabase());
-        seedAlumnoDemo(registry->database(), local->database());
+        seedAlumnoDemo(registry->database(), local->database(), cdb, centro);
         seedNotasDemo(cdb, finance->database(), centro, caja);
     }
     return users;
@@ -477,7 +507,7 @@ QList<Usuario> create(const Options& options)
             runScript(clinicDatabase(), QStringLiteral("producto"));
             runScript(financeDatabase(), QStringLiteral("producto_finance"));
         }
-        writeSettings(campus, options.demo || !options.producto);
+        writeSettings(campus, options.demo || !options.producto, options.demo);
     } catch (...) {
         // A half-made installation would be taken for a finished one at the next run. The
         // mark goes only with everything it marks; what stays is still recognised as

@@ -750,7 +750,7 @@ void sinLectura(const QString&) {}
 // The `which` part (0 hours, 1 minutes, 2 seconds) of a time editor, as the file keeps it.
 std::optional<QString> parteDeHora(QTimeEdit* edit, bool twelve, int which)
 {
-    const QString shown = twelve ? st::time12Text(edit->time()) : st::time24Text(edit->time());
+    const QString shown = twelve ? edit->text() : st::time24Text(edit->time());
     const std::optional<st::Hms> hms = st::hmsFromEditorText(shown);
     if (!hms)
         return QStringLiteral("0");
@@ -898,7 +898,8 @@ void TFRMControlPanel::bindEquipo()
                            const QTime t = st::toTime(v);
                            TimeEdit1->setTime(t.isValid() ? t : QTime(0, 0));
                        },
-                       [this]() -> std::optional<QString> { return st::time12Text(TimeEdit1->time()); }});
+                       // What the editor shows, as the user reads it there.
+                       [this]() -> std::optional<QString> { return TimeEdit1->text(); }});
     m_bindings.append({kEquipo, QStringLiteral("h"), sinLectura, [this] { return parteDeHora(TimeEdit1, true, 0); }});
     m_bindings.append({kEquipo, QStringLiteral("m"), sinLectura, [this] { return parteDeHora(TimeEdit1, true, 1); }});
     m_bindings.append({kEquipo, QStringLiteral("s"), sinLectura, [this] { return parteDeHora(TimeEdit1, true, 2); }});

@@ -335,6 +335,25 @@ private slots:
         QVERIFY(d->Label9->isHidden());
     }
 
+    // A file lent when it was opened comes back at a limit of 0: the return asks its own
+    // question and says nothing of why a loan cannot be made, as no loan was asked for.
+    void regresoConLimiteCero()
+    {
+        prestamos({QStringLiteral("20250001|00002/25|CA")});
+        inst->setSetting(QStringLiteral("Expedientes"), QStringLiteral("expedientes"), QStringLiteral("0"));
+        d->setPorExpediente(true);
+        Messages::Script s{true};
+        teclear(d->Edit2, QStringLiteral("2/25"));
+        const QStringList alBuscar = s.texts();
+        const bool puedeRegresar = d->BitBtn2->isEnabled();
+        d->BitBtn2->click();
+        inst->setSetting(QStringLiteral("Expedientes"), QStringLiteral("expedientes"), QStringLiteral("2"));
+        QCOMPARE(alBuscar, QStringList{});
+        QVERIFY(puedeRegresar);
+        QCOMPARE(s.texts(), QStringList{TFRM503::PreguntaDevuelto});
+        QCOMPARE(filas(), QStringList{"20250001|00002/25|RG|D|LRV|CA|PACIENTE PRESTADO|" + kPablo});
+    }
+
     void prestarYRegresar()
     {
         prestamos({QStringLiteral("20250001|00001/25|CA")});

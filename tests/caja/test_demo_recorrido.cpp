@@ -20,6 +20,8 @@
 
 #include <QComboBox>
 #include <QDate>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 using kadmo::Currency;
@@ -110,13 +112,14 @@ private slots:
         prepararServicio(v, QStringLiteral("AP"), 4);
         v.Edit2KeyF5();
         QVERIFY(!v.ComboBox4->isHidden());
-        // The adults' area lists the two adults; the child's file is the children's area's.
-        QCOMPARE(v.ComboBox4->Modelo->rowCount(), 2);
+        // The adults' area lists the three adults (one with a benefit); the children's files
+        // are the children's area's.
+        QCOMPARE(v.ComboBox4->Modelo->rowCount(), 3);
         TFRM401 n;
         caja::conectar(n);
         prepararServicio(n, QStringLiteral("AP"), 3);
         n.Edit2KeyF5();
-        QCOMPARE(n.ComboBox4->Modelo->rowCount(), 1);
+        QCOMPARE(n.ComboBox4->Modelo->rowCount(), 2);
         QCOMPARE(s.count(), 1);
     }
 
@@ -142,6 +145,83 @@ private slots:
         QVERIFY2(admisiones.first().contains(QStringLiteral("TORRES")), qPrintable(admisiones.first()));
     }
 
+    // The demo's patients with a benefit, the children of a current employee: the son of 10
+    // takes 50 % off the children's services at once; the daughter of 20 is asked whether
+    // she studies, and gets 30 % off the adults' or nothing.
+    void benefitDiscounts_data()
+    {
+        QTest::addColumn<int>("numero");
+        QTest::addColumn<int>("area");
+        QTest::addColumn<bool>("estudia");
+        QTest::addColumn<QStringList>("preguntas");
+        QTest::addColumn<QString>("prestacion");
+        const QString usar = QStringLiteral("Desea usar la información seleccionada de %1 ?");
+        QTest::newRow("hijo de empleado, 10 años")
+            << 5 << 3 << true << QStringList{usar.arg(QStringLiteral("CARLOS RAMOS DIAZ"))}
+            << QStringLiteral("Prestación 50 %");
+        QTest::newRow("hija de empleado que estudia")
+            << 6 << 4 << true
+            << QStringList{usar.arg(QStringLiteral("LUCIA PEREZ NAVA")), QStringLiteral("¿Esta estudiando?")}
+            << QStringLiteral("Prestación 30 %");
+        QTest::newRow("hija de empleado que no estudia")
+            << 6 << 4 << false
+            << QStringList{usar.arg(QStringLiteral("LUCIA PEREZ NAVA")), QStringLiteral("¿Esta estudiando?")}
+            << QStringLiteral("Prestación");
+    }
+    void benefitDiscounts()
+    {
+        QFETCH(int, numero);
+        QFETCH(int, area);
+        QFETCH(bool, estudia);
+        QFETCH(QStringList, preguntas);
+        QFETCH(QString, prestacion);
+        Messages::Script s{true, estudia};
+        TFRM401 w;
+        caja::conectar(w);
+        prepararServicio(w, QStringLiteral("AP"), area);
+        w.Edit2->setText(QString::number(numero));
+        w.Edit2KeyEnter();
+        QVERIFY2(s.texts() == preguntas, qPrintable(s.texts().join(QLatin1Char('\n'))));
+        QCOMPARE(w.expediente().trimmed(), expedienteDelRecorrido(numero));
+        QCOMPARE(w.Label15->text(), prestacion);
+    }
+
+    // The file opening as the demo's settings have it: the cashier hands the admission to
+    // the payment window, which charges the opening as a sale and writes the file with the
+    // note; nothing is written before.
+    void theFileOpeningIsCharged()
+    {
+        Messages::Script s{true};
+        TFRM401 w;
+        caja::conectar(w);
+        QString boton;
+        kadmo::Modal::Script dialogo([&](QDialog* d) {
+            auto* a = qobject_cast<TFRM401_1*>(d);
+            if (!a)
+                return int(QDialog::Rejected);
+            a->FormShow();
+            boton = a->BitBtn1->text();
+            if (!a->LkComboBox1->selectKey(4))
+                return int(QDialog::Rejected);
+            a->LkComboBox1CloseUp();
+            if (!a->LkComboBox2->selectKey(1))
+                return int(QDialog::Rejected);
+            a->LkComboBox2CloseUp();
+            a->BitBtn1Click();
+            return a->result();
+        });
+        prepararServicio(w, QStringLiteral("AE"), 2);
+        QCOMPARE(dialogo.count(), 1);
+        QCOMPARE(boton, QStringLiteral("Asignar Admisión"));
+        QCOMPARE(w.paterno(), QStringLiteral("TORRES"));
+        QCOMPARE(w.nombre(), QStringLiteral("LUIS"));
+        QCOMPARE(w.Combobox5->text(), QStringLiteral("PUBLICO EN GENERAL"));
+        QVERIFY(DMIngresosCaja->ListaPrecios->active() && DMIngresosCaja->ListaPrecios->recordCount() > 0);
+        QCOMPARE(
+            filasDe(Installation::clinicDatabase(), QStringLiteral("select count(*) from expedientes where folio = 4")),
+            QStringList{QStringLiteral("0")});
+    }
+
     // "Consultar" lists the three notes; the clinic service comes back with its payer, line and
     // total, and reprints.
     void consult()
@@ -165,6 +245,48 @@ private slots:
         QVERIFY(mostrador.vista.jobs().size() > antes);
         QVERIFY(w.registrando());
         QCOMPARE(s.count(), 0);
+    }
+
+    // With "Generar Expediente." on, the file is made at once and the payment window is
+    // reset for the next patient: no box keeps anything of this one. (Last: it opens the
+    // demo admission's file.)
+    void generatingTheFileResetsEveryBox()
+    {
+        mostrador.inst->setSetting(QStringLiteral("Expedientes"), QStringLiteral("guardar"), QStringLiteral("S"));
+        Messages::Script s{true, true};
+        TFRM401 w;
+        caja::conectar(w);
+        kadmo::Modal::Script dialogo([&](QDialog* d) {
+            auto* a = qobject_cast<TFRM401_1*>(d);
+            if (!a)
+                return int(QDialog::Rejected);
+            a->FormShow();
+            if (!a->LkComboBox1->selectKey(4))
+                return int(QDialog::Rejected);
+            a->LkComboBox1CloseUp();
+            if (!a->LkComboBox2->selectKey(1))
+                return int(QDialog::Rejected);
+            a->LkComboBox2CloseUp();
+            a->Edit6->setText(QStringLiteral("20260001"));
+            a->Edit6KeyEnter();
+            a->BitBtn1Click();
+            return a->result();
+        });
+        prepararServicio(w, QStringLiteral("AE"), 2);
+        mostrador.inst->setSetting(QStringLiteral("Expedientes"), QStringLiteral("guardar"), QStringLiteral("N"));
+        QCOMPARE(dialogo.count(), 1);
+        QVERIFY2(s.texts().last().startsWith(QStringLiteral("Expediente generado con exito: ")),
+                 qPrintable(s.texts().join('\n')));
+        QCOMPARE(
+            filasDe(Installation::clinicDatabase(), QStringLiteral("select count(*) from expedientes where folio = 4")),
+            QStringList{QStringLiteral("1")});
+        QCOMPARE(w.ComboBox1->currentIndex(), -1);
+        for (QLineEdit* e : {w.Edit2, w.Edit3, w.Edit4, w.Edit5, w.Edit6, w.Edit7, w.Edit8, w.Edit9, w.Combobox5})
+            QVERIFY2(e->text().isEmpty(), qPrintable(e->objectName() + QStringLiteral(": ") + e->text()));
+        for (QLabel* l : {w.Label18a, w.Label19a, w.Label21a})
+            QVERIFY2(l->text().isEmpty(), qPrintable(l->objectName() + QStringLiteral(": ") + l->text()));
+        QVERIFY(w.Panel10->isHidden());
+        QCOMPARE(w.Label15->text(), QStringLiteral("Prestación"));
     }
 };
 

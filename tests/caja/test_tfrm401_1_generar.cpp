@@ -111,7 +111,8 @@ private slots:
         inst->setSetting(QStringLiteral("Expedientes"), QStringLiteral("guardar"), QStringLiteral("S"));
         inst->setSetting(QStringLiteral("Expedientes"), QStringLiteral("saldo"), QStringLiteral("N"));
         inst->setSetting(QStringLiteral("Expedientes"), QStringLiteral("prestamo"), QStringLiteral("N"));
-        inst->setSetting(QStringLiteral("Expedientes"), QStringLiteral("expedientes"), QStringLiteral("0"));
+        // Students may hold files: the new file is offered to its student.
+        inst->setSetting(QStringLiteral("Expedientes"), QStringLiteral("expedientes"), QStringLiteral("10"));
         inst->setSetting(QStringLiteral("Cliente"), QStringLiteral("sector"), QStringLiteral("2"));
         loginDemo();
     }
@@ -164,8 +165,32 @@ private slots:
                  QStringList{QStringLiteral("0")});
         QCOMPARE(contador(), n + 1);
         QCOMPARE(QString(caja::login().GuardarExp), exp);
-        QCOMPARE(destino.log,
-                 (QStringList{QStringLiteral("reiniciar"), QStringLiteral("etiqueta:PUBLICO EN GENERAL")}));
+        // The payment window is reset for the next patient and nothing of this one goes back.
+        QCOMPARE(destino.log, QStringList{QStringLiteral("reiniciar")});
+    }
+
+    // With no files per student ("Expedientes por Alumno" 0, as the loan dialog then lends
+    // none) the file is opened for its student and not lent: nothing is asked about it.
+    void withoutFilesPerStudentTheNewFileIsNotLent()
+    {
+        inst->setSetting(QStringLiteral("Expedientes"), QStringLiteral("expedientes"), QStringLiteral("0"));
+        const int f = nuevaAdmision();
+        DestinoFalso destino;
+        Messages::Script s{true, true};
+        auto d = abrir(destino);
+        elegir(*d, f, 1);
+        matricula(*d, QStringLiteral("20250001"));
+        QVERIFY(d->BitBtn1->isEnabled());
+        const QString exp = siguienteExpediente();
+        d->BitBtn1Click();
+        QCOMPARE(s.texts(), (QStringList{kPregunta1990, QStringLiteral("Expediente generado con exito: ") + exp
+                                                            + QStringLiteral(" LOPEZ DIAZ ANA")}));
+        QCOMPARE(rows(QStringLiteral("select count(*) from expedientes where expediente = '%1'").arg(exp)),
+                 QStringList{QStringLiteral("1")});
+        QCOMPARE(rows(QStringLiteral("select count(*) from prestamo_exp where expediente = '%1'").arg(exp)),
+                 QStringList{QStringLiteral("0")});
+        QCOMPARE(rows(QStringLiteral("select canalizadoa from admision where folio = %1").arg(f)),
+                 QStringList{QStringLiteral("20250001")});
     }
 
     // The keyboard's road: with the class chosen the student's box takes the typing, and

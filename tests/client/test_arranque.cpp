@@ -3,8 +3,16 @@
 
 #include "client/app/arranque.h"
 #include "client/data/tdmconexion.h"
+#include "client/data/tdmescolares.h"
+#include "client/data/tdmfinanzas.h"
+#include "client/data/tdmingresoscaja.h"
+#include "client/data/tdmlocal.h"
+#include "client/data/tdmodoanterior.h"
+#include "client/data/tdmodonto.h"
 #include "client/shell/tfrm000.h"
+#include "client/shell/tfrmacceso.h"
 #include "client/shell/tfrminicio.h"
+#include "client/shell/ventanas.h"
 #include "platform/app/appcontrol.h"
 #include "platform/inifile.h"
 #include "platform/paths.h"
@@ -13,6 +21,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProcess>
 #include <QTimer>
 
@@ -212,6 +222,65 @@ private slots:
         QCOMPARE(boxes.last().text, QString("¿Desea salir de KADMO?"));
         QVERIFY(FRM000->close()); // Yes
         QCOMPARE(boxes.count(), 2);
+    }
+    // The end undoes the start, last made first, whatever work window is open: the window
+    // goes while the data modules it reads are still there, then the whole-run objects from
+    // the last made to the first, the main window at the very end.
+    void theEndFreesTheOpenWindowFirstAndTheRestLastMadeFirst_data()
+    {
+        QTest::addColumn<QString>("clase");
+        QStringList clases = ventanas::clasesPropias();
+        clases << QStringLiteral("TFRMControlUsuarios");
+        for (const QString& c : clases)
+            QTest::newRow(qPrintable(c)) << c;
+    }
+    void theEndFreesTheOpenWindowFirstAndTheRestLastMadeFirst()
+    {
+        QFETCH(QString, clase);
+        TestInstallation inst(true);
+        kadmo::Messages::Script boxes;
+        Arranque::crear();
+        QVERIFY(!kadmo::AppControl::terminated());
+        QVERIFY(FRMAcceso->Ingresar(inst.users().first().usuario, inst.users().first().password));
+        QWidget* ventana = ventanas::abrir(*FRM000, clase, clase);
+        QVERIFY(ventana);
+        QVERIFY(ventanas::abierta(clase) == ventana);
+
+        // Each object of the run by its name in the start-up's list.
+        const QHash<QString, QObject*> modulos{
+            {QStringLiteral("DMLocal"), DMLocal},
+            {QStringLiteral("DMConexion"), DMConexion},
+            {QStringLiteral("DMOdonto"), DMOdonto},
+            {QStringLiteral("DMIngresosCaja"), DMIngresosCaja},
+            {QStringLiteral("DMFinanzas"), DMFinanzas},
+            {QStringLiteral("DMEscolares"), DMEscolares},
+            {QStringLiteral("DMOdoAnterior"), DMOdoAnterior},
+            {QStringLiteral("FRM000"), FRM000},
+        };
+        QStringList liberados;
+        QStringList esperado{clase};
+        auto vigilar = [&liberados](QObject* o, const QString& nombre) {
+            QObject::connect(o, &QObject::destroyed, [&liberados, nombre] { liberados << nombre; });
+        };
+        vigilar(ventana, clase);
+        const QList<Arranque::Objeto>& objetos = Arranque::objetosDeLaCorrida();
+        for (auto it = objetos.crbegin(); it != objetos.crend(); ++it) {
+            QObject* o = modulos.value(it->global);
+            if (!o)
+                o = FRM000->findChild<QObject*>(it->global);
+            for (QWidget* suelto : QApplication::topLevelWidgets())
+                if (!o && suelto->objectName() == it->global)
+                    o = suelto;
+            QVERIFY2(o, qPrintable(it->global));
+            vigilar(o, it->global);
+            esperado << it->global;
+        }
+        // The end asks and tells nothing (a window's own opening may have told something).
+        const int dichos = boxes.count();
+        Arranque::destruir();
+        QCOMPARE(liberados, esperado);
+        QVERIFY(!ventanas::abierta(clase));
+        QCOMPARE(boxes.count(), dichos);
     }
 };
 

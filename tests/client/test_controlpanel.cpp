@@ -37,6 +37,16 @@ using kadmo::test::TestInstallation;
 
 namespace {
 
+// A 12-hour time as the editor shows it: the locale's designators in capitals, with the
+// locale's own blank inside ("P. M.").
+QString enElEditor(const char* texto)
+{
+    QString t = QString::fromUtf8(texto);
+    t.replace(QStringLiteral("P. M."), kadmo::settings::pmText().toUpper());
+    t.replace(QStringLiteral("A. M."), kadmo::settings::amText().toUpper());
+    return t;
+}
+
 QByteArray fileBytes()
 {
     QFile f(kadmo::Paths::settingsFile());
@@ -348,27 +358,32 @@ private slots:
         QCOMPARE(p->engine(), QString("Firebird"));
     }
 
+    // `hora` is what the editor shows ("12:30:00 P. M."), and the parts are on the
+    // twenty-four-hour clock.
     void aShutdownTimeIsSplitOnTheTwentyFourHourClock_data()
     {
         QTest::addColumn<QTime>("time");
         QTest::addColumn<QString>("h");
         QTest::addColumn<QString>("m");
+        QTest::addColumn<QString>("hora");
         QTest::newRow("12:30 after noon") << QTime(12, 30) << "12"
-                                          << "30";
+                                          << "30" << enElEditor("12:30:00 P. M.");
         QTest::newRow("12:30 before noon") << QTime(0, 30) << "0"
-                                           << "30";
+                                           << "30" << enElEditor("12:30:00 A. M.");
         QTest::newRow("evening") << QTime(23, 5, 9) << "23"
-                                 << "5";
+                                 << "5" << enElEditor("11:05:09 P. M.");
     }
     void aShutdownTimeIsSplitOnTheTwentyFourHourClock()
     {
         QFETCH(QTime, time);
         QFETCH(QString, h);
         QFETCH(QString, m);
+        QFETCH(QString, hora);
         Panel p;
         p->TimeEdit1->setTime(time);
+        QCOMPARE(p->TimeEdit1->text(), hora);
         p.apply();
-        QCOMPARE(ini("Equipo", "hora"), kadmo::settings::time12Text(time));
+        QCOMPARE(ini("Equipo", "hora"), hora);
         QCOMPARE(ini("Equipo", "h"), h);
         QCOMPARE(ini("Equipo", "m"), m);
         QCOMPARE(p->TimeEdit1->time(), time);

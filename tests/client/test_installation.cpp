@@ -31,6 +31,9 @@ QVariantList column(const QString& file, const QString& sql)
 class TestInstallationCase : public QObject {
     Q_OBJECT
 private slots:
+    // What is tested here is the installer itself, not a copy of what it made.
+    void initTestCase() { TestInstallation::setFromTemplate(false); }
+
     void aNewRootGetsTheTreeTheSettingsAndTheDatabases()
     {
         TestInstallation inst(true);

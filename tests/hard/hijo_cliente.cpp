@@ -3,6 +3,8 @@
 // cashier in, telling its parent in lines:
 //   LISTO        the cashier is logged in and the payment window is open
 //   FIN <code>   the client's run returned that code
+// With KADMO_HIJO_ESPERA naming a work window's class, the watcher opens nothing: LISTO tells
+// that the client opened that window by itself (the consultation look-up at start).
 //
 //   kadmo-hijo-cliente <root>
 #include "client/app/arranque.h"
@@ -35,11 +37,19 @@ int main(int argc, char** argv)
     }
     kadmo::Paths::setRoot(args.at(1));
 
+    const QString espera = qEnvironmentVariable("KADMO_HIJO_ESPERA");
     QTimer vigia;
     vigia.setInterval(100);
-    QObject::connect(&vigia, &QTimer::timeout, [&vigia] {
+    QObject::connect(&vigia, &QTimer::timeout, [&vigia, espera] {
         if (!FRM000 || QString(FRM000->Login.Usuario).isEmpty())
             return;
+        if (!espera.isEmpty()) {
+            if (ventanas::abierta(espera)) {
+                vigia.stop();
+                linea("LISTO");
+            }
+            return;
+        }
         // The login may let the cashier in before start-up has wired the cashier's windows:
         // the watcher waits for the payment window to be there.
         if (!ventanas::disponible(QStringLiteral("TFRM401")))

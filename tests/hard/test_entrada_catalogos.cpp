@@ -383,7 +383,7 @@ private slots:
             // The profile's reading trims a value.
             QCOMPARE(ahora.value(QStringLiteral("cliente/nombre")), nombre.trimmed());
             QCOMPARE(ahora.value(QStringLiteral("cliente/correoe")), correo.trimmed());
-            // The shutdown time comes back in the locale's own spelling ("p. m." with its
+            // The shutdown time comes back as its editor shows it ("P. M." with the locale's
             // no-break space), as the panel always writes it.
             auto igual = [](QString a, QString b) {
                 for (QString* t : {&a, &b})

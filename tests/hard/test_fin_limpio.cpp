@@ -120,6 +120,27 @@ private slots:
         otroClienteEntra();
     }
 
+    // The consultation workstation opens the patient look-up by itself at start; the end
+    // with it open frees it before the data modules whose datasets it puts back.
+    void conLaConsultaAbiertaElClienteTerminaLimpio()
+    {
+        m_inst->setSetting("Equipo", "usuario", "cajero");
+        m_inst->setSetting("Equipo", "pass", kClave);
+        auto c = cliente({{QStringLiteral("KADMO_HIJO_ESPERA"), QStringLiteral("TFRM402")}});
+        listo(*c);
+        m_inst->removeSetting("Equipo", "usuario");
+        m_inst->removeSetting("Equipo", "pass");
+        if (QTest::currentTestFailed())
+            return;
+        enviarSenal(*c, SIGTERM);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(c->waitForExit(5000), "el cliente sigue abierto cinco segundos después de la señal");
+        QVERIFY2(!c->killedBySignal(), qPrintable(c->errors()));
+        QCOMPARE(c->exitCode(), 0);
+        QVERIFY(c->lines().contains(QStringLiteral("FIN 0")));
+    }
+
     void sinPantallaElClienteTermina()
     {
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));

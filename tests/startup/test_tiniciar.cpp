@@ -57,12 +57,15 @@ private slots:
         QTest::addColumn<QTime>("apagado");
         QTest::addColumn<QString>("h");
         QTest::addColumn<QString>("m");
+        QTest::addColumn<QString>("hora"); // as the editor shows it
+        const QString pm = kadmo::settings::pmText().toUpper();
+        const QString am = kadmo::settings::amText().toUpper();
         QTest::newRow("9:15 p. m.") << QTime(21, 15) << "21"
-                                    << "15";
+                                    << "15" << QStringLiteral("09:15:00 ") + pm;
         QTest::newRow("12:00 p. m.") << QTime(12, 0) << "12"
-                                     << "0";
+                                     << "0" << QStringLiteral("12:00:00 ") + pm;
         QTest::newRow("12:30 a. m.") << QTime(0, 30) << "0"
-                                     << "30";
+                                     << "30" << QStringLiteral("12:30:00 ") + am;
     }
     void finishWritesTheSettings()
     {
@@ -75,6 +78,8 @@ private slots:
         QCOMPARE(ajuste("Equipo", "m"), m);
         QCOMPARE(ajuste("Equipo", "s"), QString("0"));
         QCOMPARE(kadmo::settings::toTime(ajuste("Equipo", "hora")), apagado);
+        QFETCH(QString, hora);
+        QCOMPARE(ajuste("Equipo", "hora"), hora);
         QCOMPARE(ajuste("SQL", "cliente"), QString("Firebird"));
         QCOMPARE(ajuste("Usuario", "user"), QString("admin"));
         QCOMPARE(ajuste("Usuario", "ciudad"), QString("LRV"));

@@ -8,6 +8,11 @@ namespace kadmo::test {
 
 // A whole installation (folder tree, settings file, the five databases) in a temporary
 // root, for one test; the root is pointed back where it was when it goes.
+//
+// The installer makes each kind of installation once per run, in a template folder of the
+// build tree shared by every test program (made by the first program that needs it, under
+// a lock); each test gets a copy of its files. A template is made again when the schema
+// scripts, the installer or the day change (the demo's rows are dated today).
 class TestInstallation {
 public:
     // The demo catalogs and users; with `recorrido` also the demo's patients, student and
@@ -30,6 +35,10 @@ public:
 
     // Runs one statement, with positional values, on a database file of the installation.
     static void exec(const QString& databaseFile, const QString& sql, const QVariantList& values = {});
+
+    // Off, every installation made from here on is made by the installer itself, as the
+    // tests of the installer need (on by default).
+    static void setFromTemplate(bool on);
 
 private:
     QTemporaryDir m_dir;
