@@ -100,9 +100,6 @@ QVariant conNota(const QString& columna, const QVariant& v, int anterior, int nu
     return v;
 }
 
-// The note the rows were captured from, replaced by each run's own number.
-int g_notaCapturada = 0;
-
 // The same rows, the counter and the publication in one two-phase transaction.
 void BM_InsertsDosFases(benchmark::State& state)
 {

@@ -449,6 +449,20 @@ bool RegistroPago::leerAntes(ResultadoRegistro& r)
     return true;
 }
 
+void RegistroPago::escribirNota()
+{
+    if (m_nota.Dirigidoa == QLatin1String("AE"))
+        Expedientes();
+    RegistrarNota();
+    MetodoPago();
+    Detallepago();
+    RegistrarIva();
+    Anticipos();
+    Abono();
+    Prestamo();
+    GuardarRecibo();
+}
+
 // The writes; false when they were rolled back (the cashier has been told).
 bool RegistroPago::escribir(ResultadoRegistro& r)
 {
@@ -467,16 +481,7 @@ bool RegistroPago::escribir(ResultadoRegistro& r)
             Folio();
             numeroTomado = true;
             registrarOperacion(conexionClinica(), intento, QLatin1Char('R'), m_nota.login.Caja, m_nota.Nota);
-            if (m_nota.Dirigidoa == QLatin1String("AE"))
-                Expedientes();
-            RegistrarNota();
-            MetodoPago();
-            Detallepago();
-            RegistrarIva();
-            Anticipos();
-            Abono();
-            Prestamo();
-            GuardarRecibo();
+            escribirNota();
             return true;
         },
         // Another workstation holds the box's counter (or held it and committed): the note
@@ -522,16 +527,7 @@ bool RegistroPago::escribirPorConexion(ResultadoRegistro& r, const QList<kadmo::
             abiertas << c;
         }
         Folio();
-        if (m_nota.Dirigidoa == QLatin1String("AE"))
-            Expedientes();
-        RegistrarNota();
-        MetodoPago();
-        Detallepago();
-        RegistrarIva();
-        Anticipos();
-        Abono();
-        Prestamo();
-        GuardarRecibo();
+        escribirNota();
         while (!abiertas.isEmpty()) {
             abiertas.first()->commit();
             if (abiertas.first() == finanzas)

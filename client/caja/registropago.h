@@ -251,6 +251,8 @@ private:
     bool prestamoAplica() const;
     bool leerAntes(ResultadoRegistro& r);
     bool escribir(ResultadoRegistro& r);
+    // The note's writes after its number, in their order.
+    void escribirNota();
     bool escribirPorConexion(ResultadoRegistro& r, const QList<kadmo::Connection*>& conexiones);
     void devolverEstado();
     void trasConfirmar(ResultadoRegistro& r);

@@ -1,6 +1,7 @@
 #include "client/install/esquema.h"
 
 #include "client/data/conexionconfig.h"
+#include "client/install/installation.h"
 #include "platform/data/connection.h"
 #include "platform/data/dberror.h"
 #include "platform/data/sqlscript.h"
@@ -16,27 +17,11 @@
 #include <memory>
 #include <stdexcept>
 
-static void initEsquemaResources()
-{
-    static const bool once = [] {
-        Q_INIT_RESOURCE(db);
-        return true;
-    }();
-    (void)once;
-}
-
 namespace Installation {
 
 namespace {
 
-QString guion(const QString& nombre)
-{
-    initEsquemaResources();
-    QFile f(QStringLiteral(":/db/%1.sql").arg(nombre));
-    if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QStringLiteral("Falta el guion de base de datos %1.").arg(nombre).toStdString());
-    return QString::fromUtf8(f.readAll());
-}
+QString guion(const QString& nombre) { return schemaScript(nombre); }
 
 QString nombreMejora(const QString& base, int version)
 {
@@ -145,7 +130,7 @@ const QString kFinanzas
 
 QList<int> versionesDeEsquema(const QString& base)
 {
-    initEsquemaResources();
+    useSchemaResources();
     QList<int> out;
     const QRegularExpression re(QStringLiteral("^%1_(\\d{3})\\.sql$").arg(QRegularExpression::escape(base)));
     for (const QString& f : QDir(QStringLiteral(":/db/upgrade")).entryList(QDir::Files))

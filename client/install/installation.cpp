@@ -34,9 +34,9 @@ static void initDbResources()
 
 namespace Installation {
 
-namespace {
+void useSchemaResources() { initDbResources(); }
 
-QString script(const QString& name)
+QString schemaScript(const QString& name)
 {
     initDbResources();
     QFile f(QStringLiteral(":/db/%1.sql").arg(name));
@@ -44,6 +44,10 @@ QString script(const QString& name)
         throw std::runtime_error(QStringLiteral("Falta el guion de base de datos %1.").arg(name).toStdString());
     return QString::fromUtf8(f.readAll());
 }
+
+namespace {
+
+QString script(const QString& name) { return schemaScript(name); }
 
 std::unique_ptr<kadmo::Connection> connect(const QString& file)
 {

@@ -58,6 +58,13 @@ QList<Usuario> create(const Options& options = {});
 // "finance", "registry" or "previous".
 QStringList schemaScripts(const QString& base);
 
+// Makes the schema scripts (":/db/…") readable: they are compiled into a static library.
+void useSchemaResources();
+
+// The text of one of the schema scripts (":/db/<name>.sql"); throws std::runtime_error when
+// it is missing.
+QString schemaScript(const QString& name);
+
 // Runs one of the schema scripts (":/db/<name>.sql") on a database file.
 void runScript(const QString& databaseFile, const QString& scriptName);
 
