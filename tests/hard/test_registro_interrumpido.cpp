@@ -259,7 +259,8 @@ private slots:
         QCOMPARE(kadmo::transactionsInLimbo(*m_clinica).size(), 1);
         // The repair of another workstation waits for the live one's side; let go on, the live
         // one commits, and the repair finds nothing left to undo.
-        ChildProcess reparar(QString::fromLatin1(kHijo), {m_inst->root(), QStringLiteral("reparar"), QStringLiteral("x")});
+        ChildProcess reparar(QString::fromLatin1(kHijo),
+                             {m_inst->root(), QStringLiteral("reparar"), QStringLiteral("x")});
         QVERIFY(reparar.start());
         // Its start already waits on the live side.
         QThread::msleep(3000);

@@ -108,8 +108,8 @@ int hijoSoloA(const QString& a, const QString& b)
     ISC_STATUS_ARRAY st;
     isc_db_handle h = ca->attachmentHandle();
     isc_tr_handle tr = 0;
-    static const char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
-                               isc_tpb_wait};
+    static const char tpb[]
+        = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_wait};
     isc_start_transaction(st, &tr, 1, &h, short(sizeof tpb), tpb);
     if (st[0] == 1 && st[1])
         return 2;
