@@ -674,14 +674,18 @@ private slots:
             call(*m_finance, "INSERTA_VW_RECIBOPAGO", publicar);
             QFAIL("a note was published twice");
         } catch (const DbError& e) {
-            QVERIFY2(e.message().contains(QLatin1String("ya está publicada")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QLatin1String("E_RECIBO_PUBLICADO")), qPrintable(e.message()));
         }
         QCOMPARE(published(6, 31), 1);
         QCOMPARE(scalar(*m_finance, "select fecha_hora from recibopago where num_caja = 6 and nota_vta = 31"), first);
-        QCOMPARE(scalar(*m_finance, "select status from recibopago where num_caja = 6 and nota_vta = 31").toString(),
+        QCOMPARE(scalar(*m_finance, "select status from recibopago where num_caja = 6 and nota_vta = 31")
+                     .toString()
+                     .trimmed(),
                  QStringLiteral("GE"));
         call(*m_finance, "CANCELARPAGO", nota);
-        QCOMPARE(scalar(*m_finance, "select status from recibopago where num_caja = 6 and nota_vta = 31").toString(),
+        QCOMPARE(scalar(*m_finance, "select status from recibopago where num_caja = 6 and nota_vta = 31")
+                     .toString()
+                     .trimmed(),
                  QStringLiteral("CA"));
         QVERIFY(
             !scalar(*m_finance, "select fecha_cancel from recibopago where num_caja = 6 and nota_vta = 31").isNull());

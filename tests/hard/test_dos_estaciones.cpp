@@ -142,7 +142,7 @@ private slots:
         const QSet<int> distintas(registradas.begin(), registradas.end());
         QCOMPARE(distintas.size(), registradas.size());
         // Both started on the same number, and neither was refused for it.
-        QCOMPARE(perdidas, 0);
+        QVERIFY2(perdidas == 0, qPrintable(estaciones[0]->errors().right(1500) + estaciones[1]->errors().right(1500)));
 
         // The numbers run on from where the box was, with no gap, and the counter follows.
         std::sort(registradas.begin(), registradas.end());
@@ -314,13 +314,19 @@ private slots:
     {
         QFETCH(int, estaciones);
         constexpr int kNotas = 10;
+        // Boxes of their own, whose counters only ever move on: a row run after another goes on
+        // from where its notes stopped.
         for (int k = 2; k <= 4; ++k) {
             QSqlQuery q(m_clinica->database());
-            q.exec(
-                QStringLiteral("update or insert into datoscaja (num_caja, nota_vta, nombre, campus) values (%1, %2, "
-                               "'CAJA %1', '1') matching (num_caja)")
-                    .arg(k)
-                    .arg(k * 100000));
+            QVERIFY(q.exec(QStringLiteral("insert into datoscaja (num_caja, nota_vta, nombre, campus) select %1, %2, "
+                                          "'CAJA %1', '1' from rdb$database where not exists (select 1 from "
+                                          "datoscaja where num_caja = %1)")
+                               .arg(k)
+                               .arg(k * 100000)));
+            QVERIFY(q.exec(QStringLiteral("update datoscaja set nota_vta = %2 where num_caja = %1 and (nota_vta is "
+                                          "null or nota_vta < %2)")
+                               .arg(k)
+                               .arg(k * 100000)));
         }
         double porSegundo[2] = {0, 0};
         for (int propias = 0; propias < 2; ++propias) {
@@ -341,7 +347,8 @@ private slots:
                 c->send("ya\n");
             for (auto& c : e) {
                 const QString fin = c->waitForLine(QStringLiteral("FIN"), 180000);
-                QVERIFY2(fin == QStringLiteral("FIN %1 0").arg(kNotas), qPrintable(c->lines().join('|') + c->errors()));
+                QVERIFY2(fin == QStringLiteral("FIN %1 0").arg(kNotas),
+                         qPrintable(c->errors().right(1500) + c->lines().join('|')));
                 QVERIFY(c->waitForExit(10000));
             }
             porSegundo[propias] = 1000.0 * estaciones * kNotas / double(std::max<qint64>(1, reloj.elapsed()));
