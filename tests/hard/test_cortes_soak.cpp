@@ -251,7 +251,8 @@ class TestCortesSoak : public QObject {
                                     .toUtf8());
                     }
                     const QString transacciones = QStringLiteral(
-                        "select 'transaccion', rdb$transaction_id, rdb$transaction_state from rdb$transactions");
+                        "select 'transaccion', rdb$transaction_id, rdb$transaction_state, rdb$transaction_description from "
+                        "rdb$transactions");
                     for (const QString& sql :
                          {QStringLiteral("select 'contador', nota_vta from datoscaja where num_caja = 1"),
                           QStringLiteral("select 'nota', nota_vta, importe_tot, status, rdb$record_version from "
