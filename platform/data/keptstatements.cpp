@@ -228,16 +228,23 @@ bool KeptStatements::callsRoutine(const QString& sql, Failure* failure)
     return namesIn(sql).intersects(m_routines);
 }
 
+// The statement kept for `sql`, made the most recently used; null when none is.
+KeptStatement* KeptStatements::cached(const QString& sql)
+{
+    const std::u16string key(reinterpret_cast<const char16_t*>(sql.utf16()), size_t(sql.size()));
+    auto it = m_bySql.find(key);
+    if (it == m_bySql.end())
+        return nullptr;
+    m_order.splice(m_order.begin(), m_order, it->second);
+    return m_order.front().get();
+}
+
 KeptStatement* KeptStatements::statement(const QString& sql, Failure* failure)
 {
     if (m_kind != Kind::LookUps)
         return nullptr;
-    const std::u16string key(reinterpret_cast<const char16_t*>(sql.utf16()), size_t(sql.size()));
-    auto it = m_bySql.find(key);
-    if (it != m_bySql.end()) {
-        m_order.splice(m_order.begin(), m_order, it->second);
-        return m_order.front().get();
-    }
+    if (KeptStatement* kept = cached(sql))
+        return kept;
     if (!ensureTransaction(failure))
         return nullptr;
     auto st = std::make_unique<KeptStatement>(*this, sql);
@@ -250,12 +257,8 @@ KeptStatement* KeptStatements::statement(const QString& sql, unsigned transactio
 {
     if (m_kind != Kind::AnyStatement)
         return nullptr;
-    const std::u16string key(reinterpret_cast<const char16_t*>(sql.utf16()), size_t(sql.size()));
-    auto it = m_bySql.find(key);
-    if (it != m_bySql.end()) {
-        m_order.splice(m_order.begin(), m_order, it->second);
-        return m_order.front().get();
-    }
+    if (KeptStatement* kept = cached(sql))
+        return kept;
     auto st = std::make_unique<KeptStatement>(*this, sql);
     if (!st->prepare(failure, transaction))
         return nullptr;

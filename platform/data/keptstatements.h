@@ -71,6 +71,7 @@ private:
     bool callsRoutine(const QString& sql, Failure* failure);
 
     KeptStatement* keep(std::unique_ptr<KeptStatement> st);
+    KeptStatement* cached(const QString& sql);
 
     unsigned m_attachment;
     unsigned m_transaction = 0;

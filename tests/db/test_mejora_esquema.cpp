@@ -5,6 +5,7 @@
 // same tables, columns, keys, indexes, procedures, triggers and exceptions as databases made
 // new, keep their rows, have the suffixes of the patients already there, and give the
 // client's account its rights on what is new.
+#include "queryrows.h"
 #include "testmain.h"
 
 #include "client/data/busquedanombres.h"
@@ -44,21 +45,7 @@ std::unique_ptr<kadmo::Connection> conexion(const QString& archivo)
     return c;
 }
 
-QStringList filas(kadmo::Connection& c, const QString& sql)
-{
-    QSqlQuery q(c.database());
-    q.setForwardOnly(true);
-    if (!q.exec(sql))
-        return {QStringLiteral("ERROR: ") + q.lastError().text() + QStringLiteral(" | ") + sql};
-    QStringList out;
-    while (q.next()) {
-        QStringList cols;
-        for (int i = 0; i < q.record().count(); ++i)
-            cols << (q.isNull(i) ? QStringLiteral("<null>") : q.value(i).toString().trimmed());
-        out << cols.join(QLatin1Char('|'));
-    }
-    return out;
-}
+QStringList filas(kadmo::Connection& c, const QString& sql) { return kadmo::test::queryRows(c.database(), sql); }
 
 // What a database is made of, one line a fact, names the engine gives by itself left out.
 QStringList estructura(const QString& archivo)
