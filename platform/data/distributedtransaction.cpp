@@ -213,14 +213,16 @@ void DistributedTransaction::commit()
     if (failed(status)) {
         const DbError e = errorOf(QStringLiteral("No se supo si la transacción se confirmó"), status);
         m_uncertain = true;
+        // A side still held by a live attachment would wait there for good: the attachments
+        // go first, which leaves it in limbo for the resolution; only then is the handle let
+        // go, since a transaction the client library lets go of on a live attachment may be
+        // rolled back there.
+        for (Connection* c : m_connections)
+            c->dropAttachment();
         ISC_STATUS_ARRAY ignored;
         fb_disconnect_transaction(ignored, &tr);
         m_handle = 0;
         m_prepared = false;
-        // A side still held by a live attachment would wait there for good: the attachments
-        // go, which leaves it in limbo for the resolution.
-        for (Connection* c : m_connections)
-            c->dropAttachment();
         leave();
         throw e;
     }

@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtDebug>
@@ -189,13 +190,6 @@ State settledState(Connection& c, qint64 id, State inventory, bool before)
     return inventory;
 }
 
-void release(unsigned handle)
-{
-    ISC_STATUS_ARRAY status;
-    isc_tr_handle tr = handle;
-    fb_disconnect_transaction(status, &tr);
-}
-
 bool finish(unsigned handle, bool commit, QString* why)
 {
     ISC_STATUS_ARRAY status;
@@ -206,11 +200,59 @@ bool finish(unsigned handle, bool commit, QString* why)
         isc_rollback_transaction(status, &tr);
     if (failed(status)) {
         *why = textOf(status);
-        release(handle);
         return false;
     }
     return true;
 }
+
+// The attachments sides are taken over on, one per database, apart from the connections'
+// own. A side taken over and not finished is handed back by ending its attachment: the engine
+// then leaves it in limbo. Letting go of the transaction alone is no hand-back: through a
+// server the client library rolls a transaction it lets go of back, under whichever
+// workstation still holds it or whatever the other sides did.
+class Takeovers {
+public:
+    Takeovers() = default;
+    ~Takeovers() { handBack(); }
+    Takeovers(const Takeovers&) = delete;
+    Takeovers& operator=(const Takeovers&) = delete;
+
+    // Throws DbError when the database cannot be reached.
+    unsigned attachmentFor(Connection& c)
+    {
+        auto it = m_names.constFind(&c);
+        if (it == m_names.constEnd()) {
+            static int serial = 0;
+            const QString name = QStringLiteral("%1#limbo%2").arg(c.name()).arg(++serial);
+            QSqlDatabase db = QSqlDatabase::cloneDatabase(c.database(), name);
+            m_names.insert(&c, name);
+            if (!db.open())
+                throw DbError::fromDriver(db.lastError().text());
+            it = m_names.constFind(&c);
+        }
+        QSqlDatabase db = QSqlDatabase::database(it.value(), false);
+        const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+        if (!handle.isValid() || handle.metaType() != QMetaType::fromType<isc_db_handle>())
+            throw DbError(QStringLiteral("No se pudo obtener la conexión de %1.").arg(c.name()));
+        return handle.value<isc_db_handle>();
+    }
+
+    void handBack()
+    {
+        for (const QString& name : std::as_const(m_names)) {
+            {
+                QSqlDatabase db = QSqlDatabase::database(name, false);
+                if (db.isOpen())
+                    db.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+        }
+        m_names.clear();
+    }
+
+private:
+    QHash<Connection*, QString> m_names;
+};
 
 } // namespace
 
@@ -352,25 +394,16 @@ QList<LimboResolution> resolveLimboOnce(const QList<Connection*>& firebird)
             r.database = c->name();
             r.transaction = id;
             r.decision = ++decision;
+            // What is taken over here and not finished goes back to the engine, in limbo,
+            // whatever stops this resolution: held by this process it would look active.
+            Takeovers tomadas;
             unsigned own = 0;
             QString why;
-            const State mine = reconnect(c->attachmentHandle(), id, &own, &why);
+            const State mine = reconnect(tomadas.attachmentFor(*c), id, &own, &why);
             if (mine != State::Limbo) {
                 // Resolved meanwhile by another workstation, or taken back by its process.
                 continue;
             }
-            // A side taken over here and not finished is handed back to the engine, in limbo,
-            // whatever stops this resolution: held by this attachment it would look active.
-            struct Tomadas {
-                std::vector<unsigned> handles;
-                ~Tomadas()
-                {
-                    for (unsigned h : handles)
-                        if (h)
-                            release(h);
-                }
-            } tomadas;
-            tomadas.handles.push_back(own);
             // Where the other sides are. A read that fails decides nothing: the side is let go
             // and the failure reported.
             QByteArray description;
@@ -427,16 +460,15 @@ QList<LimboResolution> resolveLimboOnce(const QList<Connection*>& firebird)
                         deadLimbo.insert(at, transactionsInLimbo(*at));
                     const bool gone = deadLimbo.value(at).contains(side.transaction);
                     QString otherWhy;
-                    o.state = reconnect(at->attachmentHandle(), side.transaction, &o.handle, &otherWhy);
+                    o.state = reconnect(tomadas.attachmentFor(*at), side.transaction, &o.handle, &otherWhy);
                     if (o.state == State::Limbo && !gone) {
-                        release(o.handle);
+                        // Left alone: handed back with the rest when this side is left.
                         o.handle = 0;
                         o.state = State::Active;
                         otherWhy = QStringLiteral("la estación que la hizo sigue confirmándola");
                     } else if (o.state == State::Committed || o.state == State::RolledBack) {
                         o.state = settledState(*at, side.transaction, o.state, ownIndex >= 0 && i < ownIndex);
                     }
-                    tomadas.handles.push_back(o.handle);
                     if (o.state == State::Committed)
                         anyCommitted = true;
                     else if (o.state == State::Active || o.state == State::Unknown) {
@@ -452,8 +484,7 @@ QList<LimboResolution> resolveLimboOnce(const QList<Connection*>& firebird)
                 done << r;
                 continue;
             }
-            // From here each side is finished (or handed back by finish itself).
-            tomadas.handles.clear();
+            // From here each side is finished, or handed back when that fails.
             QString finishWhy;
             if (!finish(own, commit, &finishWhy)) {
                 r.action = LimboResolution::Action::Left;

@@ -3,6 +3,7 @@
 // prepared by a process killed between the phases is found and resolved as the other side
 // went; and nothing read from the engine while a read failed is kept as if it had been read.
 #include "childprocess.h"
+#include "firebirdserver.h"
 #include "sharedembedded.h"
 #include "testmain.h"
 
@@ -45,10 +46,11 @@ end^
 set term ;^
 )";
 
-std::unique_ptr<Connection> conexion(const QString& nombre, const QString& path)
+std::unique_ptr<Connection> conexion(const QString& nombre, const QString& path,
+                                     const QString& password = QStringLiteral("masterkey"))
 {
     auto c = std::make_unique<Connection>(nombre, DriverKind::Firebird);
-    c->setParams({"Database=" + path, "User_Name=SYSDBA", "Password=masterkey"});
+    c->setParams({"Database=" + path, "User_Name=SYSDBA", "Password=" + password});
     return c;
 }
 
@@ -71,10 +73,10 @@ void ejecutar(Connection& c, const QString& sql)
 }
 
 // The child: the same change on both databases, prepared, and then it waits to be killed.
-int hijo(const QString& a, const QString& b, const QString& sql)
+int hijo(const QString& a, const QString& b, const QString& sql, const QString& password)
 {
-    auto ca = conexion(QStringLiteral("a"), a);
-    auto cb = conexion(QStringLiteral("b"), b);
+    auto ca = conexion(QStringLiteral("a"), a, password);
+    auto cb = conexion(QStringLiteral("b"), b, password);
     DistributedTransaction t({ca.get(), cb.get()});
     t.start();
     ejecutar(*ca, sql);
@@ -376,6 +378,50 @@ private slots:
         QCOMPARE(suma.paramByName(QStringLiteral("TOTAL")).value().toInt(), 1);
     }
 
+    // Through a server: a side that a resolution takes over and cannot decide (the other
+    // database is not among its connections) is handed back still in limbo, not undone: the
+    // client library rolls a taken-over transaction back when it is merely let go.
+    void unLadoTomadoSeDevuelveEnLimbo()
+    {
+        const QString reason = test::FirebirdServer::unavailableReason();
+        if (!reason.isEmpty())
+            QSKIP(qPrintable(reason));
+        QTemporaryDir carpeta;
+        const QString a = carpeta.filePath(QStringLiteral("sa.fdb"));
+        const QString b = carpeta.filePath(QStringLiteral("sb.fdb"));
+        for (const QString& p : {a, b}) {
+            createFirebirdDatabase(p, "SYSDBA", "masterkey");
+            auto c = conexion(QStringLiteral("preparar"), p);
+            runSqlScript(*c, kScript);
+        }
+        test::FirebirdServer server;
+        test::FirebirdServer::shareWithServer(carpeta.path());
+        QString why;
+        QVERIFY2(server.start(&why), qPrintable(why));
+        const QStringList urls{server.url(a), server.url(b)};
+        test::ChildProcess child(QCoreApplication::applicationFilePath(),
+                                 {QStringLiteral("--hijo"), urls.at(0), urls.at(1),
+                                  QStringLiteral("update t set v = 400 where id = 1"), server.password()});
+        QVERIFY(child.start());
+        QVERIFY2(!child.waitForLine(QStringLiteral("PREPARADA "), 60000).isEmpty(), qPrintable(child.errors()));
+        child.killHard();
+        auto sa = conexion(QStringLiteral("sa"), urls.at(0), server.password());
+        auto sb = conexion(QStringLiteral("sb"), urls.at(1), server.password());
+        QCOMPARE(transactionsInLimbo(*sa).size(), 1);
+        for (int vez = 0; vez < 2; ++vez) {
+            const QList<LimboResolution> solo = resolveLimbo({sa.get()});
+            QCOMPARE(solo.size(), 1);
+            QCOMPARE(int(solo.first().action), int(LimboResolution::Action::Left));
+            QCOMPARE(transactionsInLimbo(*sa).size(), 1);
+        }
+        const QList<LimboResolution> ambas = resolveLimbo({sa.get(), sb.get()});
+        QCOMPARE(ambas.size(), 2);
+        for (const LimboResolution& r : ambas)
+            QCOMPARE(int(r.action), int(LimboResolution::Action::RolledBack));
+        QCOMPARE(valor(*sa), 0);
+        QCOMPARE(valor(*sb), 0);
+    }
+
     void cleanupTestCase()
     {
         m_ca.reset();
@@ -386,9 +432,10 @@ private slots:
 int main(int argc, char** argv)
 {
     kadmo::test::prepareTestEnvironment();
-    if (argc == 5 && QByteArray(argv[1]) == "--hijo") {
+    if ((argc == 5 || argc == 6) && QByteArray(argv[1]) == "--hijo") {
         QCoreApplication app(argc, argv);
-        return hijo(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
+        return hijo(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]),
+                    argc == 6 ? QString::fromLocal8Bit(argv[5]) : QStringLiteral("masterkey"));
     }
     if (argc == 4 && QByteArray(argv[1]) == "--solo-a") {
         QCoreApplication app(argc, argv);
