@@ -113,7 +113,7 @@ DesenlaceOperacion enUnaTransaccion(const QList<kadmo::Connection*>& conexiones,
             if (esLimbo(e) && !limboResuelto) {
                 limboResuelto = true;
                 try {
-                    kadmo::resolveLimbo(conexiones);
+                    kadmo::resolveLimbo(conexiones, kEsperaLectura);
                 } catch (const std::exception& e2) {
                     qWarning().noquote() << "Resolver las transacciones en limbo:" << e2.what();
                 }
@@ -131,11 +131,11 @@ DesenlaceOperacion enUnaTransaccion(const QList<kadmo::Connection*>& conexiones,
     }
 }
 
-QStringList resolverOperacionesInterrumpidas(const QList<kadmo::Connection*>& conexiones)
+QStringList resolverOperacionesInterrumpidas(const QList<kadmo::Connection*>& conexiones, int esperaMs)
 {
     // Counted by operation: the sides of one transaction are resolved together.
     QSet<int> completadas, deshechas, pendientes;
-    for (const kadmo::LimboResolution& r : kadmo::resolveLimbo(conexiones)) {
+    for (const kadmo::LimboResolution& r : kadmo::resolveLimbo(conexiones, esperaMs)) {
         switch (r.action) {
         case kadmo::LimboResolution::Action::Committed:
             completadas << r.decision;
@@ -177,7 +177,7 @@ void instalarResolucionDeLimbo()
         for (kadmo::Connection* c : conexiones)
             if (c->kind() != kadmo::DriverKind::Firebird)
                 return;
-        resolverOperacionesInterrumpidas(conexiones);
+        resolverOperacionesInterrumpidas(conexiones, kEsperaLectura);
     });
 }
 
@@ -191,7 +191,7 @@ void resolverAlIniciar()
             return;
     QStringList lineas;
     try {
-        lineas = resolverOperacionesInterrumpidas(conexiones);
+        lineas = resolverOperacionesInterrumpidas(conexiones, kEsperaAlIniciar);
     } catch (const std::exception& e) {
         qWarning().noquote() << "Al iniciar, no se pudieron resolver las operaciones de caja interrumpidas:"
                              << e.what();

@@ -44,8 +44,16 @@ DesenlaceOperacion enUnaTransaccion(const QList<kadmo::Connection*>& conexiones,
                                     const std::function<void()>& devolver);
 
 // Resolves what interrupted operations left in limbo on `conexiones` and says what was done,
-// one line each, in the cashier's words; empty when there was nothing.
-QStringList resolverOperacionesInterrumpidas(const QList<kadmo::Connection*>& conexiones);
+// one line each, in the cashier's words; empty when there was nothing. What waits for another
+// workstation still confirming its operation is asked again for up to `esperaMs`.
+QStringList resolverOperacionesInterrumpidas(const QList<kadmo::Connection*>& conexiones, int esperaMs = 0);
+
+// How long each road waits for a workstation between the two phases of its commit (a moment,
+// unless that workstation hangs there): the repair, a statement that met one of its rows, and
+// the client's start.
+constexpr int kEsperaReparacion = 15000;
+constexpr int kEsperaLectura = 10000;
+constexpr int kEsperaAlIniciar = 3000;
 
 // From then on, a statement outside any transaction that meets a row of an operation left in
 // limbo resolves the cashier's interrupted operations and runs once more.

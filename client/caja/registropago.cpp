@@ -471,6 +471,7 @@ bool RegistroPago::escribir(ResultadoRegistro& r)
         return escribirPorConexion(r, conexiones);
 
     const QString intento = nuevaOperacion();
+    r.operacion = intento;
     QElapsedTimer reloj;
     reloj.start();
     bool numeroTomado = false;

@@ -220,6 +220,9 @@ struct ResultadoRegistro {
     QString detalle;       // why it failed, for the log
     bool impreso = false;  // the print callback ran without failing
     bool incierto = false; // the commit lost its answer and its outcome could not be learnt
+    // The id the attempt wrote with its rows (operacionescaja), whatever its outcome: what
+    // tells this attempt's note from another one that took the same number.
+    QString operacion;
 };
 
 // The registering path of "&Registrar Información" (after the payment-form dialog).

@@ -330,7 +330,7 @@ ResultadoReparacion repararRecibos(int caja, const QString& campus, int ultima, 
         // An operation of the cashier interrupted between the two phases of its commit holds
         // its rows until it is completed or undone.
         try {
-            const QStringList resueltas = resolverOperacionesInterrumpidas(conexionesDeCaja());
+            const QStringList resueltas = resolverOperacionesInterrumpidas(conexionesDeCaja(), kEsperaReparacion);
             if (!resueltas.isEmpty()) {
                 Messages::information(resueltas.join(QLatin1Char('\n')), kCaptionReparacion);
             }

@@ -3,11 +3,13 @@
 #include "platform/data/connection.h"
 #include "platform/data/dberror.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QtDebug>
 
 #include <ibase.h>
@@ -320,6 +322,44 @@ QList<qint64> transactionsInLimbo(Connection& connection)
 
 namespace {
 
+// The prepared sides of this database's transactions that no attachment holds any more: their
+// workstation is gone, and only a resolution can end them. The engine's own list of
+// transactions in limbo waits on every side still held by a live attachment, for as long as
+// that workstation takes (for good if it hangs between its phases, or until the server notices
+// a workstation that lost its power): this one asks the prepared sides' records and the
+// engine's monitoring, and waits on nothing. The monitoring shows the attachments of the
+// account the workstations share (every attachment, for the database's owner).
+QList<qint64> abandonedSides(Connection& c)
+{
+    QList<qint64> ids;
+    QSqlQuery q(c.database());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("select t.rdb$transaction_id from rdb$transactions t where t.rdb$transaction_state = 1 "
+                               "and not exists (select 1 from mon$transactions m where m.mon$transaction_id = "
+                               "t.rdb$transaction_id) order by 1")))
+        throw DbError::fromDriver(q.lastError().text());
+    while (q.next())
+        ids << q.value(0).toLongLong();
+    if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError)
+        throw DbError::fromDriver(q.lastError().text());
+    return ids;
+}
+
+bool heldByAnAttachment(Connection& c, qint64 id)
+{
+    QSqlQuery q(c.database());
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("select 1 from mon$transactions where mon$transaction_id = ?")))
+        throw DbError::fromDriver(q.lastError().text());
+    q.addBindValue(id);
+    if (!q.exec())
+        throw DbError::fromDriver(q.lastError().text());
+    const bool held = q.next();
+    if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError)
+        throw DbError::fromDriver(q.lastError().text());
+    return held;
+}
+
 // A connection the network dropped answers nothing until it is opened again; the resolution
 // runs when something failed, which is when that is most likely.
 void reopenIfLost(Connection& c)
@@ -343,14 +383,10 @@ QList<LimboResolution> resolveLimboOnce(const QList<Connection*>& firebird);
 
 } // namespace
 
-QList<LimboResolution> resolveLimbo(const QList<Connection*>& connections)
+namespace {
+
+QList<LimboResolution> resolveLimboPass(const QList<Connection*>& firebird)
 {
-    QList<Connection*> firebird;
-    for (Connection* c : connections)
-        if (c && c->kind() == DriverKind::Firebird && !firebird.contains(c))
-            firebird << c;
-    if (firebird.isEmpty())
-        return {};
     for (int attempt = 0;; ++attempt) {
         for (Connection* c : firebird)
             reopenIfLost(*c);
@@ -362,6 +398,43 @@ QList<LimboResolution> resolveLimbo(const QList<Connection*>& connections)
             if (attempt >= 2 || !Connection::lostAttachment(e.message()))
                 throw;
         }
+    }
+}
+
+} // namespace
+
+QList<LimboResolution> resolveLimbo(const QList<Connection*>& connections, int waitForLiveMs)
+{
+    QList<Connection*> firebird;
+    for (Connection* c : connections)
+        if (c && c->kind() == DriverKind::Firebird && !firebird.contains(c))
+            firebird << c;
+    if (firebird.isEmpty())
+        return {};
+    QElapsedTimer clock;
+    clock.start();
+    QList<LimboResolution> done;
+    int decisions = 0;
+    for (;;) {
+        QList<LimboResolution> left;
+        bool waiting = false;
+        int last = decisions;
+        for (LimboResolution r : resolveLimboPass(firebird)) {
+            r.decision += decisions;
+            last = std::max(last, r.decision);
+            if (r.action != LimboResolution::Action::Left) {
+                done << r;
+                continue;
+            }
+            waiting = waiting || r.heldByALiveWorkstation;
+            left << r;
+        }
+        decisions = last;
+        // A workstation between the two phases of its commit is done in a moment: what waits
+        // for it is asked again until it is, or until the caller's bound.
+        if (!waiting || clock.elapsed() >= waitForLiveMs)
+            return done + left;
+        QThread::msleep(100);
     }
 }
 
@@ -385,11 +458,8 @@ QList<LimboResolution> resolveLimboOnce(const QList<Connection*>& firebird)
     };
 
     int decision = 0;
-    QHash<Connection*, QList<qint64>> deadLimbo;
     for (Connection* c : firebird) {
-        const QList<qint64> inLimbo = transactionsInLimbo(*c);
-        deadLimbo.insert(c, inLimbo);
-        for (qint64 id : inLimbo) {
+        for (qint64 id : abandonedSides(*c)) {
             LimboResolution r;
             r.database = c->name();
             r.transaction = id;
@@ -453,12 +523,9 @@ QList<LimboResolution> resolveLimboOnce(const QList<Connection*>& firebird)
                     undecided = true;
                     r.why = QStringLiteral("la base de datos %1 no está entre las conexiones").arg(side.path);
                 } else {
-                    // The engine lists in limbo only the sides whose workstation is gone; it hands
-                    // over a side still held by a live one too, which would then be finished
-                    // under it while it commits the rest.
-                    if (!deadLimbo.contains(at))
-                        deadLimbo.insert(at, transactionsInLimbo(*at));
-                    const bool gone = deadLimbo.value(at).contains(side.transaction);
+                    // The engine hands over a side still held by a live workstation too, which
+                    // would then be finished under it while it commits the rest.
+                    const bool gone = !heldByAnAttachment(*at, side.transaction);
                     QString otherWhy;
                     o.state = reconnect(tomadas.attachmentFor(*at), side.transaction, &o.handle, &otherWhy);
                     if (o.state == State::Limbo && !gone) {
@@ -474,6 +541,8 @@ QList<LimboResolution> resolveLimboOnce(const QList<Connection*>& firebird)
                     else if (o.state == State::Active || o.state == State::Unknown) {
                         undecided = true;
                         r.why = otherWhy;
+                        if (o.state == State::Active)
+                            r.heldByALiveWorkstation = true;
                     }
                 }
                 others.push_back(o);

@@ -17,6 +17,8 @@ class Connection;
 //     ended, or ended without anybody committing);
 //   - left as it is, when a side is still held by a live process or its database is not
 //     one of the connections given: a later resolution decides it.
+// Only sides no attachment holds are taken up, and nothing waits on a workstation that still
+// holds one: a side held between the phases of a live workstation's commit is left to it.
 struct LimboResolution {
     enum class Action { Committed, RolledBack, Left };
     QString database; // the connection's name
@@ -24,13 +26,20 @@ struct LimboResolution {
     Action action = Action::Left;
     QString why;      // for the log, when it was left
     int decision = 0; // the sides of one transaction resolved together share it
+    // Left because another of its sides is still held by a live workstation (between the
+    // phases of its commit): a moment later it can be decided.
+    bool heldByALiveWorkstation = false;
 };
 
 // Resolves the transactions in limbo on every one of `connections` (open Firebird ones; the
-// others are passed over) by the rule above. Throws DbError when a database cannot be read.
-QList<LimboResolution> resolveLimbo(const QList<Connection*>& connections);
+// others are passed over) by the rule above. A side left only because a live workstation
+// still holds another side is tried again for up to `waitForLiveMs`. Throws DbError when a
+// database cannot be read.
+QList<LimboResolution> resolveLimbo(const QList<Connection*>& connections, int waitForLiveMs = 0);
 
-// The transactions in limbo on one database (its numbers), without touching them.
+// The transactions in limbo on one database (its numbers), without touching them, as the
+// engine lists them: it waits on every side still held by a live attachment until that one
+// ends it, so the resolution itself does not use it.
 QList<qint64> transactionsInLimbo(Connection& connection);
 
 // What the program does when a statement of its own (outside any transaction of the

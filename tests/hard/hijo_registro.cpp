@@ -7,6 +7,8 @@
 //   REGISTRADO <nota> <importe> a note registered, with its amount
 //   FALLIDO <nota> <mensaje>   a note refused or rolled back, with the cashier's message
 //   INCIERTO <nota> <mensaje>  the commit lost its answer and its outcome could not be learnt
+//   OPERACION <id> <nota>      before each of the three above: the id its attempt wrote with
+//                              its rows (the note's number is the window's when it failed)
 //   REPARADO <mensajes>        the incomplete-receipts repair of box 1 ran, with what it said
 //   PASO imprimir <nota>       the note is committed and its receipt would print now
 //   CANCELADA <nota>           a note cancelled
@@ -240,7 +242,15 @@ int main(int argc, char** argv)
         return importar(args.at(3), args.at(4), args.at(5), pausaFinal);
     if (modo == QLatin1String("reparar")) {
         const int antes = mensajes.count();
-        caja::repararRecibos(1, QStringLiteral("LRV"), caja::ultimaNota(1), true);
+        // As the window does, the last note is read when it is shown: a failure there is told
+        // and the repair still runs.
+        int ultima = 0;
+        try {
+            ultima = caja::ultimaNota(1);
+        } catch (const std::exception& e) {
+            linea(QStringLiteral("SINLEER %1").arg(QString::fromUtf8(e.what()).replace(QLatin1Char('\n'), ' ')));
+        }
+        caja::repararRecibos(1, QStringLiteral("LRV"), ultima, true);
         linea(QStringLiteral("REPARADO ") + enUnaLinea(mensajes.texts().mid(antes)));
         return 0;
     }
@@ -279,6 +289,8 @@ int main(int argc, char** argv)
         }
         const int mostrados = mensajes.count();
         const caja::ResultadoRegistro r = caja::registrarNota(n, acciones);
+        if (!r.operacion.isEmpty())
+            linea(QStringLiteral("OPERACION %1 %2").arg(r.operacion).arg(r.nota));
         if (r.registrado) {
             ++registradas;
             if (despues >= 0)

@@ -114,6 +114,7 @@ struct Dicho {
     QMap<int, QString> registradas; // note -> amount
     QSet<int> fallidas;
     QSet<int> inciertas;
+    QStringList operacionesFallidas; // the ids the failed attempts wrote with their rows
 };
 
 } // namespace
@@ -134,15 +135,23 @@ class TestCortesSoak : public QObject {
 
     static void leer(const ChildProcess& e, Dicho& d)
     {
+        QString operacion;
         for (const QString& l : e.lines()) {
             const int n = l.section(' ', 1, 1).toInt();
+            if (l.startsWith(QLatin1String("OPERACION "))) {
+                operacion = l.section(' ', 1, 1);
+                continue;
+            }
             if (l.startsWith(QLatin1String("REGISTRADO "))) {
                 d.registradas.insert(n, l.section(' ', 2, 2));
             } else if (l.startsWith(QLatin1String("FALLIDO "))) {
                 d.fallidas << n;
+                if (!operacion.isEmpty())
+                    d.operacionesFallidas << operacion;
             } else if (l.startsWith(QLatin1String("INCIERTO "))) {
                 d.inciertas << n;
             }
+            operacion.clear();
         }
     }
 
@@ -234,51 +243,53 @@ class TestCortesSoak : public QObject {
         QCOMPARE(cortador.cortesPendientes(), 0);
         const int hechos = cortador.cortesHechos();
 
+        // What every workstation said and logged, whole, and what the databases hold, for
+        // whoever looks into a failure; removed when the run passes.
+        const QString volcado = QDir::temp().filePath(QStringLiteral("kadmo-soak-%1.log").arg(semilla));
+        auto volcar = [&] {
+            QFile f(volcado);
+            if (!f.open(QIODevice::WriteOnly))
+                return;
+            for (int j = 0; j < estaciones; ++j) {
+                f.write(QStringLiteral("##### estación %1\n").arg(j + 1).toUtf8());
+                f.write(historia[size_t(j)].toUtf8());
+                f.write((QStringLiteral("=== proceso vivo\n") + vivas[size_t(j)]->lines().join('\n')
+                         + QStringLiteral("\n---\n") + vivas[size_t(j)]->errors())
+                            .toUtf8());
+            }
+            const QString transacciones = QStringLiteral(
+                "select 'transaccion', rdb$transaction_id, rdb$transaction_state, rdb$transaction_description from "
+                "rdb$transactions");
+            for (const QString& sql :
+                 {QStringLiteral("select 'contador', nota_vta from datoscaja where num_caja = 1"),
+                  QStringLiteral("select 'nota', nota_vta, importe_tot, status, rdb$record_version from "
+                                 "registrovtas where num_caja = 1 order by 2"),
+                  QStringLiteral("select 'operacion', nota_vta, tipo, id from operacionescaja order by 2"),
+                  transacciones})
+                f.write((QStringLiteral("\n") + kadmo::test::queryRows(clinica->database(), sql).join('\n')).toUtf8());
+            for (const QString& sql : {QStringLiteral("select 'copia', nota_vta, status, rdb$record_version from "
+                                                      "recibopago where num_caja = 1 order by 2"),
+                                       transacciones})
+                f.write(
+                    (QStringLiteral("\nfinanzas ") + kadmo::test::queryRows(finanzas->database(), sql).join('\n'))
+                        .toUtf8());
+        };
+        const QString dondeVer = QStringLiteral("; lo que dijo cada estación está en ") + volcado;
+
         // No workstation is left unable to register: each registers two more after the cuts.
         QFile(parar).open(QIODevice::WriteOnly);
         for (int k = 0; k < estaciones; ++k) {
             ChildProcess& e = *vivas[size_t(k)];
             const bool fin = !e.waitForLine(QStringLiteral("FIN"), 180000).isEmpty();
-            if (!fin) {
-                // What every workstation said and logged, whole, and what the databases hold.
-                QFile f(QDir::temp().filePath(QStringLiteral("kadmo-soak-%1-%2.log").arg(semilla).arg(k)));
-                if (f.open(QIODevice::WriteOnly)) {
-                    for (int j = 0; j < estaciones; ++j) {
-                        f.write(QStringLiteral("##### estación %1\n").arg(j + 1).toUtf8());
-                        f.write(historia[size_t(j)].toUtf8());
-                        f.write((QStringLiteral("=== proceso vivo\n") + vivas[size_t(j)]->lines().join('\n')
-                                 + QStringLiteral("\n---\n") + vivas[size_t(j)]->errors())
-                                    .toUtf8());
-                    }
-                    const QString transacciones = QStringLiteral(
-                        "select 'transaccion', rdb$transaction_id, rdb$transaction_state, rdb$transaction_description from "
-                        "rdb$transactions");
-                    for (const QString& sql :
-                         {QStringLiteral("select 'contador', nota_vta from datoscaja where num_caja = 1"),
-                          QStringLiteral("select 'nota', nota_vta, importe_tot, status, rdb$record_version from "
-                                         "registrovtas where num_caja = 1 order by 2"),
-                          QStringLiteral("select 'operacion', nota_vta, tipo, id from operacionescaja order by 2"),
-                          transacciones})
-                        f.write((QStringLiteral("\n") + kadmo::test::queryRows(clinica->database(), sql).join('\n'))
-                                    .toUtf8());
-                    for (const QString& sql :
-                         {QStringLiteral("select 'copia', nota_vta, status, rdb$record_version from recibopago where "
-                                         "num_caja = 1 order by 2"),
-                          transacciones})
-                        f.write((QStringLiteral("\nfinanzas ")
-                                 + kadmo::test::queryRows(finanzas->database(), sql).join('\n'))
-                                    .toUtf8());
-                }
-            }
-            QVERIFY2(fin, qPrintable(QStringLiteral("la estación %1 no terminó; lo que dijo está en %2")
-                                         .arg(k + 1)
-                                         .arg(QDir::temp().filePath(
-                                             QStringLiteral("kadmo-soak-%1-%2.log").arg(semilla).arg(k)))));
+            if (!fin)
+                volcar();
+            QVERIFY2(fin, qPrintable(QStringLiteral("la estación %1 no terminó").arg(k + 1) + dondeVer));
             QVERIFY(e.waitForExit(10000));
             leer(e, dicho[size_t(k)]);
             // The process stops once it has registered two notes after the cuts ended.
             QVERIFY2(e.lines().filter(QStringLiteral("REGISTRADO ")).size() >= 2, qPrintable(e.lines().join('|')));
         }
+        volcar();
 
         // What each said, against both databases, read directly.
         QMap<int, QString> importes; // clinic: note -> amount, status
@@ -299,29 +310,39 @@ class TestCortesSoak : public QObject {
             for (auto it = d.registradas.constBegin(); it != d.registradas.constEnd(); ++it) {
                 const int n = it.key();
                 QVERIFY2(!registradas.contains(n),
-                         qPrintable(QStringLiteral("la nota %1 se dijo registrada dos veces").arg(n)));
+                         qPrintable(QStringLiteral("la nota %1 se dijo registrada dos veces").arg(n) + dondeVer));
                 registradas << n;
-                QVERIFY2(importes.contains(n), qPrintable(QStringLiteral("la nota %1 se dijo registrada").arg(n)));
+                QVERIFY2(importes.contains(n),
+                         qPrintable(QStringLiteral("la nota %1 se dijo registrada").arg(n) + dondeVer));
                 const double esperado = it.value().toDouble();
                 QVERIFY2(qAbs(importes.value(n).section('|', 0, 0).toDouble() - esperado) < 0.001,
                          qPrintable(QStringLiteral("la nota %1 tiene %2, y la estación %3 registró %4")
                                         .arg(n)
                                         .arg(importes.value(n))
                                         .arg(k + 1)
-                                        .arg(it.value())));
-                QVERIFY2(enFinanzas.contains(n), qPrintable(QStringLiteral("la nota %1 no llegó a Finanzas").arg(n)));
+                                        .arg(it.value())
+                                    + dondeVer));
+                QVERIFY2(enFinanzas.contains(n),
+                         qPrintable(QStringLiteral("la nota %1 no llegó a Finanzas").arg(n) + dondeVer));
             }
             fallidas += int(d.fallidas.size());
             inciertas += int(d.inciertas.size());
         }
+        // A failed attempt left nothing: its number is the window's, which another attempt may
+        // have taken (and a workstation killed after its commit never said so), so the attempt
+        // is known by the id it wrote with its rows. Both databases change together or not at
+        // all, which the agreement after the repair shows for finance.
         for (int k = 0; k < estaciones; ++k)
-            for (int n : dicho[size_t(k)].fallidas) {
-                if (registradas.contains(n))
-                    continue; // the number was taken again, by the retry or another workstation
-                QVERIFY2(!importes.contains(n), qPrintable(QStringLiteral("la nota %1 se dijo fallida").arg(n)));
-                QVERIFY2(!enFinanzas.contains(n),
-                         qPrintable(QStringLiteral("la nota fallida %1 quedó en Finanzas").arg(n)));
-            }
+            for (const QString& id : std::as_const(dicho[size_t(k)].operacionesFallidas))
+                QVERIFY2(kadmo::test::queryRows(
+                             clinica->database(),
+                             QStringLiteral("select nota_vta from operacionescaja where id = '%1'").arg(id))
+                             .isEmpty(),
+                         qPrintable(QStringLiteral("la operación %1 de la estación %2 se dijo fallida y quedó "
+                                                   "registrada")
+                                        .arg(id)
+                                        .arg(k + 1)
+                                    + dondeVer));
         for (const auto& t : kadmo::test::tablasDeLaNota()) {
             QCOMPARE(kadmo::test::queryRows(clinica->database(),
                                             QStringLiteral("select nota_vta, count(*) from %1 where num_caja = 1 and "
@@ -349,6 +370,7 @@ class TestCortesSoak : public QObject {
         qInfo("%d estaciones: %lld notas registradas, %d fallidas, %d inciertas, %d cortes, %d muertes; reparación: %s",
               estaciones, qlonglong(registradas.size()), fallidas, inciertas, hechos, muertes, qPrintable(reparado));
         QVERIFY(!registradas.isEmpty());
+        QFile::remove(volcado);
     }
 
 private slots:

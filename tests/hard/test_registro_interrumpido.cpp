@@ -244,8 +244,9 @@ private slots:
     }
 
     // A workstation between the phases of its commit whose clinic connection is cut is still
-    // alive, holding its finance side: another workstation's resolution, which finds the
-    // clinic side in limbo, leaves the transaction to it, and it commits whole.
+    // alive, holding its finance side: another workstation's repair, which finds the clinic
+    // side in limbo, never decides it under the live one (it waits for it, and nothing is
+    // undone), and the note ends whole.
     void aLiveCoordinatorIsLeftAlone()
     {
         const int n = contador();
@@ -258,7 +259,7 @@ private slots:
                  qPrintable(cortar.lastError().text()));
         QCOMPARE(kadmo::transactionsInLimbo(*m_clinica).size(), 1);
         // The repair of another workstation waits for the live one's side; let go on, the live
-        // one commits, and the repair finds nothing left to undo.
+        // one commits its finance side, and the clinic side is completed, by it or by the repair.
         ChildProcess reparar(QString::fromLatin1(kHijo),
                              {m_inst->root(), QStringLiteral("reparar"), QStringLiteral("x")});
         QVERIFY(reparar.start());
@@ -273,7 +274,7 @@ private slots:
         QVERIFY(reparar.waitForExit(10000));
         const QStringList dicho{reparado};
         QVERIFY2(dicho.filter(QStringLiteral("Se deshi")).isEmpty()
-                     && dicho.filter(QStringLiteral("Se complet")).isEmpty(),
+                     && dicho.filter(QStringLiteral("no se pueden resolver")).isEmpty(),
                  qPrintable(dicho.join('|') + c->lines().join('\n') + c->errors()));
         QVERIFY2(c->lines().contains(QStringLiteral("REGISTRADO %1 700").arg(n)),
                  qPrintable(c->lines().join('\n') + c->errors()));
