@@ -270,9 +270,8 @@ class TestCortesSoak : public QObject {
             for (const QString& sql : {QStringLiteral("select 'copia', nota_vta, status, rdb$record_version from "
                                                       "recibopago where num_caja = 1 order by 2"),
                                        transacciones})
-                f.write(
-                    (QStringLiteral("\nfinanzas ") + kadmo::test::queryRows(finanzas->database(), sql).join('\n'))
-                        .toUtf8());
+                f.write((QStringLiteral("\nfinanzas ") + kadmo::test::queryRows(finanzas->database(), sql).join('\n'))
+                            .toUtf8());
         };
         const QString dondeVer = QStringLiteral("; lo que dijo cada estación está en ") + volcado;
 
