@@ -10,7 +10,8 @@
 // databases. Its sales area takes no advances and it neither opened a file nor paid an
 // admission, so nothing else is undone. The limit is those statements (the procedures'
 // checks, the note exists and is not cancelled, folded into the UPDATEs' WHERE), each
-// database's transaction committed on its own, finance first. Both take notes from one pool registered before the runs,
+// database's transaction committed on its own, finance first; a second limit runs them in one
+// two-phase transaction over both databases. All take notes from one pool registered before the runs,
 // so every iteration cancels a note of its own. The statements are prepared in each
 // note's transaction: Qt's Firebird driver binds a prepared statement to the transaction it
 // was prepared in, so through Qt this is the cheapest way. The daily cash figures
@@ -28,6 +29,7 @@
 
 #include "client/caja/cancelacion.h"
 #include "client/caja/registropago.h"
+#include "platform/data/distributedtransaction.h"
 #include "platform/ui/messages.h"
 
 #include <QApplication>
@@ -137,6 +139,41 @@ void BM_SqlPlano(benchmark::State& state)
     }
 }
 
+// The same statements in one two-phase transaction over both databases, as the cancellation
+// commits: what it costs beyond the plain SQL's two commits is the engine's two phases.
+void BM_SqlDosFases(benchmark::State& state)
+{
+    const QString obs = caja::observacionDeLaRazon(kRazon);
+    for (auto _ : state) {
+        const int nota = tomarNota(state);
+        if (!nota)
+            return;
+        try {
+            kadmo::DistributedTransaction t({&finanzas(), &clinica()});
+            t.start();
+            const kadmo::DistributedTransaction::Result u = t.run(
+                clinica(),
+                QStringLiteral("update registrovtas set status = 'CA', observ = ?, fecha_cancel = current_timestamp "
+                               "where num_caja = 1 and nota_vta = ? and coalesce(status, '') <> 'CA'"),
+                {obs, nota});
+            if (u.rowsAffected != 1)
+                throw std::runtime_error("the note was not there to cancel");
+            t.run(finanzas(),
+                  QStringLiteral("update recibopago set status = 'CA', fecha_cancel = current_timestamp where "
+                                 "num_caja = 1 and nota_vta = ? and status is distinct from 'CA'"),
+                  {nota});
+            t.run(clinica(),
+                  QStringLiteral("insert into operacionescaja (id, tipo, num_caja, nota_vta, fecha_hora) values (?, "
+                                 "'C', 1, ?, current_timestamp)"),
+                  {QStringLiteral("%1").arg(nota, 32, 10, QLatin1Char('0')), nota});
+            t.commit();
+        } catch (const std::exception& e) {
+            state.SkipWithError((std::string("the two-phase cancellation failed: ") + e.what()).c_str());
+            return;
+        }
+    }
+}
+
 int contar(kadmo::Connection& c, const QString& sql)
 {
     return kadmo::test::queryRows(c.database(), sql).value(0).toInt();
@@ -157,7 +194,7 @@ int main(int argc, char** argv)
         const kadmo::bench::Mostrador mostrador;
 
         // The pool: every note the two benchmarks cancel, and a few over.
-        const int total = 2 * kRepeticiones * porRepeticion + 4;
+        const int total = 3 * kRepeticiones * porRepeticion + 4;
         int siguiente = kadmo::test::siguienteNota();
         const caja::NotaPago plantilla = kadmo::test::notaDeServicio(siguiente);
         QElapsedTimer t;
@@ -199,6 +236,11 @@ int main(int argc, char** argv)
             ->Iterations(porRepeticion)
             ->Repetitions(kRepeticiones)
             ->ReportAggregatesOnly(true);
+        benchmark::RegisterBenchmark("Cancelacion/sql-dos-fases", BM_SqlDosFases)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(porRepeticion)
+            ->Repetitions(kRepeticiones)
+            ->ReportAggregatesOnly(true);
         benchmark::RunSpecifiedBenchmarks(&reporter);
 
         // Both roads did the same to every note they took.
@@ -219,5 +261,11 @@ int main(int argc, char** argv)
     kadmo::bench::printRatio(reporter, "Cancelacion/cliente",
                              "median cancellation (client):           ", "Cancelacion/sql-plano",
                              "median the same writes by plain SQL:    ", "ratio cancellation / plain SQL: ");
+    kadmo::bench::printRatio(reporter, "Cancelacion/cliente",
+                             "median cancellation (client):           ", "Cancelacion/sql-dos-fases",
+                             "median the same writes, two phases:     ", "ratio cancellation / two-phase SQL: ");
+    kadmo::bench::printRatio(reporter, "Cancelacion/sql-dos-fases",
+                             "median the writes, two phases:          ", "Cancelacion/sql-plano",
+                             "median the writes, two commits:         ", "ratio two phases / two commits: ");
     return 0;
 }
