@@ -16,7 +16,6 @@
 
 #include <QElapsedTimer>
 #include <QSet>
-#include <QThread>
 #include <QtDebug>
 
 #include <algorithm>
@@ -486,13 +485,10 @@ bool RegistroPago::escribir(ResultadoRegistro& r)
             return true;
         },
         // Another workstation holds the box's counter (or held it and committed): the note
-        // waits for it, or takes the next number, as the cashier would.
-        [&](const DbError& e, int) {
-            if (numeroTomado || !esEspera(e) || reloj.elapsed() >= kEsperaDelContador)
-                return false;
-            QThread::msleep(20);
-            return true;
-        },
+        // waits for it, or takes the next number, as the cashier would. The wait itself is the
+        // engine's, on the counter's row; what ends it is the other's commit, so the next try
+        // goes at once, before a third workstation takes the counter in the gap.
+        [&](const DbError& e, int) { return !numeroTomado && esEspera(e) && reloj.elapsed() < kEsperaDelContador; },
         [this] { devolverEstado(); });
     switch (d.estado) {
     case DesenlaceOperacion::Estado::Confirmada:
