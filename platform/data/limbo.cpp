@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -13,6 +14,10 @@
 #include <QtDebug>
 
 #include <ibase.h>
+
+#include <cerrno>
+#include <csignal>
+#include <unistd.h>
 #include <vector>
 
 namespace kadmo {
@@ -322,43 +327,60 @@ QList<qint64> transactionsInLimbo(Connection& connection)
 
 namespace {
 
+// The transactions of this database that an attachment of a live workstation holds, from the
+// engine's monitoring, which shows the attachments of the account the workstations share
+// (every attachment, for the database's owner). Through a server the server itself lets a
+// lost workstation's attachment go; an engine run inside each workstation's own process
+// (several processes on one file) still reports a process killed a moment ago, so there an
+// attachment counts only while its process lives.
+QSet<qint64> heldSides(Connection& c)
+{
+    QSqlQuery q(c.database());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("select t.mon$transaction_id, a.mon$server_pid, (select o.mon$server_pid from "
+                               "mon$attachments o where o.mon$attachment_id = current_connection) from "
+                               "mon$transactions t join mon$attachments a on a.mon$attachment_id = "
+                               "t.mon$attachment_id")))
+        throw DbError::fromDriver(q.lastError().text());
+    QSet<qint64> held;
+    while (q.next()) {
+        const qint64 pid = q.value(1).toLongLong();
+        const bool inProcess = q.value(2).toLongLong() == qint64(::getpid());
+        if (!inProcess || pid <= 0 || ::kill(pid_t(pid), 0) == 0 || errno == EPERM)
+            held << q.value(0).toLongLong();
+    }
+    if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError)
+        throw DbError::fromDriver(q.lastError().text());
+    return held;
+}
+
 // The prepared sides of this database's transactions that no attachment holds any more: their
 // workstation is gone, and only a resolution can end them. The engine's own list of
 // transactions in limbo waits on every side still held by a live attachment, for as long as
 // that workstation takes (for good if it hangs between its phases, or until the server notices
-// a workstation that lost its power): this one asks the prepared sides' records and the
-// engine's monitoring, and waits on nothing. The monitoring shows the attachments of the
-// account the workstations share (every attachment, for the database's owner).
+// a workstation that lost its power): this one asks the prepared sides' records and who holds
+// them, and waits on nothing.
 QList<qint64> abandonedSides(Connection& c)
 {
     QList<qint64> ids;
     QSqlQuery q(c.database());
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("select t.rdb$transaction_id from rdb$transactions t where t.rdb$transaction_state = 1 "
-                               "and not exists (select 1 from mon$transactions m where m.mon$transaction_id = "
-                               "t.rdb$transaction_id) order by 1")))
+    if (!q.exec(QStringLiteral(
+            "select rdb$transaction_id from rdb$transactions where rdb$transaction_state = 1 order by 1")))
         throw DbError::fromDriver(q.lastError().text());
     while (q.next())
         ids << q.value(0).toLongLong();
     if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError)
         throw DbError::fromDriver(q.lastError().text());
+    q.finish();
+    if (ids.isEmpty())
+        return ids;
+    const QSet<qint64> held = heldSides(c);
+    ids.removeIf([&held](qint64 id) { return held.contains(id); });
     return ids;
 }
 
-bool heldByAnAttachment(Connection& c, qint64 id)
-{
-    QSqlQuery q(c.database());
-    q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("select 1 from mon$transactions where mon$transaction_id = ?")))
-        throw DbError::fromDriver(q.lastError().text());
-    q.addBindValue(id);
-    if (!q.exec())
-        throw DbError::fromDriver(q.lastError().text());
-    const bool held = q.next();
-    if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError)
-        throw DbError::fromDriver(q.lastError().text());
-    return held;
-}
+bool heldByAnAttachment(Connection& c, qint64 id) { return heldSides(c).contains(id); }
 
 // A connection the network dropped answers nothing until it is opened again; the resolution
 // runs when something failed, which is when that is most likely.

@@ -15,6 +15,7 @@
 #include "platform/data/storedproc.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -340,6 +341,29 @@ private slots:
         const QList<LimboResolution> hecho = resolveLimbo({m_ca.get(), m_cb.get()});
         QCOMPARE(hecho.size(), 1);
         QCOMPARE(int(hecho.first().action), int(LimboResolution::Action::RolledBack));
+        QCOMPARE(valor(*m_ca), 0);
+        QCOMPARE(valor(*m_cb), 0);
+    }
+
+    // A workstation alive between its phases holds both sides: a resolution neither takes
+    // them nor waits for it (the engine's own list of transactions in limbo would wait there
+    // until the workstation ends), and once it is killed both are undone at once.
+    void unaEstacionVivaNoSeEspera()
+    {
+        test::ChildProcess child(
+            QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--hijo"), m_a, m_b, QStringLiteral("update t set v = 500 where id = 1")});
+        QVERIFY(child.start());
+        QVERIFY2(!child.waitForLine(QStringLiteral("PREPARADA "), 60000).isEmpty(), qPrintable(child.errors()));
+        QElapsedTimer reloj;
+        reloj.start();
+        QVERIFY(resolveLimbo({m_ca.get(), m_cb.get()}, 500).isEmpty());
+        QVERIFY2(reloj.elapsed() < 10000, qPrintable(QString::number(reloj.elapsed())));
+        child.killHard();
+        const QList<LimboResolution> hecho = resolveLimbo({m_ca.get(), m_cb.get()});
+        QCOMPARE(hecho.size(), 2);
+        for (const LimboResolution& r : hecho)
+            QCOMPARE(int(r.action), int(LimboResolution::Action::RolledBack));
         QCOMPARE(valor(*m_ca), 0);
         QCOMPARE(valor(*m_cb), 0);
     }
