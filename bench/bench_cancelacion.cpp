@@ -258,14 +258,7 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     kadmo::bench::printCores();
-    kadmo::bench::printRatio(reporter, "Cancelacion/cliente",
-                             "median cancellation (client):           ", "Cancelacion/sql-plano",
-                             "median the same writes by plain SQL:    ", "ratio cancellation / plain SQL: ");
-    kadmo::bench::printRatio(reporter, "Cancelacion/cliente",
-                             "median cancellation (client):           ", "Cancelacion/sql-dos-fases",
-                             "median the same writes, two phases:     ", "ratio cancellation / two-phase SQL: ");
-    kadmo::bench::printRatio(reporter, "Cancelacion/sql-dos-fases",
-                             "median the writes, two phases:          ", "Cancelacion/sql-plano",
-                             "median the writes, two commits:         ", "ratio two phases / two commits: ");
+    kadmo::bench::printTwoPhaseRatios(reporter, "Cancelacion/cliente", "Cancelacion/sql-plano",
+                                      "Cancelacion/sql-dos-fases", "cancellation");
     return 0;
 }

@@ -249,14 +249,7 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     kadmo::bench::printCores();
-    kadmo::bench::printRatio(reporter, "Registro/servicio",
-                             "median registration (service):        ", "Registro/inserts-planos",
-                             "median the same rows by plain INSERTs: ", "ratio registration / plain INSERTs: ");
-    kadmo::bench::printRatio(reporter, "Registro/servicio",
-                             "median registration (service):        ", "Registro/inserts-dos-fases",
-                             "median the same rows, two phases:     ", "ratio registration / two-phase INSERTs: ");
-    kadmo::bench::printRatio(reporter, "Registro/inserts-dos-fases",
-                             "median the rows, two phases:          ", "Registro/inserts-planos",
-                             "median the rows, two commits:         ", "ratio two phases / two commits: ");
+    kadmo::bench::printTwoPhaseRatios(reporter, "Registro/servicio", "Registro/inserts-planos",
+                                      "Registro/inserts-dos-fases", "registration");
     return 0;
 }

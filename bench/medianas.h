@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -85,6 +86,27 @@ inline void printRatio(const MedianReporter& r, const std::string& medido, const
     std::printf("%s%8.3f ms (CPU %.3f ms)\n", etiquetaMedido, m, r.cpuMedian(medido));
     std::printf("%s%8.3f ms (CPU %.3f ms)\n", etiquetaLimite, l, r.cpuMedian(limite));
     std::printf("%s%.2f\n", razon, m / l);
+}
+
+// A write through the client against the same writes by plain SQL, once committed one
+// database after the other and once in two phases: the three ratios tell how much of the
+// client's cost is the two phases themselves.
+inline void printTwoPhaseRatios(const MedianReporter& r, const std::string& cliente, const std::string& plano,
+                                const std::string& dosFases, const char* que)
+{
+    const std::string medido = std::string("median ") + que + " (client):";
+    const auto etiqueta = [](const std::string& t) {
+        std::string s = t;
+        s.resize(std::max<std::size_t>(s.size() + 1, 41), ' ');
+        return s;
+    };
+    const std::string a = etiqueta(medido), b = etiqueta("median the same writes, two commits:"),
+                      c = etiqueta("median the same writes, two phases:");
+    const std::string r1 = std::string("ratio ") + que + " / two commits: ",
+                      r2 = std::string("ratio ") + que + " / two phases: ";
+    printRatio(r, cliente, a.c_str(), plano, b.c_str(), r1.c_str());
+    printRatio(r, cliente, a.c_str(), dosFases, c.c_str(), r2.c_str());
+    printRatio(r, dosFases, c.c_str(), plano, b.c_str(), "ratio two phases / two commits: ");
 }
 
 // A default installation (with the demo clinic) in a temporary root; the root goes back
