@@ -157,6 +157,7 @@ TFRM402::~TFRM402()
     if (DMOdonto && !sqlOriginal().isEmpty()) {
         Dataset* q = DMOdonto->ConsultaAdmision;
         q->close();
+        q->setPageSize(0);
         q->setSql(sqlOriginal());
         if (kadmo::Param* f = q->findParam(QStringLiteral("FEC")))
             f->setDataType(kadmo::FieldType::Date);
@@ -760,6 +761,8 @@ void TFRM402::buscarAdmisiones()
     q->setSql(c.sql);
     for (const auto& [nombre, valor] : c.parametros)
         q->paramByName(nombre).setAsString(valor);
+    // The correction finds its admission again by reading on: the whole list is never needed.
+    q->setPageSize(PaginaAdmisiones);
     q->open();
     if (!q->isEmpty()) {
         estatusAdmision();
@@ -982,10 +985,13 @@ void TFRM402::BitBtn4Click()
     terminarCorreccionAdmision();
     Messages::information(kActualizado);
     BitBtn1Click();
-    if (FolAdm > 0 && conFilas(DMOdonto->ConsultaAdmision)) {
-        if (DMOdonto->ConsultaAdmision->locate(QStringLiteral("FOLIO"), FolAdm))
-            admisionCambio();
-    }
+    // The admission may lie pages after the first: locate() reads on until it meets it.
+    bool hallada = false;
+    if (FolAdm > 0 && conFilas(DMOdonto->ConsultaAdmision))
+        protegido([&] { hallada = DMOdonto->ConsultaAdmision->locate(QStringLiteral("FOLIO"), FolAdm); },
+                  QStringLiteral("No se pudo volver a la admisión corregida en la lista."));
+    if (hallada)
+        admisionCambio();
     PageControl1->setCurrentIndex(1);
 }
 

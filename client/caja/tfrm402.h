@@ -40,6 +40,10 @@ public:
 
     bool ConExp = false;
     int FolAdm = 0;
+    // The admissions a name search reads at once; the list reads the next ones as it is
+    // scrolled to its end. A name of a few letters finds a tenth of the clinic's patients, and
+    // the list shows a score of them.
+    int PaginaAdmisiones = 200;
     kadmo::FixedText<7> Status;
     kadmo::Currency SaldoFinal;
 
