@@ -17,10 +17,12 @@
 //    file's key;
 //  - the admission fee's duplicate check with whole names (first row only) against the old
 //    LIKE query of the check kept bare, and against the indexed equality;
-//  - the commonest surname with one-letter fragments ("GARCIA", "A", "A"): the window reads the
-//    first page of the 105,000 admissions found, timed with the memory it takes, against the
-//    same SELECT kept bare and read as far as that page; and, apart, the list read to its end
-//    (as when the user scrolls to the last admission), against the same SELECT read whole.
+//  - the commonest surname with one-letter fragments ("GARCIA", "A", "A"): the window counts
+//    that the search finds more than it sorts and reads the first page of the 105,000
+//    admissions walking them in folio order, timed with the memory it takes, against that
+//    SELECT kept bare and read as far as the same page (and, apart, the same admissions sorted
+//    after the join, read as far as that page); and the list read to its end (as when the user
+//    scrolls to the last admission), against the same SELECT read whole.
 //
 //   build/<preset>/bin/bench_busqueda_402 [--benchmark_filter=...]
 // KADMO_BENCH_PACIENTES=1000000 chooses the sizes (ascending, comma-separated);
@@ -400,7 +402,15 @@ double g_memoriaEnormeTodas = 0;
 
 const Paciente kEnorme{0, QStringLiteral("GARCIA"), QStringLiteral("A"), QStringLiteral("A")};
 
+// The window's query for it: so many admissions that it walks them in folio order.
 busquedanombres::Consulta consultaEnorme(int)
+{
+    return busquedanombres::admisionesPorFolio(kEnorme.paterno, kEnorme.materno, kEnorme.nombre,
+                                               busquedanombres::ventanaConsulta());
+}
+
+// The same admissions sorted after the join, as a search that finds fewer reads them.
+busquedanombres::Consulta consultaEnormeOrdenada(int)
 {
     return busquedanombres::admisiones(kEnorme.paterno, kEnorme.materno, kEnorme.nombre,
                                        busquedanombres::ventanaConsulta());
@@ -420,6 +430,8 @@ void BM_EnormeVentana(benchmark::State& state, int)
 }
 
 void BM_EnormePagina(benchmark::State& state, int) { primeraPagina(state, consultaEnorme); }
+
+void BM_EnormeOrdenada(benchmark::State& state, int) { primeraPagina(state, consultaEnormeOrdenada); }
 
 // "Buscar", then the list read to its last admission, as scrolling to its end reads it.
 void BM_EnormeTodas(benchmark::State& state, int)
@@ -463,6 +475,7 @@ void registrar(int n)
     add("Duplicado/like", BM_DuplicadoLike, 1)->Iterations(3);
     add("Enorme/ventana", BM_EnormeVentana, 3)->Iterations(3);
     add("Enorme/pagina", BM_EnormePagina, 3)->Iterations(3);
+    add("Enorme/ordenada", BM_EnormeOrdenada, 1)->Iterations(3);
     add("Enorme/todas", BM_EnormeTodas, 1)->Iterations(3);
     add("Enorme/consulta", BM_EnormeConsulta, 1)->Iterations(3);
 }
@@ -493,6 +506,7 @@ void imprimir(const MedianReporter& r, const std::vector<int>& sizes)
         linea("duplicate check, its SELECT", "Duplicado/indice", "Duplicado/indexado");
         linea("duplicate check, old LIKE", "Duplicado/like", "Duplicado/indexado");
         linea("GARCIA / A / A, window's page", "Enorme/ventana", "Enorme/pagina");
+        linea("GARCIA / A / A, window's page", "Enorme/ventana", "Enorme/ordenada");
         std::printf("  GARCIA / A / A in the window: %.3f ms (%.3f), %.1f MB more resident at its peak\n",
                     m("Enorme/ventana"), c("Enorme/ventana"), g_memoriaEnorme);
         linea("GARCIA / A / A, read to the end", "Enorme/todas", "Enorme/consulta");
@@ -553,6 +567,7 @@ int main(int argc, char** argv)
                         marcasPosicionales(busquedanombres::admisiones(QString(), p.materno, p.nombre,
                                                                        busquedanombres::ventanaConsulta())
                                                .sql)},
+              std::pair{"commonest surname walked in folio order", marcasPosicionales(consultaEnorme(0).sql)},
               std::pair{"window's old plain search", marcasPosicionales(TFRM402::SqlBusqueda(false, false))},
               std::pair{"indexed SELECT", kSqlIndexado}, std::pair{"file's row", kSqlExpediente}})
             planes << QStringLiteral("plan %1: %2")

@@ -755,8 +755,11 @@ void TFRM402::buscarAdmisiones()
 {
     Dataset* q = DMOdonto->ConsultaAdmision;
     // The rows of SqlBusqueda, found through the surnames' suffixes where the texts allow it.
-    const busquedanombres::Consulta c
+    busquedanombres::Consulta c
         = busquedanombres::admisiones(Edit1->text(), Edit2->text(), Edit3->text(), busquedanombres::ventanaConsulta());
+    if (c.conIndice && muchasAdmisiones(Edit1->text(), Edit2->text(), Edit3->text()))
+        c = busquedanombres::admisionesPorFolio(Edit1->text(), Edit2->text(), Edit3->text(),
+                                                busquedanombres::ventanaConsulta());
     q->close();
     q->setSql(c.sql);
     for (const auto& [nombre, valor] : c.parametros)
@@ -770,6 +773,22 @@ void TFRM402::buscarAdmisiones()
         PanelAdmision->show();
     }
     detalleAdmision(false);
+}
+
+bool TFRM402::muchasAdmisiones(const QString& paterno, const QString& materno, const QString& nombre)
+{
+    const busquedanombres::Consulta c
+        = busquedanombres::conteo(paterno, materno, nombre, busquedanombres::ventanaConsulta(), AdmisionesParaRecorrer);
+    if (c.sql.isEmpty())
+        return false;
+    Dataset cuenta(QStringLiteral("ConteoAdmisiones"));
+    cuenta.setConnection(DMOdonto->ConsultaAdmision->connection());
+    cuenta.setReadOnly(true);
+    cuenta.setSql(c.sql);
+    for (const auto& [n, valor] : c.parametros)
+        cuenta.paramByName(n).setAsString(valor);
+    cuenta.open();
+    return !cuenta.isEmpty() && cuenta.field(0).asInteger() >= AdmisionesParaRecorrer;
 }
 
 void TFRM402::estatusAdmision()

@@ -23,6 +23,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <limits>
+
 using kadmo::test::TestInstallation;
 
 namespace {
@@ -217,15 +219,24 @@ private slots:
 
     // "Buscar" of the look-up window, read from the window's own list to its last page as a
     // view scrolled to its end reads it, against the window's LIKE query (its empty-surname
-    // form included) run directly on the same patients.
+    // form included) run directly on the same patients; the searches through the suffixes
+    // both ways, the admissions found sorted and walked in folio order.
+    void ventanaDaLasFilasDelLike_data()
+    {
+        QTest::addColumn<int>("paraRecorrer");
+        QTest::addRow("ordenadas") << std::numeric_limits<int>::max();
+        QTest::addRow("recorridas por folio") << 1;
+    }
     void ventanaDaLasFilasDelLike()
     {
+        QFETCH(int, paraRecorrer);
         kadmo::Messages::Script mensajes;
         TFRM402 w;
         // Pages of a few rows, so that most searches that find anyone read several.
         w.PaginaAdmisiones = 3;
+        w.AdmisionesParaRecorrer = paraRecorrer;
         kadmo::DatasetModel* lista = w.DBGrid2->datasetModel();
-        int conIndice = 0, sinIndice = 0, conFilas = 0, variasPaginas = 0;
+        int conIndice = 0, sinIndice = 0, conFilas = 0, variasPaginas = 0, recorridas = 0;
         const QList<Entrada> todas = entradas();
         QVERIFY(todas.size() >= 300);
         for (const Entrada& e : todas) {
@@ -243,6 +254,9 @@ private slots:
             w.Edit2->setText(e.materno);
             w.Edit3->setText(e.nombre);
             w.BitBtn1Click();
+            const busquedanombres::Consulta ordenada
+                = busquedanombres::admisiones(e.paterno, e.materno, e.nombre, busquedanombres::ventanaConsulta());
+            recorridas += ordenada.conIndice && DMOdonto->ConsultaAdmision->sql() != ordenada.sql ? 1 : 0;
             QStringList hallado;
             variasPaginas += lista->canFetchMore({}) ? 1 : 0;
             while (lista->canFetchMore({}))
@@ -258,12 +272,14 @@ private slots:
         }
         QCOMPARE(mensajes.count(), 0);
         // Both roads are walked, and most inputs find someone.
-        QVERIFY2(conIndice >= 150 && sinIndice >= 100 && conFilas >= 150 && variasPaginas >= 40,
-                 qPrintable(QStringLiteral("%1 by the index, %2 plain, %3 with rows, %4 of several pages")
+        QVERIFY2(conIndice >= 150 && sinIndice >= 100 && conFilas >= 150 && variasPaginas >= 40
+                     && (paraRecorrer > 1 ? recorridas == 0 : recorridas >= 100),
+                 qPrintable(QStringLiteral("%1 by the index, %2 plain, %3 with rows, %4 of several pages, %5 walked")
                                 .arg(conIndice)
                                 .arg(sinIndice)
                                 .arg(conFilas)
-                                .arg(variasPaginas)));
+                                .arg(variasPaginas)
+                                .arg(recorridas)));
     }
 
     // The two duplicate checks: every row and its order, and the first row they read.

@@ -454,7 +454,8 @@ private slots:
         clinica(QStringLiteral("update expedientes set status = 'AU' where folio = 3"));
     }
 
-    // A name hundreds of patients share, found through the surnames' index and by the plain
+    // A name hundreds of patients share, found through the surnames' index (sorted, and walked
+    // in folio order when they are at least as many as the window walks) and by the plain
     // query, in both modes: "Buscar" reads one page and the first row fills the detail; the
     // list scrolled to its end reads the next page, and again up to the last admission, all
     // once and in folio order; a click far down moves the detail and the status box.
@@ -464,18 +465,22 @@ private slots:
         QTest::addColumn<QString>("materno");
         QTest::addColumn<QString>("nombre");
         QTest::addColumn<bool>("consulta");
+        QTest::addColumn<int>("paraRecorrer");
         QTest::newRow("por el índice") << "QUIROGA"
                                        << "PAZ"
-                                       << "ANA" << false;
+                                       << "ANA" << false << kHomonimos + 1;
         QTest::newRow("consulta tras el índice") << "QUIROGA"
                                                  << "PAZ"
-                                                 << "ANA" << true;
+                                                 << "ANA" << true << kHomonimos + 1;
+        QTest::newRow("por el índice, recorridas por folio") << "QUIROGA"
+                                                             << "PAZ"
+                                                             << "ANA" << false << kHomonimos;
         QTest::newRow("por la consulta llana") << "QU"
                                                << "PA"
-                                               << "ANA " << false;
+                                               << "ANA " << false << kHomonimos;
         QTest::newRow("consulta tras la llana") << "QU"
                                                 << "PA"
-                                                << "ANA " << true;
+                                                << "ANA " << true << kHomonimos;
     }
     void listaPorPaginas()
     {
@@ -483,9 +488,11 @@ private slots:
         QFETCH(QString, materno);
         QFETCH(QString, nombre);
         QFETCH(bool, consulta);
+        QFETCH(int, paraRecorrer);
         kadmo::test::ventanaPrincipal().ConExp = consulta;
         Messages::Script s;
         TFRM402 w;
+        w.AdmisionesParaRecorrer = paraRecorrer;
         w.resize(1000, 700);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
