@@ -49,7 +49,7 @@ void capturar(QWidget& w, const QString& paso)
 {
     const QString carpeta = qEnvironmentVariable("KADMO_CAPTURA");
     if (!carpeta.isEmpty())
-        w.grab().save(QDir(carpeta).filePath(QString::fromLatin1(QTest::currentDataTag()) + QLatin1Char('-') + paso
+        w.grab().save(QDir(carpeta).filePath(QString::fromUtf8(QTest::currentDataTag()) + QLatin1Char('-') + paso
                                              + QStringLiteral(".png")));
 }
 
