@@ -10,22 +10,27 @@
 //    limit is the SELECT of the same patient with the names compared whole, served by the
 //    surnames' index;
 //  - by names with a fragment of one or two letters ("EZ", "A"): the search keeps the plain
-//    query (every patient read); the limit is that query kept bare;
+//    query (every patient read) and the window reads its first page; the limit is that query
+//    kept bare, read as far as the same first page (and, apart, read whole);
 //  - by file number: the number typed and Enter, which finds the file's names and then presses
 //    "Buscar" with them. The limit is the file's row joined to its patient and admission by the
 //    file's key;
 //  - the admission fee's duplicate check with whole names (first row only) against the old
 //    LIKE query of the check kept bare, and against the indexed equality;
-//  - the commonest surname with one-letter fragments ("GARCIA", "A", "A"): the window lists
-//    every admission found (its list is the whole result, which the correction locates again);
-//    timed with its rows and the memory it takes.
+//  - the commonest surname with one-letter fragments ("GARCIA", "A", "A"): the window counts
+//    that the search finds more than it sorts and reads the first page of the 105,000
+//    admissions walking them in folio order, timed with the memory it takes, against that
+//    SELECT kept bare and read as far as the same page (and, apart, the same admissions sorted
+//    after the join, read as far as that page); and the list read to its end (as when the user
+//    scrolls to the last admission), against the same SELECT read whole.
 //
 //   build/<preset>/bin/bench_busqueda_402 [--benchmark_filter=...]
 // KADMO_BENCH_PACIENTES=1000000 chooses the sizes (ascending, comma-separated);
+// KADMO_BENCH_RAIZ=<folder> keeps the installation and its patients there between runs (delete
+// it after a change of the schema);
 // KADMO_BENCH_COSTO_DISPARADOR=1 also times writing 50,000 more patients without and with the
 // suffixes' trigger.
 #include "medianas.h"
-#include "mostrador.h"
 #include "pacientes.h"
 #include "pacientes_realistas.h"
 
@@ -42,6 +47,7 @@
 #include "platform/ui/messages.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -60,6 +66,62 @@ using kadmo::bench::pacientes::marcasPosicionales;
 using kadmo::bench::pacientes::tamanos;
 
 kadmo::Connection& clinica() { return *DMConexion->FBOdonto; }
+
+// The installation measured: a temporary one, or the one kept in KADMO_BENCH_RAIZ with the
+// patients of an earlier run.
+class Instalacion {
+public:
+    Instalacion()
+    {
+        const QString raiz = qEnvironmentVariable("KADMO_BENCH_RAIZ");
+        if (raiz.isEmpty()) {
+            m_temporal = std::make_unique<kadmo::bench::BenchInstallation>();
+            return;
+        }
+        if (!QDir().mkpath(raiz))
+            throw std::runtime_error("no se pudo crear KADMO_BENCH_RAIZ");
+        kadmo::Paths::setRoot(QDir(raiz).absolutePath());
+        if (!Installation::exists()) {
+            Installation::Options options;
+            options.demo = true;
+            options.recorrido = false;
+            options.artwork = false;
+            Installation::create(options);
+        }
+    }
+    ~Instalacion()
+    {
+        if (!m_temporal)
+            kadmo::Paths::setRoot(QString());
+    }
+    Instalacion(const Instalacion&) = delete;
+    Instalacion& operator=(const Instalacion&) = delete;
+
+private:
+    std::unique_ptr<kadmo::bench::BenchInstallation> m_temporal;
+};
+
+// The cashier's desk on that installation, as kadmo::bench::Mostrador sets it.
+struct Escritorio {
+    Escritorio()
+    {
+        modulos.publicar();
+        kadmo::test::iniciarCajero();
+    }
+    Instalacion inst;
+    kadmo::test::Modulos modulos;
+};
+
+// The benchmark's patients already written (a kept installation).
+int pacientesEscritos()
+{
+    QSqlQuery q(clinica().database());
+    if (!q.exec(QStringLiteral("select count(*) from datosgenerales where folio >= %1")
+                    .arg(kadmo::bench::pacientes::kFolioBase))
+        || !q.next())
+        throw std::runtime_error(q.lastError().text().toStdString());
+    return q.value(0).toInt();
+}
 
 std::unique_ptr<kadmo::fb::KeptStatements> g_bare;
 TFRM402* g_ventana = nullptr;
@@ -167,6 +229,44 @@ void construida(benchmark::State& state, const std::function<busquedanombres::Co
     state.counters["filas"] = benchmark::Counter(double(total) / double(std::max(1, i)));
 }
 
+// The window's first page of admissions, as the look-up reads it.
+int g_pagina = 0;
+
+// The same search kept bare, read only as far as the window's first page: a cursor of its own
+// opened, `g_pagina` rows fetched, closed.
+void primeraPagina(benchmark::State& state, const std::function<busquedanombres::Consulta(int)>& consulta)
+{
+    if (!g_bare)
+        g_bare = std::make_unique<kadmo::fb::KeptStatements>(clinica().attachmentHandle(), 16);
+    if (g_pagina <= 0) {
+        state.SkipWithError("the window's page is not known");
+        return;
+    }
+    kadmo::fb::Failure falla;
+    std::vector<QVector<QVariant>> filas;
+    std::shared_ptr<kadmo::fb::KeptStatement> st;
+    int i = 0;
+    qint64 total = 0;
+    for (auto _ : state) {
+        const busquedanombres::Consulta c = consulta(i++);
+        const QString sql = marcasPosicionales(c.sql);
+        if (!st || st->sql() != sql)
+            st = g_bare->cursor(sql, &falla);
+        bool fin = false;
+        filas.clear();
+        if (!st || !st->start(posicionales(c), &falla) || !st->fetch(g_pagina, filas, fin, &falla)) {
+            state.SkipWithError(falla.text.toUtf8().constData());
+            return;
+        }
+        st->closeCursor();
+        for (const auto& f : filas)
+            for (const QVariant& v : f)
+                benchmark::DoNotOptimize(v.toString());
+        total += qint64(filas.size());
+    }
+    state.counters["filas"] = benchmark::Counter(double(total) / double(std::max(1, i)));
+}
+
 // The window's handler for look-up i; the admissions it found are counted.
 void ventana(benchmark::State& state, const std::function<void(TFRM402&, int)>& buscar)
 {
@@ -225,6 +325,16 @@ void BM_CortosVentana(benchmark::State& state, int)
 void BM_CortosPlano(benchmark::State& state, int)
 {
     mantenido(state, TFRM402::SqlBusqueda(false, false), [](int i) { return patronesPlanos(cortos(muestra(i))); });
+}
+
+// The window's own query for the short fragments (the plain one, in folio order), bare, read as
+// far as the window's first page.
+void BM_CortosPagina(benchmark::State& state, int)
+{
+    primeraPagina(state, [](int i) {
+        const Paciente c = cortos(muestra(i));
+        return busquedanombres::admisiones(c.paterno, c.materno, c.nombre, busquedanombres::ventanaConsulta());
+    });
 }
 
 void BM_NombresPlano(benchmark::State& state, int)
@@ -288,18 +398,56 @@ long residente()
 }
 
 double g_memoriaEnorme = 0;
+double g_memoriaEnormeTodas = 0;
 
+const Paciente kEnorme{0, QStringLiteral("GARCIA"), QStringLiteral("A"), QStringLiteral("A")};
+
+// The window's query for it: so many admissions that it walks them in folio order.
+busquedanombres::Consulta consultaEnorme(int)
+{
+    return busquedanombres::admisionesPorFolio(kEnorme.paterno, kEnorme.materno, kEnorme.nombre,
+                                               busquedanombres::ventanaConsulta());
+}
+
+// The same admissions sorted after the join, as a search that finds fewer reads them.
+busquedanombres::Consulta consultaEnormeOrdenada(int)
+{
+    return busquedanombres::admisiones(kEnorme.paterno, kEnorme.materno, kEnorme.nombre,
+                                       busquedanombres::ventanaConsulta());
+}
+
+// "Buscar": the window shows the first page of the admissions found.
 void BM_EnormeVentana(benchmark::State& state, int)
 {
     long pico = 0;
     const long antes = residente();
     ventana(state, [&pico](TFRM402& w, int) {
-        buscarEnVentana(w, Paciente{0, QStringLiteral("GARCIA"), QStringLiteral("A"), QStringLiteral("A")});
+        buscarEnVentana(w, kEnorme);
         pico = std::max(pico, residente());
     });
     g_memoriaEnorme = double(pico - antes) / 1024.0;
     state.counters["MB"] = g_memoriaEnorme;
 }
+
+void BM_EnormePagina(benchmark::State& state, int) { primeraPagina(state, consultaEnorme); }
+
+void BM_EnormeOrdenada(benchmark::State& state, int) { primeraPagina(state, consultaEnormeOrdenada); }
+
+// "Buscar", then the list read to its last admission, as scrolling to its end reads it.
+void BM_EnormeTodas(benchmark::State& state, int)
+{
+    long pico = 0;
+    const long antes = residente();
+    ventana(state, [&pico](TFRM402& w, int) {
+        buscarEnVentana(w, kEnorme);
+        DMOdonto->ConsultaAdmision->fetchAll();
+        pico = std::max(pico, residente());
+    });
+    g_memoriaEnormeTodas = double(pico - antes) / 1024.0;
+    state.counters["MB"] = g_memoriaEnormeTodas;
+}
+
+void BM_EnormeConsulta(benchmark::State& state, int) { construida(state, consultaEnorme); }
 
 std::string nombre(const char* base, int n) { return std::string(base) + "/" + std::to_string(n); }
 
@@ -319,12 +467,17 @@ void registrar(int n)
     add("Fragmentos/plano", BM_FragmentosPlano, 1)->Iterations(3);
     add("Cortos/ventana", BM_CortosVentana, 3)->Iterations(3);
     add("Cortos/plano", BM_CortosPlano, 3)->Iterations(3);
+    add("Cortos/pagina", BM_CortosPagina, 3)->Iterations(3);
     add("Expediente/ventana", BM_ExpedienteVentana);
     add("Expediente/indexado", BM_ExpedienteIndexado);
     add("Duplicado/indice", BM_DuplicadoIndice);
     add("Duplicado/indexado", BM_DuplicadoIndexado);
     add("Duplicado/like", BM_DuplicadoLike, 1)->Iterations(3);
-    add("Enorme/ventana", BM_EnormeVentana, 1)->Iterations(3);
+    add("Enorme/ventana", BM_EnormeVentana, 3)->Iterations(3);
+    add("Enorme/pagina", BM_EnormePagina, 3)->Iterations(3);
+    add("Enorme/ordenada", BM_EnormeOrdenada, 1)->Iterations(3);
+    add("Enorme/todas", BM_EnormeTodas, 1)->Iterations(3);
+    add("Enorme/consulta", BM_EnormeConsulta, 1)->Iterations(3);
 }
 
 void imprimir(const MedianReporter& r, const std::vector<int>& sizes)
@@ -345,14 +498,20 @@ void imprimir(const MedianReporter& r, const std::vector<int>& sizes)
         linea("by 3-letter fragments, window", "Fragmentos/ventana", "Nombres/indexado");
         linea("by 3-letter fragments, its SELECT", "Fragmentos/consulta", "Nombres/indexado");
         linea("by 3-letter fragments, old plain", "Fragmentos/plano", "Nombres/indexado");
+        linea("by 1-2 letters, window (plain)", "Cortos/ventana", "Cortos/pagina");
         linea("by 1-2 letters, window (plain)", "Cortos/ventana", "Cortos/plano");
         linea("by file number, window", "Expediente/ventana", "Expediente/indexado");
         // The road ends in "Buscar" with the file's whole names: the same patients' names SELECT.
         linea("by file number, window", "Expediente/ventana", "Nombres/indexado");
         linea("duplicate check, its SELECT", "Duplicado/indice", "Duplicado/indexado");
         linea("duplicate check, old LIKE", "Duplicado/like", "Duplicado/indexado");
+        linea("GARCIA / A / A, window's page", "Enorme/ventana", "Enorme/pagina");
+        linea("GARCIA / A / A, window's page", "Enorme/ventana", "Enorme/ordenada");
         std::printf("  GARCIA / A / A in the window: %.3f ms (%.3f), %.1f MB more resident at its peak\n",
                     m("Enorme/ventana"), c("Enorme/ventana"), g_memoriaEnorme);
+        linea("GARCIA / A / A, read to the end", "Enorme/todas", "Enorme/consulta");
+        std::printf("  GARCIA / A / A read to its end: %.3f ms (%.3f), %.1f MB more resident at its peak\n",
+                    m("Enorme/todas"), c("Enorme/todas"), g_memoriaEnormeTodas);
     }
 }
 
@@ -369,15 +528,17 @@ int main(int argc, char** argv)
     MedianReporter reporter;
     QStringList planes;
     try {
-        const kadmo::bench::Mostrador mostrador;
+        const Escritorio escritorio;
         auto w = std::make_unique<TFRM402>();
         g_ventana = w.get();
         w->show();
-        int hechos = 0;
+        int hechos = pacientesEscritos();
         for (int n : sizes) {
             kadmo::bench::realistas::poblar(clinica().database(), hechos, n);
             hechos = std::max(hechos, n);
             leerMuestra(n);
+            buscarEnVentana(*w, g_muestra.front());
+            g_pagina = DMOdonto->ConsultaAdmision->pageSize();
             registrar(n);
             benchmark::RunSpecifiedBenchmarks(&reporter);
             benchmark::ClearRegisteredBenchmarks();
@@ -406,6 +567,7 @@ int main(int argc, char** argv)
                         marcasPosicionales(busquedanombres::admisiones(QString(), p.materno, p.nombre,
                                                                        busquedanombres::ventanaConsulta())
                                                .sql)},
+              std::pair{"commonest surname walked in folio order", marcasPosicionales(consultaEnorme(0).sql)},
               std::pair{"window's old plain search", marcasPosicionales(TFRM402::SqlBusqueda(false, false))},
               std::pair{"indexed SELECT", kSqlIndexado}, std::pair{"file's row", kSqlExpediente}})
             planes << QStringLiteral("plan %1: %2")

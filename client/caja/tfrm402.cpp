@@ -157,6 +157,7 @@ TFRM402::~TFRM402()
     if (DMOdonto && !sqlOriginal().isEmpty()) {
         Dataset* q = DMOdonto->ConsultaAdmision;
         q->close();
+        q->setPageSize(0);
         q->setSql(sqlOriginal());
         if (kadmo::Param* f = q->findParam(QStringLiteral("FEC")))
             f->setDataType(kadmo::FieldType::Date);
@@ -754,12 +755,17 @@ void TFRM402::buscarAdmisiones()
 {
     Dataset* q = DMOdonto->ConsultaAdmision;
     // The rows of SqlBusqueda, found through the surnames' suffixes where the texts allow it.
-    const busquedanombres::Consulta c
+    busquedanombres::Consulta c
         = busquedanombres::admisiones(Edit1->text(), Edit2->text(), Edit3->text(), busquedanombres::ventanaConsulta());
+    if (c.conIndice && muchasAdmisiones(Edit1->text(), Edit2->text(), Edit3->text()))
+        c = busquedanombres::admisionesPorFolio(Edit1->text(), Edit2->text(), Edit3->text(),
+                                                busquedanombres::ventanaConsulta());
     q->close();
     q->setSql(c.sql);
     for (const auto& [nombre, valor] : c.parametros)
         q->paramByName(nombre).setAsString(valor);
+    // The correction finds its admission again by reading on: the whole list is never needed.
+    q->setPageSize(PaginaAdmisiones);
     q->open();
     if (!q->isEmpty()) {
         estatusAdmision();
@@ -767,6 +773,22 @@ void TFRM402::buscarAdmisiones()
         PanelAdmision->show();
     }
     detalleAdmision(false);
+}
+
+bool TFRM402::muchasAdmisiones(const QString& paterno, const QString& materno, const QString& nombre)
+{
+    const busquedanombres::Consulta c
+        = busquedanombres::conteo(paterno, materno, nombre, busquedanombres::ventanaConsulta(), AdmisionesParaRecorrer);
+    if (c.sql.isEmpty())
+        return false;
+    Dataset cuenta(QStringLiteral("ConteoAdmisiones"));
+    cuenta.setConnection(DMOdonto->ConsultaAdmision->connection());
+    cuenta.setReadOnly(true);
+    cuenta.setSql(c.sql);
+    for (const auto& [n, valor] : c.parametros)
+        cuenta.paramByName(n).setAsString(valor);
+    cuenta.open();
+    return !cuenta.isEmpty() && cuenta.field(0).asInteger() >= AdmisionesParaRecorrer;
 }
 
 void TFRM402::estatusAdmision()
@@ -982,10 +1004,13 @@ void TFRM402::BitBtn4Click()
     terminarCorreccionAdmision();
     Messages::information(kActualizado);
     BitBtn1Click();
-    if (FolAdm > 0 && conFilas(DMOdonto->ConsultaAdmision)) {
-        if (DMOdonto->ConsultaAdmision->locate(QStringLiteral("FOLIO"), FolAdm))
-            admisionCambio();
-    }
+    // The admission may lie pages after the first: locate() reads on until it meets it.
+    bool hallada = false;
+    if (FolAdm > 0 && conFilas(DMOdonto->ConsultaAdmision))
+        protegido([&] { hallada = DMOdonto->ConsultaAdmision->locate(QStringLiteral("FOLIO"), FolAdm); },
+                  QStringLiteral("No se pudo volver a la admisión corregida en la lista."));
+    if (hallada)
+        admisionCambio();
     PageControl1->setCurrentIndex(1);
 }
 

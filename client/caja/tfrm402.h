@@ -40,6 +40,15 @@ public:
 
     bool ConExp = false;
     int FolAdm = 0;
+    // The admissions a name search reads at once; the list reads the next ones as it is
+    // scrolled to its end. A name of a few letters finds a tenth of the clinic's patients, and
+    // the list shows a score of them.
+    int PaginaAdmisiones = 200;
+    // A search that finds at least this many admissions walks them in folio order, which meets
+    // its first page after a few thousand patients; one that finds fewer sorts them, which
+    // reads every admission found before the first is shown (a second's work for a hundred
+    // thousand).
+    int AdmisionesParaRecorrer = 5000;
     kadmo::FixedText<7> Status;
     kadmo::Currency SaldoFinal;
 
@@ -166,6 +175,7 @@ private:
 
     bool protegido(const std::function<void()>& paso, const QString& texto);
     void buscarAdmisiones();
+    bool muchasAdmisiones(const QString& paterno, const QString& materno, const QString& nombre);
     void abrirDeLaAdmision();
     void admisionCambio();
     void llenarEmpleadoYEstatus();

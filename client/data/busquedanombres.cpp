@@ -144,16 +144,70 @@ Consulta admisionesSinIndice(const QString& paterno, const QString& materno, con
     return plana(caja(paterno, modo, true), caja(materno, modo, true), caja(nombre, modo, false), modo);
 }
 
+namespace {
+
+// Whether the suffixes can answer: a surname box of the index's kind, and no pattern wider than
+// its column (such a pattern fails in the engine when a row makes it compare, which depends on
+// the rows read: only the plain query gives the same answer).
+bool porIndice(const Caja& p, const Caja& m, const Caja& n, const Modo& modo)
+{
+    const auto ancho = [&](const Caja& b) { return patron(b.texto, modo.literal).size(); };
+    const bool cortados
+        = !modo.patronAncho && (ancho(p) > kAnchoApellido || ancho(m) > kAnchoApellido || ancho(n) > kAnchoNombres);
+    return (p.clase == Clase::Indice || m.clase == Clase::Indice) && !cortados;
+}
+
+} // namespace
+
+Consulta admisionesPorFolio(const QString& paterno, const QString& materno, const QString& nombre, const Modo& modo)
+{
+    const Caja p = caja(paterno, modo, true), m = caja(materno, modo, true), n = caja(nombre, modo, false);
+    if (!porIndice(p, m, n, modo))
+        return plana(p, m, n, modo);
+    Consulta c;
+    c.conIndice = true;
+    QStringList donde;
+    for (const auto& [b, columna, parametro, sufijo] :
+         {std::tuple{&p, QStringLiteral("d.paterno"), QStringLiteral("C1"), QStringLiteral("S1")},
+          std::tuple{&m, QStringLiteral("d.materno"), QStringLiteral("C2"), QStringLiteral("S2")}}) {
+        if (b->clase == Clase::Vacio) {
+            donde << columna + QStringLiteral(" = ''");
+        } else if (b->clase == Clase::Indice) {
+            donde << columna + QStringLiteral(" in ") + candidatos(sufijo);
+            c.parametros << qMakePair(sufijo, b->texto);
+        } else {
+            donde << comparacion(columna, parametro, modo);
+            c.parametros << qMakePair(parametro, patron(b->texto, modo.literal));
+        }
+    }
+    donde << comparacion(QStringLiteral("d.paciente"), QStringLiteral("C3"), modo);
+    c.parametros << qMakePair(QStringLiteral("C3"), patron(n.texto, modo.literal));
+    // Ordered by the key itself: the engine walks the patients' primary key and stops when the
+    // reader does.
+    c.sql = seleccion(modo) + QStringLiteral("\nfrom  admision a  inner join datosgenerales d on (a.folio = d.folio)\n")
+            + QStringLiteral("Where ") + donde.join(QStringLiteral("\nAnd ")) + QStringLiteral("\norder by a.folio");
+    return c;
+}
+
+Consulta conteo(const QString& paterno, const QString& materno, const QString& nombre, const Modo& modo, int tope)
+{
+    Modo todas = modo;
+    todas.primera = false;
+    Consulta c = admisiones(paterno, materno, nombre, todas);
+    if (!c.conIndice)
+        return {};
+    const qsizetype desde = c.sql.indexOf(QStringLiteral("\nfrom "));
+    const qsizetype orden = c.sql.lastIndexOf(QStringLiteral("\norder by"));
+    c.sql = QStringLiteral("select count(*) from (select first %1 a.folio").arg(tope) + c.sql.mid(desde, orden - desde)
+            + QStringLiteral(")");
+    return c;
+}
+
 Consulta admisiones(const QString& paterno, const QString& materno, const QString& nombre, const Modo& modo)
 {
     const Caja p = caja(paterno, modo, true), m = caja(materno, modo, true), n = caja(nombre, modo, false);
     const bool porPaterno = p.clase == Clase::Indice, porMaterno = m.clase == Clase::Indice;
-    // A pattern wider than its column fails in the engine when a row makes it compare, which
-    // depends on the rows read: only the plain query gives the same answer.
-    const auto ancho = [&](const Caja& b) { return patron(b.texto, modo.literal).size(); };
-    const bool cortados
-        = !modo.patronAncho && (ancho(p) > kAnchoApellido || ancho(m) > kAnchoApellido || ancho(n) > kAnchoNombres);
-    if ((!porPaterno && !porMaterno) || cortados)
+    if (!porIndice(p, m, n, modo))
         return plana(p, m, n, modo);
 
     Consulta c;

@@ -46,6 +46,17 @@ struct Consulta {
 // d.paterno, d.materno, d.paciente, d.edad, d.fecha_nac, d.nombre" for the three texts.
 Consulta admisiones(const QString& paterno, const QString& materno, const QString& nombre, const Modo& modo);
 
+// The same rows as admisiones() when it goes through the suffixes, found by walking the
+// admissions in folio order and keeping those whose surnames are among the candidates: nothing
+// is sorted, so the first rows come as soon as they are met, which is sooner for a search that
+// finds many (the commonest surname is a tenth of the patients) and far later for one that
+// finds few. Otherwise the plain query, as admisiones().
+Consulta admisionesPorFolio(const QString& paterno, const QString& materno, const QString& nombre, const Modo& modo);
+
+// How many admissions admisiones() finds through the suffixes, counted no further than `tope`
+// (nothing is sorted, and the count stops there). Empty SQL when it does not go through them.
+Consulta conteo(const QString& paterno, const QString& materno, const QString& nombre, const Modo& modo, int tope);
+
 // The same rows by the plain query alone (what the index must always agree with).
 Consulta admisionesSinIndice(const QString& paterno, const QString& materno, const QString& nombre, const Modo& modo);
 

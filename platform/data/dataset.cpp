@@ -20,6 +20,7 @@
 #include <ibase.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace kadmo {
 
@@ -741,6 +742,8 @@ bool Dataset::openKept(const Statement& statement)
     fb::KeptStatements* kept = m_connection->keptStatements();
     if (!kept)
         return false;
+    if (m_pageSize > 0)
+        return openPaged(*kept, statement);
     // A kept statement that fails is prepared again once (the schema may have changed under
     // it); what fails again, or finds the attachment gone, goes the driver's way, which opens
     // the connection again or reports the failure as it always has.
@@ -765,6 +768,109 @@ bool Dataset::openKept(const Statement& statement)
         kept->forget(statement.text);
     }
     return false;
+}
+
+bool Dataset::openPaged(fb::KeptStatements& kept, const Statement& statement)
+{
+    // As openKept(): a statement that fails is prepared again once, and what fails again goes
+    // the driver's way, which then reads every row.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        fb::Failure failure;
+        // The statement of the last paged open serves the next one of the same text.
+        if (!m_pages || m_pages->released() || m_pages->sql() != statement.text)
+            m_pages = kept.cursor(statement.text, &failure);
+        if (!m_pages) {
+            if (failure.lostAttachment)
+                m_connection->dropKeptStatements();
+            return false;
+        }
+        std::vector<QVector<QVariant>> rows;
+        bool atEnd = false;
+        if (m_pages->start(boundValues(statement, m_pages->inputWidths()), &failure)
+            && m_pages->fetch(m_pageSize, rows, atEnd, &failure)) {
+            m_preparedSql = statement.text;
+            takeRows(m_pages->record(), rows);
+            m_morePages = !atEnd;
+            return true;
+        }
+        m_pages.reset();
+        if (failure.lostAttachment) {
+            m_connection->dropKeptStatements();
+            return false;
+        }
+    }
+    return false;
+}
+
+bool Dataset::fetchMore() { return fetchRows(m_pageSize); }
+
+bool Dataset::fetchRows(int count)
+{
+    if (!m_morePages)
+        return false;
+    if (!active() || !m_pages) {
+        endPages();
+        return false;
+    }
+    const WaitCursor wait;
+    std::vector<QVector<QVariant>> rows;
+    bool atEnd = false;
+    fb::Failure failure;
+    if (!m_pages->fetch(std::max(count, m_pageSize), rows, atEnd, &failure)) {
+        // The rows read stay and no more are read: the rest read through a new cursor could
+        // skip or repeat rows that others committed in between.
+        endPages();
+        const bool released = m_pages->released();
+        if (failure.lostAttachment && m_connection)
+            m_connection->dropKeptStatements();
+        qWarning().noquote() << name() << "no pudo leer más filas:" << failure.text;
+        throw released ? DbError(failure.text) : DbError::fromDriver(failure.text);
+    }
+    m_morePages = !atEnd;
+    const int before = int(m_view.size());
+    appendRows(rows);
+    if (m_view.size() > before)
+        emit rowsFetched(before, int(m_view.size()) - before);
+    return true;
+}
+
+void Dataset::fetchAll()
+{
+    // In one reading: the views learn of the rows once.
+    while (fetchRows(std::numeric_limits<int>::max())) {
+    }
+}
+
+bool Dataset::readTo(int count)
+{
+    while (m_view.size() < count && fetchRows(count - int(m_view.size()))) {
+    }
+    return m_view.size() >= count;
+}
+
+void Dataset::endPages()
+{
+    m_morePages = false;
+    if (m_pages)
+        m_pages->closeCursor();
+}
+
+void Dataset::appendRows(const std::vector<QVector<QVariant>>& rows)
+{
+    const int total = int(m_fields.size());
+    const int columns = std::min(total, int(m_pages->record().count()));
+    const int first = int(m_rows.size());
+    m_rows.reserve(m_rows.size() + rows.size());
+    for (const QVector<QVariant>& values : rows) {
+        Row row;
+        row.values.resize(total);
+        for (int j = 0; j < columns; ++j)
+            row.values[j] = columnValue(*m_fields[size_t(j)], values.at(j));
+        m_rows.push_back(std::move(row));
+    }
+    for (int i = first; i < int(m_rows.size()); ++i)
+        if (passesFilter(i))
+            m_view << i;
 }
 
 void Dataset::takeRows(const QSqlRecord& record, const std::vector<QVector<QVariant>>& rows)
@@ -862,6 +968,7 @@ void Dataset::close()
         qWarning().noquote() << texto;
         throw DbError(texto);
     }
+    endPages();
     m_rows.clear();
     m_view.clear();
     m_deleted.clear();
@@ -895,7 +1002,7 @@ void Dataset::refresh()
         return;
     if (!keys.isEmpty() && !keyValues.isEmpty() && locate(keys, keyValues))
         return;
-    setRecNo(std::min(rec, recordCount()));
+    setRecNo(rec); // clamped to the last row, after reading on when paged
 }
 
 void Dataset::execSql()
@@ -1069,6 +1176,7 @@ void Dataset::last()
 {
     checkActive();
     checkBrowseMode();
+    fetchAll();
     m_eof = true;
     m_bof = m_view.isEmpty();
     moveTo(int(m_view.size()) - 1, true);
@@ -1078,7 +1186,7 @@ void Dataset::next()
 {
     checkActive();
     checkBrowseMode();
-    if (m_cursor + 1 < m_view.size()) {
+    if (readTo(m_cursor + 2)) {
         m_bof = m_eof = false;
         moveTo(m_cursor + 1, true);
     } else {
@@ -1102,6 +1210,8 @@ void Dataset::moveBy(int distance)
 {
     checkActive();
     checkBrowseMode();
+    if (distance > 0)
+        readTo(m_cursor + distance + 1);
     if (m_view.isEmpty())
         return;
     const int target = m_cursor + distance;
@@ -1116,6 +1226,7 @@ void Dataset::setRecNo(int recNo)
 {
     checkActive();
     checkBrowseMode();
+    readTo(recNo);
     if (m_view.isEmpty())
         return;
     const int target = std::clamp(recNo - 1, 0, int(m_view.size()) - 1);
@@ -1179,7 +1290,19 @@ int Dataset::findRow(const QStringList& fieldNames, const QVariantList& values, 
         fs << &fieldByName(n);
     if (fs.isEmpty() || values.size() != fs.size())
         throw DbError(QStringLiteral("La búsqueda en %1 no tiene un valor por campo.").arg(name()));
-    for (int i = 0; i < m_view.size(); ++i) {
+    // A paged dataset reads on until a row matches or the rows end, each reading twice the
+    // one before: a row far down is reached in a few readings, a near one without many more
+    // rows than a page.
+    int reading = m_pageSize;
+    const auto reached = [&](int i) {
+        while (i >= m_view.size()) {
+            if (!fetchRows(reading))
+                return false;
+            reading = std::min(reading * 2, 1 << 20);
+        }
+        return true;
+    };
+    for (int i = 0; reached(i); ++i) {
         Row& row = m_rows[size_t(m_view[i])];
         bool all = true;
         for (int k = 0; k < fs.size() && all; ++k) {
@@ -1227,6 +1350,7 @@ int Dataset::findRecord(const QStringList& fieldNames, const QVariantList& value
 QVariant Dataset::valueAt(int recNo, int fieldIndex)
 {
     checkActive();
+    readTo(recNo);
     if (recNo < 1 || recNo > m_view.size() || fieldIndex < 0 || fieldIndex >= int(m_fields.size()))
         return QVariant();
     const Field& f = *m_fields[size_t(fieldIndex)];
@@ -1866,6 +1990,7 @@ void Dataset::defineLike(const Dataset& other)
     m_readOnly = other.m_readOnly;
     m_updateAllColumns = other.m_updateAllColumns;
     m_autoApply = other.m_autoApply;
+    m_pageSize = other.m_pageSize;
     m_parsedFrom.clear();
     m_parsedText.clear();
     m_parsedNames.clear();

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -21,6 +22,11 @@ class QSqlQuery;
 class QSqlRecord;
 
 namespace kadmo {
+
+namespace fb {
+class KeptStatement;
+class KeptStatements;
+} // namespace fb
 
 enum class DatasetState { Inactive, Browse, Edit, Insert };
 
@@ -33,7 +39,8 @@ struct LocateOptions {
 //
 // The SQL names its parameters ":name"; every value travels as a bound parameter.
 // open() reads every row into memory, so navigation, record counts, filters and
-// look-ups work on the buffer. CHAR values lose their trailing blanks when read;
+// look-ups work on the buffer (a dataset may instead read by pages, see setPageSize()).
+// CHAR values lose their trailing blanks when read;
 // string fields know their declared width in characters and cut what is assigned
 // to them.
 //
@@ -61,6 +68,23 @@ public:
     // Reads the column `name` with another type or width, e.g. a wider column as CHAR(3).
     // Takes effect at the next open.
     void setFieldType(const QString& name, FieldType type, int size = 0);
+
+    // Reading by pages, for a look-up whose rows may be far more than anyone looks at (off,
+    // 0, by default). open() reads the first `rows` rows and leaves the engine's cursor open;
+    // fetchMore() reads the next page, and whatever reaches past the rows read (next() on the
+    // last one, last(), setRecNo(), moveBy(), locate(), findRecord(), valueAt()) reads on
+    // until it finds what it wants or the rows end. recordCount() counts the rows read so far.
+    // Only a look-up on a kept statement pages (read only, Firebird, outside a transaction);
+    // any other open reads every row, as always. Takes effect at the next open.
+    void setPageSize(int rows) { m_pageSize = std::max(0, rows); }
+    int pageSize() const { return m_pageSize; }
+    // Whether every row of the open result has been read (always, unless paging).
+    bool allRowsRead() const { return !m_morePages; }
+    // Reads the next page: false when every row had been read already. Throws DbError when
+    // the engine fails or the connection is gone: the rows read stay and no more are read.
+    bool fetchMore();
+    // Reads every row left.
+    void fetchAll();
 
     void open(); // throws DbError; connects the connection on first use
     // Cached changes not applied are dropped. A row being edited or inserted with values
@@ -175,6 +199,8 @@ signals:
     void afterPost();
     void afterDelete();
     void stateChanged(kadmo::DatasetState state);
+    // Reading on added rows [first, first + count) of navigation order (a paged dataset).
+    void rowsFetched(int first, int count);
 
 protected:
     // The text sent to the driver and the parameter bound at each "?".
@@ -237,6 +263,15 @@ private:
     bool openKept(const Statement& statement);
     // The rows of a result read through the client library become the dataset's rows.
     void takeRows(const QSqlRecord& record, const std::vector<QVector<QVariant>>& rows);
+    // Opens a paged look-up on its cursor: false as openKept().
+    bool openPaged(fb::KeptStatements& kept, const Statement& statement);
+    // The rows of a page join the rows read, and those that pass the filter the view.
+    void appendRows(const std::vector<QVector<QVariant>>& rows);
+    // Reads at least a page more (`count` rows when more); false when every row had been read.
+    bool fetchRows(int count);
+    // Reads on until the view has `count` rows or every row is read; whether it has them.
+    bool readTo(int count);
+    void endPages();
     bool oneRowStatement();
     // A column's value as its field keeps it.
     QVariant columnValue(const Field& field, QVariant value) const;
@@ -282,6 +317,12 @@ private:
     QStringList m_parsedNames;
     QString m_oneRowFrom;
     bool m_oneRow = false;
+
+    // reading by pages: the statement of the last paged open, kept for the next one, and
+    // whether its cursor has rows left
+    int m_pageSize = 0;
+    std::shared_ptr<fb::KeptStatement> m_pages;
+    bool m_morePages = false;
 
     // editing
     bool m_readOnly = false;

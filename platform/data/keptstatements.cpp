@@ -253,6 +253,18 @@ KeptStatement* KeptStatements::statement(const QString& sql, Failure* failure)
     return keep(std::move(st));
 }
 
+std::shared_ptr<KeptStatement> KeptStatements::cursor(const QString& sql, Failure* failure)
+{
+    if (m_kind != Kind::LookUps || !ensureTransaction(failure))
+        return nullptr;
+    auto st = std::make_shared<KeptStatement>(*this, sql);
+    if (!st->prepare(failure) || !st->isPlainSelect() || callsRoutine(sql, failure))
+        return nullptr;
+    std::erase_if(m_cursors, [](const std::weak_ptr<KeptStatement>& c) { return c.expired(); });
+    m_cursors.push_back(st);
+    return st;
+}
+
 KeptStatement* KeptStatements::statement(const QString& sql, unsigned transaction, Failure* failure)
 {
     if (m_kind != Kind::AnyStatement)
@@ -291,6 +303,10 @@ void KeptStatements::forget(const QString& sql)
 
 void KeptStatements::clear()
 {
+    for (const std::weak_ptr<KeptStatement>& c : m_cursors)
+        if (const std::shared_ptr<KeptStatement> st = c.lock())
+            st->release();
+    m_cursors.clear();
     m_bySql.clear();
     m_order.clear();
     m_routinesRead = false;
@@ -303,13 +319,18 @@ KeptStatement::KeptStatement(KeptStatements& owner, const QString& sql)
     : m_owner(owner), m_sql(sql), m_in(std::make_unique<Area>()), m_out(std::make_unique<Area>())
 {}
 
-KeptStatement::~KeptStatement()
+KeptStatement::~KeptStatement() { release(); }
+
+void KeptStatement::release()
 {
     if (m_handle) {
         ISC_STATUS_ARRAY status;
         isc_stmt_handle h = m_handle;
         isc_dsql_free_statement(status, &h, DSQL_drop);
     }
+    m_handle = 0;
+    m_open = false;
+    m_released = true;
 }
 
 bool KeptStatement::prepare(Failure* failure, unsigned transaction)
@@ -623,6 +644,23 @@ QVariant KeptStatement::value(int column, unsigned transaction, Failure* failure
     }
 }
 
+bool KeptStatement::readRow(unsigned transaction, std::vector<QVector<QVariant>>& rows, Failure* failure)
+{
+    XSQLDA* out = m_out->da();
+    QVector<QVariant> row(out->sqld);
+    Failure blob;
+    for (int i = 0; i < out->sqld; ++i) {
+        row[i] = value(i, transaction, &blob);
+        if (!blob.text.isEmpty()) {
+            if (failure)
+                *failure = blob;
+            return false;
+        }
+    }
+    rows.push_back(std::move(row));
+    return true;
+}
+
 bool KeptStatement::run(const QVariantList& values, std::vector<QVector<QVariant>>& rows, Failure* failure)
 {
     return run(0, values, rows, nullptr, failure);
@@ -669,20 +707,7 @@ bool KeptStatement::run(unsigned transaction, const QVariantList& values, std::v
     isc_tr_handle tr = transaction ? transaction : m_owner.m_transaction;
     isc_stmt_handle h = m_handle;
     XSQLDA* out = m_out->da();
-    auto readRow = [&]() {
-        QVector<QVariant> row(out->sqld);
-        Failure blob;
-        for (int i = 0; i < out->sqld; ++i) {
-            row[i] = value(i, transaction, &blob);
-            if (!blob.text.isEmpty()) {
-                if (failure)
-                    *failure = blob;
-                return false;
-            }
-        }
-        rows.push_back(std::move(row));
-        return true;
-    };
+    auto readRow = [&]() { return this->readRow(transaction, rows, failure); };
     if (!m_cursor) {
         // At most one row: the outputs of EXECUTE PROCEDURE or of a RETURNING clause.
         const bool outputs = out->sqld > 0;
@@ -718,6 +743,77 @@ bool KeptStatement::run(unsigned transaction, const QVariantList& values, std::v
     if (!ok)
         rows.clear();
     return ok;
+}
+
+namespace {
+
+Failure releasedFailure()
+{
+    return {QStringLiteral("La lectura de la lista se interrumpió: la conexión con la base de datos se cerró o se "
+                           "perdió."),
+            false,
+            {}};
+}
+
+} // namespace
+
+bool KeptStatement::start(const QVariantList& values, Failure* failure)
+{
+    if (m_released || !m_cursor) {
+        if (failure)
+            *failure = m_released ? releasedFailure()
+                                  : Failure{QStringLiteral("La instrucción no devuelve filas."), false, {}};
+        return false;
+    }
+    closeCursor();
+    if (!bind(values, 0, failure))
+        return false;
+    ISC_STATUS_ARRAY status;
+    isc_tr_handle tr = m_owner.m_transaction;
+    isc_stmt_handle h = m_handle;
+    if (isc_dsql_execute(status, &tr, &h, SQL_DIALECT_V6, m_in->da()), failed(status, failure))
+        return false;
+    m_open = true;
+    return true;
+}
+
+bool KeptStatement::fetch(int count, std::vector<QVector<QVariant>>& rows, bool& atEnd, Failure* failure)
+{
+    atEnd = false;
+    if (m_released || !m_open) {
+        if (failure)
+            *failure = m_released ? releasedFailure()
+                                  : Failure{QStringLiteral("La lista no tiene una lectura abierta."), false, {}};
+        return false;
+    }
+    ISC_STATUS_ARRAY status;
+    isc_stmt_handle h = m_handle;
+    XSQLDA* out = m_out->da();
+    for (int n = 0; n < count; ++n) {
+        const ISC_STATUS rc = isc_dsql_fetch(status, &h, SQL_DIALECT_V6, out);
+        if (rc == 100) {
+            atEnd = true;
+            closeCursor();
+            return true;
+        }
+        if (rc != 0 || !readRow(0, rows, failure)) {
+            if (rc != 0)
+                failed(status, failure);
+            closeCursor();
+            return false;
+        }
+    }
+    return true;
+}
+
+void KeptStatement::closeCursor()
+{
+    if (!m_open || !m_handle)
+        return;
+    ISC_STATUS_ARRAY status;
+    isc_stmt_handle h = m_handle;
+    isc_dsql_free_statement(status, &h, DSQL_close);
+    m_open = false;
 }
 
 } // namespace kadmo::fb

@@ -59,8 +59,17 @@ public:
     // A set of any statements: the statement for this text, prepared in `transaction` the
     // first time. Null with `failure` filled when the engine refused it.
     KeptStatement* statement(const QString& sql, unsigned transaction, Failure* failure);
+    // A look-up read a page at a time: the same checks as statement(), but on a statement of
+    // its own that the set lends out and does not keep among the others (another look-up of
+    // the same text would run it while its cursor is still open). The cursor stays open in
+    // the set's read transaction between pages: read only and read committed, that transaction
+    // holds back no garbage collection of the engine however long the reader takes, and each
+    // page reads what was committed by then. Clearing or destroying the set lets every such
+    // statement go: its reader then finds it released().
+    std::shared_ptr<KeptStatement> cursor(const QString& sql, Failure* failure = nullptr);
     // Drops one statement (after it failed) or all of them (before a change of the schema).
     void forget(const QString& sql);
+    // Every statement goes, those lent out as cursors too.
     void clear();
     int size() const { return int(m_order.size()); }
     int capacity() const { return m_capacity; }
@@ -83,6 +92,8 @@ private:
     // The database's procedures and functions, read once per set of statements.
     bool m_routinesRead = false;
     QSet<QString> m_routines;
+    // The statements lent out by cursor(), released with the set.
+    std::vector<std::weak_ptr<KeptStatement>> m_cursors;
 };
 
 class KeptStatement {
@@ -115,9 +126,24 @@ public:
     bool run(unsigned transaction, const QVariantList& values, std::vector<QVector<QVariant>>& rows, int* rowsAffected,
              Failure* failure);
 
+    // A statement of KeptStatements::cursor(), read a page at a time. start() runs it with the
+    // values bound (closing a cursor of an earlier run first) and reads no row; fetch() appends
+    // up to `count` rows and tells at `atEnd` when the last one has been read, which closes the
+    // cursor. False with `failure` filled when the engine refused or the statement was
+    // released.
+    bool start(const QVariantList& values, Failure* failure);
+    bool fetch(int count, std::vector<QVector<QVariant>>& rows, bool& atEnd, Failure* failure);
+    void closeCursor();
+    bool cursorOpen() const { return m_open; }
+    // Let go by its set (cleared, or its attachment closed): it can do nothing more.
+    bool released() const { return m_released; }
+
 private:
     struct Area; // a described XSQLDA and the buffers of its values
+    friend class KeptStatements;
     bool bind(const QVariantList& values, unsigned transaction, Failure* failure);
+    bool readRow(unsigned transaction, std::vector<QVector<QVariant>>& rows, Failure* failure);
+    void release();
     QVariant value(int column, unsigned transaction, Failure* failure);
     bool describe(Failure* failure);
 
@@ -126,6 +152,8 @@ private:
     unsigned m_handle = 0;
     bool m_plainSelect = false;
     bool m_cursor = false;
+    bool m_open = false;
+    bool m_released = false;
     std::unique_ptr<Area> m_in;
     std::unique_ptr<Area> m_out;
     QSqlRecord m_record;

@@ -48,6 +48,7 @@ DatasetModel::DatasetModel(Dataset* dataset, QObject* parent) : QAbstractTableMo
     connect(dataset, &Dataset::afterDelete, this, &DatasetModel::reload);
     connect(dataset, &Dataset::afterScroll, this, &DatasetModel::followScroll);
     connect(dataset, &Dataset::stateChanged, this, &DatasetModel::followState);
+    connect(dataset, &Dataset::rowsFetched, this, &DatasetModel::rowsFetched);
     connect(dataset, &QObject::destroyed, this, &DatasetModel::reload);
     rebuildAutoColumns();
     m_rows = datasetRows();
@@ -163,6 +164,39 @@ void DatasetModel::followScroll()
     if (m_rows > 0 && !m_columns.isEmpty())
         emit dataChanged(index(0, 0), index(m_rows - 1, int(m_columns.size()) - 1));
     emit currentRowChanged(currentRow());
+}
+
+void DatasetModel::rowsFetched(int first, int count)
+{
+    // While inserting the row being inserted is the last one: the new rows go before it.
+    if (m_inserting || first != m_rows || count <= 0) {
+        reload();
+        return;
+    }
+    // Whoever listens to the insertion sees these rows only: a page asked for meanwhile
+    // would be in the dataset before the model had told of it.
+    m_fetching = true;
+    beginInsertRows(QModelIndex(), first, first + count - 1);
+    m_rows += count;
+    endInsertRows();
+    m_fetching = false;
+}
+
+bool DatasetModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && !m_fetching && m_dataset && m_dataset->active() && !m_dataset->allRowsRead();
+}
+
+void DatasetModel::fetchMore(const QModelIndex& parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    try {
+        m_dataset->fetchMore();
+    } catch (const DbError& e) {
+        Messages::failure(QStringLiteral("No se pudieron leer más renglones de la lista; se muestran los ya leídos."),
+                          e.message());
+    }
 }
 
 void DatasetModel::followState()

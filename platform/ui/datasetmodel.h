@@ -17,7 +17,9 @@ class Field;
 // that moves, posts, deletes or reopens the dataset is seen at once by every view.
 //
 // While the dataset inserts, the row being inserted is shown as the last row until it is
-// posted.
+// posted. A dataset that reads by pages shows the rows read; a view scrolled to the last of
+// them asks for the next page (canFetchMore(), fetchMore()), and rows the dataset reads on by
+// itself (a locate() past them) are added as they come.
 class DatasetModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -74,6 +76,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    // A failure to read is shown; the rows read stay.
+    void fetchMore(const QModelIndex& parent) override;
 
     // The text a value of the field shows in a cell.
     static QString displayText(const Field& field, const QVariant& value);
@@ -86,6 +91,7 @@ private:
     void reload();
     void followScroll();
     void followState();
+    void rowsFetched(int first, int count);
     int datasetRows() const;
     QVariant valueAt(int row, int column) const;
     void rebuildAutoColumns();
@@ -96,6 +102,7 @@ private:
     bool m_readOnly = false;
     int m_rows = 0;
     bool m_inserting = false;
+    bool m_fetching = false; // telling the views of a page read
 };
 
 } // namespace kadmo

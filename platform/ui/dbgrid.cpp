@@ -238,6 +238,16 @@ void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
         followDataset(m_model->currentRow());
 }
 
+void DBGrid::verticalScrollbarValueChanged(int value)
+{
+    // The grid scrolled to follow the dataset is not the user scrolling to the end of a list
+    // read by pages: until the grid is laid out again for the rows just read its scroll bar
+    // stops short at its old end, and that end would ask for the next page, and the next.
+    if (m_syncing)
+        return;
+    QTableView::verticalScrollbarValueChanged(value);
+}
+
 void DBGrid::focusColumn(int column)
 {
     if (!m_model)

@@ -1,6 +1,7 @@
 // The name searches answered through the surnames' suffixes give exactly the rows, in the same
 // order, of the plain LIKE queries they replace: the look-up window's "Buscar" (read back from
-// the window's own list) against its query run directly, and the two duplicate checks (the
+// the window's own list, every page of it) against its query run directly, and the two
+// duplicate checks (the
 // admission fee's and the quick registration's) against theirs, for a few hundred inputs on
 // the same patients: common and rare surnames, accents, fragments of one and two letters,
 // empty boxes, blanks at the ends, texts wider than a surname and hostile "%", "_" and "\".
@@ -13,12 +14,16 @@
 #include "notaservicio.h"
 #include "platform/data/connection.h"
 #include "platform/data/dataset.h"
+#include "platform/ui/datasetmodel.h"
+#include "platform/ui/dbgrid.h"
 #include "platform/ui/messages.h"
 #include "testinstallation.h"
 
 #include <QLineEdit>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <limits>
 
 using kadmo::test::TestInstallation;
 
@@ -212,13 +217,26 @@ private slots:
         inst.reset();
     }
 
-    // "Buscar" of the look-up window, read from the window's own list, against the window's
-    // LIKE query (its empty-surname form included) run directly on the same patients.
+    // "Buscar" of the look-up window, read from the window's own list to its last page as a
+    // view scrolled to its end reads it, against the window's LIKE query (its empty-surname
+    // form included) run directly on the same patients; the searches through the suffixes
+    // both ways, the admissions found sorted and walked in folio order.
+    void ventanaDaLasFilasDelLike_data()
+    {
+        QTest::addColumn<int>("paraRecorrer");
+        QTest::addRow("ordenadas") << std::numeric_limits<int>::max();
+        QTest::addRow("recorridas por folio") << 1;
+    }
     void ventanaDaLasFilasDelLike()
     {
+        QFETCH(int, paraRecorrer);
         kadmo::Messages::Script mensajes;
         TFRM402 w;
-        int conIndice = 0, sinIndice = 0, conFilas = 0;
+        // Pages of a few rows, so that most searches that find anyone read several.
+        w.PaginaAdmisiones = 3;
+        w.AdmisionesParaRecorrer = paraRecorrer;
+        kadmo::DatasetModel* lista = w.DBGrid2->datasetModel();
+        int conIndice = 0, sinIndice = 0, conFilas = 0, variasPaginas = 0, recorridas = 0;
         const QList<Entrada> todas = entradas();
         QVERIFY(todas.size() >= 300);
         for (const Entrada& e : todas) {
@@ -236,11 +254,16 @@ private slots:
             w.Edit2->setText(e.materno);
             w.Edit3->setText(e.nombre);
             w.BitBtn1Click();
+            const busquedanombres::Consulta ordenada
+                = busquedanombres::admisiones(e.paterno, e.materno, e.nombre, busquedanombres::ventanaConsulta());
+            recorridas += ordenada.conIndice && DMOdonto->ConsultaAdmision->sql() != ordenada.sql ? 1 : 0;
             QStringList hallado;
-            kadmo::Dataset* d = DMOdonto->ConsultaAdmision;
-            if (d->active())
-                for (int i = 1; i <= d->recordCount(); ++i)
-                    hallado << d->valueAt(i, QStringLiteral("FOLIO")).toString();
+            variasPaginas += lista->canFetchMore({}) ? 1 : 0;
+            while (lista->canFetchMore({}))
+                lista->fetchMore({});
+            const int folio = lista->columnOfField(QStringLiteral("FOLIO"));
+            for (int r = 0; r < lista->rowCount(); ++r)
+                hallado << lista->index(r, folio).data().toString();
             QCOMPARE(hallado.join(QLatin1Char(',')) + describir(e), esperado.join(QLatin1Char(',')) + describir(e));
             (busquedanombres::admisiones(e.paterno, e.materno, e.nombre, busquedanombres::ventanaConsulta()).conIndice
                  ? conIndice
@@ -249,10 +272,14 @@ private slots:
         }
         QCOMPARE(mensajes.count(), 0);
         // Both roads are walked, and most inputs find someone.
-        QVERIFY2(
-            conIndice >= 150 && sinIndice >= 100 && conFilas >= 150,
-            qPrintable(
-                QStringLiteral("%1 by the index, %2 plain, %3 with rows").arg(conIndice).arg(sinIndice).arg(conFilas)));
+        QVERIFY2(conIndice >= 150 && sinIndice >= 100 && conFilas >= 150 && variasPaginas >= 40
+                     && (paraRecorrer > 1 ? recorridas == 0 : recorridas >= 100),
+                 qPrintable(QStringLiteral("%1 by the index, %2 plain, %3 with rows, %4 of several pages, %5 walked")
+                                .arg(conIndice)
+                                .arg(sinIndice)
+                                .arg(conFilas)
+                                .arg(variasPaginas)
+                                .arg(recorridas)));
     }
 
     // The two duplicate checks: every row and its order, and the first row they read.

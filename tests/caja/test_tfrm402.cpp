@@ -1,6 +1,8 @@
 // The patient look-up on a demo installation with its patients and notes: the search by names
-// and by file number, what each tab shows of a patient the payment road registered, and the
-// admission's correction, which renames only this patient's notes, all or nothing.
+// and by file number, what each tab shows of a patient the payment road registered, the
+// admissions' list of a common name read by pages as it is scrolled, and the admission's
+// correction, which renames only this patient's notes, all or nothing, and finds its admission
+// again however far down the list it is.
 #include "testmain.h"
 
 #include "apertura_fixture.h"
@@ -15,11 +17,13 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTabWidget>
 
 using kadmo::Messages;
@@ -31,6 +35,23 @@ namespace {
 
 QString anio2() { return QString::number(QDate::currentDate().year()).right(2); }
 QString expedienteMaria() { return QStringLiteral("00001/") + anio2(); }
+
+// Namesakes enough for two full pages of the admissions' list and part of a third: QUIROGA PAZ
+// "ANA 000" to "ANA 449", folios 5000 to 5449, written from the last; every tenth one cancelled.
+constexpr int kHomonimos = 450;
+constexpr int kFolioHomonimos = 5000;
+
+QString nombreHomonimo(int i) { return QStringLiteral("ANA %1").arg(i, 3, 10, QLatin1Char('0')); }
+
+// KADMO_CAPTURA=<folder> keeps pictures of the window as a test leaves it at each step, to look
+// at (run under a real display, e.g. xvfb-run with QT_QPA_PLATFORM=xcb).
+void capturar(QWidget& w, const QString& paso)
+{
+    const QString carpeta = qEnvironmentVariable("KADMO_CAPTURA");
+    if (!carpeta.isEmpty())
+        w.grab().save(QDir(carpeta).filePath(QString::fromUtf8(QTest::currentDataTag()) + QLatin1Char('-') + paso
+                                             + QStringLiteral(".png")));
+}
 
 QStringList folios(kadmo::Dataset* d)
 {
@@ -103,6 +124,15 @@ private slots:
                  45);
         admision(109, QStringLiteral("CA"), QStringLiteral("AXB"), QStringLiteral("X"), QStringLiteral("GUION"), nac,
                  45);
+        clinica(QStringLiteral(
+                    "execute block as declare i integer = %1; begin while (i > 0) do begin i = i - 1; "
+                    "insert into admision (folio, fecha, num_caja, nota_vta, tipoadmision, centro, status, nombre) "
+                    "values (%2 + :i, current_date, 1, 0, 'A', 'CA', iif(mod(:i, 10) = 7, 'CA', 'AU'), ''); "
+                    "insert into datosgenerales (folio, paterno, materno, paciente, edad, fecha_nac, nombre) values "
+                    "(%2 + :i, 'QUIROGA', 'PAZ', 'ANA ' || lpad(:i, 3, '0'), 30, date '1990-01-01', "
+                    "'QUIROGA PAZ ANA ' || lpad(:i, 3, '0')); end end")
+                    .arg(kHomonimos)
+                    .arg(kFolioHomonimos));
         // The demo's GARCIA LOPEZ MARIA pays once more, and once for a student.
         pagar(expedienteMaria(), QStringLiteral("GARCIA"), QStringLiteral("LOPEZ"), QStringLiteral("MARIA"));
         pagar(expedienteMaria(), QStringLiteral("GARCIA"), QStringLiteral("LOPEZ"), QStringLiteral("MARIA"),
@@ -422,6 +452,133 @@ private slots:
         QCOMPARE(fila(QStringLiteral("select status, prestacion, num_empl from expedientes where folio = 3")),
                  QStringLiteral("CA|1|0"));
         clinica(QStringLiteral("update expedientes set status = 'AU' where folio = 3"));
+    }
+
+    // A name hundreds of patients share, found through the surnames' index (sorted, and walked
+    // in folio order when they are at least as many as the window walks) and by the plain
+    // query, in both modes: "Buscar" reads one page and the first row fills the detail; the
+    // list scrolled to its end reads the next page, and again up to the last admission, all
+    // once and in folio order; a click far down moves the detail and the status box.
+    void listaPorPaginas_data()
+    {
+        QTest::addColumn<QString>("paterno");
+        QTest::addColumn<QString>("materno");
+        QTest::addColumn<QString>("nombre");
+        QTest::addColumn<bool>("consulta");
+        QTest::addColumn<int>("paraRecorrer");
+        QTest::newRow("por el índice") << "QUIROGA"
+                                       << "PAZ"
+                                       << "ANA" << false << kHomonimos + 1;
+        QTest::newRow("consulta tras el índice") << "QUIROGA"
+                                                 << "PAZ"
+                                                 << "ANA" << true << kHomonimos + 1;
+        QTest::newRow("por el índice, recorridas por folio") << "QUIROGA"
+                                                             << "PAZ"
+                                                             << "ANA" << false << kHomonimos;
+        QTest::newRow("por la consulta llana") << "QU"
+                                               << "PA"
+                                               << "ANA " << false << kHomonimos;
+        QTest::newRow("consulta tras la llana") << "QU"
+                                                << "PA"
+                                                << "ANA " << true << kHomonimos;
+    }
+    void listaPorPaginas()
+    {
+        QFETCH(QString, paterno);
+        QFETCH(QString, materno);
+        QFETCH(QString, nombre);
+        QFETCH(bool, consulta);
+        QFETCH(int, paraRecorrer);
+        kadmo::test::ventanaPrincipal().ConExp = consulta;
+        Messages::Script s;
+        TFRM402 w;
+        w.AdmisionesParaRecorrer = paraRecorrer;
+        w.resize(1000, 700);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.Edit1->setText(paterno);
+        w.Edit2->setText(materno);
+        w.Edit3->setText(nombre);
+        QTest::mouseClick(w.BitBtn1, Qt::LeftButton);
+        QCOMPARE(s.count(), 0);
+        kadmo::Dataset* adm = DMOdonto->ConsultaAdmision;
+        const int pagina = adm->pageSize();
+        QVERIFY(pagina > 0 && pagina < kHomonimos / 2);
+        auto* modelo = w.DBGrid2->datasetModel();
+        QCOMPARE(adm->recordCount(), pagina);
+        QCOMPARE(modelo->rowCount(), pagina);
+        QVERIFY(!adm->allRowsRead());
+        QCOMPARE(w.Edit9->text(), nombreHomonimo(0));
+        QCOMPARE(w.ComboBox0->currentText(), QStringLiteral("AUTORIZADO"));
+        QCOMPARE(w.BitBtn4->isHidden(), consulta);
+        QCOMPARE(w.BitBtn4->isEnabled(), !consulta);
+
+        w.PageControl1->setCurrentIndex(1);
+        capturar(w, QStringLiteral("1-buscar"));
+        QScrollBar* barra = w.DBGrid2->verticalScrollBar();
+        for (int leidas : {2 * pagina, kHomonimos}) {
+            // The list laid out again for the rows read is scrolled to its new end.
+            QTRY_VERIFY(barra->value() < barra->maximum());
+            barra->setValue(barra->maximum());
+            QTRY_COMPARE(modelo->rowCount(), leidas);
+            capturar(w, QStringLiteral("2-leidas-%1").arg(leidas));
+        }
+        QVERIFY(!modelo->canFetchMore({}));
+        QVERIFY(adm->allRowsRead());
+        QCOMPARE(s.count(), 0);
+        const int col = modelo->columnOfField(QStringLiteral("FOLIO"));
+        QStringList leidos, esperados;
+        for (int r = 0; r < modelo->rowCount(); ++r)
+            leidos << modelo->index(r, col).data().toString();
+        for (int i = 0; i < kHomonimos; ++i)
+            esperados << QString::number(kFolioHomonimos + i);
+        QCOMPARE(leidos, esperados);
+
+        const int fila = pagina + 107; // a cancelled one, past the first page
+        const QModelIndex destino = modelo->index(fila, 0);
+        w.DBGrid2->scrollTo(destino);
+        QTest::mouseClick(w.DBGrid2->viewport(), Qt::LeftButton, {}, w.DBGrid2->visualRect(destino).center());
+        QCOMPARE(adm->recNo(), fila + 1);
+        QCOMPARE(w.Edit9->text(), nombreHomonimo(fila));
+        QCOMPARE(w.ComboBox0->currentText(), QStringLiteral("CANCELADO"));
+        QCOMPARE(s.count(), 0);
+        capturar(w, QStringLiteral("3-clic"));
+    }
+
+    // The correction of an admission far down the list: "Buscar" runs again, reads only its
+    // first page, and reading on finds the admission corrected, which the detail, the status
+    // box and the list's current row then show.
+    void correccionMasAllaDeLaPrimeraPagina()
+    {
+        Messages::Script s{true};
+        auto w = buscar(QStringLiteral("QUIROGA"), QStringLiteral("PAZ"), QStringLiteral("ANA"));
+        kadmo::Dataset* adm = DMOdonto->ConsultaAdmision;
+        const int pagina = adm->pageSize();
+        const int i = pagina + 21;
+        QVERIFY(adm->locate(QStringLiteral("FOLIO"), kFolioHomonimos + i));
+        QCOMPARE(w->Edit9->text(), nombreHomonimo(i));
+        w->BitBtn4Click();
+        w->Edit9->setText(nombreHomonimo(i) + QStringLiteral(" LUISA"));
+        w->ComboBox0->setCurrentIndex(0);
+        w->BitBtn4Click();
+        QCOMPARE(s.texts(),
+                 (QStringList{QStringLiteral("¿Los datos son correctos?"),
+                              QStringLiteral("Información actualizada con exito, presione cualquier tecla para "
+                                             "continuar")}));
+        QCOMPARE(fila(QStringLiteral("select d.paciente, a.status from datosgenerales d join admision a on a.folio = "
+                                     "d.folio where d.folio = %1")
+                          .arg(kFolioHomonimos + i)),
+                 nombreHomonimo(i) + QStringLiteral(" LUISA|PD"));
+        QCOMPARE(w->PageControl1->currentIndex(), 1);
+        QCOMPARE(adm->fieldByName(QStringLiteral("FOLIO")).asInteger(), kFolioHomonimos + i);
+        QCOMPARE(adm->recNo(), i + 1);
+        QVERIFY(adm->recordCount() < kHomonimos); // read only as far as the admission
+        QCOMPARE(w->DBGrid2->currentIndex().row(), i);
+        QCOMPARE(w->Edit9->text(), nombreHomonimo(i) + QStringLiteral(" LUISA"));
+        QCOMPARE(w->ComboBox0->currentText(), QStringLiteral("PENDIENTE"));
+        clinica(QStringLiteral("update datosgenerales set paciente = ?, nombre = ? where folio = ?"),
+                {nombreHomonimo(i), QStringLiteral("QUIROGA PAZ ") + nombreHomonimo(i), kFolioHomonimos + i});
+        clinica(QStringLiteral("update admision set status = 'AU' where folio = ?"), {kFolioHomonimos + i});
     }
 
     // Consultation: no corrections, no previous system.
