@@ -269,38 +269,7 @@ int notasSembradas()
     return q.value(0).toInt();
 }
 
-// The installation measured: a temporary one, or the one kept in KADMO_BENCH_RAIZ.
-class Instalacion {
-public:
-    Instalacion()
-    {
-        const QString raiz = qEnvironmentVariable("KADMO_BENCH_RAIZ");
-        if (raiz.isEmpty()) {
-            m_temporal = std::make_unique<kadmo::bench::BenchInstallation>();
-            return;
-        }
-        if (!QDir().mkpath(raiz))
-            throw std::runtime_error("no se pudo crear KADMO_BENCH_RAIZ");
-        kadmo::Paths::setRoot(QDir(raiz).absolutePath());
-        if (!Installation::exists()) {
-            Installation::Options options;
-            options.demo = true;
-            options.recorrido = false;
-            options.artwork = false;
-            Installation::create(options);
-        }
-    }
-    ~Instalacion()
-    {
-        if (!m_temporal)
-            kadmo::Paths::setRoot(QString());
-    }
-    Instalacion(const Instalacion&) = delete;
-    Instalacion& operator=(const Instalacion&) = delete;
-
-private:
-    std::unique_ptr<kadmo::bench::BenchInstallation> m_temporal;
-};
+using Instalacion = kadmo::bench::InstalacionMedida;
 
 std::string nombre(const char* base, int n) { return std::string(base) + "/" + std::to_string(n); }
 

@@ -5,12 +5,15 @@
 #include "platform/paths.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -135,7 +138,6 @@ public:
         return QString();
     }
 
-private:
     static Installation::Options soloCatalogos()
     {
         Installation::Options options;
@@ -145,8 +147,38 @@ private:
         return options;
     }
 
+private:
     QTemporaryDir m_dir;
     QList<Installation::Usuario> m_users;
+};
+
+// The installation measured: a temporary one, or the one kept in KADMO_BENCH_RAIZ with what
+// an earlier run wrote there (made with the demo's catalogs the first time).
+class InstalacionMedida {
+public:
+    InstalacionMedida()
+    {
+        const QString raiz = qEnvironmentVariable("KADMO_BENCH_RAIZ");
+        if (raiz.isEmpty()) {
+            m_temporal = std::make_unique<BenchInstallation>();
+            return;
+        }
+        if (!QDir().mkpath(raiz))
+            throw std::runtime_error("no se pudo crear KADMO_BENCH_RAIZ");
+        kadmo::Paths::setRoot(QDir(raiz).absolutePath());
+        if (!Installation::exists())
+            Installation::create(BenchInstallation::soloCatalogos());
+    }
+    ~InstalacionMedida()
+    {
+        if (!m_temporal)
+            kadmo::Paths::setRoot(QString());
+    }
+    InstalacionMedida(const InstalacionMedida&) = delete;
+    InstalacionMedida& operator=(const InstalacionMedida&) = delete;
+
+private:
+    std::unique_ptr<BenchInstallation> m_temporal;
 };
 
 } // namespace kadmo::bench

@@ -73,18 +73,27 @@ QString candidatos(const QString& parametro)
         .arg(parametro);
 }
 
-Consulta plana(const Caja& p, const Caja& m, const Caja& n, const Modo& modo)
+// The admissions in folio order. Without the suffixes (`sufijos` false) every box is compared by
+// its pattern: the plain query. With them a surname box of the index's kind is answered by its
+// candidate surnames, and the engine walks the patients' primary key and stops when the reader
+// does.
+Consulta porFolio(const Caja& p, const Caja& m, const Caja& n, const Modo& modo, bool sufijos)
 {
     Consulta c;
+    c.conIndice = sufijos;
     QStringList donde;
     bool igualdad = false;
-    for (const auto& [b, columna, parametro] : {std::tuple{&p, QStringLiteral("d.paterno"), QStringLiteral("C1")},
-                                                std::tuple{&m, QStringLiteral("d.materno"), QStringLiteral("C2")}}) {
+    for (const auto& [b, columna, parametro, sufijo] :
+         {std::tuple{&p, QStringLiteral("d.paterno"), QStringLiteral("C1"), QStringLiteral("S1")},
+          std::tuple{&m, QStringLiteral("d.materno"), QStringLiteral("C2"), QStringLiteral("S2")}}) {
         if (b->clase == Clase::Vacio) {
             // As the window's "trim(...) = ''": a CHAR compares equal to '' when it holds
             // blanks only; written this way the surnames' index serves it.
             donde << columna + QStringLiteral(" = ''");
             igualdad = true;
+        } else if (sufijos && b->clase == Clase::Indice) {
+            donde << columna + QStringLiteral(" in ") + candidatos(sufijo);
+            c.parametros << qMakePair(sufijo, b->texto);
         } else {
             donde << comparacion(columna, parametro, modo);
             c.parametros << qMakePair(parametro, patron(b->texto, modo.literal));
@@ -93,12 +102,15 @@ Consulta plana(const Caja& p, const Caja& m, const Caja& n, const Modo& modo)
     donde << comparacion(QStringLiteral("d.paciente"), QStringLiteral("C3"), modo);
     c.parametros << qMakePair(QStringLiteral("C3"), patron(n.texto, modo.literal));
     // Ordered by the key itself the engine walks the admissions' primary key, which serves a
-    // reading of every patient (and a first row found early) but would override the index.
+    // reading of every patient (and a first row found early); in the plain query it would
+    // override the surnames' index an empty box can use.
     c.sql = seleccion(modo) + QStringLiteral("\nfrom  admision a  inner join datosgenerales d on (a.folio = d.folio)\n")
             + QStringLiteral("Where ") + donde.join(QStringLiteral("\nAnd ")) + QStringLiteral("\norder by a.folio")
-            + (igualdad ? QStringLiteral(" + 0") : QString());
+            + (igualdad && !sufijos ? QStringLiteral(" + 0") : QString());
     return c;
 }
+
+Consulta plana(const Caja& p, const Caja& m, const Caja& n, const Modo& modo) { return porFolio(p, m, n, modo, false); }
 
 } // namespace
 
@@ -162,31 +174,7 @@ bool porIndice(const Caja& p, const Caja& m, const Caja& n, const Modo& modo)
 Consulta admisionesPorFolio(const QString& paterno, const QString& materno, const QString& nombre, const Modo& modo)
 {
     const Caja p = caja(paterno, modo, true), m = caja(materno, modo, true), n = caja(nombre, modo, false);
-    if (!porIndice(p, m, n, modo))
-        return plana(p, m, n, modo);
-    Consulta c;
-    c.conIndice = true;
-    QStringList donde;
-    for (const auto& [b, columna, parametro, sufijo] :
-         {std::tuple{&p, QStringLiteral("d.paterno"), QStringLiteral("C1"), QStringLiteral("S1")},
-          std::tuple{&m, QStringLiteral("d.materno"), QStringLiteral("C2"), QStringLiteral("S2")}}) {
-        if (b->clase == Clase::Vacio) {
-            donde << columna + QStringLiteral(" = ''");
-        } else if (b->clase == Clase::Indice) {
-            donde << columna + QStringLiteral(" in ") + candidatos(sufijo);
-            c.parametros << qMakePair(sufijo, b->texto);
-        } else {
-            donde << comparacion(columna, parametro, modo);
-            c.parametros << qMakePair(parametro, patron(b->texto, modo.literal));
-        }
-    }
-    donde << comparacion(QStringLiteral("d.paciente"), QStringLiteral("C3"), modo);
-    c.parametros << qMakePair(QStringLiteral("C3"), patron(n.texto, modo.literal));
-    // Ordered by the key itself: the engine walks the patients' primary key and stops when the
-    // reader does.
-    c.sql = seleccion(modo) + QStringLiteral("\nfrom  admision a  inner join datosgenerales d on (a.folio = d.folio)\n")
-            + QStringLiteral("Where ") + donde.join(QStringLiteral("\nAnd ")) + QStringLiteral("\norder by a.folio");
-    return c;
+    return porFolio(p, m, n, modo, porIndice(p, m, n, modo));
 }
 
 Consulta conteo(const QString& paterno, const QString& materno, const QString& nombre, const Modo& modo, int tope)

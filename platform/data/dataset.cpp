@@ -857,17 +857,8 @@ void Dataset::endPages()
 
 void Dataset::appendRows(const std::vector<QVector<QVariant>>& rows)
 {
-    const int total = int(m_fields.size());
-    const int columns = std::min(total, int(m_pages->record().count()));
     const int first = int(m_rows.size());
-    m_rows.reserve(m_rows.size() + rows.size());
-    for (const QVector<QVariant>& values : rows) {
-        Row row;
-        row.values.resize(total);
-        for (int j = 0; j < columns; ++j)
-            row.values[j] = columnValue(*m_fields[size_t(j)], values.at(j));
-        m_rows.push_back(std::move(row));
-    }
+    pushRows(rows, std::min(int(m_fields.size()), int(m_pages->record().count())));
     for (int i = first; i < int(m_rows.size()); ++i)
         if (passesFilter(i))
             m_view << i;
@@ -876,9 +867,14 @@ void Dataset::appendRows(const std::vector<QVector<QVariant>>& rows)
 void Dataset::takeRows(const QSqlRecord& record, const std::vector<QVector<QVariant>>& rows)
 {
     const int columns = readFields(record);
-    const int total = int(m_fields.size());
     m_rows.clear();
-    m_rows.reserve(rows.size());
+    pushRows(rows, columns);
+}
+
+void Dataset::pushRows(const std::vector<QVector<QVariant>>& rows, int columns)
+{
+    const int total = int(m_fields.size());
+    m_rows.reserve(m_rows.size() + rows.size());
     for (const QVector<QVariant>& values : rows) {
         Row row;
         row.values.resize(total);

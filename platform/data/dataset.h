@@ -267,6 +267,8 @@ private:
     bool openPaged(fb::KeptStatements& kept, const Statement& statement);
     // The rows of a page join the rows read, and those that pass the filter the view.
     void appendRows(const std::vector<QVector<QVariant>>& rows);
+    // The rows read, their first `columns` values converted as the fields ask.
+    void pushRows(const std::vector<QVector<QVariant>>& rows, int columns);
     // Reads at least a page more (`count` rows when more); false when every row had been read.
     bool fetchRows(int count);
     // Reads on until the view has `count` rows or every row is read; whether it has them.
