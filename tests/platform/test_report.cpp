@@ -11,6 +11,7 @@
 #include "platform/report/reporterror.h"
 #include "platform/report/reportheader.h"
 #include "platform/report/reportoutput.h"
+#include "revisionreporte.h"
 
 #include <QDir>
 #include <QFontMetricsF>
@@ -352,6 +353,40 @@ private slots:
         QVERIFY(fm.horizontalAdvance(c->lines[0]) <= c->rect.width() + 0.01);
         QVERIFY(c->rect.right() <= cargo->rect.left());
         QCOMPARE(cargo->lines, QStringList{"$1,500.00"});
+    }
+
+    // The checker the reports' tests rely on sees what a reader would: a text grown over
+    // its neighbour, ink off the paper, a figure whose printed lines lost digits.
+    void theCheckerSeesTextOverTextAndCutFigures()
+    {
+        Report report;
+        report.setMargins(QMarginsF(0, 0, 0, 0));
+        ReportBand* detail = report.addBand(ReportBandType::Detail, 20);
+        detail
+            ->addLabel(QStringLiteral("Nombre"), QStringLiteral("RAMIREZ FLORES MARIA DE LOS ANGELES"),
+                       QRectF(0, 0, 60, 15))
+            ->setAutoSize(true);
+        detail->addLabel(QStringLiteral("Importe"), QStringLiteral("$1,500.00"), QRectF(70, 0, 90, 15));
+        detail->addLabel(QStringLiteral("Lejos"), QStringLiteral("FUERA"), QRectF(5000, 0, 90, 15));
+        detail->addLabel(QStringLiteral("Solo"), QStringLiteral("CLINICA"), QRectF(300, 0, 90, 15));
+        const QStringList defectos = prueba::defectosDeImpresion(record(report));
+        QCOMPARE(defectos.size(), 2);
+        const QString todos = defectos.join('\n');
+        QVERIFY2(
+            todos.contains(QStringLiteral("Nombre «RAMIREZ FLORES MARIA DE LOS ANGELES» se imprime sobre Importe")),
+            qPrintable(todos));
+        QVERIFY2(todos.contains(QStringLiteral("Lejos «FUERA» sale del papel")), qPrintable(todos));
+
+        ReportPageItem cifra;
+        cifra.text = QStringLiteral("$1,234,567.89");
+        cifra.lines = QStringList{QStringLiteral("$1,234,56")};
+        QVERIFY(prueba::textoRecortado(cifra) && prueba::esCifra(cifra.text));
+        cifra.lines = QStringList{QStringLiteral("$1,234,"), QStringLiteral("567.89")};
+        QVERIFY(!prueba::textoRecortado(cifra));
+        for (const char* no : {"CLINICA 3", "ABC", ""})
+            QVERIFY2(!prueba::esCifra(QString::fromLatin1(no)), no);
+        for (const char* si : {"-500.00", "15/03/2026", "00007/25", "$ 1,000.00", "12"})
+            QVERIFY2(prueba::esCifra(QString::fromLatin1(si)), si);
     }
 
     void autoSizeKeepsTheAnchoredEdge_data()

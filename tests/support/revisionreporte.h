@@ -1,0 +1,30 @@
+#pragma once
+#include "platform/report/reportdocument.h"
+
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+
+namespace kadmo::prueba {
+
+// Where the ink of one line of a laid-out text lands, in design units of its page.
+QList<QRectF> tintaDeTexto(const ReportPageItem& item);
+
+// True when the lines a text was laid out into lost part of its text (cut at its column
+// or at its band's height); blanks and line breaks do not count.
+bool textoRecortado(const ReportPageItem& item);
+
+// A text that is a figure: an amount, a count, a date or a number of file, with nothing
+// but digits, signs and separators. A figure cut short reads as another figure.
+bool esCifra(const QString& text);
+
+// What a reader of the printed pages would find wrong, one line a fault naming the page,
+// the items and their texts: texts printed over one another, a figure cut short, ink
+// outside the paper. Empty when the document reads clean.
+QStringList defectosDeImpresion(const ReportDocument& document);
+
+// The texts that were cut short (figures and words), as "página N: nombre «texto» → «lo
+// impreso»", for a test that wants a column whole.
+QStringList textosRecortados(const ReportDocument& document);
+
+} // namespace kadmo::prueba
