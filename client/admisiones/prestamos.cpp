@@ -1,7 +1,15 @@
 #include "client/admisiones/prestamos.h"
 
 #include "platform/report/report.h"
+#include "platform/report/reportdocument.h"
 #include "platform/report/reportheader.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace prestamos {
 
@@ -80,6 +88,38 @@ QString nombreCompleto(const QString& paterno, const QString& materno, const QSt
 }
 
 namespace {
+
+// Text is measured at the report's own resolution, as the layout measures it.
+const QPaintDevice* medida()
+{
+    static const QImage device = [] {
+        QImage image(1, 1, QImage::Format_ARGB32);
+        const int dpm = int(std::lround(kadmo::ReportUnits::kPerInch / 0.0254));
+        image.setDotsPerMeterX(dpm);
+        image.setDotsPerMeterY(dpm);
+        return image;
+    }();
+    return &device;
+}
+
+// Lines the text takes at that width, broken as the layout breaks them.
+int renglones(const QString& texto, const QFont& font, double ancho)
+{
+    if (QFontMetricsF(font, medida()).horizontalAdvance(texto) <= ancho)
+        return 1;
+    QTextLayout layout(texto, font, medida());
+    QTextOption opcion;
+    opcion.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(opcion);
+    layout.beginLayout();
+    int n = 0;
+    for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+        l.setLineWidth(ancho);
+        ++n;
+    }
+    layout.endLayout();
+    return std::max(n, 1);
+}
 
 QString mayusculasAscii(const QString& texto)
 {
@@ -186,7 +226,11 @@ void informeAlumno(Report& report, const QVariant& matricula, const QString& alu
         facultad->setText(mayusculasFacultad(t.facultyName));
         producto->setText(kPieFijo);
     });
-    columnas(report, 44,
+    // The student's whole name, on as many lines as it takes above the column titles.
+    const QFont letra(QStringLiteral("Arial"), 9);
+    const double alto = renglones(alumno, letra, 572) * QFontMetricsF(letra, medida()).lineSpacing();
+    const double extra = std::max(0.0, std::ceil(alto) - 16);
+    columnas(report, 44 + extra,
              {{"Expediente", "EXPEDIENTE", 0, 80},
               {"Paciente", "NOMBRE", 84, 270},
               {"Fecha de Prestamo", "FECHA_PRESTAMO", 360, 120},
@@ -198,13 +242,37 @@ void informeAlumno(Report& report, const QVariant& matricula, const QString& alu
     m->setFont(QFont(QStringLiteral("Arial"), 9, QFont::Bold));
     ReportLabel* mv = titulos->addLabel(QStringLiteral("Matricula"), matricula.toString(), QRectF(74, 2, 90, 16));
     mv->setFont(QFont(QStringLiteral("Arial"), 9));
-    ReportLabel* a = titulos->addLabel(QStringLiteral("Alumno"), alumno, QRectF(168, 2, 572, 16));
-    a->setFont(QFont(QStringLiteral("Arial"), 9));
+    ReportLabel* a = titulos->addLabel(QStringLiteral("Alumno"), alumno, QRectF(168, 2, 572, 16 + extra));
+    a->setFont(letra);
+    a->setWordWrap(true);
 }
 
 // ------------------------------------------------------------------ the form
 
 namespace {
+
+// A printed form has no room to grow: a value too long for its place is printed smaller,
+// on one line while it reads at `minimoLinea` points, then on the lines the place holds,
+// down to five points. Only what does not fit even so is cut.
+void ajustar(ReportLabel* l, double puntos, double minimoLinea)
+{
+    const QString texto = l->text();
+    QFont f = l->font();
+    for (double p = puntos; p >= minimoLinea; p -= 0.5) {
+        f.setPointSizeF(p);
+        if (renglones(texto, f, l->width()) == 1) {
+            l->setFont(f);
+            return;
+        }
+    }
+    l->setWordWrap(true);
+    for (double p = std::min(puntos, minimoLinea); p >= 5; p -= 0.5) {
+        f.setPointSizeF(p);
+        l->setFont(f);
+        if (renglones(texto, f, l->width()) * QFontMetricsF(f, medida()).lineSpacing() <= l->height())
+            return;
+    }
+}
 
 // A frame for hand writing with its caption at the top and, when given, the value the
 // system fills in below it.
@@ -221,8 +289,11 @@ public:
         t->setFont(QFont(QStringLiteral("Arial"), 6, QFont::Bold));
         double y = r.top() + 14;
         if (!nombre.isEmpty()) {
-            ReportLabel* v = m_banda->addLabel(nombre, valor, QRectF(r.left() + 6, y, r.width() - 12, 15));
+            // The value has the rest of the frame.
+            const double alto = std::max(15.0, r.bottom() - 1 - y);
+            ReportLabel* v = m_banda->addLabel(nombre, valor, QRectF(r.left() + 6, y, r.width() - 12, alto));
             v->setFont(QFont(QStringLiteral("Arial"), 9));
+            ajustar(v, 9, 7);
             y += 15;
         }
         for (const QString& renglon : renglones) {
@@ -265,12 +336,14 @@ void formaHistoriaClinica(Report& report, const FormaHistoria& d)
               ReportLabel* l = b->addLabel(nombre, txt, QRectF(centro.left(), top, centro.width(), alto));
               l->setFont(QFont(QStringLiteral("Arial"), int(puntos), negrita ? QFont::Bold : QFont::Normal));
               l->setAlignment(Qt::AlignHCenter);
+              ajustar(l, puntos, std::min(puntos, 6.0));
               return l;
           };
     centrada(QStringLiteral("Cliente"), mayusculasCliente(t.clientName), 0, 18, 12, true);
     centrada(QStringLiteral("Facultad"), espaciado(mayusculasFacultad(t.facultyName)), 20, 16, 9, true);
-    centrada(QStringLiteral("Direccion"), d.direccionCentro, 38, 14, 7, false);
-    centrada(QStringLiteral("Titulo"), kTituloForma, 56, 20, 13, true);
+    // The address may take two small lines, down to the title.
+    centrada(QStringLiteral("Direccion"), d.direccionCentro, 37, 21, 7, false);
+    centrada(QStringLiteral("Titulo"), kTituloForma, 58, 20, 13, true);
 
     ReportLabel* codigo = b->addLabel(QStringLiteral("Forma"), kCodigoForma, QRectF(ancho - 200, 64, 200, 12));
     codigo->setFont(QFont(QStringLiteral("Arial"), 7));

@@ -36,3 +36,20 @@ inline void centroBosque()
 }
 
 } // namespace prestamos_fixture
+
+namespace prestamos_fixture {
+
+// A text of exactly n characters of the widest capitals in names, words of nine letters, to
+// fill a column to the width its table allows.
+inline QString largo(int n, const QString& palabra = QStringLiteral("WWMMWWMMW"))
+{
+    QString t;
+    while (t.size() < n)
+        t += (t.isEmpty() ? QString() : QStringLiteral(" ")) + palabra;
+    t.truncate(n);
+    while (t.endsWith(QLatin1Char(' ')))
+        t[t.size() - 1] = QLatin1Char('W');
+    return t;
+}
+
+} // namespace prestamos_fixture

@@ -12,11 +12,14 @@
 #include "platform/ui/messages.h"
 #include "prestamos_fixture.h"
 #include "queryrows.h"
+#include "revisionreporte.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+
+#include <functional>
 
 #include <algorithm>
 
@@ -73,6 +76,7 @@ class TestTfrm503 : public QObject {
     std::unique_ptr<TestInstallation> inst;
     std::unique_ptr<kadmo::test::Modulos> m;
     std::unique_ptr<TFRM503> d;
+    bool m_largos = false; // the student and the file of the longest data are in place
 
     void prestamos(const QStringList& filas)
     {
@@ -563,6 +567,103 @@ private slots:
             QVERIFY2(textos.contains(QString::fromUtf8(t)), t);
         // The bars stand under the title, at the left.
         QVERIFY(p.find(QStringLiteral("Codigo"))->rect.top() > p.find(QStringLiteral("Direccion"))->rect.top());
+    }
+
+    // The three reports at the longest data the tables allow: the longest client, faculty and
+    // clinic names of the settings, the centre's longest address, the longest names of the
+    // patient and the student, the biggest matrícula and file numbers, and enough loans for
+    // the lists to run over several pages. Nothing prints over anything, no figure is cut,
+    // and the form gives the patient's name and data whole.
+    void reportesAlLimite_data()
+    {
+        QTest::addColumn<QString>("reporte");
+        QTest::newRow("expedientes prestados del centro") << "centro";
+        QTest::newRow("historial del alumno") << "alumno";
+        QTest::newRow("forma de historia clínica") << "forma";
+    }
+    void reportesAlLimite()
+    {
+        QFETCH(QString, reporte);
+        const int kMatricula = 999999999; // the longest the matrícula box takes
+        const QString alumno = largo(100) + QLatin1Char(' ') + largo(100) + QLatin1Char(' ') + largo(100);
+        inst->setSetting(QStringLiteral("Cliente"), QStringLiteral("nombre"), largo(100));
+        inst->setSetting(QStringLiteral("Cliente"), QStringLiteral("facultad"), largo(100));
+        inst->setSetting(QStringLiteral("Cliente"), QStringLiteral("clinica"), largo(80));
+        if (!m_largos) {
+            m_largos = true;
+            apertura::inscripcion(kMatricula, 1, largo(100), largo(100), largo(100), 220,
+                                  QStringLiteral("FACULTAD DE ODONTOLOGIA"), 1);
+            expediente(290, QStringLiteral("99999/99"), QStringLiteral("CA"), QStringLiteral("LARGO"),
+                       QStringLiteral("LARGO"), QStringLiteral("LARGO"));
+        } else {
+            clinica(QStringLiteral("insert into expedientes (campus, expediente, fecha_ap, nombre, folio, num_caja, "
+                                   "nota_vta, status, prestacion, num_empl, centro) values ('LRV', '99999/99', "
+                                   "current_date, 'LARGO LARGO LARGO', 290, 1, 0, 'AU', 1, 0, 'CA')"));
+        }
+        clinica(QStringLiteral("update datosgenerales set domicilio = ?, colonia = ?, ciudad = ?, cod_postal = "
+                               "2147483647, edad = 32767 where folio = 290"),
+                {largo(50), largo(40), largo(30)});
+        clinica(QStringLiteral("update ctroatencion set domicilio = ?, colonia = ?, cp = 2147483647, telefono1 = "
+                               "'(667)1234-5678' where centro = 'CA'"),
+                {largo(60), largo(60)});
+        const std::unique_ptr<void, std::function<void(void*)>> restaurar(this, [this](void*) {
+            inst->setSetting(QStringLiteral("Cliente"), QStringLiteral("nombre"),
+                             QStringLiteral("Universidad Autónoma de Sinaloa"));
+            inst->setSetting(QStringLiteral("Cliente"), QStringLiteral("facultad"),
+                             QStringLiteral("Facultad de Odontología"));
+            inst->setSetting(QStringLiteral("Cliente"), QStringLiteral("clinica"), QStringLiteral("Clínica Arbolada"));
+            clinica(QStringLiteral("update ctroatencion set domicilio = 'AV. DE LOS FRESNOS 120', colonia = "
+                                   "'ARBOLADA', cp = 80100, telefono1 = '6671234567' where centro = 'CA'"));
+            // The other tests count the centre's files.
+            clinica(QStringLiteral("delete from expedientes where folio = 290"));
+        });
+        const int prestados = reporte == QLatin1String("forma") ? 1 : 140;
+        for (int i = 0; i < prestados; ++i)
+            clinica(QStringLiteral("insert into prestamo_exp (matricula, campus, expediente, nombre, status, "
+                                   "fecha_prestamo, centro, alumno, fecha_devolucion) values (?, 'LRV', ?, ?, ?, "
+                                   "'2025-12-28', 'CA', ?, ?)"),
+                    {kMatricula, QStringLiteral("%1/99").arg(99999 - i), largo(255),
+                     i % 2 ? QStringLiteral("RG") : QStringLiteral("PR"), largo(80),
+                     i % 2 ? QVariant(QDate(2025, 12, 30)) : QVariant()});
+        if (reporte == QLatin1String("forma"))
+            clinica(QStringLiteral("update prestamo_exp set expediente = '99999/99', nombre = ?"),
+                    {largo(40) + QLatin1Char(' ') + largo(40) + QLatin1Char(' ') + largo(70)});
+
+        Messages::Script s;
+        // A window of its own: the centre's address is read when the window first needs it.
+        d = std::make_unique<TFRM503>();
+        RecordingSink sink(RecordingSink::CaptureOutputs);
+        if (reporte == QLatin1String("centro")) {
+            d->BitBtn5->click();
+        } else {
+            teclear(d->Edit6, QString::number(kMatricula));
+            QCOMPARE(d->Edit7->text(), alumno);
+            (reporte == QLatin1String("alumno") ? d->BitBtn4 : d->BitBtn3)->click();
+        }
+        QCOMPARE(sink.count(), 1);
+        guardarPdf(sink, QStringLiteral("largo_") + reporte);
+        const kadmo::ReportDocument& doc = sink.last().document;
+        if (reporte == QLatin1String("forma")) {
+            QCOMPARE(doc.pageCount(), 1);
+            // What the system fills in from the clinic's tables is read whole (the client's
+            // and faculty's names of the settings have no length: past the smallest print
+            // they are cut).
+            QStringList cortados;
+            for (const kadmo::ReportPageItem& i : doc.pages.first().items)
+                if (kadmo::prueba::textoRecortado(i) && i.name != QLatin1String("Cliente")
+                    && i.name != QLatin1String("Facultad"))
+                    cortados << i.name + QStringLiteral(" «") + i.text + QStringLiteral("» → «")
+                                    + i.lines.join(QLatin1Char(' ')) + QStringLiteral("»");
+            QVERIFY2(cortados.isEmpty(), qPrintable(cortados.join(QLatin1Char('\n'))));
+        } else {
+            QVERIFY(doc.pageCount() >= 2);
+            int lineas = 0;
+            for (const kadmo::ReportPage& p : doc.pages)
+                lineas += int(p.findAll(QStringLiteral("EXPEDIENTE")).size());
+            QCOMPARE(lineas, reporte == QLatin1String("centro") ? prestados / 2 : prestados);
+        }
+        const QStringList defectos = kadmo::prueba::defectosDeImpresion(doc);
+        QVERIFY2(defectos.isEmpty(), qPrintable(defectos.join(QLatin1Char('\n'))));
     }
 
     // The file picker: F5 opens the centre's files, a choice looks the file up.
