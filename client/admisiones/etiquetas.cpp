@@ -5,11 +5,16 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 namespace etiquetas {
 
 namespace {
 
 const QString kSeccion = QStringLiteral("Etiquetas");
+// The label's texts end where the patient's name ends; the centre's name is cut there.
+constexpr int kAnchoNombre = 360;
+constexpr int kAnchoOrigen = 56;
 
 int entero(const QString& clave, int porOmision)
 {
@@ -72,7 +77,9 @@ Posiciones posiciones(const Calibracion& c)
     p.nombreY = c.ancho + 22;
     p.origenX = c.alto;
     p.origenY = c.ancho + 36;
-    p.descrX = 98;
+    // The centre's name stands at 98, or further right when the calibration moves the
+    // "ORIGEN" caption that far: never over the caption.
+    p.descrX = std::max(98, c.alto + kAnchoOrigen + 2);
     p.descrY = c.ancho + 36;
     return p;
 }
@@ -92,14 +99,14 @@ void informeEtiquetas(kadmo::Report& report, const Calibracion& c)
     numero->setFont(QFont(QStringLiteral("Arial"), 9, QFont::Bold));
     kadmo::ReportBarcode39* barras = b->addBarcode39(QStringLiteral("Barras"), QRectF(p.barrasX, p.barrasY, 160, 18));
     barras->setField(QStringLiteral("EXPEDIENTE"));
-    kadmo::ReportLabel* nombre
-        = b->addField(QStringLiteral("Nombre"), QStringLiteral("NOMBRE"), QRectF(p.nombreX, p.nombreY, 360, 13));
+    kadmo::ReportLabel* nombre = b->addField(QStringLiteral("Nombre"), QStringLiteral("NOMBRE"),
+                                             QRectF(p.nombreX, p.nombreY, kAnchoNombre, 13));
     nombre->setFont(QFont(QStringLiteral("Arial"), 8));
-    kadmo::ReportLabel* origen
-        = b->addLabel(QStringLiteral("Origen"), QStringLiteral("ORIGEN"), QRectF(p.origenX, p.origenY, 56, 13));
+    kadmo::ReportLabel* origen = b->addLabel(QStringLiteral("Origen"), QStringLiteral("ORIGEN"),
+                                             QRectF(p.origenX, p.origenY, kAnchoOrigen, 13));
     origen->setFont(QFont(QStringLiteral("Arial"), 7, QFont::Bold));
-    kadmo::ReportLabel* descr
-        = b->addField(QStringLiteral("Descr"), QStringLiteral("DESCR"), QRectF(p.descrX, p.descrY, 300, 13));
+    kadmo::ReportLabel* descr = b->addField(QStringLiteral("Descr"), QStringLiteral("DESCR"),
+                                            QRectF(p.descrX, p.descrY, p.nombreX + kAnchoNombre - p.descrX, 13));
     descr->setFont(QFont(QStringLiteral("Arial"), 7));
 }
 

@@ -12,6 +12,7 @@
 #include "platform/report/reportoutput.h"
 #include "platform/ui/messages.h"
 #include "prestamos_fixture.h"
+#include "revisionreporte.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -43,6 +44,7 @@ class TestTfrm407 : public QObject {
 
     std::unique_ptr<TestInstallation> inst;
     std::unique_ptr<kadmo::test::Modulos> m;
+    bool m_largos = false; // the day of the longest files is in the clinic
 
     std::unique_ptr<TFRM407> abrir(int avisos = 0)
     {
@@ -281,6 +283,92 @@ private slots:
         QVERIFY(f.read(5).startsWith("%PDF"));
         if (qEnvironmentVariableIsSet("KADMO_ETIQUETAS_PDF"))
             QFile::copy(archivo, qEnvironmentVariable("KADMO_ETIQUETAS_PDF"));
+    }
+
+    // Thirty files of a day with the longest names and centre description the tables allow
+    // and the biggest numbers, under calibrations from the default to the edges: each label's
+    // texts stay inside its own label, off the bars and off each other, and every number
+    // prints whole.
+    void etiquetasAlLimite_data()
+    {
+        QTest::addColumn<int>("alto");
+        QTest::addColumn<int>("ancho");
+        QTest::addColumn<int>("banda");
+        QTest::addColumn<double>("margen");
+        QTest::newRow("por omisión") << 40 << 10 << 96 << 0.5;
+        QTest::newRow("corrida a la derecha") << 120 << 10 << 96 << 0.5;
+        QTest::newRow("al borde de la hoja") << 0 << 0 << 60 << 0.0;
+        QTest::newRow("banda más corta que la etiqueta") << 40 << 10 << 40 << 0.5;
+        QTest::newRow("textos abajo en la banda") << 40 << 40 << 96 << 1.0;
+    }
+    void etiquetasAlLimite()
+    {
+        QFETCH(int, alto);
+        QFETCH(int, ancho);
+        QFETCH(int, banda);
+        QFETCH(double, margen);
+        const QDate dia(2025, 3, 20);
+        const int kArchivos = 30;
+        if (!m_largos) {
+            m_largos = true;
+            for (int i = 0; i < kArchivos; ++i)
+                expediente(400 + i, QStringLiteral("%1/25").arg(99970 + i), QStringLiteral("CA"), largo(20), largo(20),
+                           largo(28), dia);
+        }
+        clinica(QStringLiteral("update ctroatencion set descr = ? where centro = 'CA'"), {largo(80)});
+        auto w = abrir();
+        Messages::Script s;
+        w->SpinEdit1->setValue(alto);
+        w->SpinEdit2->setValue(ancho);
+        w->SpinEdit3->setValue(banda);
+        w->SpinEdit4->setValue(margen);
+        w->DateEdit1->setDate(dia);
+        w->BuscarFecha();
+        QCOMPARE(w->Label3->text(), QString::number(kArchivos));
+        RecordingSink sink(RecordingSink::CaptureOutputs);
+        w->BitBtn1->click();
+        clinica(QStringLiteral("update ctroatencion set descr = 'CLINICA ARBOLADA' where centro = 'CA'"));
+        QCOMPARE(s.count(), 0);
+        QCOMPARE(sink.count(), 1);
+        const kadmo::ReportDocument& doc = sink.last().document;
+        const QString carpeta = qEnvironmentVariable("KADMO_ETIQUETAS_PDF_LARGO");
+        if (!carpeta.isEmpty())
+            kadmo::PdfSink(carpeta
+                           + QStringLiteral("/etiquetas_%1.pdf").arg(QString::fromUtf8(QTest::currentDataTag())))
+                .output(doc);
+        QStringList fallas;
+        int numeros = 0;
+        const double arriba = margen * 96;
+        for (const kadmo::ReportPage& p : doc.pages) {
+            QList<QRectF> barras;
+            for (const kadmo::ReportPageItem& i : p.items)
+                if (i.kind == kadmo::ReportPageItem::Kind::Bar)
+                    barras << i.rect;
+            for (const kadmo::ReportPageItem& i : p.items) {
+                if (i.kind != kadmo::ReportPageItem::Kind::Text)
+                    continue;
+                numeros += i.name == QLatin1String("Expediente");
+                // The label the text belongs to, by where its item starts.
+                const int etiqueta = int((i.rect.top() - arriba) / banda);
+                const QRectF suya(0, arriba + etiqueta * banda, doc.pageSize().width(), banda);
+                for (const QRectF& t : kadmo::prueba::tintaDeTexto(i)) {
+                    if (!suya.adjusted(0, -1, 0, 1).contains(t))
+                        fallas << QStringLiteral("página %1: %2 «%3» sale de su etiqueta")
+                                      .arg(p.number)
+                                      .arg(i.name, i.text);
+                    for (const QRectF& b : barras)
+                        if (t.intersects(b)) {
+                            fallas << QStringLiteral("página %1: %2 «%3» sobre las barras")
+                                          .arg(p.number)
+                                          .arg(i.name, i.text);
+                            break;
+                        }
+                }
+            }
+        }
+        QCOMPARE(numeros, banda >= ancho + 14 ? kArchivos : 0);
+        fallas << kadmo::prueba::defectosDeImpresion(doc);
+        QVERIFY2(fallas.isEmpty(), qPrintable(fallas.join(QLatin1Char('\n'))));
     }
 };
 
