@@ -199,8 +199,10 @@ void TFRM301R::crearModeloA()
     LabelFacultad = etiqueta(QString(), Panel1, true, 11);
     LabelFacultad->setObjectName(QStringLiteral("LabelFacultad"));
     QLabel* caption = etiqueta(QStringLiteral("Concentimiento Valido"), Panel1, true, 12);
+    // A long client or faculty name takes more lines, never more width than the paper's.
     for (QLabel* l : {LabelCliente, LabelFacultad, caption}) {
         l->setAlignment(Qt::AlignHCenter);
+        l->setWordWrap(true);
         titulos->addWidget(l);
     }
     cabeza->addLayout(titulos, 1);
@@ -246,8 +248,15 @@ void TFRM301R::crearModeloA()
     for (QLabel* l : Panel1->findChildren<QLabel*>())
         l->setStyleSheet(QString());
 
-    v->addWidget(seccion(QStringLiteral("Plan de Tratamiento"), Panel1));
-    PanelPlan = new QWidget(Panel1);
+    // The heading goes to the page its plan or urgent case starts on.
+    auto* tratamiento = new QWidget(Panel1);
+    tratamiento->setObjectName(QStringLiteral("PanelTratamiento"));
+    tratamiento->setProperty("keepTogether", true);
+    auto* tv = new QVBoxLayout(tratamiento);
+    tv->setContentsMargins(0, 0, 0, 0);
+    tv->setSpacing(6);
+    tv->addWidget(seccion(QStringLiteral("Plan de Tratamiento"), tratamiento));
+    PanelPlan = new QWidget(tratamiento);
     PanelPlan->setObjectName(QStringLiteral("PanelPlan"));
     auto* pv = new QVBoxLayout(PanelPlan);
     pv->setContentsMargins(0, 0, 0, 0);
@@ -263,9 +272,9 @@ void TFRM301R::crearModeloA()
     GridPlan->setColumnWidth(1, 260);
     GridPlan->horizontalHeader()->setStretchLastSection(true);
     pv->addWidget(GridPlan);
-    v->addWidget(PanelPlan);
+    tv->addWidget(PanelPlan);
 
-    PanelUrgencia = new QWidget(Panel1);
+    PanelUrgencia = new QWidget(tratamiento);
     PanelUrgencia->setObjectName(QStringLiteral("PanelUrgencia"));
     auto* g = new QGridLayout(PanelUrgencia);
     g->setContentsMargins(0, 0, 0, 0);
@@ -304,7 +313,8 @@ void TFRM301R::crearModeloA()
     g->addWidget(DBAutorizacion, 2, 1, 1, 4);
     g->addWidget(etiqueta(QStringLiteral("Tratamiento"), PanelUrgencia), 3, 0, Qt::AlignTop);
     g->addWidget(DBTratamiento, 3, 1, 1, 4);
-    v->addWidget(PanelUrgencia);
+    tv->addWidget(PanelUrgencia);
+    v->addWidget(tratamiento);
 
     auto* consentimiento = new QWidget(Panel1);
     consentimiento->setObjectName(QStringLiteral("PanelConsentimiento"));
@@ -353,9 +363,11 @@ void TFRM301R::crearModeloB()
     r1.setOrientation(QPageLayout::Portrait);
     ReportBand* cab = r1.addBand(ReportBandType::PageHeader, 150);
     cab->addImage(QStringLiteral("QRImage1"), QRectF(0, 0, 110, 80));
+    // The first line is printed larger: the lines below it start lower.
     for (int i = 0; i < 3; ++i) {
-        ReportLabel* l = cab->addLabel(QStringLiteral("QRLabelInstitucion%1").arg(i + 1),
-                                       QString::fromUtf8(kInstitucion[i]), QRectF(120, i * 20, ancho - 240, 18));
+        ReportLabel* l
+            = cab->addLabel(QStringLiteral("QRLabelInstitucion%1").arg(i + 1), QString::fromUtf8(kInstitucion[i]),
+                            QRectF(120, i == 0 ? 0 : 4 + i * 20, ancho - 240, i == 0 ? 22 : 18));
         l->setAlignment(Qt::AlignHCenter);
         l->setBold(i == 0);
         l->setPointSize(i == 0 ? 12 : 10);
@@ -378,13 +390,18 @@ void TFRM301R::crearModeloB()
     texto(det, QStringLiteral("QRMemoDeclaro"), lineas, 0, 10)->setAlignment(Qt::AlignJustify);
     // The date, the line and the name follow the declarations however long they run.
     ReportBand* pie = r1.addBand(ReportBandType::Summary, 110);
-    ReportLabel* fecha = pie->addLabel(QStringLiteral("QRLabelFecha"), QString(), QRectF(0, 10, ancho, 18));
+    // The place and date, and the name under the line, are read whole: a long faculty or
+    // name takes another line (the date's room reaches down to the line).
+    ReportLabel* fecha = pie->addLabel(QStringLiteral("QRLabelFecha"), QString(), QRectF(0, 10, ancho, 60));
     fecha->setAlignment(Qt::AlignRight);
+    fecha->setWordWrap(true);
     pie->addShape(QStringLiteral("QRShapeFirma"), kadmo::ReportShape::Shape::HorizontalLine,
                   QRectF(ancho / 2 - 170, 80, 340, 4));
     ReportLabel* nombre = pie->addLabel(QStringLiteral("QRLabelNombre"), QString(), QRectF(0, 88, ancho, 18));
     nombre->setAlignment(Qt::AlignHCenter);
     nombre->setBold(true);
+    nombre->setWordWrap(true);
+    nombre->setStretch(true);
 
     QuickRep2 = std::make_unique<Report>(QStringLiteral("Consentimiento Informado"));
     Report& r2 = *QuickRep2;

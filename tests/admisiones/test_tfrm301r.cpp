@@ -9,6 +9,7 @@
 #include "client/admisiones/tfrm301r.h"
 #include "client/shell/ventanas.h"
 #include "platform/report/reportoutput.h"
+#include "revisionreporte.h"
 
 #include <QAction>
 #include <QFile>
@@ -247,6 +248,71 @@ private slots:
         QVERIFY(!t.contains(QStringLiteral("DE LA ADMISION")));
         QVERIFY(!t.contains(QStringLiteral("1 | OPERATORIA | RESINA")));
         QVERIFY(!t.contains(QStringLiteral("Quirúrgico")));
+    }
+
+    // Both models at the longest data: the patient's longest name, the biggest folio, a long
+    // faculty name and a plan of twenty long treatments. Model B prints nothing over
+    // anything and gives the name and the dated line whole; model A's pages stay on the paper.
+    void alLimite_data()
+    {
+        QTest::addColumn<QString>("consentimiento");
+        QTest::newRow("modelo A") << "0";
+        QTest::newRow("modelo B") << "1";
+    }
+    void alLimite()
+    {
+        QFETCH(QString, consentimiento);
+        inst->setSetting("Admisiones", "consentimiento", consentimiento);
+        const QString facultad = QStringLiteral("Facultad de Odontología de la Universidad de Demostración, Unidad "
+                                                "Regional de las Clínicas de Enseñanza del Norte");
+        inst->setSetting("Cliente", "facultad", facultad);
+        auto palabras = [](int n) {
+            QString t;
+            while (t.size() < n)
+                t += (t.isEmpty() ? QString() : QStringLiteral(" ")) + QStringLiteral("WWMMWWMMW");
+            t.truncate(n);
+            if (t.endsWith(QLatin1Char(' ')))
+                t[t.size() - 1] = QLatin1Char('W');
+            return t;
+        };
+        Admision a(999999900 + (++m_folio % 90)); // the longest folio the box takes
+        a.paterno = palabras(40);
+        a.materno = palabras(40);
+        a.nombre = palabras(18);
+        admision(a);
+        clinica(QStringLiteral("update datosgenerales set paciente = ? where folio = ?"), {palabras(70), a.folio});
+        for (int i = 1; i <= 20; ++i)
+            clinica(QStringLiteral("insert into plantratamiento (folio, prioridad, especilidad, tratamiento) "
+                                   "values (?, ?, ?, ?)"),
+                    {a.folio, i, palabras(70), palabras(200)});
+        abrir(a.folio);
+        const QList<RecordingSink::Job> jobs = preliminar();
+        inst->setSetting("Cliente", "facultad", "Facultad de Odontología");
+        QCOMPARE(jobs.size(), 1);
+        const kadmo::ReportDocument& doc = jobs.first().document;
+        const QString carpeta = qEnvironmentVariable("KADMO_PDF_CONSENTIMIENTO");
+        if (!carpeta.isEmpty())
+            kadmo::PdfSink(carpeta + QStringLiteral("/largo_%1.pdf").arg(consentimiento)).output(doc);
+        const QRectF hoja(QPointF(0, 0), doc.pageSize());
+        for (const kadmo::ReportPage& p : doc.pages)
+            for (const kadmo::ReportPageItem& i : p.items)
+                if (i.kind != kadmo::ReportPageItem::Kind::Text) // a line has no height
+                    QVERIFY2(hoja.contains(i.rect.topLeft()) && hoja.contains(i.rect.bottomRight()),
+                             qPrintable(i.name));
+        if (consentimiento == QLatin1String("1")) {
+            const kadmo::ReportPage& p1 = doc.pages.first();
+            const QString nombre = palabras(70) + QLatin1Char(' ') + palabras(40) + QLatin1Char(' ') + palabras(40);
+            for (const QString& campo :
+                 {QStringLiteral("QRLabelNombre"), QStringLiteral("QRLabelFecha"), QStringLiteral("QRLabelFolio")}) {
+                const kadmo::ReportPageItem* i = p1.find(campo);
+                QVERIFY2(i, qPrintable(campo));
+                QVERIFY2(!kadmo::prueba::textoRecortado(*i), qPrintable(i->lines.join(QLatin1Char('|'))));
+            }
+            QCOMPARE(p1.find(QStringLiteral("QRLabelNombre"))->text, nombre);
+            QVERIFY(p1.find(QStringLiteral("QRLabelFecha"))->text.startsWith(facultad));
+        }
+        const QStringList defectos = kadmo::prueba::defectosDeImpresion(doc);
+        QVERIFY2(defectos.isEmpty(), qPrintable(defectos.join(QLatin1Char('\n'))));
     }
 
     // Both models as PDF files a printer would get.
