@@ -430,6 +430,8 @@ private slots:
         detail->addLabel(QStringLiteral("Total"), QStringLiteral("TOTAL:"), QRectF(0, 19, 150, 15));
         detail->addLabel(QStringLiteral("Suma"), QStringLiteral("$1,500.00"), QRectF(160, 19, 80, 15))
             ->setAlignment(Qt::AlignRight);
+        // Written when the page is known, it moves with its row all the same.
+        detail->addSysData(QStringLiteral("Hoja"), ReportSysData::Data::PageNumberOfCount, QRectF(250, 19, 60, 15));
         // A column to the side that nothing grows above keeps its place.
         detail->addLabel(QStringLiteral("Lado"), QStringLiteral("ABONO"), QRectF(300, 26, 60, 14));
         for (ReportItem* item : detail->items()) {
@@ -458,6 +460,8 @@ private slots:
         QVERIFY(page.find("Raya")->rect.top() >= lastLine - 0.01);
         QCOMPARE(page.find("Total")->rect.top(), top + 19 + growth);
         QCOMPARE(page.find("Suma")->rect.top(), page.find("Total")->rect.top());
+        QCOMPARE(page.find("Hoja")->rect.top(), page.find("Total")->rect.top());
+        QCOMPARE(page.find("Hoja")->text, QStringLiteral("1 de 1"));
         // The next record starts below the grown band.
         QCOMPARE(conceptos[1]->rect.top() - top, std::max(40.0, 34 + growth));
     }
