@@ -548,6 +548,8 @@ private slots:
         const ReportDocument doc = record(report);
         const QStringList defectos = prueba::defectosDeImpresion(doc);
         QVERIFY2(defectos.isEmpty(), qPrintable(defectos.join('\n')));
+        if (const QString salida = qEnvironmentVariable("KADMO_PDF_CIFRAS"); !salida.isEmpty())
+            report.exportPdf(salida + "-" + QTest::currentDataTag() + ".pdf");
         const ReportPageItem* c = doc.pages[0].find("Cifra");
         const ReportPageItem* antes = doc.pages[0].find("Antes");
         QCOMPARE(c->lines, QStringList{figura});
