@@ -461,8 +461,32 @@ void ReportLayout::layoutText(ReportPageItem& out, const ReportTextItem& item, c
     } else {
         // A line that does not wrap is cut at the item's right edge: a long value never
         // prints over the column beside it.
-        for (const QString& p : paragraphs)
+        bool splits = false;
+        for (const QString& p : paragraphs) {
             lines << cut(p, font, rect.width());
+            splits = splits || splitsReportNumber(p, lines.last().size());
+        }
+        if (splits) {
+            // Cut inside a number ("Fecha: 04/03/2", "NOTA 3-15") it would read as another:
+            // the whole text smaller when it fits so, else cut before the number.
+            const QFont smaller = fitFigure(font, paragraphs, rect.width());
+            double widest = 0;
+            for (const QString& p : paragraphs)
+                widest = std::max(widest, metrics(smaller).horizontalAdvance(p));
+            if (widest <= rect.width() + kEpsilon) {
+                font = smaller;
+                baseline = fm.ascent() - metrics(font).ascent();
+                lines = paragraphs;
+            } else {
+                for (qsizetype i = 0; i < lines.size(); ++i) {
+                    QString& line = lines[i];
+                    while (splitsReportNumber(paragraphs.at(i), line.size()))
+                        line.chop(1);
+                    while (line.endsWith(QLatin1Char(' ')))
+                        line.chop(1);
+                }
+            }
+        }
     }
     out.font = font;
     const double textHeight = lines.size() * out.lineHeight;
