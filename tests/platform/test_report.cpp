@@ -466,6 +466,46 @@ private slots:
         QCOMPARE(conceptos[1]->rect.top() - top, std::max(40.0, 34 + growth));
     }
 
+    // A frame around a concept that wraps, and the rule between its columns, grow with it;
+    // what is below the frame moves down by as much.
+    void aFrameGrowsWithWhatItHolds_data()
+    {
+        QTest::addColumn<QString>("concepto");
+        QTest::newRow("cabe") << "CONSULTA";
+        QTest::newRow("largo") << "PAGO DE ANTICIPO: ENDODONCIA MULTIRRADICULAR CON REHABILITACION COMPLETA";
+    }
+    void aFrameGrowsWithWhatItHolds()
+    {
+        QFETCH(QString, concepto);
+        Report report;
+        ReportBand* detail = report.addBand(ReportBandType::Detail, 54);
+        detail->addShape(QStringLiteral("Marco"), ReportShape::Shape::Rectangle, QRectF(0, 0, 240, 36));
+        detail->addShape(QStringLiteral("Division"), ReportShape::Shape::VerticalLine, QRectF(154, 0, 2, 36));
+        ReportLabel* c = detail->addLabel(QStringLiteral("Concepto"), concepto, QRectF(2, 2, 150, 15));
+        c->setWordWrap(true);
+        c->setStretch(true);
+        detail->addLabel(QStringLiteral("Cargo"), QStringLiteral("$1,500.00"), QRectF(158, 2, 80, 15))
+            ->setAlignment(Qt::AlignRight);
+        detail->addLabel(QStringLiteral("Debajo"), QStringLiteral("FIRMA"), QRectF(0, 38, 100, 15));
+        for (ReportItem* item : detail->items()) {
+            if (auto* text = dynamic_cast<ReportTextItem*>(item))
+                text->setFont(QFont(QStringLiteral("Arial"), 8));
+        }
+        const ReportDocument doc = record(report);
+        const QStringList defectos = prueba::defectosDeImpresion(doc);
+        QVERIFY2(defectos.isEmpty(), qPrintable(defectos.join('\n')));
+        const ReportPage& page = doc.pages[0];
+        const ReportPageItem* con = page.find("Concepto");
+        const double growth = std::max(0.0, con->lines.size() * con->lineHeight - 15);
+        QCOMPARE(growth > 0, concepto.size() > 20);
+        const double top = page.find("Marco")->rect.top();
+        QCOMPARE(page.find("Marco")->rect.height(), 36 + growth);
+        QCOMPARE(page.find("Division")->rect.height(), 36 + growth);
+        QVERIFY(con->rect.bottom() <= page.find("Marco")->rect.bottom());
+        QCOMPARE(page.find("Cargo")->rect.top(), top + 2);
+        QCOMPARE(page.find("Debajo")->rect.top(), top + 38 + growth);
+    }
+
     void longTextWrapsWithinTheWidth()
     {
         Report report;
