@@ -39,6 +39,16 @@ constexpr double kTituloSinLugar = 265;
 constexpr double kEncabezado = 90;
 constexpr double kDetalle = 34;
 constexpr double kFilas[7] = {6, 22, 38, 54, 70, 86, 102};
+// The detail's columns: quantity, description, the line's total under the totals' amounts.
+constexpr double kCantidad = 34;
+constexpr double kTexto = 52;
+constexpr double kImportes = 170;
+constexpr double kAnchoImporte = 70;
+constexpr double kAnchoTexto = kImportes - 4 - kTexto;
+// The totals and the money received hold tens of millions; their captions are short.
+constexpr double kSumas = 150;
+constexpr double kAnchoSumas = 240 - kSumas;
+constexpr double kAnchoTitulos = kSumas - 5 - kIzquierda;
 // A row is 16 high, so a band of 80 ends inside row 5 and one of 100 inside row 6.
 constexpr double kAltoFila = 16;
 
@@ -99,6 +109,56 @@ double altoTexto(const kadmo::ReportTextItem& item, const QString& texto)
 }
 
 QString dinero(Currency c) { return c.format(); }
+
+// The centre, the service, its classification and the place of care, each caption over its
+// value from row 164: a long value goes on in more lines and what follows moves down.
+void apilarTitulo(ReportBand& band)
+{
+    double y = 164;
+    auto poner = [&band, &y](const char* name, double antes) {
+        auto* l = band.itemAs<ReportLabel>(QLatin1String(name));
+        y += antes;
+        l->setTop(y);
+        l->setHeight(altoTexto(*l, l->text()));
+        y += l->height();
+    };
+    poner("EtCentro", 0);
+    poner("QRL8a", 0);
+    poner("EtTipoServicio", 4);
+    poner("QRL9A", 0);
+    poner("EtClasifServicio", 4);
+    poner("QRL10a", 0);
+    // The band ends 9 under the classification, or 5 under the place of care: with values
+    // of one line, 265 and 297 high.
+    if (band.itemAs<ReportLabel>(QStringLiteral("QRL11"))->text().isEmpty()) {
+        band.setHeight(y + 9);
+        return;
+    }
+    poner("QRL11", 8);
+    poner("QRL11a", 0);
+    band.setHeight(y + 5);
+}
+
+// The rate, the cheque, the cashier and the student, one under the other from row 184: a
+// long bank or name goes on in a second line and what follows moves down with it.
+void apilarPie(ReportBand& band)
+{
+    double y = 184;
+    auto poner = [&band, &y](const char* name, double antes) {
+        auto* l = band.itemAs<ReportLabel>(QLatin1String(name));
+        y += antes;
+        l->setTop(y);
+        l->setHeight(altoTexto(*l, l->text()));
+        y += l->height();
+    };
+    for (const char* n : {"QRL33", "QRL34", "QRL35", "QRL36"})
+        poner(n, 0);
+    poner("QRL37", 4);
+    poner("EtConserve", 4);
+    poner("QRL39", 4);
+    poner("QRL40", 0);
+    band.setHeight(y + 4);
+}
 
 QString nombres(const DatosRecibo& d)
 {
@@ -210,15 +270,19 @@ void ReciboPago::construir()
     etiqueta(t, QStringLiteral("QRL7"), fila(138, 18), centro, {}, fuente(10, true));
     etiqueta(t, QStringLiteral("EtCentro"), fila(164), Qt::AlignLeft, QStringLiteral("CENTRO DE ATENCION"),
              fuente(7, true));
-    etiqueta(t, QStringLiteral("QRL8a"), fila(178));
+    etiqueta(t, QStringLiteral("QRL8a"), fila(178))->setWordWrap(true);
     etiqueta(t, QStringLiteral("EtTipoServicio"), fila(196), Qt::AlignLeft, QStringLiteral("TIPO DE SERVICIO"),
              fuente(7, true));
-    etiqueta(t, QStringLiteral("QRL9A"), fila(210));
+    etiqueta(t, QStringLiteral("QRL9A"), fila(210))->setWordWrap(true);
     etiqueta(t, QStringLiteral("EtClasifServicio"), fila(228), Qt::AlignLeft, QStringLiteral("CLASIF. SERVICIO"),
              fuente(7, true));
-    etiqueta(t, QStringLiteral("QRL10a"), fila(242));
+    etiqueta(t, QStringLiteral("QRL10a"), fila(242))->setWordWrap(true);
     etiqueta(t, QStringLiteral("QRL11"), fila(264), Qt::AlignLeft, {}, fuente(7, true));
-    etiqueta(t, QStringLiteral("QRL11a"), fila(278));
+    etiqueta(t, QStringLiteral("QRL11a"), fila(278))->setWordWrap(true);
+    t->setBeforePrint([](ReportBand& band) {
+        apilarTitulo(band);
+        return true;
+    });
 
     // Column header: receipt, admission and voucher at the right; date, payer at the left.
     ReportBand* c = r.addBand(ReportBandType::ColumnHeader, kEncabezado);
@@ -228,7 +292,10 @@ void ReciboPago::construir()
     etiqueta(c, QStringLiteral("QRL14"), QRectF(kIzquierda, 4, 100, kLinea));
     etiqueta(c, QStringLiteral("QRL15"), fila(46));
     etiqueta(c, QStringLiteral("QRL16"), fila(60));
-    etiqueta(c, QStringLiteral("QRL17"), fila(74));
+    // The payer's names go on in lines of the whole column: a receipt names who paid whole.
+    ReportLabel* pagador = etiqueta(c, QStringLiteral("QRL17"), fila(74));
+    pagador->setWordWrap(true);
+    pagador->setStretch(true);
     kadmo::ReportMemo* m = c->addMemo(QStringLiteral("QRMemo1"), fila(kEncabezado, 0));
     m->setFont(fuente(7));
 
@@ -236,8 +303,10 @@ void ReciboPago::construir()
     kadmo::ReportGroup* g = r.addGroup(QStringLiteral("QRGroup1"), 0);
     ReportBand* totales = g->addFooter(80);
     for (int i = 0; i < 7; ++i) {
-        etiqueta(totales, QStringLiteral("QRL%1").arg(18 + i), QRectF(kIzquierda, kFilas[i], 150, kAltoFila), derecha);
-        etiqueta(totales, QStringLiteral("QRL%1a").arg(18 + i), QRectF(170, kFilas[i], 70, kAltoFila), derecha);
+        etiqueta(totales, QStringLiteral("QRL%1").arg(18 + i), QRectF(kIzquierda, kFilas[i], kAnchoTitulos, kAltoFila),
+                 derecha);
+        etiqueta(totales, QStringLiteral("QRL%1a").arg(18 + i), QRectF(kSumas, kFilas[i], kAnchoSumas, kAltoFila),
+                 derecha);
     }
 
     // Detail: one sale line.
@@ -248,13 +317,17 @@ void ReciboPago::construir()
         l->setFont(fuente(7));
         return l;
     };
+    // The quantity holds five digits and the line's total the millions, under the totals'
+    // column; the description wraps between them.
     campo(QStringLiteral("NOMENCLATURA"), fila(2), Qt::AlignLeft);
-    campo(QStringLiteral("CANT"), QRectF(kIzquierda, 17, 22, kLinea), derecha);
-    ReportLabel* desc = campo(QStringLiteral("DESCRIPCION"), QRectF(40, 17, 148, kLinea), Qt::AlignLeft);
+    campo(QStringLiteral("CANT"), QRectF(kIzquierda, 17, kCantidad, kLinea), derecha);
+    ReportLabel* desc = campo(QStringLiteral("DESCRIPCION"), QRectF(kTexto, 17, kAnchoTexto, kLinea), Qt::AlignLeft);
     desc->setWordWrap(true);
     desc->setStretch(true);
-    campo(QStringLiteral("TOTAL"), QRectF(190, 17, 50, kLinea), derecha)->setFormatter(kadmo::formatReportMoney);
-    ReportLabel* adic = campo(QStringLiteral("DESC_ADIC"), QRectF(40, kLinea + 34, 148, kLinea), Qt::AlignLeft);
+    campo(QStringLiteral("TOTAL"), QRectF(kImportes, 17, kAnchoImporte, kLinea), derecha)
+        ->setFormatter(kadmo::formatReportMoney);
+    ReportLabel* adic
+        = campo(QStringLiteral("DESC_ADIC"), QRectF(kTexto, kLinea + 34, kAnchoTexto, kLinea), Qt::AlignLeft);
     adic->setWordWrap(true);
     adic->setStretch(true);
     d->setBeforePrint([this](ReportBand& band) { return antesDelDetalle(band); });
@@ -263,27 +336,29 @@ void ReciboPago::construir()
     ReportBand* s = r.addBand(ReportBandType::Summary, 312);
     etiqueta(s, QStringLiteral("EtIva"), fila(4), Qt::AlignLeft, QStringLiteral("IVA CORRESPONDIENTE:"),
              fuente(7, true));
-    etiqueta(s, QStringLiteral("QRL26"), QRectF(kIzquierda, 18, 150, kLinea), derecha);
-    etiqueta(s, QStringLiteral("QRL26a"), QRectF(170, 18, 70, kLinea), derecha);
+    etiqueta(s, QStringLiteral("QRL26"), QRectF(kIzquierda, 18, kAnchoTitulos, kLinea), derecha);
+    etiqueta(s, QStringLiteral("QRL26a"), QRectF(kSumas, 18, kAnchoSumas, kLinea), derecha);
     etiqueta(s, QStringLiteral("EtSon"), fila(36), Qt::AlignLeft, QStringLiteral("SON:"), fuente(7, true));
     etiqueta(s, QStringLiteral("QRLetras1"), fila(50, 42))->setWordWrap(true);
     const QStringList recibido = {QStringLiteral("RECIBIDO"), QStringLiteral("PESOS"),  QStringLiteral("DLLS."),
                                   QStringLiteral("TARJETA"),  QStringLiteral("CHEQUE"), QStringLiteral("CAMBIO")};
     for (int i = 0; i < recibido.size(); ++i) {
         const double y = 96 + 14 * i;
-        etiqueta(s, QStringLiteral("EtRecibido%1").arg(i + 1), QRectF(kIzquierda, y, 150, kLinea), derecha,
+        etiqueta(s, QStringLiteral("EtRecibido%1").arg(i + 1), QRectF(kIzquierda, y, kAnchoTitulos, kLinea), derecha,
                  recibido.at(i));
-        etiqueta(s, QStringLiteral("QRL%1a").arg(27 + i), QRectF(170, y, 70, kLinea), derecha);
+        etiqueta(s, QStringLiteral("QRL%1a").arg(27 + i), QRectF(kSumas, y, kAnchoSumas, kLinea), derecha);
     }
-    etiqueta(s, QStringLiteral("QRL33"), fila(184));
-    etiqueta(s, QStringLiteral("QRL34"), fila(198));
-    etiqueta(s, QStringLiteral("QRL35"), fila(212));
-    etiqueta(s, QStringLiteral("QRL36"), fila(226));
-    etiqueta(s, QStringLiteral("QRL37"), fila(244));
-    etiqueta(s, QStringLiteral("EtConserve"), fila(262), centro,
+    for (const char* n : {"QRL33", "QRL34", "QRL35", "QRL36", "QRL37"})
+        etiqueta(s, QLatin1String(n), fila(0))->setWordWrap(true);
+    etiqueta(s, QStringLiteral("EtConserve"), fila(0), centro,
              QStringLiteral("Conserve su recibo para cualquier aclaración."));
-    etiqueta(s, QStringLiteral("QRL39"), fila(280));
-    etiqueta(s, QStringLiteral("QRL40"), fila(294));
+    for (const char* n : {"QRL39", "QRL40"})
+        etiqueta(s, QLatin1String(n), fila(0))->setWordWrap(true);
+    s->setBeforePrint([](ReportBand& band) {
+        apilarPie(band);
+        return true;
+    });
+    apilarPie(*s);
 }
 
 bool ReciboPago::antesDelDetalle(ReportBand& band)
@@ -492,18 +567,24 @@ bool ponerPagador(ReciboPago& recibo, const DatosRecibo& d)
 // The employee block under the payer, with the benefit class.
 void ponerBloqueEmpleado(ReciboPago& recibo, const DatosRecibo& d)
 {
-    const bool conExpediente = !d.expediente.trimmed().isEmpty();
     ReportBand* encabezado = recibo.banda(QStringLiteral("ColumnHeaderBand1"));
     kadmo::ReportMemo* memo = recibo.memo();
+    // The payer's names may take more than one line; what follows starts under them.
+    ReportLabel* pagador = recibo.label(QStringLiteral("QRL17"));
+    const double finPagador = pagador->top() + std::max(kAltoFila, altoTexto(*pagador, pagador->text()));
     if (d.lineaEmpleado) {
         memo->setLines({QStringLiteral("Empleado:"), d.empleado, QStringLiteral("Dependencia:"), d.dependencia,
                         QStringLiteral("***") + d.clasePrestacion + QStringLiteral("***")});
-        const double alto = memo->lines().size() * kLinea;
-        memo->setGeometry(QRectF(kIzquierda, conExpediente || d.conAlumno() ? kEncabezado : 34, kAncho, alto));
-        encabezado->setHeight(kEncabezado + alto);
+        // Under the payer whoever pays: higher up it would print over the date and the
+        // payer's lines, which an employee paying without a file fills too.
+        memo->setGeometry(QRectF(kIzquierda, finPagador, kAncho, kLinea));
+        const double alto
+            = std::max(memo->lines().size() * kLinea, altoTexto(*memo, memo->lines().join(QLatin1Char('\n'))));
+        memo->setHeight(alto);
+        encabezado->setHeight(finPagador + alto);
     } else {
         memo->setGeometry(QRectF(kIzquierda, kEncabezado, kAncho, 0));
-        encabezado->setHeight(kEncabezado);
+        encabezado->setHeight(std::max(kEncabezado, finPagador));
     }
 }
 
