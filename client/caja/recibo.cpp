@@ -110,11 +110,35 @@ double altoTexto(const kadmo::ReportTextItem& item, const QString& texto)
 
 QString dinero(Currency c) { return c.format(); }
 
+// The address in one row over the telephone, or from higher up in two when it is long.
+QRectF rectDireccion(const QString& direccion)
+{
+    return direccion.size() < 31 ? QRectF(kIzquierda, 85, kAncho, kLinea) : QRectF(kIzquierda, 66, kAncho, 32);
+}
+
 // The centre, the service, its classification and the place of care, each caption over its
 // value from row 164: a long value goes on in more lines and what follows moves down.
 void apilarTitulo(ReportBand& band)
 {
-    double y = 164;
+    // The institution's lines keep their rows while each fits in one; a long name, faculty,
+    // address or telephone goes on in more lines and moves everything under it down.
+    double extra = 0;
+    auto crecer = [&band, &extra](const char* name, double top, double alto) {
+        auto* l = band.itemAs<ReportLabel>(QLatin1String(name));
+        l->setTop(top + extra);
+        const double h = std::max(alto, altoTexto(*l, l->text()));
+        l->setHeight(h);
+        extra += h - alto;
+    };
+    crecer("QRL1", 8, 16);
+    crecer("QRL2", 26, kLinea);
+    crecer("QRL3", 44, kLinea);
+    const QRectF dir = rectDireccion(band.itemAs<ReportLabel>(QStringLiteral("QRL4"))->text());
+    crecer("QRL4", dir.top(), dir.height());
+    crecer("QRL5", 102, kLinea);
+    crecer("QRL6", 122, kLinea);
+    crecer("QRL7", 138, 18);
+    double y = 164 + extra;
     auto poner = [&band, &y](const char* name, double antes) {
         auto* l = band.itemAs<ReportLabel>(QLatin1String(name));
         y += antes;
@@ -260,14 +284,13 @@ void ReciboPago::construir()
 
     // Title band: institution, receipt title and copy, centre, service and place of care.
     ReportBand* t = r.addBand(ReportBandType::Title, kTituloSinLugar);
-    etiqueta(t, QStringLiteral("QRL1"), fila(8, 16), centro, {}, fuente(9, true));
-    etiqueta(t, QStringLiteral("QRL2"), fila(26), centro);
-    etiqueta(t, QStringLiteral("QRL3"), fila(44), centro);
-    ReportLabel* dir = etiqueta(t, QStringLiteral("QRL4"), fila(85), centro, {}, fuente(7, true));
-    dir->setWordWrap(true);
-    etiqueta(t, QStringLiteral("QRL5"), fila(102), centro);
-    etiqueta(t, QStringLiteral("QRL6"), fila(122), centro, {}, fuente(8, true));
-    etiqueta(t, QStringLiteral("QRL7"), fila(138, 18), centro, {}, fuente(10, true));
+    etiqueta(t, QStringLiteral("QRL1"), fila(8, 16), centro, {}, fuente(9, true))->setWordWrap(true);
+    etiqueta(t, QStringLiteral("QRL2"), fila(26), centro)->setWordWrap(true);
+    etiqueta(t, QStringLiteral("QRL3"), fila(44), centro)->setWordWrap(true);
+    etiqueta(t, QStringLiteral("QRL4"), fila(85), centro, {}, fuente(7, true))->setWordWrap(true);
+    etiqueta(t, QStringLiteral("QRL5"), fila(102), centro)->setWordWrap(true);
+    etiqueta(t, QStringLiteral("QRL6"), fila(122), centro, {}, fuente(8, true))->setWordWrap(true);
+    etiqueta(t, QStringLiteral("QRL7"), fila(138, 18), centro, {}, fuente(10, true))->setWordWrap(true);
     etiqueta(t, QStringLiteral("EtCentro"), fila(164), Qt::AlignLeft, QStringLiteral("CENTRO DE ATENCION"),
              fuente(7, true));
     etiqueta(t, QStringLiteral("QRL8a"), fila(178))->setWordWrap(true);
@@ -518,11 +541,7 @@ void ponerEncabezado(ReciboPago& recibo, const AjustesRecibo& a)
     poner("QRL2", facultad);
     poner("QRL3", rfc);
     poner("QRL4", direccion);
-    ReportLabel* dir = recibo.label(QStringLiteral("QRL4"));
-    if (direccion.size() < 31)
-        dir->setGeometry(QRectF(kIzquierda, 85, kAncho, kLinea));
-    else
-        dir->setGeometry(QRectF(kIzquierda, 66, kAncho, 32));
+    recibo.label(QStringLiteral("QRL4"))->setGeometry(rectDireccion(direccion));
     poner("QRL5", (QStringLiteral("Tel. ") + a.tel).toUpper());
     poner("QRL14", QString());
     recibo.memo()->clear();

@@ -16,6 +16,8 @@
 #include "client/caja/tfrm401_3.h"
 #include "client/data/tdmlocal.h"
 #include "platform/data/connection.h"
+#include "platform/inifile.h"
+#include "platform/paths.h"
 #include "platform/report/reportoutput.h"
 #include "platform/ui/modal.h"
 
@@ -431,6 +433,31 @@ private slots:
         QFETCH(QString, cheque);
         QFETCH(int, paginas);
 
+        // The institution's own lines at the longest a university gives them; as they were
+        // for the cases after this one.
+        const QString c = QStringLiteral("Cliente");
+        struct Ajustes {
+            kadmo::test::TestInstallation* inst;
+            QMap<QString, QString> antes;
+            ~Ajustes()
+            {
+                for (auto it = antes.cbegin(); it != antes.cend(); ++it)
+                    inst->setSetting(QStringLiteral("Cliente"), it.key(), it.value());
+            }
+        } ajustes{mostrador.inst.get(), {}};
+        const kadmo::IniFile archivo(kadmo::Paths::settingsFile());
+        for (const char* k : {"nombre", "facultad", "direccion", "tel"})
+            ajustes.antes.insert(QLatin1String(k), archivo.readString(c, QLatin1String(k)));
+        mostrador.inst->setSetting(c, QStringLiteral("nombre"),
+                                   QStringLiteral("Universidad Autónoma del Noreste de México, Campus Ciudad "
+                                                  "Universitaria"));
+        mostrador.inst->setSetting(c, QStringLiteral("facultad"),
+                                   QStringLiteral("Facultad de Odontología, División de Estudios de Posgrado e "
+                                                  "Investigación"));
+        mostrador.inst->setSetting(c, QStringLiteral("direccion"),
+                                   QStringLiteral("Av. Dr. Eduardo Aguirre Pequeño y Silao s/n, Col. Mitras Centro, "
+                                                  "Monterrey, Nuevo León, C.P. 64460, México"));
+        mostrador.inst->setSetting(c, QStringLiteral("tel"), QStringLiteral("81 8329 4000 ext. 3100, 3101 y 3102"));
         caja::login().NombreCorto = largo(QStringLiteral("CAJERA"), 30);
         caja::login().Centro = largo(QStringLiteral("CLINICA DE ODONTOLOGIA INTEGRAL DEL ADULTO"), 80);
         auto w = std::make_unique<TFRM401>();
@@ -475,7 +502,8 @@ private slots:
             QVERIFY2(defectos.isEmpty(), qPrintable(defectos.join(QLatin1Char('\n'))));
             QStringList enteros;
             for (const QString& r : kadmo::prueba::textosRecortados(copia->document))
-                for (const char* n : {"QRL17", "DESCRIPCION", "DESC_ADIC", "QRMemo1", "QRL34", "QRLetras1"})
+                for (const char* n : {"QRL1", "QRL2", "QRL4", "QRL5", "QRL8a", "QRL17", "DESCRIPCION", "DESC_ADIC",
+                                      "QRMemo1", "QRL34", "QRLetras1"})
                     if (r.contains(QStringLiteral(": %1 «").arg(QLatin1String(n))))
                         enteros << r;
             QVERIFY2(enteros.isEmpty(), qPrintable(enteros.join(QLatin1Char('\n'))));
