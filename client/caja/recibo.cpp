@@ -1,5 +1,6 @@
 #include "client/caja/recibo.h"
 
+#include "client/caja/altotexto.h"
 #include "client/caja/textos.h"
 #include "client/data/tdmingresoscaja.h"
 #include "client/data/tdmlocal.h"
@@ -10,12 +11,9 @@
 #include "platform/report/reporterror.h"
 #include "platform/report/reportoutput.h"
 
-#include <QFontMetricsF>
-#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTextLayout>
 #include <QtDebug>
 
 #include <algorithm>
@@ -73,39 +71,10 @@ ReportLabel* etiqueta(ReportBand* band, const QString& name, const QRectF& rect,
 
 QRectF fila(double top, double alto = kLinea) { return QRectF(kIzquierda, top, kAncho, alto); }
 
-// The height a text takes in an item, measured as the report lays it out (96 units an inch).
+// The height a text takes in an item, one row at the least.
 double altoTexto(const kadmo::ReportTextItem& item, const QString& texto)
 {
-    static const QImage device = [] {
-        QImage image(1, 1, QImage::Format_ARGB32);
-        const int dpm = int(std::lround(kadmo::ReportUnits::kPerInch / 0.0254));
-        image.setDotsPerMeterX(dpm);
-        image.setDotsPerMeterY(dpm);
-        return image;
-    }();
-    const QFontMetricsF fm(item.font(), &device);
-    int lineas = 0;
-    QString plano = texto;
-    plano.remove(QLatin1Char('\r'));
-    for (const QString& p : plano.split(QLatin1Char('\n'))) {
-        if (!item.wordWrap() || p.isEmpty() || fm.horizontalAdvance(p) <= item.width()) {
-            ++lineas;
-            continue;
-        }
-        QTextLayout layout(p, item.font(), &device);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        int n = 0;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(item.width());
-            ++n;
-        }
-        layout.endLayout();
-        lineas += std::max(1, n);
-    }
-    return std::max(kLinea, lineas * fm.lineSpacing());
+    return std::max(kLinea, altoDelTexto(item, texto));
 }
 
 QString dinero(Currency c) { return c.format(); }

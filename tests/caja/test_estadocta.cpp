@@ -377,7 +377,8 @@ private slots:
     // A file with everything as long as its column holds: the patient's names, the centre,
     // the receipts, 160-character concepts, amounts of tens of millions, receipts enough to
     // go on for pages. No text over another, no figure cut, nothing off the paper; the
-    // patient and every concept whole; no receipt's heading alone at the foot of a page.
+    // patient, the centre and every concept whole; no receipt's heading alone at the foot of
+    // a page.
     // With KADMO_PDF_ESTADOCTA naming a folder, the statement is written there as PDF.
     void estadoDeCuentaEnSuDatoMasLargo()
     {
@@ -439,13 +440,11 @@ private slots:
         QVERIFY2(defectos.isEmpty(), qPrintable(defectos.join(QLatin1Char('\n'))));
         QStringList enteros;
         for (const QString& r : kadmo::prueba::textosRecortados(doc))
-            if (r.contains(QStringLiteral(": Paciente «")) || r.contains(QStringLiteral(": Concepto «")))
-                enteros << r;
+            for (const char* n : {"Paciente", "Area", "Clasificacion", "Concepto"})
+                if (r.contains(QStringLiteral(": %1 «").arg(QLatin1String(n))))
+                    enteros << r;
         QVERIFY2(enteros.isEmpty(), qPrintable(enteros.join(QLatin1Char('\n'))));
         const QStringList solos = encabezadosSolos(doc);
-        // The layout does not keep a group's heading with its first record yet: a heading
-        // that falls at the foot of a page prints there alone.
-        QEXPECT_FAIL("", "un encabezado de grupo aún puede quedar solo al pie de la hoja", Continue);
         QVERIFY2(solos.isEmpty(), qPrintable(solos.join(QLatin1Char('\n'))));
     }
 

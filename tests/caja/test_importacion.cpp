@@ -474,8 +474,8 @@ private slots:
     // A previous-system file with everything as long as its columns hold: the patient's
     // names, the service, its classification, the laboratory, 60-character concepts,
     // amounts of tens of millions, notes enough to go on for pages. No text over another,
-    // no figure cut, nothing off the paper; the patient, the laboratory and every concept
-    // whole; no note's heading alone at the foot of a page. With KADMO_PDF_ESTADOCTA naming
+    // no figure cut, nothing off the paper; the patient, the service, its classification,
+    // the laboratory and every concept whole; no note's heading alone at the foot of a page. With KADMO_PDF_ESTADOCTA naming
     // a folder, the statement is written there as PDF.
     void estadoDeCuentaEnSuDatoMasLargo()
     {
@@ -547,7 +547,7 @@ private slots:
         QVERIFY2(defectos.isEmpty(), qPrintable(defectos.join(QLatin1Char('\n'))));
         QStringList enteros;
         for (const QString& r : kadmo::prueba::textosRecortados(doc))
-            for (const char* n : {"Paciente", "Concepto", "Laboratorio"})
+            for (const char* n : {"Paciente", "Area", "Clasificacion", "Laboratorio", "Concepto"})
                 if (r.contains(QStringLiteral(": %1 «").arg(QLatin1String(n))))
                     enteros << r;
         QVERIFY2(enteros.isEmpty(), qPrintable(enteros.join(QLatin1Char('\n'))));
