@@ -49,11 +49,14 @@ std::unique_ptr<Report> reporteEstadoCuentaAnterior(const QString& expediente, c
     nota->setKeyField(QStringLiteral("NOTA_VTA"));
     ReportBand* gh = nota->header();
     etiqueta(gh, QStringLiteral("LArea"), QStringLiteral("Área de Servicio"), 0, 4, 110, true);
+    // A long area or classification goes on in more lines; what is under them moves down.
     ReportLabel* area = etiqueta(gh, QStringLiteral("Area"), QString(), 112, 4, 250);
-    area->setWordWrap(true);
     etiqueta(gh, QStringLiteral("LClasificacion"), QStringLiteral("Clasificación de Servicio"), 370, 4, 150, true);
     ReportLabel* clasif = etiqueta(gh, QStringLiteral("Clasificacion"), QString(), 522, 4, 198);
-    clasif->setWordWrap(true);
+    for (ReportLabel* l : {area, clasif}) {
+        l->setWordWrap(true);
+        l->setStretch(true);
+    }
     ReportLabel* labCaption = etiqueta(gh, QStringLiteral("LLaboratorio"), QString(), 0, 20, 110, true);
     ReportLabel* labNombre = etiqueta(gh, QStringLiteral("Laboratorio"), QString(), 112, 20, 600);
     const double y = 44;
@@ -61,9 +64,8 @@ std::unique_ptr<Report> reporteEstadoCuentaAnterior(const QString& expediente, c
     gh->addShape(QStringLiteral("RuloEncabezado"), kadmo::ReportShape::Shape::HorizontalLine, QRectF(0, 62, 720, 0));
 
     // The group's note: its service, its classification and, for an external laboratory,
-    // the laboratory of its first line. A long area or classification goes on in more lines
-    // and what follows moves down under it.
-    gh->setBeforePrint([edo, &saldoFinal, area, clasif, labCaption, labNombre, y](ReportBand& band) {
+    // the laboratory of its first line.
+    gh->setBeforePrint([edo, &saldoFinal, area, clasif, labCaption, labNombre](ReportBand&) {
         saldoFinal = Currency();
         const QString numero = edo->fieldByName(QStringLiteral("NOTA_VTA")).asString().trimmed();
         Dataset* n = DMOdoAnterior->NotaAnticipo;
@@ -93,11 +95,6 @@ std::unique_ptr<Report> reporteEstadoCuentaAnterior(const QString& expediente, c
             labCaption->setText(QString());
             labNombre->setText(QString());
         }
-        const double extra = crecerAreaYClasificacion(area, clasif);
-        labCaption->setTop(20 + extra);
-        labNombre->setTop(20 + extra);
-        moverEncabezadosDeMovimientos(&band, y + extra);
-        band.setHeight(66 + extra);
         return true;
     });
 

@@ -1,13 +1,9 @@
 #include "client/caja/edocta_comun.h"
 
-#include "client/caja/altotexto.h"
-
 #include "platform/data/dataset.h"
 #include "platform/data/field.h"
 #include "platform/report/report.h"
 #include "platform/report/reportheader.h"
-
-#include <algorithm>
 
 using kadmo::Dataset;
 using kadmo::Report;
@@ -70,23 +66,6 @@ void encabezadosDeMovimientos(ReportBand* gh, double y)
     etiqueta(gh, QStringLiteral("HCargo"), QStringLiteral("Cargo"), kCargo, y, kAncho, true, Qt::AlignRight);
     etiqueta(gh, QStringLiteral("HAbono"), QStringLiteral("Abono"), kAbono, y, kAncho, true, Qt::AlignRight);
     etiqueta(gh, QStringLiteral("HSaldo"), QStringLiteral("Saldo"), kSaldo, y, kAncho, true, Qt::AlignRight);
-}
-
-void moverEncabezadosDeMovimientos(ReportBand* gh, double y)
-{
-    for (const char* n : {"HRecibo", "HFecha", "HConcepto", "HCargo", "HAbono", "HSaldo"})
-        gh->item(QLatin1String(n))->setTop(y);
-    gh->item(QStringLiteral("RuloEncabezado"))->setTop(y + 18);
-}
-
-double crecerAreaYClasificacion(ReportLabel* area, ReportLabel* clasificacion)
-{
-    constexpr double kRenglon = 15;
-    const double alto
-        = std::max({kRenglon, altoDelTexto(*area, area->text()), altoDelTexto(*clasificacion, clasificacion->text())});
-    area->setHeight(alto);
-    clasificacion->setHeight(alto);
-    return alto - kRenglon;
 }
 
 } // namespace caja::edocta

@@ -33,11 +33,5 @@ std::unique_ptr<kadmo::Report> nuevoReporte(const QString& titulo, const QString
 
 // The six headings of the movement columns at `y` of a group header.
 void encabezadosDeMovimientos(kadmo::ReportBand* gh, double y);
-// Moves the six headings to `y`, the rule under them with them.
-void moverEncabezadosDeMovimientos(kadmo::ReportBand* gh, double y);
-
-// The area and the classification of a group's heading, in as many lines as their texts
-// take: how much taller than one row they are, for what follows them to move down.
-double crecerAreaYClasificacion(kadmo::ReportLabel* area, kadmo::ReportLabel* clasificacion);
 
 } // namespace caja::edocta

@@ -60,19 +60,21 @@ std::unique_ptr<Report> reporteEstadoDeCuenta(const QString& expediente, const Q
     grupo->setKeyField(QStringLiteral("RECIBO"));
     ReportBand* gh = grupo->header();
     etiqueta(gh, QStringLiteral("LArea"), QStringLiteral("Área de Servicio"), 0, 4, 110, true);
+    // A long area or classification goes on in more lines; what is under them moves down.
     ReportLabel* area = etiqueta(gh, QStringLiteral("Area"), QString(), 112, 4, 250);
-    area->setWordWrap(true);
     etiqueta(gh, QStringLiteral("LClasificacion"), QStringLiteral("Clasificación de Servicio"), 370, 4, 150, true);
     ReportLabel* clasif = etiqueta(gh, QStringLiteral("Clasificacion"), QString(), 522, 4, 198);
-    clasif->setWordWrap(true);
+    for (ReportLabel* l : {area, clasif}) {
+        l->setWordWrap(true);
+        l->setStretch(true);
+    }
     const double y = 28;
     encabezadosDeMovimientos(gh, y);
     gh->addShape(QStringLiteral("RuloEncabezado"), kadmo::ReportShape::Shape::HorizontalLine, QRectF(0, 46, 720, 0));
 
     // Each receipt starts its own balance; its service area is the login's centre and its
     // classification the sales area named by the movement's service type.
-    // A long area or classification goes on in more lines; the headings move down under it.
-    gh->setBeforePrint([edo, centro, &saldoFinal, area, clasif, y](ReportBand& band) {
+    gh->setBeforePrint([edo, centro, &saldoFinal, area, clasif](ReportBand&) {
         saldoFinal = Currency();
         Dataset* c = DMOdonto->CtroAtencion4;
         c->reopen({{QStringLiteral("CENTRO"), centro}});
@@ -80,9 +82,6 @@ std::unique_ptr<Report> reporteEstadoDeCuenta(const QString& expediente, const Q
         a->reopen({{QStringLiteral("DESCR"), texto(edo, "TIPO_SERV")}});
         area->setText(texto(c, "DESCR"));
         clasif->setText(texto(a, "DESCR"));
-        const double extra = crecerAreaYClasificacion(area, clasif);
-        moverEncabezadosDeMovimientos(&band, y + extra);
-        band.setHeight(50 + extra);
         return true;
     });
 

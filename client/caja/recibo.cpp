@@ -557,22 +557,20 @@ void ponerBloqueEmpleado(ReciboPago& recibo, const DatosRecibo& d)
 {
     ReportBand* encabezado = recibo.banda(QStringLiteral("ColumnHeaderBand1"));
     kadmo::ReportMemo* memo = recibo.memo();
-    // The payer's names may take more than one line; what follows starts under them.
-    ReportLabel* pagador = recibo.label(QStringLiteral("QRL17"));
-    const double finPagador = pagador->top() + std::max(kAltoFila, altoTexto(*pagador, pagador->text()));
+    // The block is designed under the payer's names, whoever pays: higher up it would print
+    // over the date and the payer's lines, which an employee paying without a file fills
+    // too. Names of more than one line move it and the band down as they grow.
     if (d.lineaEmpleado) {
         memo->setLines({QStringLiteral("Empleado:"), d.empleado, QStringLiteral("Dependencia:"), d.dependencia,
                         QStringLiteral("***") + d.clasePrestacion + QStringLiteral("***")});
-        // Under the payer whoever pays: higher up it would print over the date and the
-        // payer's lines, which an employee paying without a file fills too.
-        memo->setGeometry(QRectF(kIzquierda, finPagador, kAncho, kLinea));
+        memo->setGeometry(QRectF(kIzquierda, kEncabezado, kAncho, kLinea));
         const double alto
             = std::max(memo->lines().size() * kLinea, altoTexto(*memo, memo->lines().join(QLatin1Char('\n'))));
         memo->setHeight(alto);
-        encabezado->setHeight(finPagador + alto);
+        encabezado->setHeight(kEncabezado + alto);
     } else {
         memo->setGeometry(QRectF(kIzquierda, kEncabezado, kAncho, 0));
-        encabezado->setHeight(std::max(kEncabezado, finPagador));
+        encabezado->setHeight(kEncabezado);
     }
 }
 

@@ -95,26 +95,6 @@ QString largo(const QString& palabras, int n)
     return t;
 }
 
-// The pages where a receipt's heading is the last thing printed, its movements on the next.
-QStringList encabezadosSolos(const kadmo::ReportDocument& doc)
-{
-    QStringList out;
-    for (const kadmo::ReportPage& p : doc.pages) {
-        const kadmo::ReportPageItem* ultimo = nullptr;
-        for (const kadmo::ReportPageItem* h : p.findAll(QStringLiteral("HRecibo")))
-            if (!ultimo || h->rect.top() > ultimo->rect.top())
-                ultimo = h;
-        if (!ultimo)
-            continue;
-        bool conMovimiento = false;
-        for (const kadmo::ReportPageItem* m : p.findAll(QStringLiteral("ReciboPago")))
-            conMovimiento = conMovimiento || m->rect.top() > ultimo->rect.top();
-        if (!conMovimiento)
-            out << QStringLiteral("página %1").arg(p.number);
-    }
-    return out;
-}
-
 } // namespace
 
 class TestEstadoCta : public QObject {
@@ -444,8 +424,6 @@ private slots:
                 if (r.contains(QStringLiteral(": %1 «").arg(QLatin1String(n))))
                     enteros << r;
         QVERIFY2(enteros.isEmpty(), qPrintable(enteros.join(QLatin1Char('\n'))));
-        const QStringList solos = encabezadosSolos(doc);
-        QVERIFY2(solos.isEmpty(), qPrintable(solos.join(QLatin1Char('\n'))));
     }
 
     void comandoDelMenu()

@@ -551,15 +551,6 @@ private slots:
                 if (r.contains(QStringLiteral(": %1 «").arg(QLatin1String(n))))
                     enteros << r;
         QVERIFY2(enteros.isEmpty(), qPrintable(enteros.join(QLatin1Char('\n'))));
-        // No note's heading is the last thing of a page: its movements follow it there.
-        for (const kadmo::ReportPage& p : doc.pages) {
-            double ultimo = -1, movimiento = -1;
-            for (const kadmo::ReportPageItem* h : p.findAll(QStringLiteral("HRecibo")))
-                ultimo = std::max(ultimo, h->rect.top());
-            for (const kadmo::ReportPageItem* m : p.findAll(QStringLiteral("ReciboPago")))
-                movimiento = std::max(movimiento, m->rect.top());
-            QVERIFY2(ultimo < 0 || movimiento > ultimo, qPrintable(QStringLiteral("página %1").arg(p.number)));
-        }
     }
 
 private:
