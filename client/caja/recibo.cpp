@@ -132,11 +132,21 @@ void apilarTitulo(ReportBand& band)
     band.setHeight(y + 5);
 }
 
-// The rate, the cheque, the cashier and the student, one under the other from row 184: a
-// long bank or name goes on in a second line and what follows moves down with it.
+// The rate, the cheque, the cashier and the student, one under the other under the money
+// received (from row 184): a long bank or name goes on in a second line and what follows
+// moves down with it.
 void apilarPie(ReportBand& band)
 {
-    double y = 184;
+    // The amount in words takes three lines; one of tens of millions may take a fourth, and
+    // the money received moves down under it.
+    auto* letras = band.itemAs<ReportLabel>(QStringLiteral("QRLetras1"));
+    letras->setHeight(std::max(42.0, altoTexto(*letras, letras->text())));
+    const double recibido = letras->top() + letras->height() + 4;
+    for (int i = 0; i < 6; ++i) {
+        band.item(QStringLiteral("EtRecibido%1").arg(i + 1))->setTop(recibido + kLinea * i);
+        band.item(QStringLiteral("QRL%1a").arg(27 + i))->setTop(recibido + kLinea * i);
+    }
+    double y = recibido + 6 * kLinea + 4;
     auto poner = [&band, &y](const char* name, double antes) {
         auto* l = band.itemAs<ReportLabel>(QLatin1String(name));
         y += antes;

@@ -412,9 +412,11 @@ private slots:
         QTest::newRow("cheque de un banco largo") << "PG" << 6 << QString() << 2 << 1 << 999999.99 << ""
                                                   << ""
                                                   << "1999999.98" << 2;
-        QTest::newRow("dólares al tipo del día") << "PG" << 6 << QString() << 1 << 1 << 999999.99 << "10000"
-                                                 << "900000"
-                                                 << "" << 2;
+        // Tens of millions: the amount in words takes a fourth line.
+        QTest::newRow("dólares al tipo del día, decenas de millones")
+            << "PG" << 6 << QString() << 1 << 1 << 77777777.77 << "10000"
+            << "77777777"
+            << "" << 2;
         QTest::newRow("empleado con expediente, líneas que pasan a otra hoja")
             << "AP" << 4 << "41/25" << 16 << 99 << 9999.99 << ""
             << "13000000"
