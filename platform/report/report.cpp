@@ -461,8 +461,32 @@ void ReportLayout::layoutText(ReportPageItem& out, const ReportTextItem& item, c
     } else {
         // A line that does not wrap is cut at the item's right edge: a long value never
         // prints over the column beside it.
-        for (const QString& p : paragraphs)
+        bool splits = false;
+        for (const QString& p : paragraphs) {
             lines << cut(p, font, rect.width());
+            splits = splits || splitsReportNumber(p, lines.last().size());
+        }
+        if (splits) {
+            // Cut inside a number ("Fecha: 04/03/2", "NOTA 3-15") it would read as another:
+            // the whole text smaller when it fits so, else cut before the number.
+            const QFont smaller = fitFigure(font, paragraphs, rect.width());
+            double widest = 0;
+            for (const QString& p : paragraphs)
+                widest = std::max(widest, metrics(smaller).horizontalAdvance(p));
+            if (widest <= rect.width() + kEpsilon) {
+                font = smaller;
+                baseline = fm.ascent() - metrics(font).ascent();
+                lines = paragraphs;
+            } else {
+                for (qsizetype i = 0; i < lines.size(); ++i) {
+                    QString& line = lines[i];
+                    while (splitsReportNumber(paragraphs.at(i), line.size()))
+                        line.chop(1);
+                    while (line.endsWith(QLatin1Char(' ')))
+                        line.chop(1);
+                }
+            }
+        }
     }
     out.font = font;
     const double textHeight = lines.size() * out.lineHeight;
@@ -538,6 +562,8 @@ struct ReportLayout::Piece {
     QRectF designed;
     double growth = 0;
     bool stretch = false;
+    bool frame = false;   // a rectangle or an upright line: it grows with what it holds
+    bool upright = false; // an upright line holds what is beside it too
 };
 
 void ReportLayout::pushDown(Evaluated& ev, const QList<Piece>& pieces, double designedHeight)
@@ -545,8 +571,12 @@ void ReportLayout::pushDown(Evaluated& ev, const QList<Piece>& pieces, double de
     // What grows moves down, by its growth, every item designed below it across the same
     // stretch of the width, then what is below those; an item on the row of one that moved
     // goes with it, so a row stays a row. Items beside the grown one stay where they are.
+    // A frame or an upright rule around what grew grows with it.
     const qsizetype n = pieces.size();
     std::vector<double> offset(size_t(n), 0.0);
+    std::vector<double> growth(size_t(n), 0.0);
+    for (qsizetype j = 0; j < n; ++j)
+        growth[size_t(j)] = pieces.at(j).growth;
     auto across = [](const QRectF& a, const QRectF& b) {
         const double common = std::min(a.right(), b.right()) - std::max(a.left(), b.left());
         const bool thin = a.width() <= kEpsilon || b.width() <= kEpsilon;
@@ -558,14 +588,28 @@ void ReportLayout::pushDown(Evaluated& ev, const QList<Piece>& pieces, double de
         for (qsizetype j = 0; j < n; ++j) {
             const QRectF& b = pieces.at(j).designed;
             double o = offset[size_t(j)];
+            if (pieces.at(j).frame) {
+                double g = growth[size_t(j)];
+                for (qsizetype k = 0; k < n; ++k) {
+                    const QRectF& inner = pieces.at(k).designed;
+                    if (k != j && inner.top() >= b.top() - kEpsilon && inner.bottom() <= b.bottom() + kEpsilon
+                        && (pieces.at(j).upright || across(inner, b)))
+                        g = std::max(g, offset[size_t(k)] + growth[size_t(k)] - o);
+                }
+                if (g > growth[size_t(j)] + kEpsilon) {
+                    growth[size_t(j)] = g;
+                    changed = true;
+                }
+            }
             for (qsizetype k = 0; k < n; ++k) {
                 if (k == j)
                     continue;
                 const Piece& a = pieces.at(k);
                 const double moved = offset[size_t(k)];
-                if (a.growth > kEpsilon || moved > kEpsilon) {
+                const double grew = growth[size_t(k)];
+                if (grew > kEpsilon || moved > kEpsilon) {
                     if (a.designed.bottom() <= b.top() + kEpsilon && across(a.designed, b))
-                        o = std::max(o, moved + a.growth);
+                        o = std::max(o, moved + grew);
                 }
                 if (moved > o + kEpsilon && std::abs(a.designed.top() - b.top()) <= 1.0)
                     o = moved;
@@ -579,6 +623,11 @@ void ReportLayout::pushDown(Evaluated& ev, const QList<Piece>& pieces, double de
     for (qsizetype j = 0; j < n; ++j) {
         const Piece& p = pieces.at(j);
         const double dy = offset[size_t(j)];
+        const double grew = growth[size_t(j)];
+        if (p.frame && grew > 0) {
+            for (int i = p.first; i < p.end; ++i)
+                ev.items[i].rect.setHeight(ev.items[i].rect.height() + grew);
+        }
         if (dy > 0) {
             for (int i = p.first; i < p.end; ++i)
                 ev.items[i].rect.translate(0, dy);
@@ -589,8 +638,9 @@ void ReportLayout::pushDown(Evaluated& ev, const QList<Piece>& pieces, double de
         }
         // The band follows what grew and what it moved down; what was designed below the
         // band's bottom stays out of it.
-        if (p.first < p.end && (p.stretch || (dy > 0 && p.designed.bottom() <= designedHeight + kEpsilon)))
-            ev.height = std::max(ev.height, p.designed.bottom() + p.growth + dy);
+        if (p.first < p.end
+            && (p.stretch || ((dy > 0 || grew > 0) && p.designed.bottom() <= designedHeight + kEpsilon)))
+            ev.height = std::max(ev.height, p.designed.bottom() + grew + dy);
     }
 }
 
@@ -649,10 +699,13 @@ ReportLayout::Evaluated ReportLayout::evaluate(const ReportBand& band)
                 out.rect = QRectF(g.left(), g.center().y(), g.width(), 0);
                 break;
             case ReportShape::Shape::VerticalLine:
+                piece.frame = true;
+                piece.upright = true;
                 out.kind = ReportPageItem::Kind::Line;
                 out.rect = QRectF(g.center().x(), g.top(), 0, g.height());
                 break;
             case ReportShape::Shape::Rectangle:
+                piece.frame = true;
                 out.kind = ReportPageItem::Kind::Rectangle;
                 out.rect = g;
                 break;

@@ -12,6 +12,20 @@ bool isReportFigure(const QString& text)
     return figure.match(text).hasMatch();
 }
 
+bool splitsReportNumber(const QString& text, qsizetype at)
+{
+    auto inNumber = [](QChar c) { return c.isDigit() || QStringLiteral(".,:/+-$%").contains(c); };
+    if (at <= 0 || at >= text.size() || !inNumber(text.at(at - 1)) || !inNumber(text.at(at)))
+        return false;
+    bool before = false;
+    for (qsizetype i = at - 1; i >= 0 && inNumber(text.at(i)) && !before; --i)
+        before = text.at(i).isDigit();
+    bool after = false;
+    for (qsizetype i = at; i < text.size() && inNumber(text.at(i)) && !after; ++i)
+        after = text.at(i).isDigit();
+    return before && after;
+}
+
 QStringList ReportPage::texts() const
 {
     QStringList out;

@@ -27,6 +27,9 @@ constexpr double toMillimetres(double units) { return units * 25.4 / kPerInch; }
 // signs and separators ("$1,234.50", "-500.00", "15/03/2026", "00007/25"). A figure cut
 // short reads as another figure, so the layout shrinks it rather than cut it.
 bool isReportFigure(const QString& text);
+// True when breaking `text` at `at` (the text before it printed, the rest not) splits a
+// number: digits on both sides of the break with nothing but figure characters between.
+bool splitsReportNumber(const QString& text, qsizetype at);
 
 enum class ReportBandType { Title, PageHeader, ColumnHeader, GroupHeader, Detail, GroupFooter, Summary, PageFooter };
 

@@ -466,6 +466,46 @@ private slots:
         QCOMPARE(conceptos[1]->rect.top() - top, std::max(40.0, 34 + growth));
     }
 
+    // A frame around a concept that wraps, and the rule between its columns, grow with it;
+    // what is below the frame moves down by as much.
+    void aFrameGrowsWithWhatItHolds_data()
+    {
+        QTest::addColumn<QString>("concepto");
+        QTest::newRow("cabe") << "CONSULTA";
+        QTest::newRow("largo") << "PAGO DE ANTICIPO: ENDODONCIA MULTIRRADICULAR CON REHABILITACION COMPLETA";
+    }
+    void aFrameGrowsWithWhatItHolds()
+    {
+        QFETCH(QString, concepto);
+        Report report;
+        ReportBand* detail = report.addBand(ReportBandType::Detail, 54);
+        detail->addShape(QStringLiteral("Marco"), ReportShape::Shape::Rectangle, QRectF(0, 0, 240, 36));
+        detail->addShape(QStringLiteral("Division"), ReportShape::Shape::VerticalLine, QRectF(154, 0, 2, 36));
+        ReportLabel* c = detail->addLabel(QStringLiteral("Concepto"), concepto, QRectF(2, 2, 150, 15));
+        c->setWordWrap(true);
+        c->setStretch(true);
+        detail->addLabel(QStringLiteral("Cargo"), QStringLiteral("$1,500.00"), QRectF(158, 2, 80, 15))
+            ->setAlignment(Qt::AlignRight);
+        detail->addLabel(QStringLiteral("Debajo"), QStringLiteral("FIRMA"), QRectF(0, 38, 100, 15));
+        for (ReportItem* item : detail->items()) {
+            if (auto* text = dynamic_cast<ReportTextItem*>(item))
+                text->setFont(QFont(QStringLiteral("Arial"), 8));
+        }
+        const ReportDocument doc = record(report);
+        const QStringList defectos = prueba::defectosDeImpresion(doc);
+        QVERIFY2(defectos.isEmpty(), qPrintable(defectos.join('\n')));
+        const ReportPage& page = doc.pages[0];
+        const ReportPageItem* con = page.find("Concepto");
+        const double growth = std::max(0.0, con->lines.size() * con->lineHeight - 15);
+        QCOMPARE(growth > 0, concepto.size() > 20);
+        const double top = page.find("Marco")->rect.top();
+        QCOMPARE(page.find("Marco")->rect.height(), 36 + growth);
+        QCOMPARE(page.find("Division")->rect.height(), 36 + growth);
+        QVERIFY(con->rect.bottom() <= page.find("Marco")->rect.bottom());
+        QCOMPARE(page.find("Cargo")->rect.top(), top + 2);
+        QCOMPARE(page.find("Debajo")->rect.top(), top + 38 + growth);
+    }
+
     void longTextWrapsWithinTheWidth()
     {
         Report report;
@@ -587,6 +627,52 @@ private slots:
         QVERIFY(prueba::textosRecortados(doc).isEmpty());
     }
 
+    // A text cut inside a number would read as another number: the whole text prints smaller
+    // when it fits so, else it is cut before the number; a cut between words stays as it was.
+    void aNumberInsideATextIsNotCutShort_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("cabe");    // the beginning the column is as wide as
+        QTest::addColumn<QString>("impreso"); // empty: the whole text, smaller
+        QTest::newRow("fecha con su rotulo") << "Fecha: 04/03/2025"
+                                             << "Fecha: 04/0"
+                                             << "";
+        QTest::newRow("nota en un concepto largo")
+            << "NOTA 3-1520 PAGO DE ANTICIPO DE ENDODONCIA MULTIRRADICULAR CON REHABILITACION"
+            << "NOTA 3-15"
+            << "NOTA";
+        QTest::newRow("corte entre palabras") << "PAGO NOTA 1520"
+                                              << "PAGO NOTA "
+                                              << "PAGO NOTA";
+    }
+    void aNumberInsideATextIsNotCutShort()
+    {
+        QFETCH(QString, texto);
+        QFETCH(QString, cabe);
+        QFETCH(QString, impreso);
+        const QFont fuente(QStringLiteral("Arial"), 9);
+        const double ancho = QFontMetricsF(fuente, referencia()).horizontalAdvance(cabe) + 0.5;
+        Report report;
+        ReportBand* detail = report.addBand(ReportBandType::Detail, 16);
+        ReportLabel* label = detail->addLabel(QStringLiteral("Texto"), texto, QRectF(0, 0, ancho, 15));
+        label->setFont(fuente);
+        detail->addLabel(QStringLiteral("Junto"), QStringLiteral("$1.00"), QRectF(ancho + 2, 0, 60, 15))
+            ->setFont(fuente);
+        const ReportDocument doc = record(report);
+        const QStringList defectos = prueba::defectosDeImpresion(doc);
+        QVERIFY2(defectos.isEmpty(), qPrintable(defectos.join('\n')));
+        const ReportPageItem* item = doc.pages[0].find("Texto");
+        if (impreso.isEmpty()) {
+            QCOMPARE(item->lines, QStringList{texto});
+            QVERIFY(item->font.pointSizeF() < 9);
+        } else {
+            QCOMPARE(item->lines, QStringList{impreso});
+            QCOMPARE(item->font.pointSizeF(), 9.0);
+        }
+        for (const QRectF& ink : prueba::tintaDeTexto(*item))
+            QVERIFY(ink.right() <= ancho + doc.pages[0].find("Texto")->rect.left() + 0.01);
+    }
+
     // The checker the reports' tests rely on sees what a reader would: a text grown over
     // its neighbour, ink off the paper, a figure whose printed lines lost digits.
     void theCheckerSeesTextOverTextAndCutFigures()
@@ -615,6 +701,24 @@ private slots:
         QVERIFY(prueba::textoRecortado(cifra) && prueba::esCifra(cifra.text));
         cifra.lines = QStringList{QStringLiteral("$1,234,"), QStringLiteral("567.89")};
         QVERIFY(!prueba::textoRecortado(cifra));
+        // A number inside a text, cut or broken onto the next line, reads as another number.
+        const QList<QPair<QStringList, bool>> partidos{
+            {{"NOTA 3-15"}, true}, {{"NOTA 3-1520", "PAGO"}, false}, {{"NOTA 3-"}, true}, {{"NOTA 3-", "1520"}, true},
+            {{"NOTA"}, false},     {{"NOTA 3-1520 PA"}, false},
+        };
+        for (const auto& [lineas, partido] : partidos) {
+            ReportPageItem item;
+            item.text = QStringLiteral("NOTA 3-1520 PAGO");
+            item.lines = lineas;
+            item.rect = QRectF(10, 10, 300, 16);
+            ReportDocument solo;
+            solo.pageLayout = QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF());
+            solo.pages << ReportPage{1, {item}};
+            const QStringList encontrados = prueba::defectosDeImpresion(solo);
+            QVERIFY2(encontrados.isEmpty() != partido, qPrintable(lineas.join('|')));
+            if (partido)
+                QVERIFY2(encontrados[0].contains(QStringLiteral("se imprime partido")), qPrintable(encontrados[0]));
+        }
         for (const char* no : {"CLINICA 3", "ABC", ""})
             QVERIFY2(!prueba::esCifra(QString::fromLatin1(no)), no);
         for (const char* si : {"-500.00", "15/03/2026", "00007/25", "$ 1,000.00", "12"})

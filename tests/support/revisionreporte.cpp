@@ -46,6 +46,26 @@ QString corto(const QString& text)
 constexpr double kHolguraX = 1.0;
 constexpr double kHolguraY = 2.0;
 
+// A line of the text that ends inside a number, cut there or broken onto the next line:
+// "NOTA 3-15" of "NOTA 3-1520" reads as another note.
+bool numeroPartido(const ReportPageItem& item)
+{
+    QString texto = item.text;
+    texto.remove(QLatin1Char('\r'));
+    qsizetype desde = 0;
+    for (const QString& linea : item.lines) {
+        if (linea.isEmpty())
+            continue;
+        const qsizetype donde = texto.indexOf(linea, desde);
+        if (donde < 0)
+            return false;
+        desde = donde + linea.size();
+        if (splitsReportNumber(texto, desde))
+            return true;
+    }
+    return false;
+}
+
 bool esDelCuerpo(ReportBandType band)
 {
     return band == ReportBandType::GroupHeader || band == ReportBandType::Detail || band == ReportBandType::GroupFooter
@@ -114,6 +134,10 @@ QStringList defectosDeImpresion(const ReportDocument& document)
                 out << QStringLiteral("página %1: la cifra %2 «%3» se imprime cortada: «%4»")
                            .arg(page.number)
                            .arg(item.name, item.text, item.lines.join(QLatin1Char(' ')));
+            else if (numeroPartido(item))
+                out << QStringLiteral("página %1: un número de %2 «%3» se imprime partido: «%4»")
+                           .arg(page.number)
+                           .arg(item.name, corto(item.text), item.lines.join(QLatin1Char('|')));
             for (const QRectF& r : tintas.last().lineas) {
                 if (r.left() < -kHolguraX || r.right() > papel.width() + kHolguraX || r.top() < 0
                     || r.bottom() > papel.height() + kHolguraY) {
