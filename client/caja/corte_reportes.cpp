@@ -151,8 +151,12 @@ void ReportesCorte::construirRecibos()
         return QVariant(rp->fieldValue(QStringLiteral("NUM_CAJA")).toString() + QLatin1Char('-')
                         + rp->fieldValue(QStringLiteral("NOTA_VTA")).toString());
     });
-    campo(gh, QStringLiteral("Nombre"), QStringLiteral("CLNombre"), 90, 2, 300)->setBold(true);
-    // The whole label, on a second line when it is long: its rate is never cut.
+    // The name and the label whole, on more lines when they are long: the rate in a label
+    // is never cut, and a name cut short may name another payer.
+    ReportLabel* nombre = campo(gh, QStringLiteral("Nombre"), QStringLiteral("CLNombre"), 90, 2, 300);
+    nombre->setBold(true);
+    nombre->setWordWrap(true);
+    nombre->setStretch(true);
     ReportLabel* forma = campo(gh, QStringLiteral("FormaPago"), QStringLiteral("TIPO_PAGO"), 400, 2, 220);
     forma->setBold(true);
     forma->setWordWrap(true);
@@ -163,7 +167,10 @@ void ReportesCorte::construirRecibos()
     ReportBand* det = r.addBand(ReportBandType::Detail, kFila);
     ReportLabel* nomenclatura = etiqueta(det, QStringLiteral("Nomenclatura"), QString(), 20, 0, 140);
     ReportLabel* prog = etiqueta(det, QStringLiteral("Programa"), QString(), 165, 0, 50);
+    // The concept goes on in lines of its own column; the line grows to hold them.
     ReportLabel* descr = etiqueta(det, QStringLiteral("Descripcion"), QString(), 220, 0, 400);
+    descr->setWordWrap(true);
+    descr->setStretch(true);
     ReportLabel* linea = etiqueta(det, QStringLiteral("ImporteLinea"), QString(), 630, 0, 110, false, Qt::AlignRight);
     det->setBeforePrint([rp, d, nomenclatura, prog, descr, linea](ReportBand&) {
         const QVariant codigo = rp->fieldValue(QStringLiteral("CODIGO"));
@@ -333,7 +340,10 @@ void ReportesCorte::construirBancario()
     kadmo::ReportGroup* g = r.addGroup(QStringLiteral("Cuenta"), 18);
     g->setKeyField(QStringLiteral("TODO"));
     ReportBand* gh = g->header();
+    // The bank's name and the concepts whole, in as many lines as they take.
     ReportLabel* banco = etiqueta(gh, QStringLiteral("Banco"), QString(), 0, 2, 200, true);
+    banco->setWordWrap(true);
+    banco->setStretch(true);
     campo(gh, QStringLiteral("Cuenta"), QStringLiteral("NOMENCLATURA"), 210, 2, 150)->setBold(true);
     campo(gh, QStringLiteral("Fuente"), QStringLiteral("FTEFTO"), 500, 2, 80);
     campo(gh, QStringLiteral("Fondo"), QStringLiteral("FONDO"), 590, 2, 60);
@@ -354,7 +364,9 @@ void ReportesCorte::construirBancario()
     });
 
     ReportBand* det = r.addBand(ReportBandType::Detail, kFila);
-    campo(det, QStringLiteral("Concepto"), QStringLiteral("CONCEPTO"), 20, 0, 340);
+    ReportLabel* concepto = campo(det, QStringLiteral("Concepto"), QStringLiteral("CONCEPTO"), 20, 0, 340);
+    concepto->setWordWrap(true);
+    concepto->setStretch(true);
     campo(det, QStringLiteral("Importe"), QStringLiteral("IMPORTE"), 370, 0, 110, true);
 
     ReportBand* gf = g->addFooter(22);

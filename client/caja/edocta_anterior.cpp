@@ -49,9 +49,14 @@ std::unique_ptr<Report> reporteEstadoCuentaAnterior(const QString& expediente, c
     nota->setKeyField(QStringLiteral("NOTA_VTA"));
     ReportBand* gh = nota->header();
     etiqueta(gh, QStringLiteral("LArea"), QStringLiteral("Área de Servicio"), 0, 4, 110, true);
+    // A long area or classification goes on in more lines; what is under them moves down.
     ReportLabel* area = etiqueta(gh, QStringLiteral("Area"), QString(), 112, 4, 250);
     etiqueta(gh, QStringLiteral("LClasificacion"), QStringLiteral("Clasificación de Servicio"), 370, 4, 150, true);
     ReportLabel* clasif = etiqueta(gh, QStringLiteral("Clasificacion"), QString(), 522, 4, 198);
+    for (ReportLabel* l : {area, clasif}) {
+        l->setWordWrap(true);
+        l->setStretch(true);
+    }
     ReportLabel* labCaption = etiqueta(gh, QStringLiteral("LLaboratorio"), QString(), 0, 20, 110, true);
     ReportLabel* labNombre = etiqueta(gh, QStringLiteral("Laboratorio"), QString(), 112, 20, 600);
     const double y = 44;

@@ -50,7 +50,11 @@ std::unique_ptr<Report> nuevoReporte(const QString& titulo, const QString& exped
     etiqueta(columnas, QStringLiteral("LExpediente"), QStringLiteral("Expediente"), 0, 2, 70, true);
     etiqueta(columnas, QStringLiteral("Expediente"), expediente.trimmed(), 72, 2, 100);
     etiqueta(columnas, QStringLiteral("LPaciente"), QStringLiteral("Paciente"), 190, 2, 60, true);
-    etiqueta(columnas, QStringLiteral("Paciente"), paciente, 252, 2, 460);
+    // The patient's whole name, in a second line when it is long: the statement names whom
+    // it is for.
+    ReportLabel* nombre = etiqueta(columnas, QStringLiteral("Paciente"), paciente, 252, 2, 460);
+    nombre->setWordWrap(true);
+    nombre->setStretch(true);
     return r;
 }
 

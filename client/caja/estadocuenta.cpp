@@ -60,9 +60,14 @@ std::unique_ptr<Report> reporteEstadoDeCuenta(const QString& expediente, const Q
     grupo->setKeyField(QStringLiteral("RECIBO"));
     ReportBand* gh = grupo->header();
     etiqueta(gh, QStringLiteral("LArea"), QStringLiteral("Área de Servicio"), 0, 4, 110, true);
+    // A long area or classification goes on in more lines; what is under them moves down.
     ReportLabel* area = etiqueta(gh, QStringLiteral("Area"), QString(), 112, 4, 250);
     etiqueta(gh, QStringLiteral("LClasificacion"), QStringLiteral("Clasificación de Servicio"), 370, 4, 150, true);
     ReportLabel* clasif = etiqueta(gh, QStringLiteral("Clasificacion"), QString(), 522, 4, 198);
+    for (ReportLabel* l : {area, clasif}) {
+        l->setWordWrap(true);
+        l->setStretch(true);
+    }
     const double y = 28;
     encabezadosDeMovimientos(gh, y);
     gh->addShape(QStringLiteral("RuloEncabezado"), kadmo::ReportShape::Shape::HorizontalLine, QRectF(0, 46, 720, 0));

@@ -1,5 +1,6 @@
 #include "client/caja/recibo.h"
 
+#include "client/caja/altotexto.h"
 #include "client/caja/textos.h"
 #include "client/data/tdmingresoscaja.h"
 #include "client/data/tdmlocal.h"
@@ -10,12 +11,9 @@
 #include "platform/report/reporterror.h"
 #include "platform/report/reportoutput.h"
 
-#include <QFontMetricsF>
-#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTextLayout>
 #include <QtDebug>
 
 #include <algorithm>
@@ -39,6 +37,16 @@ constexpr double kTituloSinLugar = 265;
 constexpr double kEncabezado = 90;
 constexpr double kDetalle = 34;
 constexpr double kFilas[7] = {6, 22, 38, 54, 70, 86, 102};
+// The detail's columns: quantity, description, the line's total under the totals' amounts.
+constexpr double kCantidad = 34;
+constexpr double kTexto = 52;
+constexpr double kImportes = 170;
+constexpr double kAnchoImporte = 70;
+constexpr double kAnchoTexto = kImportes - 4 - kTexto;
+// The totals and the money received hold tens of millions; their captions are short.
+constexpr double kSumas = 150;
+constexpr double kAnchoSumas = 240 - kSumas;
+constexpr double kAnchoTitulos = kSumas - 5 - kIzquierda;
 // A row is 16 high, so a band of 80 ends inside row 5 and one of 100 inside row 6.
 constexpr double kAltoFila = 16;
 
@@ -63,42 +71,97 @@ ReportLabel* etiqueta(ReportBand* band, const QString& name, const QRectF& rect,
 
 QRectF fila(double top, double alto = kLinea) { return QRectF(kIzquierda, top, kAncho, alto); }
 
-// The height a text takes in an item, measured as the report lays it out (96 units an inch).
+// The height a text takes in an item, one row at the least.
 double altoTexto(const kadmo::ReportTextItem& item, const QString& texto)
 {
-    static const QImage device = [] {
-        QImage image(1, 1, QImage::Format_ARGB32);
-        const int dpm = int(std::lround(kadmo::ReportUnits::kPerInch / 0.0254));
-        image.setDotsPerMeterX(dpm);
-        image.setDotsPerMeterY(dpm);
-        return image;
-    }();
-    const QFontMetricsF fm(item.font(), &device);
-    int lineas = 0;
-    QString plano = texto;
-    plano.remove(QLatin1Char('\r'));
-    for (const QString& p : plano.split(QLatin1Char('\n'))) {
-        if (!item.wordWrap() || p.isEmpty() || fm.horizontalAdvance(p) <= item.width()) {
-            ++lineas;
-            continue;
-        }
-        QTextLayout layout(p, item.font(), &device);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        int n = 0;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(item.width());
-            ++n;
-        }
-        layout.endLayout();
-        lineas += std::max(1, n);
-    }
-    return std::max(kLinea, lineas * fm.lineSpacing());
+    return std::max(kLinea, altoDelTexto(item, texto));
 }
 
 QString dinero(Currency c) { return c.format(); }
+
+// The address in one row over the telephone, or from higher up in two when it is long.
+QRectF rectDireccion(const QString& direccion)
+{
+    return direccion.size() < 31 ? QRectF(kIzquierda, 85, kAncho, kLinea) : QRectF(kIzquierda, 66, kAncho, 32);
+}
+
+// The centre, the service, its classification and the place of care, each caption over its
+// value from row 164: a long value goes on in more lines and what follows moves down.
+void apilarTitulo(ReportBand& band)
+{
+    // The institution's lines keep their rows while each fits in one; a long name, faculty,
+    // address or telephone goes on in more lines and moves everything under it down.
+    double extra = 0;
+    auto crecer = [&band, &extra](const char* name, double top, double alto) {
+        auto* l = band.itemAs<ReportLabel>(QLatin1String(name));
+        l->setTop(top + extra);
+        const double h = std::max(alto, altoTexto(*l, l->text()));
+        l->setHeight(h);
+        extra += h - alto;
+    };
+    crecer("QRL1", 8, 16);
+    crecer("QRL2", 26, kLinea);
+    crecer("QRL3", 44, kLinea);
+    const QRectF dir = rectDireccion(band.itemAs<ReportLabel>(QStringLiteral("QRL4"))->text());
+    crecer("QRL4", dir.top(), dir.height());
+    crecer("QRL5", 102, kLinea);
+    crecer("QRL6", 122, kLinea);
+    crecer("QRL7", 138, 18);
+    double y = 164 + extra;
+    auto poner = [&band, &y](const char* name, double antes) {
+        auto* l = band.itemAs<ReportLabel>(QLatin1String(name));
+        y += antes;
+        l->setTop(y);
+        l->setHeight(altoTexto(*l, l->text()));
+        y += l->height();
+    };
+    poner("EtCentro", 0);
+    poner("QRL8a", 0);
+    poner("EtTipoServicio", 4);
+    poner("QRL9A", 0);
+    poner("EtClasifServicio", 4);
+    poner("QRL10a", 0);
+    // The band ends 9 under the classification, or 5 under the place of care: with values
+    // of one line, 265 and 297 high.
+    if (band.itemAs<ReportLabel>(QStringLiteral("QRL11"))->text().isEmpty()) {
+        band.setHeight(y + 9);
+        return;
+    }
+    poner("QRL11", 8);
+    poner("QRL11a", 0);
+    band.setHeight(y + 5);
+}
+
+// The rate, the cheque, the cashier and the student, one under the other under the money
+// received (from row 184): a long bank or name goes on in a second line and what follows
+// moves down with it.
+void apilarPie(ReportBand& band)
+{
+    // The amount in words takes three lines; one of tens of millions may take a fourth, and
+    // the money received moves down under it.
+    auto* letras = band.itemAs<ReportLabel>(QStringLiteral("QRLetras1"));
+    letras->setHeight(std::max(42.0, altoTexto(*letras, letras->text())));
+    const double recibido = letras->top() + letras->height() + 4;
+    for (int i = 0; i < 6; ++i) {
+        band.item(QStringLiteral("EtRecibido%1").arg(i + 1))->setTop(recibido + kLinea * i);
+        band.item(QStringLiteral("QRL%1a").arg(27 + i))->setTop(recibido + kLinea * i);
+    }
+    double y = recibido + 6 * kLinea + 4;
+    auto poner = [&band, &y](const char* name, double antes) {
+        auto* l = band.itemAs<ReportLabel>(QLatin1String(name));
+        y += antes;
+        l->setTop(y);
+        l->setHeight(altoTexto(*l, l->text()));
+        y += l->height();
+    };
+    for (const char* n : {"QRL33", "QRL34", "QRL35", "QRL36"})
+        poner(n, 0);
+    poner("QRL37", 4);
+    poner("EtConserve", 4);
+    poner("QRL39", 4);
+    poner("QRL40", 0);
+    band.setHeight(y + 4);
+}
 
 QString nombres(const DatosRecibo& d)
 {
@@ -200,25 +263,28 @@ void ReciboPago::construir()
 
     // Title band: institution, receipt title and copy, centre, service and place of care.
     ReportBand* t = r.addBand(ReportBandType::Title, kTituloSinLugar);
-    etiqueta(t, QStringLiteral("QRL1"), fila(8, 16), centro, {}, fuente(9, true));
-    etiqueta(t, QStringLiteral("QRL2"), fila(26), centro);
-    etiqueta(t, QStringLiteral("QRL3"), fila(44), centro);
-    ReportLabel* dir = etiqueta(t, QStringLiteral("QRL4"), fila(85), centro, {}, fuente(7, true));
-    dir->setWordWrap(true);
-    etiqueta(t, QStringLiteral("QRL5"), fila(102), centro);
-    etiqueta(t, QStringLiteral("QRL6"), fila(122), centro, {}, fuente(8, true));
-    etiqueta(t, QStringLiteral("QRL7"), fila(138, 18), centro, {}, fuente(10, true));
+    etiqueta(t, QStringLiteral("QRL1"), fila(8, 16), centro, {}, fuente(9, true))->setWordWrap(true);
+    etiqueta(t, QStringLiteral("QRL2"), fila(26), centro)->setWordWrap(true);
+    etiqueta(t, QStringLiteral("QRL3"), fila(44), centro)->setWordWrap(true);
+    etiqueta(t, QStringLiteral("QRL4"), fila(85), centro, {}, fuente(7, true))->setWordWrap(true);
+    etiqueta(t, QStringLiteral("QRL5"), fila(102), centro)->setWordWrap(true);
+    etiqueta(t, QStringLiteral("QRL6"), fila(122), centro, {}, fuente(8, true))->setWordWrap(true);
+    etiqueta(t, QStringLiteral("QRL7"), fila(138, 18), centro, {}, fuente(10, true))->setWordWrap(true);
     etiqueta(t, QStringLiteral("EtCentro"), fila(164), Qt::AlignLeft, QStringLiteral("CENTRO DE ATENCION"),
              fuente(7, true));
-    etiqueta(t, QStringLiteral("QRL8a"), fila(178));
+    etiqueta(t, QStringLiteral("QRL8a"), fila(178))->setWordWrap(true);
     etiqueta(t, QStringLiteral("EtTipoServicio"), fila(196), Qt::AlignLeft, QStringLiteral("TIPO DE SERVICIO"),
              fuente(7, true));
-    etiqueta(t, QStringLiteral("QRL9A"), fila(210));
+    etiqueta(t, QStringLiteral("QRL9A"), fila(210))->setWordWrap(true);
     etiqueta(t, QStringLiteral("EtClasifServicio"), fila(228), Qt::AlignLeft, QStringLiteral("CLASIF. SERVICIO"),
              fuente(7, true));
-    etiqueta(t, QStringLiteral("QRL10a"), fila(242));
+    etiqueta(t, QStringLiteral("QRL10a"), fila(242))->setWordWrap(true);
     etiqueta(t, QStringLiteral("QRL11"), fila(264), Qt::AlignLeft, {}, fuente(7, true));
-    etiqueta(t, QStringLiteral("QRL11a"), fila(278));
+    etiqueta(t, QStringLiteral("QRL11a"), fila(278))->setWordWrap(true);
+    t->setBeforePrint([](ReportBand& band) {
+        apilarTitulo(band);
+        return true;
+    });
 
     // Column header: receipt, admission and voucher at the right; date, payer at the left.
     ReportBand* c = r.addBand(ReportBandType::ColumnHeader, kEncabezado);
@@ -228,7 +294,10 @@ void ReciboPago::construir()
     etiqueta(c, QStringLiteral("QRL14"), QRectF(kIzquierda, 4, 100, kLinea));
     etiqueta(c, QStringLiteral("QRL15"), fila(46));
     etiqueta(c, QStringLiteral("QRL16"), fila(60));
-    etiqueta(c, QStringLiteral("QRL17"), fila(74));
+    // The payer's names go on in lines of the whole column: a receipt names who paid whole.
+    ReportLabel* pagador = etiqueta(c, QStringLiteral("QRL17"), fila(74));
+    pagador->setWordWrap(true);
+    pagador->setStretch(true);
     kadmo::ReportMemo* m = c->addMemo(QStringLiteral("QRMemo1"), fila(kEncabezado, 0));
     m->setFont(fuente(7));
 
@@ -236,8 +305,10 @@ void ReciboPago::construir()
     kadmo::ReportGroup* g = r.addGroup(QStringLiteral("QRGroup1"), 0);
     ReportBand* totales = g->addFooter(80);
     for (int i = 0; i < 7; ++i) {
-        etiqueta(totales, QStringLiteral("QRL%1").arg(18 + i), QRectF(kIzquierda, kFilas[i], 150, kAltoFila), derecha);
-        etiqueta(totales, QStringLiteral("QRL%1a").arg(18 + i), QRectF(170, kFilas[i], 70, kAltoFila), derecha);
+        etiqueta(totales, QStringLiteral("QRL%1").arg(18 + i), QRectF(kIzquierda, kFilas[i], kAnchoTitulos, kAltoFila),
+                 derecha);
+        etiqueta(totales, QStringLiteral("QRL%1a").arg(18 + i), QRectF(kSumas, kFilas[i], kAnchoSumas, kAltoFila),
+                 derecha);
     }
 
     // Detail: one sale line.
@@ -248,13 +319,17 @@ void ReciboPago::construir()
         l->setFont(fuente(7));
         return l;
     };
+    // The quantity holds five digits and the line's total the millions, under the totals'
+    // column; the description wraps between them.
     campo(QStringLiteral("NOMENCLATURA"), fila(2), Qt::AlignLeft);
-    campo(QStringLiteral("CANT"), QRectF(kIzquierda, 17, 22, kLinea), derecha);
-    ReportLabel* desc = campo(QStringLiteral("DESCRIPCION"), QRectF(40, 17, 148, kLinea), Qt::AlignLeft);
+    campo(QStringLiteral("CANT"), QRectF(kIzquierda, 17, kCantidad, kLinea), derecha);
+    ReportLabel* desc = campo(QStringLiteral("DESCRIPCION"), QRectF(kTexto, 17, kAnchoTexto, kLinea), Qt::AlignLeft);
     desc->setWordWrap(true);
     desc->setStretch(true);
-    campo(QStringLiteral("TOTAL"), QRectF(190, 17, 50, kLinea), derecha)->setFormatter(kadmo::formatReportMoney);
-    ReportLabel* adic = campo(QStringLiteral("DESC_ADIC"), QRectF(40, kLinea + 34, 148, kLinea), Qt::AlignLeft);
+    campo(QStringLiteral("TOTAL"), QRectF(kImportes, 17, kAnchoImporte, kLinea), derecha)
+        ->setFormatter(kadmo::formatReportMoney);
+    ReportLabel* adic
+        = campo(QStringLiteral("DESC_ADIC"), QRectF(kTexto, kLinea + 34, kAnchoTexto, kLinea), Qt::AlignLeft);
     adic->setWordWrap(true);
     adic->setStretch(true);
     d->setBeforePrint([this](ReportBand& band) { return antesDelDetalle(band); });
@@ -263,27 +338,29 @@ void ReciboPago::construir()
     ReportBand* s = r.addBand(ReportBandType::Summary, 312);
     etiqueta(s, QStringLiteral("EtIva"), fila(4), Qt::AlignLeft, QStringLiteral("IVA CORRESPONDIENTE:"),
              fuente(7, true));
-    etiqueta(s, QStringLiteral("QRL26"), QRectF(kIzquierda, 18, 150, kLinea), derecha);
-    etiqueta(s, QStringLiteral("QRL26a"), QRectF(170, 18, 70, kLinea), derecha);
+    etiqueta(s, QStringLiteral("QRL26"), QRectF(kIzquierda, 18, kAnchoTitulos, kLinea), derecha);
+    etiqueta(s, QStringLiteral("QRL26a"), QRectF(kSumas, 18, kAnchoSumas, kLinea), derecha);
     etiqueta(s, QStringLiteral("EtSon"), fila(36), Qt::AlignLeft, QStringLiteral("SON:"), fuente(7, true));
     etiqueta(s, QStringLiteral("QRLetras1"), fila(50, 42))->setWordWrap(true);
     const QStringList recibido = {QStringLiteral("RECIBIDO"), QStringLiteral("PESOS"),  QStringLiteral("DLLS."),
                                   QStringLiteral("TARJETA"),  QStringLiteral("CHEQUE"), QStringLiteral("CAMBIO")};
     for (int i = 0; i < recibido.size(); ++i) {
         const double y = 96 + 14 * i;
-        etiqueta(s, QStringLiteral("EtRecibido%1").arg(i + 1), QRectF(kIzquierda, y, 150, kLinea), derecha,
+        etiqueta(s, QStringLiteral("EtRecibido%1").arg(i + 1), QRectF(kIzquierda, y, kAnchoTitulos, kLinea), derecha,
                  recibido.at(i));
-        etiqueta(s, QStringLiteral("QRL%1a").arg(27 + i), QRectF(170, y, 70, kLinea), derecha);
+        etiqueta(s, QStringLiteral("QRL%1a").arg(27 + i), QRectF(kSumas, y, kAnchoSumas, kLinea), derecha);
     }
-    etiqueta(s, QStringLiteral("QRL33"), fila(184));
-    etiqueta(s, QStringLiteral("QRL34"), fila(198));
-    etiqueta(s, QStringLiteral("QRL35"), fila(212));
-    etiqueta(s, QStringLiteral("QRL36"), fila(226));
-    etiqueta(s, QStringLiteral("QRL37"), fila(244));
-    etiqueta(s, QStringLiteral("EtConserve"), fila(262), centro,
+    for (const char* n : {"QRL33", "QRL34", "QRL35", "QRL36", "QRL37"})
+        etiqueta(s, QLatin1String(n), fila(0))->setWordWrap(true);
+    etiqueta(s, QStringLiteral("EtConserve"), fila(0), centro,
              QStringLiteral("Conserve su recibo para cualquier aclaración."));
-    etiqueta(s, QStringLiteral("QRL39"), fila(280));
-    etiqueta(s, QStringLiteral("QRL40"), fila(294));
+    for (const char* n : {"QRL39", "QRL40"})
+        etiqueta(s, QLatin1String(n), fila(0))->setWordWrap(true);
+    s->setBeforePrint([](ReportBand& band) {
+        apilarPie(band);
+        return true;
+    });
+    apilarPie(*s);
 }
 
 bool ReciboPago::antesDelDetalle(ReportBand& band)
@@ -443,11 +520,7 @@ void ponerEncabezado(ReciboPago& recibo, const AjustesRecibo& a)
     poner("QRL2", facultad);
     poner("QRL3", rfc);
     poner("QRL4", direccion);
-    ReportLabel* dir = recibo.label(QStringLiteral("QRL4"));
-    if (direccion.size() < 31)
-        dir->setGeometry(QRectF(kIzquierda, 85, kAncho, kLinea));
-    else
-        dir->setGeometry(QRectF(kIzquierda, 66, kAncho, 32));
+    recibo.label(QStringLiteral("QRL4"))->setGeometry(rectDireccion(direccion));
     poner("QRL5", (QStringLiteral("Tel. ") + a.tel).toUpper());
     poner("QRL14", QString());
     recibo.memo()->clear();
@@ -492,14 +565,18 @@ bool ponerPagador(ReciboPago& recibo, const DatosRecibo& d)
 // The employee block under the payer, with the benefit class.
 void ponerBloqueEmpleado(ReciboPago& recibo, const DatosRecibo& d)
 {
-    const bool conExpediente = !d.expediente.trimmed().isEmpty();
     ReportBand* encabezado = recibo.banda(QStringLiteral("ColumnHeaderBand1"));
     kadmo::ReportMemo* memo = recibo.memo();
+    // The block is designed under the payer's names, whoever pays: higher up it would print
+    // over the date and the payer's lines, which an employee paying without a file fills
+    // too. Names of more than one line move it and the band down as they grow.
     if (d.lineaEmpleado) {
         memo->setLines({QStringLiteral("Empleado:"), d.empleado, QStringLiteral("Dependencia:"), d.dependencia,
                         QStringLiteral("***") + d.clasePrestacion + QStringLiteral("***")});
-        const double alto = memo->lines().size() * kLinea;
-        memo->setGeometry(QRectF(kIzquierda, conExpediente || d.conAlumno() ? kEncabezado : 34, kAncho, alto));
+        memo->setGeometry(QRectF(kIzquierda, kEncabezado, kAncho, kLinea));
+        const double alto
+            = std::max(memo->lines().size() * kLinea, altoTexto(*memo, memo->lines().join(QLatin1Char('\n'))));
+        memo->setHeight(alto);
         encabezado->setHeight(kEncabezado + alto);
     } else {
         memo->setGeometry(QRectF(kIzquierda, kEncabezado, kAncho, 0));

@@ -6,12 +6,14 @@
 #include "datamodulesfixture.h"
 #include "notaservicio.h"
 #include "queryrows.h"
+#include "revisionreporte.h"
 #include "testinstallation.h"
 #include "testmain.h"
 
 #include "client/caja/contexto.h"
 #include "client/caja/corte.h"
 #include "client/caja/tfrm405.h"
+#include "client/data/tdmfinanzas.h"
 #include "client/install/installation.h"
 #include "platform/data/dataset.h"
 #include "platform/report/reportoutput.h"
@@ -196,6 +198,19 @@ QStringList textos(const RecordingSink::Job& job, const QString& nombre)
 }
 
 QString texto(const RecordingSink::Job& job, const QString& nombre) { return textos(job, nombre).value(0); }
+
+// `n` characters of `palabras` said again and again, ending on a letter: a text as long as
+// its column holds.
+QString largo(const QString& palabras, int n)
+{
+    QString t;
+    while (t.size() < n)
+        t += palabras + QLatin1Char(' ');
+    t.truncate(n);
+    if (t.endsWith(QLatin1Char(' ')))
+        t[n - 1] = QLatin1Char('Z');
+    return t;
+}
 
 Currency cifra(const QString& impresa)
 {
@@ -741,6 +756,97 @@ private slots:
                     .output(sink.jobs().at(i).document);
         }
         QCOMPARE(s.count(), 0);
+    }
+
+    // A day of many receipts with the longest of everything: the names the cut keeps, the
+    // price list's longest concept and account, a bank of the longest name, amounts in the
+    // millions with dollars at a rate of five decimals, the longest payment labels. The
+    // three reports go on for pages and none prints a text over another, cuts a figure or
+    // leaves the paper; names, labels, concepts and the bank print whole, and no receipt's
+    // heading is left at the foot of a page without its lines. With KADMO_PDF_CORTE naming
+    // a folder, the three reports are written there as PDF.
+    void corteEnSuDatoMasLargo()
+    {
+        const QDate dia(2026, 3, 4);
+        constexpr double kCinco = 17.54321;
+        clinica(QStringLiteral("insert into listaprecios (tipo_prod, codigo, cve_prod, descr, menudeo, prog, subsubcta,"
+                               " nomenclatura, vigente) values (4, 4099, 99, ?, 1, '12', 1, ?, 'S')"),
+                {largo(QStringLiteral("REHABILITACION PROTESICA CON CORONA METAL PORCELANA"), 150),
+                 QStringLiteral("4.1.7.3.2.1.01.0001.00012")});
+        TestInstallation::exec(
+            Installation::financeDatabase(), QStringLiteral("update cg_banco set descripcion = ? where bancoid = 1"),
+            {largo(QStringLiteral("BANCO INTERNACIONAL DEL NORESTE, SUCURSAL CIUDAD UNIVERSITARIA"), 250)});
+        DMFinanzas->Bancos->close();
+        for (int i = 0; i < 48; ++i) {
+            Nota n;
+            n.nota = 301 + i;
+            n.codigo = 4099;
+            n.subsubcta = 1 + i % 3;
+            n.tipo = kCinco;
+            n.paciente = largo(QStringLiteral("VILLARREAL GONZALEZ MARIA GUADALUPE DE LOS ANGELES"), 80);
+            switch (i % 4) {
+            case 0:
+                n.credito = 9999999.99;
+                n.dolares = 99999.99;
+                n.importe = n.credito + n.dolares * kCinco;
+                break;
+            case 1:
+                n.pesos = 9999999.99;
+                n.importe = n.pesos;
+                break;
+            case 2:
+                n.credito = 9999999.99;
+                n.importe = n.credito;
+                break;
+            default:
+                n.pesos = 4999999.99;
+                n.prestacion = 5000000;
+                n.beca = 50;
+                n.matricula = 20269999;
+                n.importe = n.pesos + n.prestacion;
+                break;
+            }
+            sembrar(n, dia);
+        }
+
+        inst->setSetting(QStringLiteral("Contabilidad"), QStringLiteral("cortebanca"), QStringLiteral("S"));
+        inst->setSetting(QStringLiteral("Contabilidad"), QStringLiteral("gubernamental"), QStringLiteral("S"));
+        Messages::Script s;
+        RecordingSink sink(RecordingSink::CaptureOutputs);
+        TFRM405 w;
+        w.DateTimePicker1->setFecha(dia);
+        w.DateTimePicker1CloseUp();
+        w.BitBtn1->click();
+        inst->setSetting(QStringLiteral("Contabilidad"), QStringLiteral("gubernamental"), QStringLiteral("N"));
+        QCOMPARE(s.count(), 0);
+        QCOMPARE(sink.count(), 3);
+
+        const QString carpeta = qEnvironmentVariable("KADMO_PDF_CORTE");
+        const char* nombres[] = {"recibos", "resumen", "bancario"};
+        for (int i = 0; i < sink.count(); ++i) {
+            const kadmo::ReportDocument& doc = sink.jobs().at(i).document;
+            if (!carpeta.isEmpty()) {
+                QDir().mkpath(carpeta);
+                kadmo::PdfSink(
+                    QDir(carpeta).filePath(QStringLiteral("corte_largo_%1.pdf").arg(QLatin1String(nombres[i]))))
+                    .output(doc);
+            }
+            const QStringList defectos = kadmo::prueba::defectosDeImpresion(doc);
+            QVERIFY2(defectos.isEmpty(),
+                     qPrintable(QLatin1String(nombres[i]) + QLatin1Char('\n') + defectos.join(QLatin1Char('\n'))));
+            QStringList enteros;
+            for (const QString& r : kadmo::prueba::textosRecortados(doc))
+                for (const char* n :
+                     {"Nombre", "FormaPago", "Descripcion", "Nomenclatura", "Banco", "Concepto", "Cuenta"})
+                    if (r.contains(QStringLiteral(": %1 «").arg(QLatin1String(n))))
+                        enteros << r;
+            QVERIFY2(enteros.isEmpty(),
+                     qPrintable(QLatin1String(nombres[i]) + QLatin1Char('\n') + enteros.join(QLatin1Char('\n'))));
+        }
+        const RecordingSink::Job& recibos = sink.jobs().at(0);
+        QVERIFY(recibos.document.pages.size() > 2);
+        QCOMPARE(textos(recibos, QStringLiteral("Recibo")).size(), 48);
+        QVERIFY(texto(sink.jobs().at(2), QStringLiteral("Banco")).startsWith(QStringLiteral("BANCO INTERNACIONAL")));
     }
 };
 

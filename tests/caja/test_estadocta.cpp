@@ -3,6 +3,7 @@
 // receipt, on the recording sink.
 #include "datamodulesfixture.h"
 #include "notaservicio.h"
+#include "revisionreporte.h"
 #include "testinstallation.h"
 #include "testmain.h"
 
@@ -15,6 +16,7 @@
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/messages.h"
 
+#include <QDir>
 #include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>
@@ -78,6 +80,19 @@ QStringList columna(const RecordingSink& s, const QString& nombre)
         for (const kadmo::ReportPageItem* i : p.findAll(nombre))
             out << i->text;
     return out;
+}
+
+// `n` characters of `palabras` said again and again, ending on a letter: a text as long as
+// its column holds.
+QString largo(const QString& palabras, int n)
+{
+    QString t;
+    while (t.size() < n)
+        t += palabras + QLatin1Char(' ');
+    t.truncate(n);
+    if (t.endsWith(QLatin1Char(' ')))
+        t[n - 1] = QLatin1Char('Z');
+    return t;
 }
 
 } // namespace
@@ -337,6 +352,78 @@ private slots:
             }
         }
         QCOMPARE(columna(s, QStringLiteral("Cargo")), QStringList({"$1,500.00", ""}));
+    }
+
+    // A file with everything as long as its column holds: the patient's names, the centre,
+    // the receipts, 160-character concepts, amounts of tens of millions, receipts enough to
+    // go on for pages. No text over another, no figure cut, nothing off the paper; the
+    // patient, the centre and every concept whole; no receipt's heading alone at the foot of
+    // a page.
+    // With KADMO_PDF_ESTADOCTA naming a folder, the statement is written there as PDF.
+    void estadoDeCuentaEnSuDatoMasLargo()
+    {
+        const QString e = QStringLiteral("00305/26");
+        const QString paterno = largo(QStringLiteral("VILLARREAL"), 40),
+                      materno = largo(QStringLiteral("GONZALEZ"), 40),
+                      nombre = largo(QStringLiteral("MARIA GUADALUPE DE LOS ANGELES"), 70);
+        clinica(QStringLiteral("insert into admision (folio, fecha, num_caja, nota_vta, status, centro) values "
+                               "(8105, current_date, 0, 0, 'AU', 'CA')"));
+        clinica(QStringLiteral("insert into datosgenerales (folio, paterno, materno, paciente, nombre) values "
+                               "(8105, ?, ?, ?, ?)"),
+                {paterno, materno, nombre, (paterno + QLatin1Char(' ') + materno).left(100)});
+        clinica(QStringLiteral("insert into expedientes (campus, expediente, fecha_ap, nombre, folio, status, "
+                               "prestacion, num_empl, centro) values ('LRV', ?, current_date, ?, 8105, 'AU', 1, 0, "
+                               "'CA')"),
+                {e, nombre});
+        clinica(QStringLiteral("insert into anticipos (campus, expediente, recibo_anticipo, paterno, materno, "
+                               "paciente, matricula, importe_tot, saldo, pago_inicial) values ('LRV', ?, "
+                               "'99-2026999900', ?, ?, ?, 0, 99999999.99, 99999999.99, 0)"),
+                {e, paterno, materno, nombre});
+        clinica(QStringLiteral("update ctroatencion set descr = ? where centro = 'CA'"),
+                {largo(QStringLiteral("CLINICA DE ODONTOLOGIA INTEGRAL DEL ADULTO"), 80)});
+        const QString concepto
+            = largo(QStringLiteral("PAGO DE ANTICIPO: ENDODONCIA MULTIRRADICULAR CON POSTE Y CORONA"), 160);
+        for (int r = 0; r < 12; ++r) {
+            const QString recibo = QStringLiteral("99-20269999%1").arg(r, 2, 10, QLatin1Char('0'));
+            double saldo = 99999999.99;
+            movimiento(e, recibo, "1", saldo, saldo - 9999999.99, 0, recibo, concepto,
+                       largo(QStringLiteral("ESPECIALIDADES"), 25));
+            saldo -= 9999999.99;
+            for (int p = 1; p <= 3; ++p) {
+                const double antes = saldo;
+                saldo -= 9999999.99;
+                movimiento(e, recibo, "2", 9999999.99, saldo, antes,
+                           QStringLiteral("99-20269998%1").arg(r * 3 + p, 2, 10, QLatin1Char('0')), concepto,
+                           largo(QStringLiteral("ESPECIALIDADES"), 25));
+            }
+        }
+        TFRMEstadoCta w;
+        w.show();
+        w.Edit2->setText(e);
+        w.Edit2KeyEnter();
+        QVERIFY(w.BitBtn1->isEnabled());
+        RecordingSink s(RecordingSink::CaptureOutputs);
+        Messages::Script m;
+        w.BitBtn1->click();
+        clinica(QStringLiteral("update ctroatencion set descr = 'CLINICA ARBOLADA' where centro = 'CA'"));
+        QCOMPARE(m.count(), 0);
+        QCOMPARE(s.count(), 1);
+        const kadmo::ReportDocument& doc = s.last().document;
+        const QString pdf = qEnvironmentVariable("KADMO_PDF_ESTADOCTA");
+        if (!pdf.isEmpty()) {
+            QDir().mkpath(pdf);
+            kadmo::PdfSink(QDir(pdf).filePath(QStringLiteral("estadocta_largo.pdf"))).output(doc);
+        }
+        QVERIFY(doc.pages.size() > 2);
+        QCOMPARE(columna(s, QStringLiteral("Concepto")).size(), 48);
+        const QStringList defectos = kadmo::prueba::defectosDeImpresion(doc);
+        QVERIFY2(defectos.isEmpty(), qPrintable(defectos.join(QLatin1Char('\n'))));
+        QStringList enteros;
+        for (const QString& r : kadmo::prueba::textosRecortados(doc))
+            for (const char* n : {"Paciente", "Area", "Clasificacion", "Concepto"})
+                if (r.contains(QStringLiteral(": %1 «").arg(QLatin1String(n))))
+                    enteros << r;
+        QVERIFY2(enteros.isEmpty(), qPrintable(enteros.join(QLatin1Char('\n'))));
     }
 
     void comandoDelMenu()

@@ -15,8 +15,10 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/modal.h"
 #include "queryrows.h"
+#include "revisionreporte.h"
 
 #include <QAction>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -63,6 +65,19 @@ int continuar(QDialog* d)
     p->FormShow();
     p->BitBtn1Click();
     return QDialog::Accepted;
+}
+
+// `n` characters of `palabras` said again and again, ending on a letter: a text as long as
+// its column holds.
+QString largo(const QString& palabras, int n)
+{
+    QString t;
+    while (t.size() < n)
+        t += palabras + QLatin1Char(' ');
+    t.truncate(n);
+    if (t.endsWith(QLatin1Char(' ')))
+        t[n - 1] = QLatin1Char('Z');
+    return t;
 }
 
 } // namespace
@@ -454,6 +469,88 @@ private slots:
         p.LkComboBox1CloseUp();
         QCOMPARE(p.height(), TFRMPaciente::AltoSinEmpleado);
         QVERIFY(p.BitBtn1->isEnabled());
+    }
+
+    // A previous-system file with everything as long as its columns hold: the patient's
+    // names, the service, its classification, the laboratory, 60-character concepts,
+    // amounts of tens of millions, notes enough to go on for pages. No text over another,
+    // no figure cut, nothing off the paper; the patient, the service, its classification,
+    // the laboratory and every concept whole; no note's heading alone at the foot of a page. With KADMO_PDF_ESTADOCTA naming
+    // a folder, the statement is written there as PDF.
+    void estadoDeCuentaEnSuDatoMasLargo()
+    {
+        const QString paterno = largo(QStringLiteral("VILLARREAL"), 40),
+                      materno = largo(QStringLiteral("GONZALEZ"), 40),
+                      nombre = largo(QStringLiteral("MARIA GUADALUPE DE LOS ANGELES"), 70);
+        const QString e = QStringLiteral("9901/19");
+        pacienteAnterior(1901, e, QStringLiteral("AU"), paterno, materno, nombre);
+        anterior(QStringLiteral("insert into tiposervicio (tipo, descr) values ('03', ?)"),
+                 {largo(QStringLiteral("CLINICA DE ODONTOLOGIA INTEGRAL DEL ADULTO"), 80)});
+        anterior(QStringLiteral("insert into clasifservicios (tipo, servicio, descr, tipo_serv, aplicadesc, edadmin,"
+                                " edadmax) values ('02', '09', ?, 'LB', 'N', 0, 99)"),
+                 {largo(QStringLiteral("PROTESIS FIJA Y REMOVIBLE DE LABORATORIO"), 80)});
+        anterior(QStringLiteral("insert into clasifservicios (tipo, servicio, descr, tipo_serv, aplicadesc, edadmin,"
+                                " edadmax) values ('03', '09', ?, 'CL', 'S', 0, 99)"),
+                 {largo(QStringLiteral("OPERATORIA DENTAL Y REHABILITACION"), 80)});
+        anterior(QStringLiteral("insert into labexternos (subsubcta, prog, descr, activo) values ('20199', '00001', ?,"
+                                " 'S')"),
+                 {largo(QStringLiteral("LABORATORIO DENTAL DE ALTA ESPECIALIDAD DEL NORESTE"), 70)});
+        const QString concepto = largo(QStringLiteral("CORONA METAL PORCELANA CON POSTE COLADO"), 60);
+        for (int n = 1; n <= 12; ++n) {
+            const QString nota = QStringLiteral("L%1").arg(n, 7, 10, QLatin1Char('0'));
+            const QString tipo = n % 2 ? QStringLiteral("02") : QStringLiteral("03");
+            anterior(QStringLiteral("insert into registrovtas (nota_vta, fecha, status, centro, prestacion, tipo,"
+                                    " servicio, area, prog, empleado, nombre, paterno, materno, paciente, tipopago,"
+                                    " anticipo) values (?, '2019-05-14', 'AU', 'CA', '1', ?, '09', '01', '00001', 0, ?,"
+                                    " ?, ?, ?, 'ANTICIPO', 9999999.99)"),
+                     {nota, tipo, (paterno + QLatin1Char(' ') + materno).left(80), paterno, materno, nombre});
+            anterior(QStringLiteral("insert into detallevtas (nota_vta, clave, tipopago, laboratorio, cant, precio)"
+                                    " values (?, 'LB001', 'ANTICIPO', '20199', 1, 99999999.99)"),
+                     {nota});
+            double saldo = 99999999.99 - 9999999.99;
+            anterior(QStringLiteral("insert into estadocuenta (nota_vta, consec, expediente, matricula, tipo_mov,"
+                                    " fecha_mov, concepto, importe, saldo, saldo_ant, recibopago, tipopago) values"
+                                    " (?, 1, ?, 0, '1', '2019-05-14', ?, 99999999.99, ?, 0, ?, 'ANTICIPO')"),
+                     {nota, e, concepto, saldo, nota});
+            for (int c = 2; c <= 4; ++c) {
+                const double antes = saldo;
+                saldo -= 9999999.99;
+                anterior(QStringLiteral("insert into estadocuenta (nota_vta, consec, expediente, matricula, tipo_mov,"
+                                        " fecha_mov, concepto, importe, saldo, saldo_ant, recibopago, tipopago)"
+                                        " values (?, ?, ?, 0, '2', '2019-06-14', ?, 9999999.99, ?, ?, ?, 'ABONO')"),
+                         {nota, c, e, concepto, saldo, antes,
+                          QStringLiteral("P%1").arg(n * 10 + c, 7, 10, QLatin1Char('0'))});
+            }
+        }
+
+        Messages::Script s;
+        // The cashier types the beginning of each name.
+        auto w = buscar(paterno.left(30), materno.left(30), nombre.left(30));
+        QCOMPARE(s.texts(), QStringList());
+        QCOMPARE(campo(DMOdoAnterior->ConsultaAdmision, "EXPEDIENTE"), e);
+        kadmo::RecordingSink captura(kadmo::RecordingSink::CaptureOutputs);
+        w->BitBtn6Click();
+        QCOMPARE(s.count(), 0);
+        QCOMPARE(captura.count(), 1);
+        const kadmo::ReportDocument& doc = captura.last().document;
+        const QString pdf = qEnvironmentVariable("KADMO_PDF_ESTADOCTA");
+        if (!pdf.isEmpty()) {
+            QDir().mkpath(pdf);
+            kadmo::PdfSink(QDir(pdf).filePath(QStringLiteral("estadocta_anterior_largo.pdf"))).output(doc);
+        }
+        QVERIFY(doc.pages.size() > 2);
+        int conceptos = 0;
+        for (const kadmo::ReportPage& p : doc.pages)
+            conceptos += p.findAll(QStringLiteral("Concepto")).size();
+        QCOMPARE(conceptos, 48);
+        const QStringList defectos = kadmo::prueba::defectosDeImpresion(doc);
+        QVERIFY2(defectos.isEmpty(), qPrintable(defectos.join(QLatin1Char('\n'))));
+        QStringList enteros;
+        for (const QString& r : kadmo::prueba::textosRecortados(doc))
+            for (const char* n : {"Paciente", "Area", "Clasificacion", "Laboratorio", "Concepto"})
+                if (r.contains(QStringLiteral(": %1 «").arg(QLatin1String(n))))
+                    enteros << r;
+        QVERIFY2(enteros.isEmpty(), qPrintable(enteros.join(QLatin1Char('\n'))));
     }
 
 private:

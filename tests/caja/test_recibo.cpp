@@ -4,6 +4,7 @@
 
 #include "client/caja/recibo.h"
 #include "platform/report/reportoutput.h"
+#include "revisionreporte.h"
 
 using caja::DatosRecibo;
 using caja::ReciboPago;
@@ -507,12 +508,17 @@ private slots:
                 QVERIFY(!item(doc, "QRMemo1") || item(doc, "QRMemo1")->lines.isEmpty());
             }
         }
-        // Without a file or a student the block sits higher.
+        // Without a file or a student the payer is still named by the date's lines: the
+        // block stays under them, not over them.
         con.expediente.clear();
         con.servicio = QStringLiteral("VA - VARIOS");
         caja::Ticket(recibo, con);
-        QCOMPARE(recibo.memo()->top(), 34.0);
+        QCOMPARE(recibo.memo()->top(), 90.0);
         QCOMPARE(recibo.banda("ColumnHeaderBand1")->height(), conMemo);
+        const ReportDocument doc = imprimir(recibo);
+        QCOMPARE(texto(doc, "QRL16"), QStringLiteral("NOMBRE: "));
+        const QStringList defectos = kadmo::prueba::defectosDeImpresion(doc);
+        QVERIFY2(defectos.isEmpty(), qPrintable(defectos.join(QLatin1Char('\n'))));
     }
 
     void domicilioEnUnaODosLineas_data()

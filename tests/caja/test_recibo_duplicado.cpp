@@ -8,6 +8,7 @@
 
 #include "queryrows.h"
 #include "recibo_paginas.h"
+#include "revisionreporte.h"
 #include "test_tfrm401_comun.h"
 
 #include "client/caja/enlacecaja.h"
@@ -15,9 +16,12 @@
 #include "client/caja/tfrm401_3.h"
 #include "client/data/tdmlocal.h"
 #include "platform/data/connection.h"
+#include "platform/inifile.h"
+#include "platform/paths.h"
 #include "platform/report/reportoutput.h"
 #include "platform/ui/modal.h"
 
+#include <QDir>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -78,6 +82,7 @@ struct Pago {
     QString dolares;
     QString pesos;
     QString cheque; // "Cheque M.N", with its bank, account and number
+    QString banco = QStringLiteral("BANCO DEL NORTE");
 };
 
 kadmo::Modal::Handler pagar(const Pago& p)
@@ -94,7 +99,7 @@ kadmo::Modal::Handler pagar(const Pago& p)
         if (!p.cheque.isEmpty()) {
             f->RadioGroup1->setItemIndex(1);
             f->RadioGroup1Click();
-            f->Edit1->setText(QStringLiteral("BANCO DEL NORTE"));
+            f->Edit1->setText(p.banco);
             f->Edit2->setText(QStringLiteral("0012345678"));
             f->Edit3->setText(QStringLiteral("000123"));
             f->CEdit5->setValue(m(p.cheque));
@@ -138,6 +143,25 @@ void escribirNota(TFRM401& w, const QString& servicio, int tipoProd, const QStri
         const QStringList x = l.split(QLatin1Char('*'));
         linea(w, x.value(0).toInt(), x.value(1, QStringLiteral("1")).toInt());
     }
+}
+
+// `n` characters of `palabras` said again and again, ending on a letter: a text as long as
+// its column holds.
+QString largo(const QString& palabras, int n)
+{
+    QString t;
+    while (t.size() < n)
+        t += palabras + QLatin1Char(' ');
+    t.truncate(n);
+    if (t.endsWith(QLatin1Char(' ')))
+        t[n - 1] = QLatin1Char('Z');
+    return t;
+}
+
+// The longest description of the price list, one for each key.
+QString concepto(int clave)
+{
+    return largo(QStringLiteral("REHABILITACION PROTESICA CON CORONA METAL PORCELANA %1").arg(clave), 150);
 }
 
 } // namespace
@@ -204,6 +228,26 @@ private slots:
         p.empleado = QStringLiteral("GARCIA LOPEZ MARIA"), p.dependencia = QStringLiteral("FACULTAD DE ODONTOLOGIA"),
         p.paterno = QStringLiteral("GARCIA"), p.materno = QStringLiteral("LOPEZ"), p.nombre = QStringLiteral("MARIA");
         paciente(p);
+        // The same class of patient with every name as long as its column holds.
+        p = Paciente();
+        p.folio = 105, p.expediente = QStringLiteral("00041/25"), p.prestacion = 4, p.numEmpl = 1002,
+        p.empleado = largo(QStringLiteral("VILLARREAL GONZALEZ MARIA GUADALUPE"), 100),
+        p.dependencia = largo(QStringLiteral("FACULTAD DE ODONTOLOGIA, DIVISION DE ESTUDIOS DE POSGRADO"), 100),
+        p.paterno = largo(QStringLiteral("VILLARREAL"), 40), p.materno = largo(QStringLiteral("GONZALEZ"), 40),
+        p.nombre = largo(QStringLiteral("MARIA GUADALUPE DE LOS ANGELES"), 70);
+        paciente(p);
+        // Concepts of the longest description: two of the general public's, sixteen of the
+        // clinic's.
+        for (int i = 0; i < 18; ++i) {
+            const int tipo = i < 2 ? 6 : 4;
+            const int clave = 101 + (i < 2 ? i : i - 2);
+            clinica(
+                QStringLiteral("insert into listaprecios (tipo_prod, codigo, cve_prod, descr, unimed, menudeo, prog,"
+                               " fecha_mov, subsubcta, nomenclatura, tipodeiva, porcentajeiva, clasificacioniva,"
+                               " vigente, claveprodserv) values (?, ?, ?, ?, 1, 1, '00012', current_date, 1,"
+                               " '4-1-1-1-1-1', 1, 0, 1, 'S', 85122000)"),
+                {tipo, tipo * 1000 + clave, clave, concepto(clave)});
+        }
         mostrador.conDialogoDePago();
     }
     void cleanupTestCase() { mostrador.cerrar(); }
@@ -342,6 +386,132 @@ private slots:
         for (int i = 0; i < a.size(); ++i)
             QCOMPARE(d.at(i), a.at(i));
         QVERIFY(w->registrando());
+    }
+
+    // Every text of the receipt as long as its column holds and the biggest amounts: the
+    // payer's names, the concept and its additional description, the employee block, a
+    // long bank, dollars at the day's rate, lines enough to go on to a second page. The
+    // original and its duplicate print no text over another, cut no figure, and keep the
+    // payer, the concepts and the employee block whole.
+    void reciboEnSuDatoMasLargo_data()
+    {
+        QTest::addColumn<QString>("servicio");
+        QTest::addColumn<int>("tipoProd");
+        QTest::addColumn<QString>("expediente"); // empty: the payer by the longest names
+        QTest::addColumn<int>("lineas");
+        QTest::addColumn<int>("cantidad");
+        QTest::addColumn<double>("precio");
+        QTest::addColumn<QString>("dolares");
+        QTest::addColumn<QString>("pesos");
+        QTest::addColumn<QString>("cheque");
+        QTest::addColumn<int>("paginas");
+        QTest::newRow("nombres más largos, la mayor cantidad y millones en pesos")
+            << "PG" << 6 << QString() << 1 << 32767 << 305.15 << ""
+            << "10000000"
+            << "" << 2;
+        QTest::newRow("cheque de un banco largo") << "PG" << 6 << QString() << 2 << 1 << 999999.99 << ""
+                                                  << ""
+                                                  << "1999999.98" << 2;
+        // Tens of millions: the amount in words takes a fourth line.
+        QTest::newRow("dólares al tipo del día, decenas de millones")
+            << "PG" << 6 << QString() << 1 << 1 << 77777777.77 << "10000"
+            << "77777777"
+            << "" << 2;
+        QTest::newRow("empleado con expediente, líneas que pasan a otra hoja")
+            << "AP" << 4 << "41/25" << 16 << 99 << 9999.99 << ""
+            << "13000000"
+            << "" << 9;
+    }
+    void reciboEnSuDatoMasLargo()
+    {
+        QFETCH(QString, servicio);
+        QFETCH(int, tipoProd);
+        QFETCH(QString, expediente);
+        QFETCH(int, lineas);
+        QFETCH(int, cantidad);
+        QFETCH(double, precio);
+        QFETCH(QString, dolares);
+        QFETCH(QString, pesos);
+        QFETCH(QString, cheque);
+        QFETCH(int, paginas);
+
+        // The institution's own lines at the longest a university gives them; as they were
+        // for the cases after this one.
+        const QString c = QStringLiteral("Cliente");
+        struct Ajustes {
+            kadmo::test::TestInstallation* inst;
+            QMap<QString, QString> antes;
+            ~Ajustes()
+            {
+                for (auto it = antes.cbegin(); it != antes.cend(); ++it)
+                    inst->setSetting(QStringLiteral("Cliente"), it.key(), it.value());
+            }
+        } ajustes{mostrador.inst.get(), {}};
+        const kadmo::IniFile archivo(kadmo::Paths::settingsFile());
+        for (const char* k : {"nombre", "facultad", "direccion", "tel"})
+            ajustes.antes.insert(QLatin1String(k), archivo.readString(c, QLatin1String(k)));
+        mostrador.inst->setSetting(c, QStringLiteral("nombre"),
+                                   QStringLiteral("Universidad Autónoma del Noreste de México, Campus Ciudad "
+                                                  "Universitaria"));
+        mostrador.inst->setSetting(c, QStringLiteral("facultad"),
+                                   QStringLiteral("Facultad de Odontología, División de Estudios de Posgrado e "
+                                                  "Investigación"));
+        mostrador.inst->setSetting(c, QStringLiteral("direccion"),
+                                   QStringLiteral("Av. Dr. Eduardo Aguirre Pequeño y Silao s/n, Col. Mitras Centro, "
+                                                  "Monterrey, Nuevo León, C.P. 64460, México"));
+        mostrador.inst->setSetting(c, QStringLiteral("tel"), QStringLiteral("81 8329 4000 ext. 3100, 3101 y 3102"));
+        caja::login().NombreCorto = largo(QStringLiteral("CAJERA"), 30);
+        caja::login().Centro = largo(QStringLiteral("CLINICA DE ODONTOLOGIA INTEGRAL DEL ADULTO"), 80);
+        auto w = std::make_unique<TFRM401>();
+        caja::conectar(*w);
+        const int nota = w->Nota;
+        Messages::Script mensajes;
+        prepararServicio(*w, servicio, tipoProd);
+        if (!expediente.isEmpty()) {
+            mensajes.answer(true);
+            w->Edit2->setText(expediente);
+            w->Edit2KeyEnter();
+        } else {
+            w->Edit3->setText(largo(QStringLiteral("HERNANDEZ"), 40));
+            w->Edit4->setText(largo(QStringLiteral("VILLARREAL"), 40));
+            w->Edit5->setText(largo(QStringLiteral("MARIA DE LOS ANGELES GUADALUPE"), 70));
+            w->Edit5KeyEnter();
+        }
+        kadmo::Dataset* t = DMLocal->FBDetalleVtas;
+        for (int i = 0; i < lineas; ++i) {
+            t401::linea(*w, tipoProd, tipoProd * 1000 + 101 + i, 101 + i, concepto(101 + i), cantidad, precio);
+            t->edit();
+            t->fieldByName(QStringLiteral("DESC_ADIC"))
+                .setValue(largo(QStringLiteral("INCLUYE PROVISIONAL, AJUSTE OCLUSAL Y REVISION"), 255));
+            t->post();
+        }
+        Pago pago{{}, {}, dolares, pesos, cheque};
+        pago.banco = largo(QStringLiteral("BANCO INTERNACIONAL DEL NORESTE"), 40);
+        const std::optional<RecordingSink::Job> antes = registrar(*w, pago, mensajes);
+        QVERIFY2(antes, qPrintable(mensajes.texts().join(QStringLiteral(" / "))));
+        const std::optional<RecordingSink::Job> despues = reimprimir(*w, nota);
+        QVERIFY(despues);
+
+        const QString pdf = qEnvironmentVariable("KADMO_PDF_RECIBO");
+        if (!pdf.isEmpty()) {
+            QDir().mkpath(pdf);
+            kadmo::PdfSink(QDir(pdf).filePath(QStringLiteral("recibo_%1.pdf").arg(QTest::currentDataTag())))
+                .output(antes->document);
+        }
+        for (const RecordingSink::Job* copia : {&*antes, &*despues}) {
+            QCOMPARE(copia->document.pages.size(), paginas);
+            const QStringList defectos = kadmo::prueba::defectosDeImpresion(copia->document);
+            QVERIFY2(defectos.isEmpty(), qPrintable(defectos.join(QLatin1Char('\n'))));
+            QStringList enteros;
+            for (const QString& r : kadmo::prueba::textosRecortados(copia->document))
+                for (const char* n : {"QRL1", "QRL2", "QRL4", "QRL5", "QRL8a", "QRL17", "DESCRIPCION", "DESC_ADIC",
+                                      "QRMemo1", "QRL34", "QRLetras1"})
+                    if (r.contains(QStringLiteral(": %1 «").arg(QLatin1String(n))))
+                        enteros << r;
+            QVERIFY2(enteros.isEmpty(), qPrintable(enteros.join(QLatin1Char('\n'))));
+        }
+        QCOMPARE(recibos::comoOriginal(*despues), recibos::pagina(*antes));
+        QCOMPARE(mensajes.unanswered(), 0);
     }
 
     // A second reprint, with the policy the note got meanwhile: the same duplicate, the
