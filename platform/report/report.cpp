@@ -253,6 +253,8 @@ const QPaintDevice* referenceDevice()
 }
 
 constexpr double kEpsilon = 0.01;
+// The smallest size a figure shrinks to, as a share of its designed size.
+constexpr double kFigureFloor = 0.6;
 
 } // namespace
 
@@ -265,8 +267,27 @@ public:
 private:
     struct Evaluated {
         QList<ReportPageItem> items;
-        // Items whose text needs the page: index into items and the item.
-        QList<QPair<int, const ReportSysData*>> sys;
+        // Items whose text needs the page: index into items, the item, and how far the band
+        // moved it down below what grew above it.
+        struct Sys {
+            int index;
+            const ReportSysData* sys;
+            double dy;
+        };
+        QList<Sys> sys;
+        double height = 0;
+        ReportBandType band = ReportBandType::Detail;
+    };
+    // The group headers printed in the body since its last other band: a heading goes to
+    // the next page with the first line it heads rather than stay alone at the foot.
+    struct HeaderRun {
+        bool active = false;
+        bool belowBody = false; // something of the body is above it on its page
+        int page = 0;
+        qsizetype items = 0;    // the page's items before it
+        qsizetype pending = 0;  // the page counts to write before it
+        QList<Evaluated> bands; // as evaluated, not yet placed
+        QList<ReportGroup*> groups;
         double height = 0;
     };
     struct Pending {
@@ -280,11 +301,15 @@ private:
     void layoutText(ReportPageItem& out, const ReportTextItem& item, const QString& text);
     QStringList wrap(const QString& paragraph, const QFont& font, double width);
     QString cut(const QString& line, const QFont& font, double width);
+    QFont fitFigure(const QFont& font, const QStringList& paragraphs, double width);
     Evaluated evaluate(const ReportBand& band);
     void evaluateImage(Evaluated& ev, const ReportImage& image);
+    struct Piece;
+    static void pushDown(Evaluated& ev, const QList<Piece>& pieces, double designedHeight);
     void place(Evaluated& ev, double top);
 
     bool printBand(ReportBand* band, bool body);
+    void breakPage(double following);
     void startPage();
     void finishPage(bool last);
     void newPage();
@@ -297,6 +322,8 @@ private:
     double bodyBottom = 0;
     double y = 0;
     bool pageHasBody = false;
+    double bodyTop = 0;
+    HeaderRun headerRun;
     std::vector<bool> groupOpen;
     QList<Pending> pending;
     QHash<QFont, QFontMetricsF> fontMetrics;
@@ -361,12 +388,47 @@ QString ReportLayout::cut(const QString& line, const QFont& font, double width)
     return out;
 }
 
+QFont ReportLayout::fitFigure(const QFont& font, const QStringList& paragraphs, double width)
+{
+    auto widest = [&](const QFont& f) {
+        double w = 0;
+        for (const QString& p : paragraphs)
+            w = std::max(w, metrics(f).horizontalAdvance(p));
+        return w;
+    };
+    const double needed = widest(font);
+    if (width <= 0 || needed <= width + kEpsilon)
+        return font;
+    // In half points (or whole pixels) from the size the ratio suggests, never below the
+    // floor: a figure smaller than that no longer reads at a glance.
+    const bool points = font.pointSizeF() > 0;
+    const double designed = points ? font.pointSizeF() : double(font.pixelSize());
+    if (designed <= 0)
+        return font;
+    const double step = points ? 0.5 : 1.0;
+    const double smallest = designed * kFigureFloor;
+    QFont fitted = font;
+    auto setSize = [&](double size) {
+        if (points)
+            fitted.setPointSizeF(size);
+        else
+            fitted.setPixelSize(std::max(1, int(size)));
+    };
+    double size = std::max(smallest, std::min(designed - step, std::floor(designed * width / needed / step) * step));
+    for (;;) {
+        setSize(size);
+        if (widest(fitted) <= width + kEpsilon || size <= smallest)
+            return fitted;
+        size = std::max(smallest, size - step);
+    }
+}
+
 void ReportLayout::layoutText(ReportPageItem& out, const ReportTextItem& item, const QString& text)
 {
-    const QFont& font = item.font();
-    const QFontMetricsF& fm = metrics(font);
+    QFont font = item.font();
+    // A copy: fitting a figure measures other sizes, and the cache may move its entries.
+    const QFontMetricsF fm = metrics(font);
     out.text = text;
-    out.font = font;
     out.alignment = item.alignment();
     out.lineHeight = fm.lineSpacing();
     QRectF rect = item.geometry();
@@ -374,6 +436,7 @@ void ReportLayout::layoutText(ReportPageItem& out, const ReportTextItem& item, c
     plain.remove(QLatin1Char('\r'));
     const QStringList paragraphs = plain.split(QLatin1Char('\n'));
     QStringList lines;
+    double baseline = 0; // how far a shrunk figure moves down to sit on the row's baseline
     if (item.autoSize()) {
         double w = 0;
         for (const QString& p : paragraphs)
@@ -386,6 +449,12 @@ void ReportLayout::layoutText(ReportPageItem& out, const ReportTextItem& item, c
         else
             rect.setWidth(w);
         lines = paragraphs;
+    } else if (isReportFigure(plain)) {
+        // A figure cut or broken reads as another figure: it prints whole, in a smaller
+        // size when its column is too narrow for it.
+        font = fitFigure(font, paragraphs, rect.width());
+        baseline = fm.ascent() - metrics(font).ascent();
+        lines = paragraphs;
     } else if (item.wordWrap()) {
         for (const QString& p : paragraphs)
             lines << wrap(p, font, rect.width());
@@ -395,6 +464,7 @@ void ReportLayout::layoutText(ReportPageItem& out, const ReportTextItem& item, c
         for (const QString& p : paragraphs)
             lines << cut(p, font, rect.width());
     }
+    out.font = font;
     const double textHeight = lines.size() * out.lineHeight;
     if (rect.height() <= 0)
         rect.setHeight(textHeight);
@@ -407,6 +477,8 @@ void ReportLayout::layoutText(ReportPageItem& out, const ReportTextItem& item, c
     }
     if (text.isEmpty())
         lines.clear();
+    if (baseline > 0)
+        rect.setTop(rect.top() + std::min(baseline, rect.height()));
     out.lines = lines;
     out.rect = rect;
 }
@@ -458,13 +530,80 @@ void ReportLayout::evaluateImage(Evaluated& ev, const ReportImage& item)
     ev.items << out;
 }
 
+// What one item of a band became: its page items, where it was designed to be, and how much
+// taller than designed it grew.
+struct ReportLayout::Piece {
+    int first;
+    int end;
+    QRectF designed;
+    double growth = 0;
+    bool stretch = false;
+};
+
+void ReportLayout::pushDown(Evaluated& ev, const QList<Piece>& pieces, double designedHeight)
+{
+    // What grows moves down, by its growth, every item designed below it across the same
+    // stretch of the width, then what is below those; an item on the row of one that moved
+    // goes with it, so a row stays a row. Items beside the grown one stay where they are.
+    const qsizetype n = pieces.size();
+    std::vector<double> offset(size_t(n), 0.0);
+    auto across = [](const QRectF& a, const QRectF& b) {
+        const double common = std::min(a.right(), b.right()) - std::max(a.left(), b.left());
+        const bool thin = a.width() <= kEpsilon || b.width() <= kEpsilon;
+        return thin ? common >= 0 : common > kEpsilon;
+    };
+    bool changed = true;
+    for (int pass = 0; changed && pass <= n; ++pass) {
+        changed = false;
+        for (qsizetype j = 0; j < n; ++j) {
+            const QRectF& b = pieces.at(j).designed;
+            double o = offset[size_t(j)];
+            for (qsizetype k = 0; k < n; ++k) {
+                if (k == j)
+                    continue;
+                const Piece& a = pieces.at(k);
+                const double moved = offset[size_t(k)];
+                if (a.growth > kEpsilon || moved > kEpsilon) {
+                    if (a.designed.bottom() <= b.top() + kEpsilon && across(a.designed, b))
+                        o = std::max(o, moved + a.growth);
+                }
+                if (moved > o + kEpsilon && std::abs(a.designed.top() - b.top()) <= 1.0)
+                    o = moved;
+            }
+            if (o > offset[size_t(j)] + kEpsilon) {
+                offset[size_t(j)] = o;
+                changed = true;
+            }
+        }
+    }
+    for (qsizetype j = 0; j < n; ++j) {
+        const Piece& p = pieces.at(j);
+        const double dy = offset[size_t(j)];
+        if (dy > 0) {
+            for (int i = p.first; i < p.end; ++i)
+                ev.items[i].rect.translate(0, dy);
+            for (Evaluated::Sys& sys : ev.sys) {
+                if (sys.index >= p.first && sys.index < p.end)
+                    sys.dy = dy;
+            }
+        }
+        // The band follows what grew and what it moved down; what was designed below the
+        // band's bottom stays out of it.
+        if (p.first < p.end && (p.stretch || (dy > 0 && p.designed.bottom() <= designedHeight + kEpsilon)))
+            ev.height = std::max(ev.height, p.designed.bottom() + p.growth + dy);
+    }
+}
+
 ReportLayout::Evaluated ReportLayout::evaluate(const ReportBand& band)
 {
     Evaluated ev;
     ev.height = band.height();
+    ev.band = band.type();
+    QList<Piece> pieces;
     for (ReportItem* item : band.items()) {
         if (!item->enabled())
             continue;
+        Piece piece{int(ev.items.size()), 0, item->geometry()};
         switch (item->kind()) {
         case ReportItem::Kind::Label:
         case ReportItem::Kind::Memo:
@@ -479,10 +618,18 @@ ReportLayout::Evaluated ReportLayout::evaluate(const ReportBand& band)
                 = item->kind() == ReportItem::Kind::SysData ? static_cast<const ReportSysData*>(item) : nullptr;
             // Page numbers are written when the band lands on its page.
             layoutText(out, *text, sys && sys->needsPage() ? sys->prefix() : text->printedText(r));
-            if (text->stretch())
-                ev.height = std::max(ev.height, out.rect.bottom());
+            // Across the width it takes (one that follows its text) and as high as designed:
+            // one line when no height was given for a text that grows, else all it holds.
+            piece.designed.setLeft(out.rect.left());
+            piece.designed.setRight(out.rect.right());
+            if (piece.designed.height() <= 0)
+                piece.designed.setHeight(text->stretch() ? out.lineHeight : out.rect.height());
+            if (text->stretch()) {
+                piece.stretch = true;
+                piece.growth = std::max(0.0, out.rect.bottom() - piece.designed.bottom());
+            }
             if (sys && sys->needsPage())
-                ev.sys.append({int(ev.items.size()), sys});
+                ev.sys.append({int(ev.items.size()), sys, 0.0});
             ev.items << out;
             break;
         }
@@ -529,17 +676,20 @@ ReportLayout::Evaluated ReportLayout::evaluate(const ReportBand& band)
             break;
         }
         }
+        piece.end = int(ev.items.size());
+        pieces << piece;
     }
+    pushDown(ev, pieces, band.height());
     // What reaches below the band is not printed.
     QList<ReportPageItem> kept;
-    QList<QPair<int, const ReportSysData*>> keptSys;
+    QList<Evaluated::Sys> keptSys;
     kept.reserve(ev.items.size());
     int s = 0;
     for (int i = 0; i < ev.items.size(); ++i) {
-        const bool sys = s < ev.sys.size() && ev.sys.at(s).first == i;
+        const bool sys = s < ev.sys.size() && ev.sys.at(s).index == i;
         if (ev.items.at(i).rect.bottom() <= ev.height + kEpsilon) {
             if (sys)
-                keptSys.append({int(kept.size()), ev.sys.at(s).second});
+                keptSys.append({int(kept.size()), ev.sys.at(s).sys, ev.sys.at(s).dy});
             kept << ev.items.at(i);
         }
         if (sys)
@@ -553,15 +703,17 @@ ReportLayout::Evaluated ReportLayout::evaluate(const ReportBand& band)
 void ReportLayout::place(Evaluated& ev, double top)
 {
     ReportPage& page = doc.pages.last();
-    for (const auto& [index, sys] : ev.sys) {
-        ReportPageItem& item = ev.items[index];
-        layoutText(item, *sys, sys->textFor(r, page.number, page.number));
-        if (sys->needsPageCount())
-            pending.append(
-                {int(doc.pages.size()) - 1, int(page.items.size()) + index, sys, QPointF(content.left(), top)});
+    for (const Evaluated::Sys& s : ev.sys) {
+        ReportPageItem& item = ev.items[s.index];
+        layoutText(item, *s.sys, s.sys->textFor(r, page.number, page.number));
+        item.rect.translate(0, s.dy);
+        if (s.sys->needsPageCount())
+            pending.append({int(doc.pages.size()) - 1, int(page.items.size()) + s.index, s.sys,
+                            QPointF(content.left(), top + s.dy)});
     }
     for (ReportPageItem& item : ev.items) {
         item.rect.translate(content.left(), top);
+        item.band = ev.band;
         page.items << item;
     }
 }
@@ -573,15 +725,67 @@ bool ReportLayout::printBand(ReportBand* band, bool body)
     if (band->beforePrint() && !band->beforePrint()(*band))
         return false;
     if (body && band->forceNewPage() && pageHasBody)
-        newPage();
+        breakPage(band->height());
     Evaluated ev = evaluate(*band);
     if (body && pageHasBody && y + ev.height > bodyBottom + kEpsilon)
-        newPage();
+        breakPage(ev.height);
+    if (body && band->type() == ReportBandType::GroupHeader) {
+        if (!headerRun.active) {
+            headerRun = HeaderRun();
+            headerRun.active = true;
+            headerRun.belowBody = pageHasBody;
+            headerRun.page = int(doc.pages.size()) - 1;
+            headerRun.items = doc.pages.last().items.size();
+            headerRun.pending = pending.size();
+        }
+        headerRun.bands << ev;
+        headerRun.groups << band->group();
+        headerRun.height += ev.height;
+    } else if (body) {
+        headerRun.active = false;
+    }
     place(ev, y);
     y += ev.height;
     if (body)
         pageHasBody = true;
     return true;
+}
+
+void ReportLayout::breakPage(double following)
+{
+    HeaderRun& run = headerRun;
+    const bool carry = run.active && run.belowBody && run.page == int(doc.pages.size()) - 1
+                       && run.height + following <= bodyBottom - bodyTop + kEpsilon;
+    if (!carry) {
+        newPage();
+        return;
+    }
+    // Take the headings off this page and print them again at the top of the next one; their
+    // groups are not open yet for that page, or it would print them twice.
+    doc.pages.last().items.resize(run.items);
+    pending.resize(run.pending);
+    for (ReportGroup* g : std::as_const(run.groups)) {
+        for (size_t i = 0; i < r.m_groups.size(); ++i) {
+            if (r.m_groups[i].get() == g)
+                groupOpen[i] = false;
+        }
+    }
+    newPage();
+    for (ReportGroup* g : std::as_const(run.groups)) {
+        for (size_t i = 0; i < r.m_groups.size(); ++i) {
+            if (r.m_groups[i].get() == g)
+                groupOpen[i] = true;
+        }
+    }
+    run.belowBody = false;
+    run.page = int(doc.pages.size()) - 1;
+    run.items = doc.pages.last().items.size();
+    run.pending = pending.size();
+    for (Evaluated ev : std::as_const(run.bands)) {
+        place(ev, y);
+        y += ev.height;
+    }
+    pageHasBody = true;
 }
 
 void ReportLayout::startPage()
@@ -605,6 +809,7 @@ void ReportLayout::startPage()
                 printBand(r.m_groups[g]->header(), false);
         }
     }
+    bodyTop = y;
 }
 
 void ReportLayout::finishPage(bool last)

@@ -24,8 +24,6 @@ class Report;
 class ReportGroup;
 class ReportSink;
 
-enum class ReportBandType { Title, PageHeader, ColumnHeader, GroupHeader, Detail, GroupFooter, Summary, PageFooter };
-
 // A horizontal strip of a report that is printed whole: once (title, summary), on every
 // page (page and column headers, page footer), per group or per record.
 class ReportBand {

@@ -2,8 +2,15 @@
 
 #include <QPaintDevice>
 #include <QPainter>
+#include <QRegularExpression>
 
 namespace kadmo {
+
+bool isReportFigure(const QString& text)
+{
+    static const QRegularExpression figure(QStringLiteral("^[-+$\\s\\d.,:/()%]*\\d[-+$\\s\\d.,:/()%]*$"));
+    return figure.match(text).hasMatch();
+}
 
 QStringList ReportPage::texts() const
 {

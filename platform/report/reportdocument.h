@@ -23,11 +23,20 @@ constexpr double fromMillimetres(double mm) { return mm * kPerInch / 25.4; }
 constexpr double toMillimetres(double units) { return units * 25.4 / kPerInch; }
 } // namespace ReportUnits
 
+// A text that is a figure: an amount, a count, a date or a file number, nothing but digits,
+// signs and separators ("$1,234.50", "-500.00", "15/03/2026", "00007/25"). A figure cut
+// short reads as another figure, so the layout shrinks it rather than cut it.
+bool isReportFigure(const QString& text);
+
+enum class ReportBandType { Title, PageHeader, ColumnHeader, GroupHeader, Detail, GroupFooter, Summary, PageFooter };
+
 // One thing drawn on a laid-out page, in design units from the page's top-left corner.
 struct ReportPageItem {
     enum class Kind { Text, Image, Line, Rectangle, Bar, Picture };
     Kind kind = Kind::Text;
     QString name; // the report item it comes from
+    // The band it was printed with (a picture of a window prints as the body).
+    ReportBandType band = ReportBandType::Detail;
     QRectF rect;
     // Text: the whole text and the lines it was broken into, each lineHeight high from
     // the top of rect, aligned horizontally by alignment.

@@ -52,6 +52,12 @@ StandardHeader addStandardHeader(Report& report, const QString& title, const Sta
     h.title = h.header->addLabel(QStringLiteral("Titulo"), title, QRectF());
     h.title->setFont(QFont(QStringLiteral("Arial"), 11, QFont::Bold));
     h.title->setAlignment(Qt::AlignHCenter);
+    // A long name wraps within the middle, the header growing and what is below it moving
+    // down, so it never reaches the date and page at the right nor is cut.
+    for (ReportLabel* centred : {h.clientName, h.facultyName, h.title}) {
+        centred->setWordWrap(true);
+        centred->setStretch(true);
+    }
     h.date
         = h.header->addSysData(QStringLiteral("Fecha"), ReportSysData::Data::Date, QRectF(), QStringLiteral("Fecha: "));
     h.date->setFont(QFont(QStringLiteral("Arial"), 8));

@@ -189,6 +189,104 @@ private slots:
         QCOMPARE(doc.pages[2].texts(), (QStringList{"Importe", "2", "6"}));
     }
 
+    // A heading with room below it for itself but not for its first line goes to the next
+    // page with that line; a chain of headings (a campus and its first note) goes whole. A
+    // heading repeated on every page is not printed twice for it.
+    void aGroupHeadingIsKeptWithWhatFollows_data()
+    {
+        QTest::addColumn<bool>("anidado");
+        QTest::addColumn<bool>("repite");
+        QTest::addColumn<QList<QVariantMap>>("filas");
+        QTest::addColumn<QStringList>("inicio");
+        auto filas = [](QList<QPair<QString, int>> grupos) {
+            QList<QVariantMap> out;
+            int linea = 0;
+            for (const auto& [cd, cuantas] : grupos) {
+                const QStringList partes = cd.split('/');
+                for (int i = 0; i < cuantas; ++i)
+                    out << QVariantMap{{"CD", partes[0]}, {"NOTA", partes.value(1, "1")}, {"LINEA", ++linea}};
+            }
+            return out;
+        };
+        // Letter without margins is 1056 high: 49 lines of 20 under a heading of 30 leave 46.
+        QTest::newRow("un grupo") << false << false << filas({{"A", 49}, {"B", 3}}) << QStringList{"B", "50"};
+        QTest::newRow("un grupo que se repite")
+            << false << true << filas({{"A", 49}, {"B", 3}}) << QStringList{"B", "50"};
+        // 50 of headings and 47 lines leave 66: both headings but not the line.
+        QTest::newRow("cadena de encabezados")
+            << true << true << filas({{"A/1", 47}, {"B/1", 3}}) << QStringList{"B", "1", "48"};
+        // 49 lines leave 26: the inner heading of 20 but not its line; the outer one repeats.
+        QTest::newRow("encabezado interno")
+            << true << true << filas({{"A/1", 49}, {"A/2", 3}}) << QStringList{"A", "2", "50"};
+    }
+    void aGroupHeadingIsKeptWithWhatFollows()
+    {
+        QFETCH(bool, anidado);
+        QFETCH(bool, repite);
+        QFETCH(QList<QVariantMap>, filas);
+        QFETCH(QStringList, inicio);
+        Report report;
+        report.setMargins(QMarginsF(0, 0, 0, 0));
+        report.setRows(filas);
+        ReportGroup* campus = report.addGroup(QStringLiteral("Campus"), 30);
+        campus->setKeyField(QStringLiteral("CD"));
+        campus->setReprintHeaderOnNewPage(repite);
+        campus->header()->addField(QStringLiteral("CabCampus"), QStringLiteral("CD"), QRectF(0, 0, 100, 16));
+        if (anidado) {
+            ReportGroup* nota = report.addGroup(QStringLiteral("Nota"), 20);
+            nota->setKeyField(QStringLiteral("NOTA"));
+            nota->header()->addField(QStringLiteral("CabNota"), QStringLiteral("NOTA"), QRectF(20, 0, 100, 16));
+        }
+        report.addBand(ReportBandType::Detail, 20)
+            ->addField(QStringLiteral("Linea"), QStringLiteral("LINEA"), QRectF(40, 0, 60, 16));
+
+        const ReportDocument doc = record(report);
+        const QStringList defectos = prueba::defectosDeImpresion(doc);
+        QVERIFY2(defectos.isEmpty(), qPrintable(defectos.join('\n')));
+        QCOMPARE(doc.pageCount(), 2);
+        QCOMPARE(doc.pages[1].texts().mid(0, inicio.size()), inicio);
+        QCOMPARE(doc.pages[0].items.last().band, ReportBandType::Detail);
+        QCOMPARE(doc.pages[1].items.first().band, ReportBandType::GroupHeader);
+        // Every line printed once, in order, none lost with the heading that moved.
+        QStringList lineas;
+        for (int i = 1; i <= filas.size(); ++i)
+            lineas << QString::number(i);
+        QCOMPARE(textsOf(doc, "Linea"), lineas);
+        // The page starts where the heading was printed: at the top of the paper.
+        QCOMPARE(doc.pages[1].items.first().rect.top(), 0.0);
+    }
+
+    // The checker names a heading left at the foot of a page whose group goes on after it.
+    void theCheckerSeesAHeadingAloneAtTheFoot()
+    {
+        ReportDocument doc;
+        doc.pageLayout = QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF());
+        auto texto = [](const QString& t, double top, ReportBandType band) {
+            ReportPageItem item;
+            item.text = t;
+            item.lines = QStringList{t};
+            item.rect = QRectF(40, top, 200, 16);
+            item.band = band;
+            return item;
+        };
+        ReportPage uno;
+        uno.number = 1;
+        uno.items << texto("LINEA 1", 40, ReportBandType::Detail)
+                  << texto("CAMPUS B", 1000, ReportBandType::GroupHeader)
+                  << texto("NOTA 1", 1016, ReportBandType::GroupHeader)
+                  << texto("KADMO 2025.", 1030, ReportBandType::PageFooter);
+        uno.items.last().rect.moveLeft(400);
+        ReportPage dos;
+        dos.number = 2;
+        dos.items << texto("LINEA 2", 40, ReportBandType::Detail);
+        doc.pages << uno << dos;
+        QCOMPARE(prueba::defectosDeImpresion(doc),
+                 QStringList{"página 1: el encabezado de grupo «CAMPUS B NOTA 1» queda solo al pie de la página"});
+        // Followed on its page by its first line it is sound.
+        doc.pages[0].items.insert(3, texto("LINEA 2", 1032, ReportBandType::Detail));
+        QVERIFY(prueba::defectosDeImpresion(doc).isEmpty());
+    }
+
     void detailRunsOverADataset()
     {
         QTemporaryDir dir;
@@ -305,6 +403,69 @@ private slots:
         QCOMPARE(kept[1]->rect.top() - kept[0]->rect.top(), 20.0);
     }
 
+    // A concept that wraps makes its row taller: the totals line designed below it moves down
+    // by the growth, its amount with it, and the band grows; the amount beside the concept
+    // stays on the concept's first line.
+    void whatGrowsPushesDownWhatIsBelowIt_data()
+    {
+        QTest::addColumn<QString>("concepto");
+        QTest::addColumn<int>("lineas");
+        QTest::newRow("cabe") << "CONSULTA" << 1;
+        QTest::newRow("varias lineas") << "PAGO DE ANTICIPO: ENDODONCIA MULTIRRADICULAR CON REHABILITACION" << 3;
+        QTest::newRow("muy largo") << QString("TRATAMIENTO DE CONDUCTOS ").repeated(8).trimmed() << 8;
+    }
+    void whatGrowsPushesDownWhatIsBelowIt()
+    {
+        QFETCH(QString, concepto);
+        QFETCH(int, lineas);
+        Report report;
+        report.setRecordCount(2);
+        ReportBand* detail = report.addBand(ReportBandType::Detail, 40);
+        ReportLabel* c = detail->addLabel(QStringLiteral("Concepto"), concepto, QRectF(0, 0, 150, 15));
+        c->setWordWrap(true);
+        c->setStretch(true);
+        detail->addLabel(QStringLiteral("Cargo"), QStringLiteral("$1,500.00"), QRectF(160, 0, 80, 15))
+            ->setAlignment(Qt::AlignRight);
+        detail->addShape(QStringLiteral("Raya"), ReportShape::Shape::HorizontalLine, QRectF(0, 16, 240, 2));
+        detail->addLabel(QStringLiteral("Total"), QStringLiteral("TOTAL:"), QRectF(0, 19, 150, 15));
+        detail->addLabel(QStringLiteral("Suma"), QStringLiteral("$1,500.00"), QRectF(160, 19, 80, 15))
+            ->setAlignment(Qt::AlignRight);
+        // Written when the page is known, it moves with its row all the same.
+        detail->addSysData(QStringLiteral("Hoja"), ReportSysData::Data::PageNumberOfCount, QRectF(250, 19, 60, 15));
+        // A column to the side that nothing grows above keeps its place.
+        detail->addLabel(QStringLiteral("Lado"), QStringLiteral("ABONO"), QRectF(300, 26, 60, 14));
+        for (ReportItem* item : detail->items()) {
+            if (auto* text = dynamic_cast<ReportTextItem*>(item))
+                text->setFont(QFont(QStringLiteral("Arial"), 8));
+        }
+        const ReportDocument doc = record(report);
+        const QStringList defectos = prueba::defectosDeImpresion(doc);
+        QVERIFY2(defectos.isEmpty(), qPrintable(defectos.join('\n')));
+        QVERIFY(prueba::textosRecortados(doc).isEmpty());
+
+        const ReportPage& page = doc.pages[0];
+        const QList<const ReportPageItem*> conceptos = page.findAll("Concepto");
+        QCOMPARE(conceptos.size(), 2);
+        const ReportPageItem* con = conceptos[0];
+        if (lineas == 1)
+            QCOMPARE(con->lines.size(), 1);
+        QVERIFY(con->lines.size() >= lineas);
+        lineas = int(con->lines.size());
+        const double top = con->rect.top();
+        const double growth = std::max(0.0, lineas * con->lineHeight - 15);
+        const double lastLine = top + lineas * con->lineHeight;
+        QCOMPARE(page.find("Cargo")->rect.top(), top);
+        QCOMPARE(page.find("Lado")->rect.top(), top + 26);
+        QCOMPARE(page.find("Raya")->rect.top(), top + 17 + growth);
+        QVERIFY(page.find("Raya")->rect.top() >= lastLine - 0.01);
+        QCOMPARE(page.find("Total")->rect.top(), top + 19 + growth);
+        QCOMPARE(page.find("Suma")->rect.top(), page.find("Total")->rect.top());
+        QCOMPARE(page.find("Hoja")->rect.top(), page.find("Total")->rect.top());
+        QCOMPARE(page.find("Hoja")->text, QStringLiteral("1 de 1"));
+        // The next record starts below the grown band.
+        QCOMPARE(conceptos[1]->rect.top() - top, std::max(40.0, 34 + growth));
+    }
+
     void longTextWrapsWithinTheWidth()
     {
         Report report;
@@ -353,6 +514,77 @@ private slots:
         QVERIFY(fm.horizontalAdvance(c->lines[0]) <= c->rect.width() + 0.01);
         QVERIFY(c->rect.right() <= cargo->rect.left());
         QCOMPARE(cargo->lines, QStringList{"$1,500.00"});
+    }
+
+    // A figure cut short reads as another figure: one too wide for its column prints whole
+    // in a smaller size, inside the column, level with the row; one that fits keeps its size.
+    void aFigureTooWideShrinksInsideItsColumn_data()
+    {
+        QTest::addColumn<QString>("figura");
+        QTest::addColumn<double>("ancho");
+        QTest::addColumn<int>("alignment");
+        QTest::addColumn<bool>("wordWrap");
+        QTest::addColumn<bool>("achica");
+        QTest::newRow("importe a la derecha") << "$1,234,567.89" << 64.0 << int(Qt::AlignRight) << false << true;
+        QTest::newRow("negativo al centro") << "-1,500,000.00" << 62.0 << int(Qt::AlignHCenter) << false << true;
+        QTest::newRow("fecha a la izquierda") << "15/03/2026" << 44.0 << int(Qt::AlignLeft) << false << true;
+        QTest::newRow("expediente que se ajusta") << "00007/25" << 36.0 << int(Qt::AlignLeft) << true << true;
+        QTest::newRow("cabe entero") << "$1,500.00" << 90.0 << int(Qt::AlignRight) << false << false;
+    }
+    void aFigureTooWideShrinksInsideItsColumn()
+    {
+        QFETCH(QString, figura);
+        QFETCH(double, ancho);
+        QFETCH(int, alignment);
+        QFETCH(bool, wordWrap);
+        QFETCH(bool, achica);
+        Report report;
+        ReportBand* detail = report.addBand(ReportBandType::Detail, 16);
+        detail->addLabel(QStringLiteral("Antes"), QStringLiteral("CONCEPTO"), QRectF(0, 0, 98, 15));
+        ReportLabel* cifra = detail->addLabel(QStringLiteral("Cifra"), figura, QRectF(100, 0, ancho, 15));
+        cifra->setAlignment(Qt::Alignment(alignment));
+        cifra->setWordWrap(wordWrap);
+        detail->addLabel(QStringLiteral("Despues"), QStringLiteral("ABONO"), QRectF(102 + ancho, 0, 60, 15));
+        const ReportDocument doc = record(report);
+        const QStringList defectos = prueba::defectosDeImpresion(doc);
+        QVERIFY2(defectos.isEmpty(), qPrintable(defectos.join('\n')));
+        if (const QString salida = qEnvironmentVariable("KADMO_PDF_CIFRAS"); !salida.isEmpty())
+            report.exportPdf(salida + "-" + QTest::currentDataTag() + ".pdf");
+        const ReportPageItem* c = doc.pages[0].find("Cifra");
+        const ReportPageItem* antes = doc.pages[0].find("Antes");
+        QCOMPARE(c->lines, QStringList{figura});
+        const double disenio = cifra->font().pointSizeF();
+        if (achica) {
+            QVERIFY2(c->font.pointSizeF() < disenio, qPrintable(QString::number(c->font.pointSizeF())));
+            QVERIFY(c->font.pointSizeF() >= 0.6 * disenio);
+        } else {
+            QCOMPARE(c->font.pointSizeF(), disenio);
+        }
+        const QList<QRectF> tinta = prueba::tintaDeTexto(*c);
+        QCOMPARE(tinta.size(), 1);
+        QVERIFY(tinta[0].left() >= antes->rect.left() + 100 - 0.01);
+        QVERIFY(tinta[0].right() <= antes->rect.left() + 100 + ancho + 0.01);
+        // Smaller, it still sits on the row's baseline.
+        const QFontMetricsF grande(antes->font, referencia());
+        const QFontMetricsF chica(c->font, referencia());
+        QCOMPARE(c->rect.top() + chica.ascent(), antes->rect.top() + grande.ascent());
+        QVERIFY(c->rect.bottom() <= antes->rect.bottom() + 0.01);
+    }
+
+    // Past the smallest size that still reads, a figure prints whole at that size: better a
+    // figure the checker shows over its neighbour than one that reads as another.
+    void aFigureNeverShrinksPastItsFloor()
+    {
+        Report report;
+        ReportBand* detail = report.addBand(ReportBandType::Detail, 16);
+        ReportLabel* cifra
+            = detail->addLabel(QStringLiteral("Cifra"), QStringLiteral("$123,456,789,012.00"), QRectF(100, 0, 30, 15));
+        cifra->setPointSize(10);
+        const ReportDocument doc = record(report);
+        const ReportPageItem* c = doc.pages[0].find("Cifra");
+        QCOMPARE(c->lines, QStringList{"$123,456,789,012.00"});
+        QCOMPARE(c->font.pointSizeF(), 6.0);
+        QVERIFY(prueba::textosRecortados(doc).isEmpty());
     }
 
     // The checker the reports' tests rely on sees what a reader would: a text grown over
@@ -719,6 +951,70 @@ private slots:
         QCOMPARE(image->rect.size(), QSizeF(90, 45)); // scaled into its place, proportions kept
         QVERIFY(header.logo->file().contains("logo.png"));
         Paths::setRoot(QString());
+    }
+
+    // Long names of the school wrap in the middle of the header, each below the one before,
+    // the rule and the body below them; the date and page at the right keep their place.
+    void longHeaderNamesWrapBetweenLogoAndDate_data()
+    {
+        QTest::addColumn<QString>("nombre");
+        QTest::addColumn<QString>("facultad");
+        QTest::addColumn<QString>("titulo");
+        const QString uni = QStringLiteral("UNIVERSIDAD AUTÓNOMA DE ");
+        QTest::newRow("cortos") << "Universidad"
+                                << "Odontología"
+                                << "Corte de caja";
+        QTest::newRow("nombre de 120") << (uni.repeated(5)).left(120) << "Facultad de Odontología"
+                                       << "Corte de caja";
+        QTest::newRow("los tres largos")
+            << (uni.repeated(5)).left(120) << QStringLiteral("FACULTAD DE ODONTOLOGÍA Y ESTOMATOLOGÍA ").repeated(3)
+            << QStringLiteral("ESTADO DE CUENTA DEL PACIENTE CON TODOS SUS MOVIMIENTOS DEL PERIODO SOLICITADO");
+        QTest::newRow("una palabra sin blancos") << QString(120, QLatin1Char('W')) << "Odontología"
+                                                 << "Corte";
+    }
+    void longHeaderNamesWrapBetweenLogoAndDate()
+    {
+        QFETCH(QString, nombre);
+        QFETCH(QString, facultad);
+        QFETCH(QString, titulo);
+        setReportHeaderTextsProvider([=] {
+            return ReportHeaderTexts{QString(), nombre, facultad, QStringLiteral("KADMO"), "2025"};
+        });
+        Report report;
+        addStandardHeader(report, titulo);
+        report.setRecordCount(60);
+        report.addBand(ReportBandType::Detail, 20)
+            ->addLabel(QStringLiteral("D"), QStringLiteral("CLINICA NORTE"), QRectF(0, 0, 200, 14));
+        const ReportDocument doc = record(report);
+        const QStringList defectos = prueba::defectosDeImpresion(doc);
+        QVERIFY2(defectos.isEmpty(), qPrintable(defectos.join('\n')));
+        QVERIFY2(prueba::textosRecortados(doc).isEmpty(), qPrintable(prueba::textosRecortados(doc).join('\n')));
+        if (const QString salida = qEnvironmentVariable("KADMO_PDF_ENCABEZADO"); !salida.isEmpty())
+            report.exportPdf(salida + "-" + QTest::currentDataTag() + ".pdf");
+        const QRectF content = report.contentRect();
+        for (const ReportPage& page : doc.pages) {
+            const ReportPageItem* cliente = page.find("Cliente");
+            const ReportPageItem* fac = page.find("Facultad");
+            const ReportPageItem* tit = page.find("Titulo");
+            const ReportPageItem* fecha = page.find("Fecha");
+            const ReportPageItem* pagina = page.find("Pagina");
+            for (const ReportPageItem* centrado : {cliente, fac, tit}) {
+                for (const QRectF& ink : prueba::tintaDeTexto(*centrado)) {
+                    QVERIFY(ink.left() >= content.left() + 150 - 0.01);
+                    QVERIFY(ink.right() <= content.right() - 150 + 0.01);
+                }
+            }
+            QVERIFY(fac->rect.top() >= cliente->rect.top() + cliente->lines.size() * cliente->lineHeight);
+            QVERIFY(tit->rect.top() >= fac->rect.top() + fac->lines.size() * fac->lineHeight);
+            QCOMPARE(fecha->rect.top(), content.top() + 2);
+            QCOMPARE(pagina->rect.top(), content.top() + 18);
+            const double raya = page.find("Linea")->rect.top();
+            QVERIFY(raya >= tit->rect.top() + tit->lines.size() * tit->lineHeight);
+            QVERIFY(page.find("D")->rect.top() >= raya);
+        }
+        QVERIFY(doc.pageCount() > 1);
+        if (nombre.size() > 100)
+            QVERIFY(doc.pages[0].find("Cliente")->lines.size() > 1);
     }
 
     void headerTextsFromAnInstalledProvider()

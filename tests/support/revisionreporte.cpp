@@ -46,6 +46,12 @@ QString corto(const QString& text)
 constexpr double kHolguraX = 1.0;
 constexpr double kHolguraY = 2.0;
 
+bool esDelCuerpo(ReportBandType band)
+{
+    return band == ReportBandType::GroupHeader || band == ReportBandType::Detail || band == ReportBandType::GroupFooter
+           || band == ReportBandType::Summary;
+}
+
 bool seEncima(const QRectF& a, const QRectF& b)
 {
     const QRectF i = a.intersected(b);
@@ -88,11 +94,7 @@ bool textoRecortado(const ReportPageItem& item)
     return sinBlancos(item.lines.join(QString())) != sinBlancos(item.text);
 }
 
-bool esCifra(const QString& text)
-{
-    static const QRegularExpression cifra(QStringLiteral("^[-+$\\s\\d.,:/()%]*\\d[-+$\\s\\d.,:/()%]*$"));
-    return cifra.match(text).hasMatch();
-}
+bool esCifra(const QString& text) { return isReportFigure(text); }
 
 QStringList defectosDeImpresion(const ReportDocument& document)
 {
@@ -121,6 +123,21 @@ QStringList defectosDeImpresion(const ReportDocument& document)
                     break;
                 }
             }
+        }
+        // A heading left at the foot of a page, what it heads on the next one.
+        if (page.number < document.pageCount()) {
+            qsizetype ultimo = page.items.size();
+            while (ultimo > 0 && !esDelCuerpo(page.items.at(ultimo - 1).band))
+                --ultimo;
+            QStringList encabezado;
+            for (qsizetype i = ultimo; i > 0 && page.items.at(i - 1).band == ReportBandType::GroupHeader; --i) {
+                if (page.items.at(i - 1).kind == ReportPageItem::Kind::Text && !page.items.at(i - 1).text.isEmpty())
+                    encabezado.prepend(page.items.at(i - 1).text);
+            }
+            if (ultimo > 0 && page.items.at(ultimo - 1).band == ReportBandType::GroupHeader)
+                out << QStringLiteral("página %1: el encabezado de grupo «%2» queda solo al pie de la página")
+                           .arg(page.number)
+                           .arg(corto(encabezado.join(QLatin1Char(' '))));
         }
         for (int a = 0; a < tintas.size(); ++a) {
             for (int b = a + 1; b < tintas.size(); ++b) {

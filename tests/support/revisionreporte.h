@@ -20,7 +20,8 @@ bool esCifra(const QString& text);
 
 // What a reader of the printed pages would find wrong, one line a fault naming the page,
 // the items and their texts: texts printed over one another, a figure cut short, ink
-// outside the paper. Empty when the document reads clean.
+// outside the paper, a group heading alone at the foot of a page. Empty when the document
+// reads clean.
 QStringList defectosDeImpresion(const ReportDocument& document);
 
 // The texts that were cut short (figures and words), as "página N: nombre «texto» → «lo
