@@ -92,19 +92,40 @@ private slots:
         QTest::addColumn<QString>("clase");
         QTest::addColumn<bool>("gubernamental");
         QTest::addColumn<QStringList>("enteros"); // items whose text prints whole
+        QTest::newRow("centros") << "TFRM100" << true << QStringList{"CENTRO",      "DESCR",     "DOMICILIO", "COLONIA",
+                                                                     "RESPONSABLE", "TELEFONO1", "CORREOTO",  "PROG"};
+        QTest::newRow("centros y áreas") << "TFRM102" << false
+                                         << QStringList{"CodigoCentro", "DescrCentro", "TIPO_PROD", "DESCR_1"};
+        QTest::newRow("clínicas") << "TFRM101" << false
+                                  << QStringList{"DescrCentro", "DescrArea", "AREA",       "DESCR",
+                                                 "PROG",        "TIPO_SERV", "RESPONSABLE"};
         QTest::newRow("clases de pacientes")
             << "TFRM103" << true << QStringList{"PRESTACION", "DESCRIPCION", "Descrip"};
+        QTest::newRow("reglas de servicio")
+            << "TFRM104" << false
+            << QStringList{"DescrCentro", "DescrArea", "EDADMIN", "EDADMAX", "PRESTACION", "DESCRIPCION", "PORCENT"};
         QTest::newRow("áreas de servicio")
             << "TFRM105" << false << QStringList{"TIPO_PROD", "DESCR", "VIGENTE", "DIRIGIDOA"};
         QTest::newRow("áreas de servicio, gubernamental")
             << "TFRM105" << true << QStringList{"TIPO_PROD", "DESCR",    "GENEROID", "GRUPOID",
                                                 "CGRUBROID", "CUENTAID", "SUBCTAID", "NOMENCLATURA"};
+        QTest::newRow("laboratorios") << "TFRM106" << false
+                                      << QStringList{"SUBSUBCTA", "DESCR",       "DOMICILIO", "COLONIA", "RFC",
+                                                     "TELEFONO",  "RESPONSABLE", "CORREO",    "CP",      "PROG"};
         QTest::newRow("precios") << "TFRM107" << false << QStringList{"ClaveArea", "DescrArea", "CVE_PROD", "DESCR_1",
                                                                       "LKUnidad",  "MENUDEO",   "VIGENTE"};
+        QTest::newRow("precios, gubernamental")
+            << "TFRM107" << true
+            << QStringList{"ClaveArea",       "DescrArea", "CVE_PROD",  "DESCR_1",   "LKUnidad",     "MENUDEO",
+                           "VIGENTE",         "PROG",      "SUBSUBCTA", "TIPODEIVA", "NOMENCLATURA", "CLAVEPRODSERV",
+                           "CLASIFICACIONIVA"};
         QTest::newRow("formas de pago, gubernamental")
             << "TFRM108" << true << QStringList{"IDTIPO",    "TIPOPAGO", "GENEROID", "GRUPOID",
                                                 "CGRUBROID", "CUENTAID", "SUBCTAID", "NOMENCLATURA"};
         QTest::newRow("métodos de pago") << "TFRM109" << false << QStringList{"CLAVE", "DESCRIPCION"};
+        QTest::newRow("cajas") << "TFRMDatosCaja" << false
+                               << QStringList{"NUM_CAJA", "NOMBRE",   "BANCOMN",  "BANCODLL",  "SERIE",
+                                              "SERIEN",   "TIPOLIZA", "PROG_POL", "SISTEMAID", "CAMPUS"};
         QTest::newRow("usuarios") << "TFRMControlUsuarios" << false
                                   << QStringList{"USUARIO", "NOMBRECORTO", "NUM_CAJA", "CENTRO", "TURNO",
                                                  "ACCESO",  "CAMPUS",      "ORIGEN",   "MPO"};
@@ -132,7 +153,9 @@ private slots:
         }
 
         QVERIFY2(doc.pages.size() >= 2, qPrintable(QString::number(doc.pages.size())));
-        const QStringList defectos = kadmo::prueba::defectosDeImpresion(doc);
+        QStringList defectos = kadmo::prueba::defectosDeImpresion(doc);
+        if (clase == "TFRM104")
+            defectos = sinEncabezadosCompletos(doc, defectos);
         QVERIFY2(defectos.isEmpty(), qPrintable(defectos.join('\n')));
         // The columns named whole, and every caption whole and broken only between words.
         QStringList cortados;
@@ -161,6 +184,47 @@ private slots:
     }
 
 private:
+    // The services rules print an area's rules in its heading, and its discounted classes,
+    // when it has any, as the lines below: the heading of an area without classes is the
+    // whole of it, and ending a page with it leaves nothing alone. What is alone is a
+    // heading whose lines start the next page, or a centre's heading without its first area.
+    static QStringList sinEncabezadosCompletos(const kadmo::ReportDocument& doc, const QStringList& defectos)
+    {
+        QStringList out;
+        for (const QString& d : defectos)
+            if (!d.contains(QStringLiteral("queda solo al pie")))
+                out << d;
+        auto delCuerpo = [](const kadmo::ReportPageItem& i) {
+            return i.band == kadmo::ReportBandType::GroupHeader || i.band == kadmo::ReportBandType::Detail;
+        };
+        for (int p = 0; p + 1 < doc.pages.size(); ++p) {
+            const kadmo::ReportPage& page = doc.pages.at(p);
+            const kadmo::ReportPageItem* ultimo = nullptr;
+            QString ultimaEtiqueta;
+            for (const kadmo::ReportPageItem& i : page.items) {
+                if (!delCuerpo(i))
+                    continue;
+                ultimo = &i;
+                if (i.name == "EtiquetaCentro" || i.name == "EtiquetaArea")
+                    ultimaEtiqueta = i.name;
+            }
+            if (!ultimo || ultimo->band != kadmo::ReportBandType::GroupHeader)
+                continue;
+            if (ultimaEtiqueta == "EtiquetaCentro")
+                out << QStringLiteral("página %1: el encabezado de un centro queda solo al pie").arg(page.number);
+            for (const kadmo::ReportPageItem& i : doc.pages.at(p + 1).items) {
+                if (!delCuerpo(i))
+                    continue;
+                if (i.band == kadmo::ReportBandType::Detail)
+                    out << QStringLiteral("página %1: el encabezado de un área queda al pie, sus clases en la "
+                                          "siguiente")
+                               .arg(page.number);
+                break;
+            }
+        }
+        return out;
+    }
+
     // The campus LRV filled to the brim, on top of the demo's rows.
     void llenarAlMaximo()
     {
