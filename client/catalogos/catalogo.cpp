@@ -124,24 +124,72 @@ void columnasDeReporte(kadmo::Report& report, const QList<ColumnaDeReporte>& col
     kadmo::ReportBand* detalle = report.addBand(kadmo::ReportBandType::Detail, 16);
     QList<kadmo::ReportItem*> gubernamentales;
     QList<kadmo::ReportItem*> sinGubernamental;
+    QList<std::tuple<kadmo::ReportItem*, double, double>> anchos; // item, without, with
     for (const ColumnaDeReporte& c : columnas) {
         kadmo::ReportLabel* t
             = titulos->addLabel(QStringLiteral("Titulo_") + c.campo, c.titulo, QRectF(c.x, 2, c.ancho, 16));
         t->setBold(true);
+        t->setWordWrap(true);
+        t->setStretch(true);
+        t->setAlignment(c.alineacion);
         kadmo::ReportLabel* f = detalle->addField(c.campo, c.campo, QRectF(c.x, 0, c.ancho, 16));
+        f->setAlignment(c.alineacion);
+        if (c.ajustar) {
+            f->setWordWrap(true);
+            f->setStretch(true);
+        }
         if (c.gubernamental)
             gubernamentales << t << f;
         if (c.sinGubernamental)
             sinGubernamental << t << f;
+        if (c.anchoGubernamental > 0)
+            anchos << std::make_tuple(t, c.ancho, c.anchoGubernamental)
+                   << std::make_tuple(f, c.ancho, c.anchoGubernamental);
     }
-    if (!gubernamentales.isEmpty() || !sinGubernamental.isEmpty())
-        report.addPrepareHook([gubernamentales, sinGubernamental](kadmo::Report&) {
+    if (!gubernamentales.isEmpty() || !sinGubernamental.isEmpty() || !anchos.isEmpty())
+        report.addPrepareHook([gubernamentales, sinGubernamental, anchos](kadmo::Report&) {
             const bool on = contabilidadGubernamental();
             for (kadmo::ReportItem* i : gubernamentales)
                 i->setEnabled(on);
             for (kadmo::ReportItem* i : sinGubernamental)
                 i->setEnabled(!on);
+            for (const auto& [i, sin, con] : anchos)
+                i->setWidth(on ? con : sin);
         });
+}
+
+ColumnaDeReporte columnaDeTexto(const QString& titulo, const QString& campo, double x, double ancho)
+{
+    ColumnaDeReporte c{titulo, campo, x, ancho};
+    c.ajustar = true;
+    return c;
+}
+
+ColumnaDeReporte columnaDeImporte(const QString& titulo, const QString& campo, double x, double ancho)
+{
+    ColumnaDeReporte c{titulo, campo, x, ancho};
+    c.alineacion = Qt::AlignRight;
+    return c;
+}
+
+QList<ColumnaDeReporte> columnasDeCuenta(const QStringList& campos, double x, double ancho, double anchoNomenclatura)
+{
+    static const QStringList titulos = {QStringLiteral("Genero"), QStringLiteral("Grupo"), QStringLiteral("Rubro"),
+                                        QStringLiteral("Cuenta"), QStringLiteral("Subcta")};
+    QList<ColumnaDeReporte> cols;
+    // A gap between the ids: each is a figure of up to five digits, and two of them side
+    // by side must not read as one.
+    constexpr double kEntre = 4;
+    for (int i = 0; i < 5 && i < campos.size(); ++i) {
+        ColumnaDeReporte g{titulos[i], campos[i], x + (ancho + kEntre) * i, ancho};
+        g.gubernamental = true;
+        cols << g;
+    }
+    ColumnaDeReporte nom{QStringLiteral("Nomenclatura"), QStringLiteral("NOMENCLATURA"), x + (ancho + kEntre) * 5,
+                         anchoNomenclatura};
+    nom.gubernamental = true;
+    cols << nom;
+    return cols;
 }
 
 QList<QVariantMap> filasDe(Dataset* dataset, const QStringList& campos)

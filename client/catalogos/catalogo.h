@@ -70,7 +70,8 @@ bool sectorEmpresarial();         // [Cliente] sector on its first item
 // The standard header and footer of a catalog's report, with its title given as a
 // function read at print time (a title with the campus name follows the login).
 kadmo::StandardHeader encabezadoDeCatalogo(kadmo::Report& report, std::function<QString()> titulo);
-// One line of column titles and one detail line of fields, at the given x and widths.
+// One line of column titles and one detail line of fields, at the given x and widths. A
+// title longer than its column goes on to a second line, the line of titles growing.
 struct ColumnaDeReporte {
     QString titulo;
     QString campo;
@@ -78,8 +79,21 @@ struct ColumnaDeReporte {
     double ancho = 0;
     bool gubernamental = false;    // printed only under government accounting
     bool sinGubernamental = false; // printed only without it
+    // A long text goes on in further lines inside its column, the row growing with it;
+    // without it the text is cut at the column's edge.
+    bool ajustar = false;
+    Qt::Alignment alineacion = Qt::AlignLeft; // amounts to the right
+    // The width under government accounting, when its columns take room from this one.
+    double anchoGubernamental = 0;
 };
 void columnasDeReporte(kadmo::Report& report, const QList<ColumnaDeReporte>& columnas);
+// A column of text that the reader must read whole (a description, a name): it wraps.
+ColumnaDeReporte columnaDeTexto(const QString& titulo, const QString& campo, double x, double ancho);
+// A column of amounts, right-aligned so that the figures line up.
+ColumnaDeReporte columnaDeImporte(const QString& titulo, const QString& campo, double x, double ancho);
+// The columns of an account path (Genero, Grupo, Rubro, Cuenta, Subcta over `campos`) from
+// `x`, `ancho` each, then its "Nomenclatura", all printed only under government accounting.
+QList<ColumnaDeReporte> columnasDeCuenta(const QStringList& campos, double x, double ancho, double anchoNomenclatura);
 // The rows of a dataset as a report reads them, without moving its cursor.
 QList<QVariantMap> filasDe(kadmo::Dataset* dataset, const QStringList& campos);
 

@@ -394,20 +394,21 @@ void TFRM100::construirReporte(kadmo::Report& r)
 {
     catalogos::encabezadoDeCatalogo(r, [] { return QStringLiteral("Centros de Atención"); });
     kadmo::ReportBand* d = r.addBand(kadmo::ReportBandType::Detail, 92);
+    // One line per datum, the captions in a column as wide as the longest of them. A name,
+    // an address or an e-mail goes on in further lines of its own width, and the lines
+    // below move down with it; the telephone and the programme sit at the right.
     struct Renglon {
         const char* etiqueta;
         const char* campo;
         double x, y, w;
+        double anchoEtiqueta;
+        bool ajustar;
     };
     const Renglon renglones[] = {
-        {"Centro", "CENTRO", 0, 2, 60},
-        {nullptr, "DESCR", 140, 2, 400},
-        {"Domicilio", "DOMICILIO", 0, 18, 400},
-        {"Colonia", "COLONIA", 0, 34, 400},
-        {"Responsable", "RESPONSABLE", 0, 50, 400},
-        {"Teléfono", "TELEFONO1", 460, 18, 140},
-        {"Correo Electrónico", "CORREOTO", 0, 66, 400},
-        {"Programa", "PROG", 460, 50, 140},
+        {"Centro", "CENTRO", 0, 2, 52, 130, false},        {nullptr, "DESCR", 192, 2, 548, 0, true},
+        {"Domicilio", "DOMICILIO", 0, 18, 325, 130, true}, {"Teléfono", "TELEFONO1", 470, 18, 200, 65, false},
+        {"Colonia", "COLONIA", 0, 34, 605, 130, true},     {"Responsable", "RESPONSABLE", 0, 50, 325, 130, true},
+        {"Programa", "PROG", 470, 50, 200, 65, false},     {"Correo Electrónico", "CORREOTO", 0, 66, 605, 130, true},
     };
     QList<kadmo::ReportItem*> programa;
     for (const Renglon& g : renglones) {
@@ -415,13 +416,15 @@ void TFRM100::construirReporte(kadmo::Report& r)
         double x = g.x;
         if (g.etiqueta) {
             kadmo::ReportLabel* l = d->addLabel(QStringLiteral("Etiqueta_") + campo, QString::fromUtf8(g.etiqueta),
-                                                QRectF(x, g.y, 110, 16));
+                                                QRectF(x, g.y, g.anchoEtiqueta, 16));
             l->setBold(true);
             if (campo == QLatin1String("PROG"))
                 programa << l;
-            x += 115;
+            x += g.anchoEtiqueta + 5;
         }
         kadmo::ReportLabel* f = d->addField(campo, campo, QRectF(x, g.y, g.w, 16));
+        f->setWordWrap(g.ajustar);
+        f->setStretch(g.ajustar);
         if (campo == QLatin1String("PROG"))
             programa << f;
     }

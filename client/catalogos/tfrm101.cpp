@@ -200,30 +200,42 @@ void TFRM101::construirReporte(kadmo::Report& r)
     porCentro->header()
         ->addLabel(QStringLiteral("EtiquetaCentro"), QStringLiteral("Centro de Atención"), QRectF(0, 2, 130, 16))
         ->setBold(true);
-    porCentro->header()->addField(QStringLiteral("DescrCentro"), QStringLiteral("DESCR_1"), QRectF(135, 2, 400, 16));
+    kadmo::ReportLabel* centro = porCentro->header()->addField(QStringLiteral("DescrCentro"), QStringLiteral("DESCR_1"),
+                                                               QRectF(135, 2, 605, 16));
+    centro->setWordWrap(true);
+    centro->setStretch(true);
     kadmo::ReportGroup* porArea = r.addGroup(QStringLiteral("GrupoArea"), 38);
     porArea->setKeyField(QStringLiteral("TIPO_PROD"));
     porArea->header()
         ->addLabel(QStringLiteral("EtiquetaArea"), QStringLiteral("Área Servicio"), QRectF(20, 2, 110, 16))
         ->setBold(true);
-    porArea->header()->addField(QStringLiteral("DescrArea"), QStringLiteral("CLDescr"), QRectF(135, 2, 400, 16));
+    kadmo::ReportLabel* area
+        = porArea->header()->addField(QStringLiteral("DescrArea"), QStringLiteral("CLDescr"), QRectF(135, 2, 605, 16));
+    area->setWordWrap(true);
+    area->setStretch(true);
+    // The names wrap inside their columns (the captions too), the row growing.
     struct Col {
         const char* titulo;
         const char* campo;
         double x, w;
+        bool ajustar;
     };
-    const Col cols[] = {{"Área", "AREA", 20, 40},
-                        {"Descripción", "DESCR", 60, 200},
-                        {"Programa", "PROG", 260, 60},
-                        {"Código de Servicio", "TIPO_SERV", 320, 110},
-                        {"Responsable", "RESPONSABLE", 430, 250}};
+    const Col cols[] = {{"Área", "AREA", 20, 40, false},
+                        {"Descripción", "DESCR", 65, 190, true},
+                        {"Programa", "PROG", 260, 64, false},
+                        {"Código de Servicio", "TIPO_SERV", 329, 96, false},
+                        {"Responsable", "RESPONSABLE", 430, 310, true}};
     kadmo::ReportBand* d = r.addBand(kadmo::ReportBandType::Detail, 16);
     for (const Col& c : cols) {
         const QString campo = QString::fromLatin1(c.campo);
-        porArea->header()
-            ->addLabel(QStringLiteral("Titulo_") + campo, QString::fromUtf8(c.titulo), QRectF(c.x, 20, c.w, 16))
-            ->setBold(true);
-        d->addField(campo, campo, QRectF(c.x, 0, c.w, 16));
+        kadmo::ReportLabel* t = porArea->header()->addLabel(QStringLiteral("Titulo_") + campo,
+                                                            QString::fromUtf8(c.titulo), QRectF(c.x, 20, c.w, 16));
+        t->setBold(true);
+        t->setWordWrap(true);
+        t->setStretch(true);
+        kadmo::ReportLabel* f = d->addField(campo, campo, QRectF(c.x, 0, c.w, 16));
+        f->setWordWrap(c.ajustar);
+        f->setStretch(c.ajustar);
     }
     kadmo::ReportBand* leyenda = r.addBand(kadmo::ReportBandType::Summary, 84);
     leyenda

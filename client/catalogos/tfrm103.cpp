@@ -116,11 +116,13 @@ TFRM103::Paso TFRM103::alEnter(const QString& campo)
 void TFRM103::construirReporte(kadmo::Report& r)
 {
     catalogos::encabezadoDeCatalogo(r, [] { return QStringLiteral("Clasificación de Pacientes"); });
-    catalogos::columnasDeReporte(r, {
-                                        {QStringLiteral("Tipo de Paciente"), QStringLiteral("PRESTACION"), 0, 100},
-                                        {QStringLiteral("Descripción"), QStringLiteral("DESCRIPCION"), 110, 340},
-                                        {QStringLiteral("Beneficiario"), QStringLiteral("Descrip"), 460, 250, true},
-                                    });
+    catalogos::ColumnaDeReporte beneficiario
+        = catalogos::columnaDeTexto(QStringLiteral("Beneficiario"), QStringLiteral("Descrip"), 460, 280);
+    beneficiario.gubernamental = true;
+    catalogos::columnasDeReporte(
+        r, {{QStringLiteral("Tipo de Paciente"), QStringLiteral("PRESTACION"), 0, 100},
+            catalogos::columnaDeTexto(QStringLiteral("Descripción"), QStringLiteral("DESCRIPCION"), 110, 340),
+            beneficiario});
 }
 
 namespace catalogos {

@@ -202,29 +202,37 @@ void TFRM104::construirReporte(kadmo::Report& r)
     porCentro->header()
         ->addLabel(QStringLiteral("EtiquetaCentro"), QStringLiteral("Centro de Atención"), QRectF(0, 4, 130, 16))
         ->setBold(true);
-    porCentro->header()->addField(QStringLiteral("DescrCentro"), QStringLiteral("DESCR_1"), QRectF(135, 4, 450, 16));
+    // The names wrap inside their columns; what is below them moves down with them.
+    kadmo::ReportLabel* centro = porCentro->header()->addField(QStringLiteral("DescrCentro"), QStringLiteral("DESCR_1"),
+                                                               QRectF(135, 4, 605, 16));
+    centro->setWordWrap(true);
+    centro->setStretch(true);
 
     kadmo::ReportGroup* porArea = r.addGroup(QStringLiteral("GrupoArea"), 96);
     porArea->setKeyField(QStringLiteral("TIPO_PROD"));
     kadmo::ReportBand* a = porArea->header();
     a->addLabel(QStringLiteral("EtiquetaArea"), QStringLiteral("Area de Atención"), QRectF(20, 4, 120, 16))
         ->setBold(true);
-    a->addField(QStringLiteral("DescrArea"), QStringLiteral("DESCR"), QRectF(145, 4, 440, 16));
+    kadmo::ReportLabel* area
+        = a->addField(QStringLiteral("DescrArea"), QStringLiteral("DESCR"), QRectF(145, 4, 595, 16));
+    area->setWordWrap(true);
+    area->setStretch(true);
     struct Regla {
         const char* titulo;
         const char* campo;
         double x;
     };
+    // Each caption as wide as "Aplica Descuento" in bold.
     const Regla reglas[] = {{"Edad Minima", "EDADMIN", 20},
-                            {"Edad Maxima", "EDADMAX", 130},
-                            {"Aplica Anticipo", "APLICA_ANTICIPO", 240},
-                            {"Aplica Descuento", "APLICADESC", 360},
-                            {"Requiere Edad", "REQUIERE_EDAD", 480}};
+                            {"Edad Maxima", "EDADMAX", 150},
+                            {"Aplica Anticipo", "APLICA_ANTICIPO", 280},
+                            {"Aplica Descuento", "APLICADESC", 410},
+                            {"Requiere Edad", "REQUIERE_EDAD", 540}};
     for (const Regla& g : reglas) {
         const QString campo = QString::fromLatin1(g.campo);
-        a->addLabel(QStringLiteral("Titulo_") + campo, QString::fromUtf8(g.titulo), QRectF(g.x, 26, 110, 16))
+        a->addLabel(QStringLiteral("Titulo_") + campo, QString::fromUtf8(g.titulo), QRectF(g.x, 26, 125, 16))
             ->setBold(true);
-        a->addField(campo, campo, QRectF(g.x, 44, 110, 16))->setAlignment(Qt::AlignHCenter);
+        a->addField(campo, campo, QRectF(g.x, 44, 125, 16))->setAlignment(Qt::AlignHCenter);
     }
     a->addLabel(QStringLiteral("Titulo_PRESTACION"), QStringLiteral("Prestación"), QRectF(40, 74, 300, 16))
         ->setBold(true);
@@ -239,8 +247,11 @@ void TFRM104::construirReporte(kadmo::Report& r)
     });
 
     kadmo::ReportBand* d = r.addBand(kadmo::ReportBandType::Detail, 16);
-    d->addField(QStringLiteral("PRESTACION"), QStringLiteral("PRESTACION"), QRectF(40, 0, 40, 16));
-    d->addField(QStringLiteral("DESCRIPCION"), QStringLiteral("DESCRIPCION"), QRectF(85, 0, 300, 16));
+    d->addField(QStringLiteral("PRESTACION"), QStringLiteral("PRESTACION"), QRectF(40, 0, 60, 16));
+    kadmo::ReportLabel* clase
+        = d->addField(QStringLiteral("DESCRIPCION"), QStringLiteral("DESCRIPCION"), QRectF(105, 0, 290, 16));
+    clase->setWordWrap(true);
+    clase->setStretch(true);
     kadmo::ReportLabel* porcent
         = d->addField(QStringLiteral("PORCENT"), QStringLiteral("PORCENT"), QRectF(400, 0, 80, 16));
     porcent->setAlignment(Qt::AlignRight);

@@ -412,23 +412,16 @@ void TFRM105::construirReporte(kadmo::Report& r)
 {
     catalogos::encabezadoDeCatalogo(
         r, [] { return QStringLiteral("Áreas de Servicio ") + catalogos::ciudadDeLaSesion(); });
-    catalogos::ColumnaDeReporte vigente{QStringLiteral("Vigente"), QStringLiteral("VIGENTE"), 290, 50};
+    // Without government accounting the description takes the room of the account path.
+    catalogos::ColumnaDeReporte descr
+        = catalogos::columnaDeTexto(QStringLiteral("Descripción"), QStringLiteral("DESCR"), 65, 400);
+    descr.anchoGubernamental = 230;
+    catalogos::ColumnaDeReporte vigente{QStringLiteral("Vigente"), QStringLiteral("VIGENTE"), 475, 55};
     vigente.sinGubernamental = true;
-    catalogos::ColumnaDeReporte dirigido{QStringLiteral("Dirigido a"), QStringLiteral("DIRIGIDOA"), 340, 70};
+    catalogos::ColumnaDeReporte dirigido{QStringLiteral("Dirigido a"), QStringLiteral("DIRIGIDOA"), 540, 80};
     dirigido.sinGubernamental = true;
-    QList<catalogos::ColumnaDeReporte> cols = {{QStringLiteral("Area"), QStringLiteral("TIPO_PROD"), 0, 40},
-                                               {QStringLiteral("Descripción"), QStringLiteral("DESCR"), 40, 250},
-                                               vigente,
-                                               dirigido};
-    const QStringList titulos = {QStringLiteral("Genero"), QStringLiteral("Grupo"), QStringLiteral("Rubro"),
-                                 QStringLiteral("Cuenta"), QStringLiteral("Subcta")};
-    for (int i = 0; i < 5; ++i) {
-        catalogos::ColumnaDeReporte g{titulos[i], QLatin1String(kCuentas[i]), 290.0 + 50 * i, 50};
-        g.gubernamental = true;
-        cols << g;
-    }
-    catalogos::ColumnaDeReporte nom{QStringLiteral("Nomenclatura"), QStringLiteral("NOMENCLATURA"), 540, 100};
-    nom.gubernamental = true;
-    cols << nom;
+    QList<catalogos::ColumnaDeReporte> cols
+        = {{QStringLiteral("Area"), QStringLiteral("TIPO_PROD"), 0, 60}, descr, vigente, dirigido};
+    cols << catalogos::columnasDeCuenta(catalogos::camposDeCuenta(), 300, 48, 180);
     catalogos::columnasDeReporte(r, cols);
 }

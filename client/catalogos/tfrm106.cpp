@@ -257,13 +257,20 @@ void TFRM106::construirReporte(kadmo::Report& r)
                           {"Correo Electrónico", "CORREO"},
                           {"C.P.", "CP"},
                           {"Programa", "PROG"}};
+    // Two columns of captions and values; a long value goes on in further lines inside its
+    // column, and the lines below it move down (the line beside it with them).
     kadmo::ReportBand* b = r.addBand(kadmo::ReportBandType::Detail, 5 * 18 + 14);
+    constexpr double kEtiqueta = 130; // "Correo Electrónico" in bold
+    const double anchos[] = {210, 250};
     for (int i = 0; i < 10; ++i) {
-        const double x = (i % 2) * 350.0;
+        const double x = (i % 2) * 355.0;
         const double y = (i / 2) * 18.0 + 4;
         const QString campo = QString::fromLatin1(datos[i].campo);
-        b->addLabel(QStringLiteral("Etiqueta_") + campo, QString::fromUtf8(datos[i].etiqueta), QRectF(x, y, 110, 16))
+        b->addLabel(QStringLiteral("Etiqueta_") + campo, QString::fromUtf8(datos[i].etiqueta),
+                    QRectF(x, y, kEtiqueta, 16))
             ->setBold(true);
-        b->addField(campo, campo, QRectF(x + 115, y, 230, 16));
+        kadmo::ReportLabel* f = b->addField(campo, campo, QRectF(x + kEtiqueta + 5, y, anchos[i % 2], 16));
+        f->setWordWrap(true);
+        f->setStretch(true);
     }
 }

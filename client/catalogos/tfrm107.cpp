@@ -642,30 +642,57 @@ void TFRM107::construirReporte(kadmo::Report& r)
     porArea->header()
         ->addLabel(QStringLiteral("EtiquetaArea"), QStringLiteral("Área Venta"), QRectF(0, 2, 80, 16))
         ->setBold(true);
-    porArea->header()->addField(QStringLiteral("ClaveArea"), QStringLiteral("TIPO_PROD"), QRectF(85, 2, 50, 16));
-    porArea->header()->addField(QStringLiteral("DescrArea"), QStringLiteral("DESCR"), QRectF(140, 2, 400, 16));
-    // The price's own description comes second in the joined row.
-    QList<catalogos::ColumnaDeReporte> cols = {
-        {QStringLiteral("Clave"), QStringLiteral("CVE_PROD"), 0, 40},
-        {QStringLiteral("Descripción"), QStringLiteral("DESCR_1"), 45, 265},
-        {QStringLiteral("Unidad Medida"), QStringLiteral("LKUnidad"), 315, 85},
-        {QStringLiteral("Precio"), QStringLiteral("MENUDEO"), 410, 70},
-        {QStringLiteral("Vigente"), QStringLiteral("VIGENTE"), 485, 45},
+    porArea->header()->addField(QStringLiteral("ClaveArea"), QStringLiteral("TIPO_PROD"), QRectF(85, 2, 60, 16));
+    kadmo::ReportLabel* area
+        = porArea->header()->addField(QStringLiteral("DescrArea"), QStringLiteral("DESCR"), QRectF(150, 2, 590, 16));
+    area->setWordWrap(true);
+    area->setStretch(true);
+    // The price's own description comes second in the joined row. Each column has its place
+    // on the portrait page and another on the landscape one of government accounting, where
+    // six more columns take room from the description and the unit.
+    struct Lugar {
+        const char* titulo;
+        const char* campo;
+        double x, ancho;          // portrait
+        double xGob, anchoGob;    // landscape, government accounting
+        bool texto, importe, gob; // wraps; right-aligned; only under government accounting
     };
-    const QList<std::tuple<QString, QString, double, double>> gubernamentales = {
-        {QStringLiteral("Programa"), QStringLiteral("PROG"), 535, 60},
-        {QStringLiteral("Subsubcta"), QStringLiteral("SUBSUBCTA"), 600, 60},
-        {QStringLiteral("T. Iva"), QStringLiteral("TIPODEIVA"), 665, 40},
-        {QStringLiteral("Clasif. IVA"), QStringLiteral("CLASIFICACIONIVA"), 710, 65},
-        {QStringLiteral("Subsubcta"), QStringLiteral("NOMENCLATURA"), 780, 115},
-        {QStringLiteral("Clave Prod Serv"), QStringLiteral("CLAVEPRODSERV"), 900, 85},
+    static const Lugar lugares[] = {
+        {"Clave", "CVE_PROD", 0, 45, 0, 40, false, false, false},
+        {"Descripción", "DESCR_1", 50, 380, 45, 205, true, false, false},
+        {"Unidad Medida", "LKUnidad", 440, 130, 255, 100, true, false, false},
+        {"Precio", "MENUDEO", 575, 100, 360, 95, false, true, false},
+        {"Vigente", "VIGENTE", 685, 55, 460, 50, false, false, false},
+        {"Programa", "PROG", 0, 0, 515, 64, false, false, true},
+        {"Subsubcta", "SUBSUBCTA", 0, 0, 584, 76, false, false, true},
+        {"T. Iva", "TIPODEIVA", 0, 0, 665, 45, false, false, true},
+        {"Clasif. IVA", "CLASIFICACIONIVA", 0, 0, 715, 45, false, false, true},
+        {"Subsubcta", "NOMENCLATURA", 0, 0, 765, 150, false, false, true},
+        {"Clave Prod Serv", "CLAVEPRODSERV", 0, 0, 920, 60, false, false, true},
     };
-    for (const auto& [titulo, campo, x, ancho] : gubernamentales) {
-        catalogos::ColumnaDeReporte g{titulo, campo, x, ancho};
-        g.gubernamental = true;
-        cols << g;
+    QList<catalogos::ColumnaDeReporte> cols;
+    for (const Lugar& l : lugares) {
+        const QString titulo = QString::fromUtf8(l.titulo);
+        const QString campo = QString::fromLatin1(l.campo);
+        catalogos::ColumnaDeReporte c = l.texto     ? catalogos::columnaDeTexto(titulo, campo, l.x, l.ancho)
+                                        : l.importe ? catalogos::columnaDeImporte(titulo, campo, l.x, l.ancho)
+                                                    : catalogos::ColumnaDeReporte{titulo, campo, l.x, l.ancho};
+        c.gubernamental = l.gob;
+        cols << c;
     }
     catalogos::columnasDeReporte(r, cols);
+    r.addPrepareHook([](kadmo::Report& rep) {
+        const bool gob = catalogos::contabilidadGubernamental();
+        for (const Lugar& l : lugares) {
+            const QString campo = QString::fromLatin1(l.campo);
+            for (const QString& nombre : {QStringLiteral("Titulo_") + campo, campo}) {
+                if (kadmo::ReportItem* i = rep.findItem(nombre)) {
+                    i->setLeft(gob ? l.xGob : l.x);
+                    i->setWidth(gob ? l.anchoGob : l.ancho);
+                }
+            }
+        }
+    });
 }
 
 void TFRM107::registrar()

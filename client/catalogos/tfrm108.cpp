@@ -102,17 +102,11 @@ TFRM108::Paso TFRM108::alEnter(const QString& campo)
 void TFRM108::construirReporte(kadmo::Report& r)
 {
     catalogos::encabezadoDeCatalogo(r, [] { return QStringLiteral("Forma de Pago"); });
-    QList<catalogos::ColumnaDeReporte> cols = {{QStringLiteral("Tipo"), QStringLiteral("IDTIPO"), 0, 40},
-                                               {QStringLiteral("Descripción"), QStringLiteral("TIPOPAGO"), 45, 230}};
-    const QStringList titulos = {QStringLiteral("Genero"), QStringLiteral("Grupo"), QStringLiteral("Rubro"),
-                                 QStringLiteral("Cuenta"), QStringLiteral("Subcta")};
-    for (int i = 0; i < 5; ++i) {
-        catalogos::ColumnaDeReporte g{titulos[i], catalogos::camposDeCuenta().at(i), 280.0 + 40 * i, 40};
-        g.gubernamental = true;
-        cols << g;
-    }
-    catalogos::ColumnaDeReporte nom{QStringLiteral("Nomenclatura"), QStringLiteral("NOMENCLATURA"), 480, 100};
-    nom.gubernamental = true;
-    cols << nom;
+    // Without government accounting the description takes the room of the account path.
+    catalogos::ColumnaDeReporte descr
+        = catalogos::columnaDeTexto(QStringLiteral("Descripción"), QStringLiteral("TIPOPAGO"), 81, 659);
+    descr.anchoGubernamental = 214;
+    QList<catalogos::ColumnaDeReporte> cols = {{QStringLiteral("Tipo"), QStringLiteral("IDTIPO"), 0, 76}, descr};
+    cols << catalogos::columnasDeCuenta(catalogos::camposDeCuenta(), 300, 48, 180);
     catalogos::columnasDeReporte(r, cols);
 }

@@ -110,6 +110,7 @@ TFRM109::Paso TFRM109::alEnter(const QString& campo)
 void TFRM109::construirReporte(kadmo::Report& r)
 {
     catalogos::encabezadoDeCatalogo(r, [] { return QStringLiteral("Método de Pago"); });
-    catalogos::columnasDeReporte(r, {{QStringLiteral("Clave"), QStringLiteral("CLAVE"), 0, 50},
-                                     {QStringLiteral("Descripción"), QStringLiteral("DESCRIPCION"), 55, 480}});
+    catalogos::columnasDeReporte(
+        r, {{QStringLiteral("Clave"), QStringLiteral("CLAVE"), 0, 50},
+            catalogos::columnaDeTexto(QStringLiteral("Descripción"), QStringLiteral("DESCRIPCION"), 55, 685)});
 }

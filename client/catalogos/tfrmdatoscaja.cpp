@@ -187,14 +187,16 @@ void TFRMDatosCaja::construirReporte(kadmo::Report& r)
                                                     QRectF(0, h.header->height() - 18, r.contentRect().width(), 16));
     campus->setAlignment(Qt::AlignHCenter);
     campus->setValue([] { return QVariant(QStringLiteral("Campus ") + catalogos::ciudadDeLaSesion()); });
-    catalogos::columnasDeReporte(r, {{QStringLiteral("Caja"), QStringLiteral("NUM_CAJA"), 0, 40},
-                                     {QStringLiteral("Nombre"), QStringLiteral("NOMBRE"), 40, 150},
-                                     {QStringLiteral("Banco M.N."), QStringLiteral("BANCOMN"), 190, 65},
-                                     {QStringLiteral("Banco Dll."), QStringLiteral("BANCODLL"), 255, 60},
-                                     {QStringLiteral("Serie"), QStringLiteral("SERIE"), 315, 45},
-                                     {QStringLiteral("Serie N"), QStringLiteral("SERIEN"), 360, 50},
-                                     {QStringLiteral("Tipo Poliza"), QStringLiteral("TIPOLIZA"), 410, 70},
-                                     {QStringLiteral("Prog."), QStringLiteral("PROG_POL"), 480, 45},
-                                     {QStringLiteral("Sistema Id"), QStringLiteral("SISTEMAID"), 525, 65},
-                                     {QStringLiteral("Campus"), QStringLiteral("CAMPUS"), 590, 50}});
+    // A gap between columns: two figures side by side must not read as one.
+    catalogos::columnasDeReporte(
+        r, {{QStringLiteral("Caja"), QStringLiteral("NUM_CAJA"), 0, 50},
+            catalogos::columnaDeTexto(QStringLiteral("Nombre"), QStringLiteral("NOMBRE"), 55, 160),
+            {QStringLiteral("Banco M.N."), QStringLiteral("BANCOMN"), 220, 60},
+            {QStringLiteral("Banco Dll."), QStringLiteral("BANCODLL"), 285, 60},
+            {QStringLiteral("Serie"), QStringLiteral("SERIE"), 350, 65},
+            {QStringLiteral("Serie N"), QStringLiteral("SERIEN"), 420, 65},
+            {QStringLiteral("Tipo Poliza"), QStringLiteral("TIPOLIZA"), 490, 50},
+            {QStringLiteral("Prog."), QStringLiteral("PROG_POL"), 545, 76},
+            {QStringLiteral("Sistema Id"), QStringLiteral("SISTEMAID"), 626, 55},
+            {QStringLiteral("Campus"), QStringLiteral("CAMPUS"), 686, 54}});
 }

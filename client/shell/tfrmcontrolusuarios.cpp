@@ -1138,28 +1138,37 @@ void TFRMControlUsuarios::construirReporte()
         = h.header->addLabel(QStringLiteral("Campus"), QString(), QRectF(0, h.header->height() - 18, ancho, 16));
     campus->setValue([] { return QVariant(QStringLiteral("Campus ") + (FRM000 ? FRM000->Ciudad.text() : QString())); });
 
+    // Each column holds its longest value (eight capitals of a user, a box number of ten
+    // digits), with a gap between columns so that two codes side by side never read as one;
+    // the name goes on in a second line rather than being cut.
     struct Col {
         const char* titulo;
         const char* campo; // "" for the empty user id
         double x;
         double w;
+        bool ajustar;
     };
-    const QList<Col> cols
-        = {{"Usuario", "USUARIO", 0, 70}, {"Nombre", "NOMBRECORTO", 70, 170}, {"Caja", "NUM_CAJA", 240, 50},
-           {"Centro", "CENTRO", 290, 50}, {"Turno", "TURNO", 340, 45},        {"Acceso", "ACCESO", 385, 50},
-           {"Campus", "CAMPUS", 435, 50}, {"Origen", "ORIGEN", 485, 50},      {"Usuario Id", "", 535, 80},
-           {"Mpo", "MPO", 615, 50}};
+    const QList<Col> cols = {{"Usuario", "USUARIO", 0, 102, false}, {"Nombre", "NOMBRECORTO", 107, 160, true},
+                             {"Caja", "NUM_CAJA", 272, 76, false},  {"Centro", "CENTRO", 353, 52, false},
+                             {"Turno", "TURNO", 410, 42, false},    {"Acceso", "ACCESO", 457, 50, false},
+                             {"Campus", "CAMPUS", 512, 55, false},  {"Origen", "ORIGEN", 572, 50, false},
+                             {"Usuario Id", "", 627, 70, false},    {"Mpo", "MPO", 702, 38, false}};
     kadmo::ReportBand* titulos = r.addBand(kadmo::ReportBandType::ColumnHeader, 20);
     kadmo::ReportBand* detalle = r.addBand(kadmo::ReportBandType::Detail, 16);
     for (const Col& c : cols) {
         const QString titulo = QString::fromUtf8(c.titulo);
         kadmo::ReportLabel* t = titulos->addLabel(QStringLiteral("Titulo_") + titulo, titulo, QRectF(c.x, 2, c.w, 16));
         t->setBold(true);
+        t->setWordWrap(true);
+        t->setStretch(true);
         const QString campo = QString::fromLatin1(c.campo);
-        if (campo.isEmpty())
+        if (campo.isEmpty()) {
             detalle->addLabel(QStringLiteral("UsuarioId"), QString(), QRectF(c.x, 0, c.w, 16));
-        else
-            detalle->addField(campo, campo, QRectF(c.x, 0, c.w, 16));
+        } else {
+            kadmo::ReportLabel* f = detalle->addField(campo, campo, QRectF(c.x, 0, c.w, 16));
+            f->setWordWrap(c.ajustar);
+            f->setStretch(c.ajustar);
+        }
     }
 }
 
