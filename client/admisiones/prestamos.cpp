@@ -5,8 +5,6 @@
 #include "platform/report/reportheader.h"
 
 #include <QFontMetricsF>
-#include <QImage>
-#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -89,36 +87,13 @@ QString nombreCompleto(const QString& paterno, const QString& materno, const QSt
 
 namespace {
 
-// Text is measured at the report's own resolution, as the layout measures it.
-const QPaintDevice* medida()
-{
-    static const QImage device = [] {
-        QImage image(1, 1, QImage::Format_ARGB32);
-        const int dpm = int(std::lround(kadmo::ReportUnits::kPerInch / 0.0254));
-        image.setDotsPerMeterX(dpm);
-        image.setDotsPerMeterY(dpm);
-        return image;
-    }();
-    return &device;
-}
+// Text is measured as the layout measures it.
+const QPaintDevice* medida() { return kadmo::reportMeasureDevice(); }
 
 // Lines the text takes at that width, broken as the layout breaks them.
 int renglones(const QString& texto, const QFont& font, double ancho)
 {
-    if (QFontMetricsF(font, medida()).horizontalAdvance(texto) <= ancho)
-        return 1;
-    QTextLayout layout(texto, font, medida());
-    QTextOption opcion;
-    opcion.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(opcion);
-    layout.beginLayout();
-    int n = 0;
-    for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
-        l.setLineWidth(ancho);
-        ++n;
-    }
-    layout.endLayout();
-    return std::max(n, 1);
+    return int(kadmo::reportWrapLines(texto, font, ancho).size());
 }
 
 QString mayusculasAscii(const QString& texto)

@@ -1,6 +1,5 @@
 #include "client/caja/recibo.h"
 
-#include "client/caja/altotexto.h"
 #include "client/caja/textos.h"
 #include "client/data/tdmingresoscaja.h"
 #include "client/data/tdmlocal.h"
@@ -74,7 +73,17 @@ QRectF fila(double top, double alto = kLinea) { return QRectF(kIzquierda, top, k
 // The height a text takes in an item, one row at the least.
 double altoTexto(const kadmo::ReportTextItem& item, const QString& texto)
 {
-    return std::max(kLinea, altoDelTexto(item, texto));
+    return std::max(kLinea, kadmo::reportTextHeight(item, texto));
+}
+
+// Puts the label `name` `antes` under `y`, as tall as its text, and leaves `y` under it.
+void apilar(ReportBand& band, double& y, const char* name, double antes)
+{
+    auto* l = band.itemAs<ReportLabel>(QLatin1String(name));
+    y += antes;
+    l->setTop(y);
+    l->setHeight(altoTexto(*l, l->text()));
+    y += l->height();
 }
 
 QString dinero(Currency c) { return c.format(); }
@@ -108,13 +117,7 @@ void apilarTitulo(ReportBand& band)
     crecer("QRL6", 122, kLinea);
     crecer("QRL7", 138, 18);
     double y = 164 + extra;
-    auto poner = [&band, &y](const char* name, double antes) {
-        auto* l = band.itemAs<ReportLabel>(QLatin1String(name));
-        y += antes;
-        l->setTop(y);
-        l->setHeight(altoTexto(*l, l->text()));
-        y += l->height();
-    };
+    const auto poner = [&band, &y](const char* name, double antes) { apilar(band, y, name, antes); };
     poner("EtCentro", 0);
     poner("QRL8a", 0);
     poner("EtTipoServicio", 4);
@@ -147,13 +150,7 @@ void apilarPie(ReportBand& band)
         band.item(QStringLiteral("QRL%1a").arg(27 + i))->setTop(recibido + kLinea * i);
     }
     double y = recibido + 6 * kLinea + 4;
-    auto poner = [&band, &y](const char* name, double antes) {
-        auto* l = band.itemAs<ReportLabel>(QLatin1String(name));
-        y += antes;
-        l->setTop(y);
-        l->setHeight(altoTexto(*l, l->text()));
-        y += l->height();
-    };
+    const auto poner = [&band, &y](const char* name, double antes) { apilar(band, y, name, antes); };
     for (const char* n : {"QRL33", "QRL34", "QRL35", "QRL36"})
         poner(n, 0);
     poner("QRL37", 4);

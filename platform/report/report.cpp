@@ -10,7 +10,6 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
-#include <QTextLayout>
 
 #include <cmath>
 
@@ -239,18 +238,7 @@ QVariant Report::fieldValue(const QString& field) const
 
 namespace {
 
-const QPaintDevice* referenceDevice()
-{
-    // Text is measured at the resolution of the design units, the same for every output.
-    static const QImage device = [] {
-        QImage image(1, 1, QImage::Format_ARGB32);
-        const int dpm = int(std::lround(ReportUnits::kPerInch / 0.0254));
-        image.setDotsPerMeterX(dpm);
-        image.setDotsPerMeterY(dpm);
-        return image;
-    }();
-    return &device;
-}
+const QPaintDevice* referenceDevice() { return reportMeasureDevice(); }
 
 constexpr double kEpsilon = 0.01;
 // The smallest size a figure shrinks to, as a share of its designed size.
@@ -343,26 +331,7 @@ QStringList ReportLayout::wrap(const QString& paragraph, const QFont& font, doub
 {
     if (paragraph.isEmpty() || width <= 0 || metrics(font).horizontalAdvance(paragraph) <= width)
         return {paragraph};
-    QStringList out;
-    QTextLayout layout(paragraph, font, referenceDevice());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        QString text = paragraph.mid(line.textStart(), line.textLength());
-        while (text.endsWith(QLatin1Char(' ')))
-            text.chop(1);
-        out << text;
-    }
-    layout.endLayout();
-    if (out.isEmpty())
-        out << paragraph;
-    return out;
+    return reportWrapLines(paragraph, font, width);
 }
 
 QString ReportLayout::cut(const QString& line, const QFont& font, double width)

@@ -1,8 +1,13 @@
 #include "platform/report/reportdocument.h"
 
+#include <QFontMetricsF>
+#include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QTextLayout>
+
 #include <QRegularExpression>
+#include <cmath>
 
 namespace kadmo {
 
@@ -24,6 +29,43 @@ bool splitsReportNumber(const QString& text, qsizetype at)
     for (qsizetype i = at; i < text.size() && inNumber(text.at(i)) && !after; ++i)
         after = text.at(i).isDigit();
     return before && after;
+}
+
+const QPaintDevice* reportMeasureDevice()
+{
+    // Text is measured at the resolution of the design units, the same for every output.
+    static const QImage device = [] {
+        QImage image(1, 1, QImage::Format_ARGB32);
+        const int dpm = int(std::lround(ReportUnits::kPerInch / 0.0254));
+        image.setDotsPerMeterX(dpm);
+        image.setDotsPerMeterY(dpm);
+        return image;
+    }();
+    return &device;
+}
+
+QStringList reportWrapLines(const QString& paragraph, const QFont& font, double width)
+{
+    if (paragraph.isEmpty() || width <= 0
+        || QFontMetricsF(font, reportMeasureDevice()).horizontalAdvance(paragraph) <= width)
+        return {paragraph};
+    QStringList out;
+    QTextLayout layout(paragraph, font, reportMeasureDevice());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        QString text = paragraph.mid(line.textStart(), line.textLength());
+        while (text.endsWith(QLatin1Char(' ')))
+            text.chop(1);
+        out << text;
+    }
+    layout.endLayout();
+    if (out.isEmpty())
+        out << paragraph;
+    return out;
 }
 
 QStringList ReportPage::texts() const

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 class QPainter;
+class QPaintDevice;
 
 namespace kadmo {
 
@@ -30,6 +31,13 @@ bool isReportFigure(const QString& text);
 // True when breaking `text` at `at` (the text before it printed, the rest not) splits a
 // number: digits on both sides of the break with nothing but figure characters between.
 bool splitsReportNumber(const QString& text, qsizetype at);
+
+// The device the layout measures text on (96 units an inch). Code that places things by
+// the height of a text measures it there, so that it agrees with the layout.
+const QPaintDevice* reportMeasureDevice();
+// `paragraph` broken into the lines the layout breaks it into at that width (one line when
+// it fits or has no width to break in).
+QStringList reportWrapLines(const QString& paragraph, const QFont& font, double width);
 
 enum class ReportBandType { Title, PageHeader, ColumnHeader, GroupHeader, Detail, GroupFooter, Summary, PageFooter };
 

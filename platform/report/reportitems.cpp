@@ -2,9 +2,11 @@
 
 #include "platform/data/field.h"
 #include "platform/report/report.h"
+#include "platform/report/reportdocument.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QFontMetricsF>
 
 #include <cmath>
 
@@ -172,6 +174,17 @@ QString ReportBarcode39::printedText(const Report& report) const
     if (!hasValueFunction() && field().isEmpty())
         return text();
     return formatReportValue(resolve(report));
+}
+
+double reportTextHeight(const ReportTextItem& item, const QString& text)
+{
+    const QFontMetricsF fm(item.font(), reportMeasureDevice());
+    int lines = 0;
+    QString plain = text;
+    plain.remove(QLatin1Char('\r'));
+    for (const QString& p : plain.split(QLatin1Char('\n')))
+        lines += item.wordWrap() ? int(reportWrapLines(p, item.font(), item.width()).size()) : 1;
+    return lines * fm.lineSpacing();
 }
 
 } // namespace kadmo

@@ -124,6 +124,10 @@ private:
     bool m_stretch = false;
 };
 
+// The height `text` takes in `item` with the item's font, width and wrapping, measured as the
+// layout measures it: for a report that places what follows a text under its last line.
+double reportTextHeight(const ReportTextItem& item, const QString& text);
+
 class ReportLabel : public ReportTextItem, public ReportValueSource {
 public:
     ReportLabel(const QString& name, const QString& text, const QRectF& geometry);

@@ -199,18 +199,7 @@ QStringList textos(const RecordingSink::Job& job, const QString& nombre)
 
 QString texto(const RecordingSink::Job& job, const QString& nombre) { return textos(job, nombre).value(0); }
 
-// `n` characters of `palabras` said again and again, ending on a letter: a text as long as
-// its column holds.
-QString largo(const QString& palabras, int n)
-{
-    QString t;
-    while (t.size() < n)
-        t += palabras + QLatin1Char(' ');
-    t.truncate(n);
-    if (t.endsWith(QLatin1Char(' ')))
-        t[n - 1] = QLatin1Char('Z');
-    return t;
-}
+using kadmo::prueba::textoLargo;
 
 Currency cifra(const QString& impresa)
 {
@@ -771,11 +760,11 @@ private slots:
         constexpr double kCinco = 17.54321;
         clinica(QStringLiteral("insert into listaprecios (tipo_prod, codigo, cve_prod, descr, menudeo, prog, subsubcta,"
                                " nomenclatura, vigente) values (4, 4099, 99, ?, 1, '12', 1, ?, 'S')"),
-                {largo(QStringLiteral("REHABILITACION PROTESICA CON CORONA METAL PORCELANA"), 150),
+                {textoLargo(QStringLiteral("REHABILITACION PROTESICA CON CORONA METAL PORCELANA"), 150),
                  QStringLiteral("4.1.7.3.2.1.01.0001.00012")});
         TestInstallation::exec(
             Installation::financeDatabase(), QStringLiteral("update cg_banco set descripcion = ? where bancoid = 1"),
-            {largo(QStringLiteral("BANCO INTERNACIONAL DEL NORESTE, SUCURSAL CIUDAD UNIVERSITARIA"), 250)});
+            {textoLargo(QStringLiteral("BANCO INTERNACIONAL DEL NORESTE, SUCURSAL CIUDAD UNIVERSITARIA"), 250)});
         DMFinanzas->Bancos->close();
         for (int i = 0; i < 48; ++i) {
             Nota n;
@@ -783,7 +772,7 @@ private slots:
             n.codigo = 4099;
             n.subsubcta = 1 + i % 3;
             n.tipo = kCinco;
-            n.paciente = largo(QStringLiteral("VILLARREAL GONZALEZ MARIA GUADALUPE DE LOS ANGELES"), 80);
+            n.paciente = textoLargo(QStringLiteral("VILLARREAL GONZALEZ MARIA GUADALUPE DE LOS ANGELES"), 80);
             switch (i % 4) {
             case 0:
                 n.credito = 9999999.99;

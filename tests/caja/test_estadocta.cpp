@@ -82,18 +82,7 @@ QStringList columna(const RecordingSink& s, const QString& nombre)
     return out;
 }
 
-// `n` characters of `palabras` said again and again, ending on a letter: a text as long as
-// its column holds.
-QString largo(const QString& palabras, int n)
-{
-    QString t;
-    while (t.size() < n)
-        t += palabras + QLatin1Char(' ');
-    t.truncate(n);
-    if (t.endsWith(QLatin1Char(' ')))
-        t[n - 1] = QLatin1Char('Z');
-    return t;
-}
+using kadmo::prueba::textoLargo;
 
 } // namespace
 
@@ -363,9 +352,9 @@ private slots:
     void estadoDeCuentaEnSuDatoMasLargo()
     {
         const QString e = QStringLiteral("00305/26");
-        const QString paterno = largo(QStringLiteral("VILLARREAL"), 40),
-                      materno = largo(QStringLiteral("GONZALEZ"), 40),
-                      nombre = largo(QStringLiteral("MARIA GUADALUPE DE LOS ANGELES"), 70);
+        const QString paterno = textoLargo(QStringLiteral("VILLARREAL"), 40),
+                      materno = textoLargo(QStringLiteral("GONZALEZ"), 40),
+                      nombre = textoLargo(QStringLiteral("MARIA GUADALUPE DE LOS ANGELES"), 70);
         clinica(QStringLiteral("insert into admision (folio, fecha, num_caja, nota_vta, status, centro) values "
                                "(8105, current_date, 0, 0, 'AU', 'CA')"));
         clinica(QStringLiteral("insert into datosgenerales (folio, paterno, materno, paciente, nombre) values "
@@ -380,21 +369,21 @@ private slots:
                                "'99-2026999900', ?, ?, ?, 0, 99999999.99, 99999999.99, 0)"),
                 {e, paterno, materno, nombre});
         clinica(QStringLiteral("update ctroatencion set descr = ? where centro = 'CA'"),
-                {largo(QStringLiteral("CLINICA DE ODONTOLOGIA INTEGRAL DEL ADULTO"), 80)});
+                {textoLargo(QStringLiteral("CLINICA DE ODONTOLOGIA INTEGRAL DEL ADULTO"), 80)});
         const QString concepto
-            = largo(QStringLiteral("PAGO DE ANTICIPO: ENDODONCIA MULTIRRADICULAR CON POSTE Y CORONA"), 160);
+            = textoLargo(QStringLiteral("PAGO DE ANTICIPO: ENDODONCIA MULTIRRADICULAR CON POSTE Y CORONA"), 160);
         for (int r = 0; r < 12; ++r) {
             const QString recibo = QStringLiteral("99-20269999%1").arg(r, 2, 10, QLatin1Char('0'));
             double saldo = 99999999.99;
             movimiento(e, recibo, "1", saldo, saldo - 9999999.99, 0, recibo, concepto,
-                       largo(QStringLiteral("ESPECIALIDADES"), 25));
+                       textoLargo(QStringLiteral("ESPECIALIDADES"), 25));
             saldo -= 9999999.99;
             for (int p = 1; p <= 3; ++p) {
                 const double antes = saldo;
                 saldo -= 9999999.99;
                 movimiento(e, recibo, "2", 9999999.99, saldo, antes,
                            QStringLiteral("99-20269998%1").arg(r * 3 + p, 2, 10, QLatin1Char('0')), concepto,
-                           largo(QStringLiteral("ESPECIALIDADES"), 25));
+                           textoLargo(QStringLiteral("ESPECIALIDADES"), 25));
             }
         }
         TFRMEstadoCta w;

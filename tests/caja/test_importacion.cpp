@@ -67,18 +67,7 @@ int continuar(QDialog* d)
     return QDialog::Accepted;
 }
 
-// `n` characters of `palabras` said again and again, ending on a letter: a text as long as
-// its column holds.
-QString largo(const QString& palabras, int n)
-{
-    QString t;
-    while (t.size() < n)
-        t += palabras + QLatin1Char(' ');
-    t.truncate(n);
-    if (t.endsWith(QLatin1Char(' ')))
-        t[n - 1] = QLatin1Char('Z');
-    return t;
-}
+using kadmo::prueba::textoLargo;
 
 } // namespace
 
@@ -479,23 +468,23 @@ private slots:
     // a folder, the statement is written there as PDF.
     void estadoDeCuentaEnSuDatoMasLargo()
     {
-        const QString paterno = largo(QStringLiteral("VILLARREAL"), 40),
-                      materno = largo(QStringLiteral("GONZALEZ"), 40),
-                      nombre = largo(QStringLiteral("MARIA GUADALUPE DE LOS ANGELES"), 70);
+        const QString paterno = textoLargo(QStringLiteral("VILLARREAL"), 40),
+                      materno = textoLargo(QStringLiteral("GONZALEZ"), 40),
+                      nombre = textoLargo(QStringLiteral("MARIA GUADALUPE DE LOS ANGELES"), 70);
         const QString e = QStringLiteral("9901/19");
         pacienteAnterior(1901, e, QStringLiteral("AU"), paterno, materno, nombre);
         anterior(QStringLiteral("insert into tiposervicio (tipo, descr) values ('03', ?)"),
-                 {largo(QStringLiteral("CLINICA DE ODONTOLOGIA INTEGRAL DEL ADULTO"), 80)});
+                 {textoLargo(QStringLiteral("CLINICA DE ODONTOLOGIA INTEGRAL DEL ADULTO"), 80)});
         anterior(QStringLiteral("insert into clasifservicios (tipo, servicio, descr, tipo_serv, aplicadesc, edadmin,"
                                 " edadmax) values ('02', '09', ?, 'LB', 'N', 0, 99)"),
-                 {largo(QStringLiteral("PROTESIS FIJA Y REMOVIBLE DE LABORATORIO"), 80)});
+                 {textoLargo(QStringLiteral("PROTESIS FIJA Y REMOVIBLE DE LABORATORIO"), 80)});
         anterior(QStringLiteral("insert into clasifservicios (tipo, servicio, descr, tipo_serv, aplicadesc, edadmin,"
                                 " edadmax) values ('03', '09', ?, 'CL', 'S', 0, 99)"),
-                 {largo(QStringLiteral("OPERATORIA DENTAL Y REHABILITACION"), 80)});
+                 {textoLargo(QStringLiteral("OPERATORIA DENTAL Y REHABILITACION"), 80)});
         anterior(QStringLiteral("insert into labexternos (subsubcta, prog, descr, activo) values ('20199', '00001', ?,"
                                 " 'S')"),
-                 {largo(QStringLiteral("LABORATORIO DENTAL DE ALTA ESPECIALIDAD DEL NORESTE"), 70)});
-        const QString concepto = largo(QStringLiteral("CORONA METAL PORCELANA CON POSTE COLADO"), 60);
+                 {textoLargo(QStringLiteral("LABORATORIO DENTAL DE ALTA ESPECIALIDAD DEL NORESTE"), 70)});
+        const QString concepto = textoLargo(QStringLiteral("CORONA METAL PORCELANA CON POSTE COLADO"), 60);
         for (int n = 1; n <= 12; ++n) {
             const QString nota = QStringLiteral("L%1").arg(n, 7, 10, QLatin1Char('0'));
             const QString tipo = n % 2 ? QStringLiteral("02") : QStringLiteral("03");

@@ -145,23 +145,12 @@ void escribirNota(TFRM401& w, const QString& servicio, int tipoProd, const QStri
     }
 }
 
-// `n` characters of `palabras` said again and again, ending on a letter: a text as long as
-// its column holds.
-QString largo(const QString& palabras, int n)
-{
-    QString t;
-    while (t.size() < n)
-        t += palabras + QLatin1Char(' ');
-    t.truncate(n);
-    if (t.endsWith(QLatin1Char(' ')))
-        t[n - 1] = QLatin1Char('Z');
-    return t;
-}
+using kadmo::prueba::textoLargo;
 
 // The longest description of the price list, one for each key.
 QString concepto(int clave)
 {
-    return largo(QStringLiteral("REHABILITACION PROTESICA CON CORONA METAL PORCELANA %1").arg(clave), 150);
+    return textoLargo(QStringLiteral("REHABILITACION PROTESICA CON CORONA METAL PORCELANA %1").arg(clave), 150);
 }
 
 } // namespace
@@ -231,10 +220,11 @@ private slots:
         // The same class of patient with every name as long as its column holds.
         p = Paciente();
         p.folio = 105, p.expediente = QStringLiteral("00041/25"), p.prestacion = 4, p.numEmpl = 1002,
-        p.empleado = largo(QStringLiteral("VILLARREAL GONZALEZ MARIA GUADALUPE"), 100),
-        p.dependencia = largo(QStringLiteral("FACULTAD DE ODONTOLOGIA, DIVISION DE ESTUDIOS DE POSGRADO"), 100),
-        p.paterno = largo(QStringLiteral("VILLARREAL"), 40), p.materno = largo(QStringLiteral("GONZALEZ"), 40),
-        p.nombre = largo(QStringLiteral("MARIA GUADALUPE DE LOS ANGELES"), 70);
+        p.empleado = textoLargo(QStringLiteral("VILLARREAL GONZALEZ MARIA GUADALUPE"), 100),
+        p.dependencia = textoLargo(QStringLiteral("FACULTAD DE ODONTOLOGIA, DIVISION DE ESTUDIOS DE POSGRADO"), 100),
+        p.paterno = textoLargo(QStringLiteral("VILLARREAL"), 40),
+        p.materno = textoLargo(QStringLiteral("GONZALEZ"), 40),
+        p.nombre = textoLargo(QStringLiteral("MARIA GUADALUPE DE LOS ANGELES"), 70);
         paciente(p);
         // Concepts of the longest description: two of the general public's, sixteen of the
         // clinic's.
@@ -460,8 +450,8 @@ private slots:
                                    QStringLiteral("Av. Dr. Eduardo Aguirre Pequeño y Silao s/n, Col. Mitras Centro, "
                                                   "Monterrey, Nuevo León, C.P. 64460, México"));
         mostrador.inst->setSetting(c, QStringLiteral("tel"), QStringLiteral("81 8329 4000 ext. 3100, 3101 y 3102"));
-        caja::login().NombreCorto = largo(QStringLiteral("CAJERA"), 30);
-        caja::login().Centro = largo(QStringLiteral("CLINICA DE ODONTOLOGIA INTEGRAL DEL ADULTO"), 80);
+        caja::login().NombreCorto = textoLargo(QStringLiteral("CAJERA"), 30);
+        caja::login().Centro = textoLargo(QStringLiteral("CLINICA DE ODONTOLOGIA INTEGRAL DEL ADULTO"), 80);
         auto w = std::make_unique<TFRM401>();
         caja::conectar(*w);
         const int nota = w->Nota;
@@ -472,9 +462,9 @@ private slots:
             w->Edit2->setText(expediente);
             w->Edit2KeyEnter();
         } else {
-            w->Edit3->setText(largo(QStringLiteral("HERNANDEZ"), 40));
-            w->Edit4->setText(largo(QStringLiteral("VILLARREAL"), 40));
-            w->Edit5->setText(largo(QStringLiteral("MARIA DE LOS ANGELES GUADALUPE"), 70));
+            w->Edit3->setText(textoLargo(QStringLiteral("HERNANDEZ"), 40));
+            w->Edit4->setText(textoLargo(QStringLiteral("VILLARREAL"), 40));
+            w->Edit5->setText(textoLargo(QStringLiteral("MARIA DE LOS ANGELES GUADALUPE"), 70));
             w->Edit5KeyEnter();
         }
         kadmo::Dataset* t = DMLocal->FBDetalleVtas;
@@ -482,11 +472,11 @@ private slots:
             t401::linea(*w, tipoProd, tipoProd * 1000 + 101 + i, 101 + i, concepto(101 + i), cantidad, precio);
             t->edit();
             t->fieldByName(QStringLiteral("DESC_ADIC"))
-                .setValue(largo(QStringLiteral("INCLUYE PROVISIONAL, AJUSTE OCLUSAL Y REVISION"), 255));
+                .setValue(textoLargo(QStringLiteral("INCLUYE PROVISIONAL, AJUSTE OCLUSAL Y REVISION"), 255));
             t->post();
         }
         Pago pago{{}, {}, dolares, pesos, cheque};
-        pago.banco = largo(QStringLiteral("BANCO INTERNACIONAL DEL NORESTE"), 40);
+        pago.banco = textoLargo(QStringLiteral("BANCO INTERNACIONAL DEL NORESTE"), 40);
         const std::optional<RecordingSink::Job> antes = registrar(*w, pago, mensajes);
         QVERIFY2(antes, qPrintable(mensajes.texts().join(QStringLiteral(" / "))));
         const std::optional<RecordingSink::Job> despues = reimprimir(*w, nota);

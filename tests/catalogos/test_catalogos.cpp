@@ -44,24 +44,11 @@ class TestCatalogos : public QObject {
 private slots:
     void initTestCase()
     {
-        m_inst = std::make_unique<TestInstallation>(true);
-        m_modulos = std::make_unique<kadmo::test::Modulos>();
-        m_modulos->publicar();
-        m_main = std::make_unique<TFRM000>();
-        m_main->Login.Cd = "LRV";
-        m_main->Login.Usuario = "admin";
-        m_main->Ciudad = "Larvento";
-        m_main->Year = 2026;
-        FRM000 = m_main.get();
-        catalogos::registrar();
+        m_estacion = std::make_unique<EstacionCatalogos>();
+        m_inst = &m_estacion->instalacion();
+        m_main = &m_estacion->main();
     }
-    void cleanupTestCase()
-    {
-        FRM000 = nullptr;
-        m_main.reset();
-        m_modulos.reset();
-        m_inst.reset();
-    }
+    void cleanupTestCase() { m_estacion.reset(); }
 
     // ---------------------------------------------------------------- cash boxes
 
@@ -715,9 +702,9 @@ private slots:
     }
 
 private:
-    std::unique_ptr<TestInstallation> m_inst;
-    std::unique_ptr<kadmo::test::Modulos> m_modulos;
-    std::unique_ptr<TFRM000> m_main;
+    std::unique_ptr<EstacionCatalogos> m_estacion;
+    TestInstallation* m_inst = nullptr;
+    TFRM000* m_main = nullptr;
 };
 
 KADMO_TEST_MAIN(TestCatalogos)

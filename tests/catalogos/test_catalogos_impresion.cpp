@@ -20,6 +20,7 @@
 #include <memory>
 
 using kadmo::test::TestInstallation;
+using kadmo::test::catalogos::EstacionCatalogos;
 
 namespace {
 
@@ -65,25 +66,12 @@ class TestCatalogosImpresion : public QObject {
 private slots:
     void initTestCase()
     {
-        m_inst = std::make_unique<TestInstallation>(true);
-        llenarAlMaximo();
-        m_modulos = std::make_unique<kadmo::test::Modulos>();
-        m_modulos->publicar();
-        m_main = std::make_unique<TFRM000>();
-        m_main->Login.Cd = "LRV";
-        m_main->Login.Usuario = "admin";
-        m_main->Ciudad = "Heroica Ciudad de Juchitán de Zaragoza";
-        m_main->Year = 2026;
-        FRM000 = m_main.get();
-        catalogos::registrar();
+        m_estacion = std::make_unique<EstacionCatalogos>("Heroica Ciudad de Juchitán de Zaragoza",
+                                                         [this] { llenarAlMaximo(); });
+        m_inst = &m_estacion->instalacion();
+        m_main = &m_estacion->main();
     }
-    void cleanupTestCase()
-    {
-        FRM000 = nullptr;
-        m_main.reset();
-        m_modulos.reset();
-        m_inst.reset();
-    }
+    void cleanupTestCase() { m_estacion.reset(); }
 
     // Every listing at its longest: nothing prints over anything else, no figure is cut,
     // nothing leaves the paper, and the texts a reader must read whole print whole.
@@ -311,9 +299,9 @@ private:
                     largo(QStringLiteral("CORTO %1").arg(i), 20)});
     }
 
-    std::unique_ptr<TestInstallation> m_inst;
-    std::unique_ptr<kadmo::test::Modulos> m_modulos;
-    std::unique_ptr<TFRM000> m_main;
+    std::unique_ptr<EstacionCatalogos> m_estacion;
+    TestInstallation* m_inst = nullptr;
+    TFRM000* m_main = nullptr;
 };
 
 KADMO_TEST_MAIN(TestCatalogosImpresion)

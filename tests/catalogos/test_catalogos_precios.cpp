@@ -1,3 +1,4 @@
+#include "catalogosprueba.h"
 #include "datamodulesfixture.h"
 #include "testinstallation.h"
 #include "testmain.h"
@@ -30,10 +31,11 @@
 using kadmo::Dataset;
 using kadmo::Messages;
 using kadmo::test::TestInstallation;
+using kadmo::test::catalogos::EstacionCatalogos;
+using kadmo::test::catalogos::sql;
 
 namespace {
 
-void sql(const QString& s) { TestInstallation::exec(Installation::clinicDatabase(), s); }
 void sqlFinanzas(const QString& s) { TestInstallation::exec(Installation::financeDatabase(), s); }
 
 QVariant uno(kadmo::Connection* c, const QString& consulta)
@@ -88,27 +90,14 @@ class TestCatalogosPrecios : public QObject {
 private slots:
     void initTestCase()
     {
-        m_inst = std::make_unique<TestInstallation>(true);
-        m_modulos = std::make_unique<kadmo::test::Modulos>();
-        m_modulos->publicar();
-        m_main = std::make_unique<TFRM000>();
-        m_main->Login.Cd = "LRV";
-        m_main->Login.Usuario = "admin";
-        m_main->Ciudad = "Larvento";
-        m_main->Year = 2026;
-        FRM000 = m_main.get();
-        catalogos::registrar();
+        m_estacion = std::make_unique<EstacionCatalogos>();
+        m_inst = &m_estacion->instalacion();
+        m_main = &m_estacion->main();
         sql("insert into areaventa (tipo_prod, descr, ciudad, nomenclatura) values (7, 'CONSULTAS SIETE', 'LRV', "
             "'ABCDEFGHIJKLMNOPQRSTUVWX')");
         sql("insert into areaventa (tipo_prod, descr, ciudad, nomenclatura) values (1234, 'MIL', 'LRV', '4-1')");
     }
-    void cleanupTestCase()
-    {
-        FRM000 = nullptr;
-        m_main.reset();
-        m_modulos.reset();
-        m_inst.reset();
-    }
+    void cleanupTestCase() { m_estacion.reset(); }
 
     // ---------------------------------------------------------------- price list
 
@@ -760,9 +749,9 @@ private slots:
     }
 
 private:
-    std::unique_ptr<TestInstallation> m_inst;
-    std::unique_ptr<kadmo::test::Modulos> m_modulos;
-    std::unique_ptr<TFRM000> m_main;
+    std::unique_ptr<EstacionCatalogos> m_estacion;
+    TestInstallation* m_inst = nullptr;
+    TFRM000* m_main = nullptr;
 };
 
 KADMO_TEST_MAIN(TestCatalogosPrecios)

@@ -2,10 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QHash>
-#include <QImage>
 #include <QRegularExpression>
-
-#include <cmath>
 
 namespace kadmo::prueba {
 
@@ -14,17 +11,10 @@ namespace {
 // Text is measured as the layout measures it: at the resolution of the design units.
 const QFontMetricsF& medidas(const QFont& font)
 {
-    static const QImage device = [] {
-        QImage image(1, 1, QImage::Format_ARGB32);
-        const int dpm = int(std::lround(ReportUnits::kPerInch / 0.0254));
-        image.setDotsPerMeterX(dpm);
-        image.setDotsPerMeterY(dpm);
-        return image;
-    }();
     static QHash<QFont, QFontMetricsF> cache;
     auto it = cache.find(font);
     if (it == cache.end())
-        it = cache.insert(font, QFontMetricsF(font, &device));
+        it = cache.insert(font, QFontMetricsF(font, reportMeasureDevice()));
     return it.value();
 }
 
@@ -79,6 +69,17 @@ bool seEncima(const QRectF& a, const QRectF& b)
 }
 
 } // namespace
+
+QString textoLargo(const QString& palabras, int n)
+{
+    QString t;
+    while (t.size() < n)
+        t += palabras + QLatin1Char(' ');
+    t.truncate(n);
+    if (t.endsWith(QLatin1Char(' ')))
+        t[n - 1] = QLatin1Char('Z');
+    return t;
+}
 
 QList<QRectF> tintaDeTexto(const ReportPageItem& item)
 {

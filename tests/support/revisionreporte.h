@@ -7,6 +7,10 @@
 
 namespace kadmo::prueba {
 
+// `n` characters of `palabras` said again and again, ending on a letter: a text as long as
+// its column holds, to fill a report at its longest data.
+QString textoLargo(const QString& palabras, int n);
+
 // Where the ink of one line of a laid-out text lands, in design units of its page.
 QList<QRectF> tintaDeTexto(const ReportPageItem& item);
 
