@@ -350,8 +350,7 @@ void TFRM301R::crearModeloB()
                     bool negrita = false) {
         ReportMemo* m = b->addMemo(nombre, QRectF(0, top, ancho, 16));
         m->setLines(lineas);
-        m->setStretch(true);
-        m->setWordWrap(true);
+        m->setWrapAndGrow();
         m->setPointSize(puntos);
         m->setBold(negrita);
         return m;
@@ -400,8 +399,7 @@ void TFRM301R::crearModeloB()
     ReportLabel* nombre = pie->addLabel(QStringLiteral("QRLabelNombre"), QString(), QRectF(0, 88, ancho, 18));
     nombre->setAlignment(Qt::AlignHCenter);
     nombre->setBold(true);
-    nombre->setWordWrap(true);
-    nombre->setStretch(true);
+    nombre->setWrapAndGrow();
 
     QuickRep2 = std::make_unique<Report>(QStringLiteral("Consentimiento Informado"));
     Report& r2 = *QuickRep2;

@@ -155,12 +155,10 @@ void ReportesCorte::construirRecibos()
     // is never cut, and a name cut short may name another payer.
     ReportLabel* nombre = campo(gh, QStringLiteral("Nombre"), QStringLiteral("CLNombre"), 90, 2, 300);
     nombre->setBold(true);
-    nombre->setWordWrap(true);
-    nombre->setStretch(true);
+    nombre->setWrapAndGrow();
     ReportLabel* forma = campo(gh, QStringLiteral("FormaPago"), QStringLiteral("TIPO_PAGO"), 400, 2, 220);
     forma->setBold(true);
-    forma->setWordWrap(true);
-    forma->setStretch(true);
+    forma->setWrapAndGrow();
     campo(gh, QStringLiteral("Importe"), QStringLiteral("IMPORTE"), 630, 2, 110, true)->setBold(true);
 
     // One line per sale line, with the price-list item of its code.
@@ -169,8 +167,7 @@ void ReportesCorte::construirRecibos()
     ReportLabel* prog = etiqueta(det, QStringLiteral("Programa"), QString(), 165, 0, 50);
     // The concept goes on in lines of its own column; the line grows to hold them.
     ReportLabel* descr = etiqueta(det, QStringLiteral("Descripcion"), QString(), 220, 0, 400);
-    descr->setWordWrap(true);
-    descr->setStretch(true);
+    descr->setWrapAndGrow();
     ReportLabel* linea = etiqueta(det, QStringLiteral("ImporteLinea"), QString(), 630, 0, 110, false, Qt::AlignRight);
     det->setBeforePrint([rp, d, nomenclatura, prog, descr, linea](ReportBand&) {
         const QVariant codigo = rp->fieldValue(QStringLiteral("CODIGO"));
@@ -342,8 +339,7 @@ void ReportesCorte::construirBancario()
     ReportBand* gh = g->header();
     // The bank's name and the concepts whole, in as many lines as they take.
     ReportLabel* banco = etiqueta(gh, QStringLiteral("Banco"), QString(), 0, 2, 200, true);
-    banco->setWordWrap(true);
-    banco->setStretch(true);
+    banco->setWrapAndGrow();
     campo(gh, QStringLiteral("Cuenta"), QStringLiteral("NOMENCLATURA"), 210, 2, 150)->setBold(true);
     campo(gh, QStringLiteral("Fuente"), QStringLiteral("FTEFTO"), 500, 2, 80);
     campo(gh, QStringLiteral("Fondo"), QStringLiteral("FONDO"), 590, 2, 60);
@@ -365,8 +361,7 @@ void ReportesCorte::construirBancario()
 
     ReportBand* det = r.addBand(ReportBandType::Detail, kFila);
     ReportLabel* concepto = campo(det, QStringLiteral("Concepto"), QStringLiteral("CONCEPTO"), 20, 0, 340);
-    concepto->setWordWrap(true);
-    concepto->setStretch(true);
+    concepto->setWrapAndGrow();
     campo(det, QStringLiteral("Importe"), QStringLiteral("IMPORTE"), 370, 0, 110, true);
 
     ReportBand* gf = g->addFooter(22);

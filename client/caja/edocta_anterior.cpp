@@ -54,8 +54,7 @@ std::unique_ptr<Report> reporteEstadoCuentaAnterior(const QString& expediente, c
     etiqueta(gh, QStringLiteral("LClasificacion"), QStringLiteral("Clasificación de Servicio"), 370, 4, 150, true);
     ReportLabel* clasif = etiqueta(gh, QStringLiteral("Clasificacion"), QString(), 522, 4, 198);
     for (ReportLabel* l : {area, clasif}) {
-        l->setWordWrap(true);
-        l->setStretch(true);
+        l->setWrapAndGrow();
     }
     ReportLabel* labCaption = etiqueta(gh, QStringLiteral("LLaboratorio"), QString(), 0, 20, 110, true);
     ReportLabel* labNombre = etiqueta(gh, QStringLiteral("Laboratorio"), QString(), 112, 20, 600);
@@ -110,8 +109,7 @@ std::unique_ptr<Report> reporteEstadoCuentaAnterior(const QString& expediente, c
     // A long concept goes on in lines of its own column; the row grows to hold them.
     ReportLabel* concepto = valor(
         det, QStringLiteral("Concepto"), [edo] { return texto(edo, "CONCEPTO"); }, kConcepto, 0, 275);
-    concepto->setWordWrap(true);
-    concepto->setStretch(true);
+    concepto->setWrapAndGrow();
     valor(
         det, QStringLiteral("Cargo"),
         [edo, cargo] { return cargo() ? importeConEspacio(importe(edo, "IMPORTE")) : QString(); }, kCargo, 0, kAncho,

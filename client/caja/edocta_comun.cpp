@@ -53,8 +53,7 @@ std::unique_ptr<Report> nuevoReporte(const QString& titulo, const QString& exped
     // The patient's whole name, in a second line when it is long: the statement names whom
     // it is for.
     ReportLabel* nombre = etiqueta(columnas, QStringLiteral("Paciente"), paciente, 252, 2, 460);
-    nombre->setWordWrap(true);
-    nombre->setStretch(true);
+    nombre->setWrapAndGrow();
     return r;
 }
 

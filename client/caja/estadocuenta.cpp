@@ -65,8 +65,7 @@ std::unique_ptr<Report> reporteEstadoDeCuenta(const QString& expediente, const Q
     etiqueta(gh, QStringLiteral("LClasificacion"), QStringLiteral("Clasificación de Servicio"), 370, 4, 150, true);
     ReportLabel* clasif = etiqueta(gh, QStringLiteral("Clasificacion"), QString(), 522, 4, 198);
     for (ReportLabel* l : {area, clasif}) {
-        l->setWordWrap(true);
-        l->setStretch(true);
+        l->setWrapAndGrow();
     }
     const double y = 28;
     encabezadosDeMovimientos(gh, y);
@@ -95,8 +94,7 @@ std::unique_ptr<Report> reporteEstadoDeCuenta(const QString& expediente, const Q
     // A long concept goes on in lines of its own column; the row grows to hold them.
     ReportLabel* concepto = valor(
         det, QStringLiteral("Concepto"), [edo] { return texto(edo, "CONCEPTO"); }, kConcepto, 0, 275);
-    concepto->setWordWrap(true);
-    concepto->setStretch(true);
+    concepto->setWrapAndGrow();
     valor(
         det, QStringLiteral("Cargo"), [edo] { return esCargo(edo) ? importe(edo, "IMPORTE").format() : QString(); },
         kCargo, 0, kAncho, false, Qt::AlignRight);

@@ -293,8 +293,7 @@ void ReciboPago::construir()
     etiqueta(c, QStringLiteral("QRL16"), fila(60));
     // The payer's names go on in lines of the whole column: a receipt names who paid whole.
     ReportLabel* pagador = etiqueta(c, QStringLiteral("QRL17"), fila(74));
-    pagador->setWordWrap(true);
-    pagador->setStretch(true);
+    pagador->setWrapAndGrow();
     kadmo::ReportMemo* m = c->addMemo(QStringLiteral("QRMemo1"), fila(kEncabezado, 0));
     m->setFont(fuente(7));
 
@@ -321,14 +320,12 @@ void ReciboPago::construir()
     campo(QStringLiteral("NOMENCLATURA"), fila(2), Qt::AlignLeft);
     campo(QStringLiteral("CANT"), QRectF(kIzquierda, 17, kCantidad, kLinea), derecha);
     ReportLabel* desc = campo(QStringLiteral("DESCRIPCION"), QRectF(kTexto, 17, kAnchoTexto, kLinea), Qt::AlignLeft);
-    desc->setWordWrap(true);
-    desc->setStretch(true);
+    desc->setWrapAndGrow();
     campo(QStringLiteral("TOTAL"), QRectF(kImportes, 17, kAnchoImporte, kLinea), derecha)
         ->setFormatter(kadmo::formatReportMoney);
     ReportLabel* adic
         = campo(QStringLiteral("DESC_ADIC"), QRectF(kTexto, kLinea + 34, kAnchoTexto, kLinea), Qt::AlignLeft);
-    adic->setWordWrap(true);
-    adic->setStretch(true);
+    adic->setWrapAndGrow();
     d->setBeforePrint([this](ReportBand& band) { return antesDelDetalle(band); });
 
     // Summary: tax, amount in words, money received, cheque, cashier, student.

@@ -129,14 +129,12 @@ void columnasDeReporte(kadmo::Report& report, const QList<ColumnaDeReporte>& col
         kadmo::ReportLabel* t
             = titulos->addLabel(QStringLiteral("Titulo_") + c.campo, c.titulo, QRectF(c.x, 2, c.ancho, 16));
         t->setBold(true);
-        t->setWordWrap(true);
-        t->setStretch(true);
+        t->setWrapAndGrow();
         t->setAlignment(c.alineacion);
         kadmo::ReportLabel* f = detalle->addField(c.campo, c.campo, QRectF(c.x, 0, c.ancho, 16));
         f->setAlignment(c.alineacion);
         if (c.ajustar) {
-            f->setWordWrap(true);
-            f->setStretch(true);
+            f->setWrapAndGrow();
         }
         if (c.gubernamental)
             gubernamentales << t << f;
@@ -190,6 +188,15 @@ QList<ColumnaDeReporte> columnasDeCuenta(const QStringList& campos, double x, do
     nom.gubernamental = true;
     cols << nom;
     return cols;
+}
+
+kadmo::ReportLabel* lineaDeEncabezado(kadmo::ReportBand* band, const QString& nombre, const QString& rotulo,
+                                      const QRectF& lugarRotulo, const QString& campo, const QRectF& lugarCampo)
+{
+    band->addLabel(QStringLiteral("Etiqueta") + nombre, rotulo, lugarRotulo)->setBold(true);
+    kadmo::ReportLabel* descr = band->addField(QStringLiteral("Descr") + nombre, campo, lugarCampo);
+    descr->setWrapAndGrow();
+    return descr;
 }
 
 QList<QVariantMap> filasDe(Dataset* dataset, const QStringList& campos)

@@ -94,6 +94,10 @@ ColumnaDeReporte columnaDeImporte(const QString& titulo, const QString& campo, d
 // The columns of an account path (Genero, Grupo, Rubro, Cuenta, Subcta over `campos`) from
 // `x`, `ancho` each, then its "Nomenclatura", all printed only under government accounting.
 QList<ColumnaDeReporte> columnasDeCuenta(const QStringList& campos, double x, double ancho, double anchoNomenclatura);
+// A group heading's line: the caption `rotulo` in bold ("Etiqueta" + `nombre`) and the
+// field `campo` ("Descr" + `nombre`), which goes on in further lines inside its place.
+kadmo::ReportLabel* lineaDeEncabezado(kadmo::ReportBand* band, const QString& nombre, const QString& rotulo,
+                                      const QRectF& lugarRotulo, const QString& campo, const QRectF& lugarCampo);
 // The rows of a dataset as a report reads them, without moving its cursor.
 QList<QVariantMap> filasDe(kadmo::Dataset* dataset, const QStringList& campos);
 

@@ -197,22 +197,12 @@ void TFRM101::construirReporte(kadmo::Report& r)
 
     kadmo::ReportGroup* porCentro = r.addGroup(QStringLiteral("GrupoCentro"), 20);
     porCentro->setKeyField(QStringLiteral("CENTRO"));
-    porCentro->header()
-        ->addLabel(QStringLiteral("EtiquetaCentro"), QStringLiteral("Centro de Atención"), QRectF(0, 2, 130, 16))
-        ->setBold(true);
-    kadmo::ReportLabel* centro = porCentro->header()->addField(QStringLiteral("DescrCentro"), QStringLiteral("DESCR_1"),
-                                                               QRectF(135, 2, 605, 16));
-    centro->setWordWrap(true);
-    centro->setStretch(true);
+    catalogos::lineaDeEncabezado(porCentro->header(), QStringLiteral("Centro"), QStringLiteral("Centro de Atención"),
+                                 QRectF(0, 2, 130, 16), QStringLiteral("DESCR_1"), QRectF(135, 2, 605, 16));
     kadmo::ReportGroup* porArea = r.addGroup(QStringLiteral("GrupoArea"), 38);
     porArea->setKeyField(QStringLiteral("TIPO_PROD"));
-    porArea->header()
-        ->addLabel(QStringLiteral("EtiquetaArea"), QStringLiteral("Área Servicio"), QRectF(20, 2, 110, 16))
-        ->setBold(true);
-    kadmo::ReportLabel* area
-        = porArea->header()->addField(QStringLiteral("DescrArea"), QStringLiteral("CLDescr"), QRectF(135, 2, 605, 16));
-    area->setWordWrap(true);
-    area->setStretch(true);
+    catalogos::lineaDeEncabezado(porArea->header(), QStringLiteral("Area"), QStringLiteral("Área Servicio"),
+                                 QRectF(20, 2, 110, 16), QStringLiteral("CLDescr"), QRectF(135, 2, 605, 16));
     // The names wrap inside their columns (the captions too), the row growing.
     struct Col {
         const char* titulo;
@@ -231,8 +221,7 @@ void TFRM101::construirReporte(kadmo::Report& r)
         kadmo::ReportLabel* t = porArea->header()->addLabel(QStringLiteral("Titulo_") + campo,
                                                             QString::fromUtf8(c.titulo), QRectF(c.x, 20, c.w, 16));
         t->setBold(true);
-        t->setWordWrap(true);
-        t->setStretch(true);
+        t->setWrapAndGrow();
         kadmo::ReportLabel* f = d->addField(campo, campo, QRectF(c.x, 0, c.w, 16));
         f->setWordWrap(c.ajustar);
         f->setStretch(c.ajustar);

@@ -245,15 +245,10 @@ kadmo::Report& TFRM102::QuickRep1()
             r, [] { return QStringLiteral("Centros de Atención / Areas de Venta ") + catalogos::ciudadDeLaSesion(); });
         kadmo::ReportGroup* g = r.addGroup(QStringLiteral("GrupoCentro"), 40);
         g->setKeyField(QStringLiteral("CENTRO"));
-        g->header()
-            ->addLabel(QStringLiteral("EtiquetaCentro"), QStringLiteral("Centro de Atención"), QRectF(0, 2, 130, 16))
-            ->setBold(true);
-        g->header()->addField(QStringLiteral("CodigoCentro"), QStringLiteral("CENTRO"), QRectF(135, 2, 50, 16));
         // The names wrap inside their columns; the captions below move down with them.
-        kadmo::ReportLabel* centro
-            = g->header()->addField(QStringLiteral("DescrCentro"), QStringLiteral("DESCR"), QRectF(190, 2, 550, 16));
-        centro->setWordWrap(true);
-        centro->setStretch(true);
+        catalogos::lineaDeEncabezado(g->header(), QStringLiteral("Centro"), QStringLiteral("Centro de Atención"),
+                                     QRectF(0, 2, 130, 16), QStringLiteral("DESCR"), QRectF(190, 2, 550, 16));
+        g->header()->addField(QStringLiteral("CodigoCentro"), QStringLiteral("CENTRO"), QRectF(135, 2, 50, 16));
         g->header()
             ->addLabel(QStringLiteral("Titulo_Area"), QStringLiteral("Area"), QRectF(20, 22, 60, 16))
             ->setBold(true);
@@ -264,8 +259,7 @@ kadmo::Report& TFRM102::QuickRep1()
         d->addField(QStringLiteral("TIPO_PROD"), QStringLiteral("TIPO_PROD"), QRectF(20, 0, 60, 16));
         kadmo::ReportLabel* area
             = d->addField(QStringLiteral("DESCR_1"), QStringLiteral("DESCR_1"), QRectF(90, 0, 650, 16));
-        area->setWordWrap(true);
-        area->setStretch(true);
+        area->setWrapAndGrow();
     }
     Dataset* datos = DMOdonto ? DMOdonto->ServxCtroR : nullptr;
     if (datos && !datos->active())

@@ -199,24 +199,15 @@ void TFRM104::construirReporte(kadmo::Report& r)
 
     kadmo::ReportGroup* porCentro = r.addGroup(QStringLiteral("GrupoCentro"), 22);
     porCentro->setKeyField(QStringLiteral("CENTRO"));
-    porCentro->header()
-        ->addLabel(QStringLiteral("EtiquetaCentro"), QStringLiteral("Centro de Atención"), QRectF(0, 4, 130, 16))
-        ->setBold(true);
     // The names wrap inside their columns; what is below them moves down with them.
-    kadmo::ReportLabel* centro = porCentro->header()->addField(QStringLiteral("DescrCentro"), QStringLiteral("DESCR_1"),
-                                                               QRectF(135, 4, 605, 16));
-    centro->setWordWrap(true);
-    centro->setStretch(true);
+    catalogos::lineaDeEncabezado(porCentro->header(), QStringLiteral("Centro"), QStringLiteral("Centro de Atención"),
+                                 QRectF(0, 4, 130, 16), QStringLiteral("DESCR_1"), QRectF(135, 4, 605, 16));
 
     kadmo::ReportGroup* porArea = r.addGroup(QStringLiteral("GrupoArea"), 96);
     porArea->setKeyField(QStringLiteral("TIPO_PROD"));
     kadmo::ReportBand* a = porArea->header();
-    a->addLabel(QStringLiteral("EtiquetaArea"), QStringLiteral("Area de Atención"), QRectF(20, 4, 120, 16))
-        ->setBold(true);
-    kadmo::ReportLabel* area
-        = a->addField(QStringLiteral("DescrArea"), QStringLiteral("DESCR"), QRectF(145, 4, 595, 16));
-    area->setWordWrap(true);
-    area->setStretch(true);
+    catalogos::lineaDeEncabezado(a, QStringLiteral("Area"), QStringLiteral("Area de Atención"), QRectF(20, 4, 120, 16),
+                                 QStringLiteral("DESCR"), QRectF(145, 4, 595, 16));
     struct Regla {
         const char* titulo;
         const char* campo;
@@ -250,8 +241,7 @@ void TFRM104::construirReporte(kadmo::Report& r)
     d->addField(QStringLiteral("PRESTACION"), QStringLiteral("PRESTACION"), QRectF(40, 0, 60, 16));
     kadmo::ReportLabel* clase
         = d->addField(QStringLiteral("DESCRIPCION"), QStringLiteral("DESCRIPCION"), QRectF(105, 0, 290, 16));
-    clase->setWordWrap(true);
-    clase->setStretch(true);
+    clase->setWrapAndGrow();
     kadmo::ReportLabel* porcent
         = d->addField(QStringLiteral("PORCENT"), QStringLiteral("PORCENT"), QRectF(400, 0, 80, 16));
     porcent->setAlignment(Qt::AlignRight);

@@ -270,7 +270,6 @@ void TFRM106::construirReporte(kadmo::Report& r)
                     QRectF(x, y, kEtiqueta, 16))
             ->setBold(true);
         kadmo::ReportLabel* f = b->addField(campo, campo, QRectF(x + kEtiqueta + 5, y, anchos[i % 2], 16));
-        f->setWordWrap(true);
-        f->setStretch(true);
+        f->setWrapAndGrow();
     }
 }

@@ -639,14 +639,9 @@ void TFRM107::construirReporte(kadmo::Report& r)
                                     [] { return QStringLiteral("Lista de Precios ") + catalogos::ciudadDeLaSesion(); });
     kadmo::ReportGroup* porArea = r.addGroup(QStringLiteral("GrupoArea"), 20);
     porArea->setKeyField(QStringLiteral("TIPO_PROD"));
-    porArea->header()
-        ->addLabel(QStringLiteral("EtiquetaArea"), QStringLiteral("Área Venta"), QRectF(0, 2, 80, 16))
-        ->setBold(true);
+    catalogos::lineaDeEncabezado(porArea->header(), QStringLiteral("Area"), QStringLiteral("Área Venta"),
+                                 QRectF(0, 2, 80, 16), QStringLiteral("DESCR"), QRectF(150, 2, 590, 16));
     porArea->header()->addField(QStringLiteral("ClaveArea"), QStringLiteral("TIPO_PROD"), QRectF(85, 2, 60, 16));
-    kadmo::ReportLabel* area
-        = porArea->header()->addField(QStringLiteral("DescrArea"), QStringLiteral("DESCR"), QRectF(150, 2, 590, 16));
-    area->setWordWrap(true);
-    area->setStretch(true);
     // The price's own description comes second in the joined row. Each column has its place
     // on the portrait page and another on the landscape one of government accounting, where
     // six more columns take room from the description and the unit.

@@ -1159,8 +1159,7 @@ void TFRMControlUsuarios::construirReporte()
         const QString titulo = QString::fromUtf8(c.titulo);
         kadmo::ReportLabel* t = titulos->addLabel(QStringLiteral("Titulo_") + titulo, titulo, QRectF(c.x, 2, c.w, 16));
         t->setBold(true);
-        t->setWordWrap(true);
-        t->setStretch(true);
+        t->setWrapAndGrow();
         const QString campo = QString::fromLatin1(c.campo);
         if (campo.isEmpty()) {
             detalle->addLabel(QStringLiteral("UsuarioId"), QString(), QRectF(c.x, 0, c.w, 16));

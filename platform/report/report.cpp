@@ -786,19 +786,15 @@ void ReportLayout::breakPage(double following)
     // groups are not open yet for that page, or it would print them twice.
     doc.pages.last().items.resize(run.items);
     pending.resize(run.pending);
-    for (ReportGroup* g : std::as_const(run.groups)) {
+    const auto setOpen = [&](bool open) {
         for (size_t i = 0; i < r.m_groups.size(); ++i) {
-            if (r.m_groups[i].get() == g)
-                groupOpen[i] = false;
+            if (run.groups.contains(r.m_groups[i].get()))
+                groupOpen[i] = open;
         }
-    }
+    };
+    setOpen(false);
     newPage();
-    for (ReportGroup* g : std::as_const(run.groups)) {
-        for (size_t i = 0; i < r.m_groups.size(); ++i) {
-            if (r.m_groups[i].get() == g)
-                groupOpen[i] = true;
-        }
-    }
+    setOpen(true);
     run.belowBody = false;
     run.page = int(doc.pages.size()) - 1;
     run.items = doc.pages.last().items.size();

@@ -4,9 +4,9 @@
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTextLayout>
 
-#include <QRegularExpression>
 #include <cmath>
 
 namespace kadmo {

@@ -54,10 +54,8 @@ StandardHeader addStandardHeader(Report& report, const QString& title, const Sta
     h.title->setAlignment(Qt::AlignHCenter);
     // A long name wraps within the middle, the header growing and what is below it moving
     // down, so it never reaches the date and page at the right nor is cut.
-    for (ReportLabel* centred : {h.clientName, h.facultyName, h.title}) {
-        centred->setWordWrap(true);
-        centred->setStretch(true);
-    }
+    for (ReportLabel* centred : {h.clientName, h.facultyName, h.title})
+        centred->setWrapAndGrow();
     h.date
         = h.header->addSysData(QStringLiteral("Fecha"), ReportSysData::Data::Date, QRectF(), QStringLiteral("Fecha: "));
     h.date->setFont(QFont(QStringLiteral("Arial"), 8));

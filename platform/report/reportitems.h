@@ -109,6 +109,9 @@ public:
     // not fit in the height are not printed (the first one always is).
     bool stretch() const { return m_stretch; }
     void setStretch(bool on) { m_stretch = on; }
+    // Both: a text the reader must read whole goes on in further lines inside its width, the
+    // item and its band growing with it.
+    void setWrapAndGrow() { m_wordWrap = m_stretch = true; }
 
     // The text as it prints for the record the report is on (page numbers excepted).
     virtual QString printedText(const Report& report) const = 0;
