@@ -40,6 +40,12 @@ std::function<void(const DistributedTransaction&)>& betweenPhases()
     return hook;
 }
 
+std::function<void(const DistributedTransaction&)>& beforePrepare()
+{
+    static std::function<void(const DistributedTransaction&)> hook;
+    return hook;
+}
+
 // The layout the client library takes for each database of isc_start_multiple.
 struct TransactionElement {
     isc_db_handle* database;
@@ -179,12 +185,19 @@ void DistributedTransaction::setBetweenPhases(std::function<void(const Distribut
     betweenPhases() = std::move(hook);
 }
 
+void DistributedTransaction::setBeforePrepare(std::function<void(const DistributedTransaction&)> hook)
+{
+    beforePrepare() = std::move(hook);
+}
+
 void DistributedTransaction::prepare()
 {
     if (!m_handle)
         throw DbError(QStringLiteral("La transacción no está abierta."));
     if (m_prepared)
         return;
+    if (beforePrepare())
+        beforePrepare()(*this);
     ISC_STATUS_ARRAY status;
     isc_tr_handle tr = m_handle;
     // A failure here leaves nothing committed anywhere, and everything is rolled back. The

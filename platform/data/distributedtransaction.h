@@ -75,6 +75,9 @@ public:
     // Called between the two phases of every commit, for the tests that stop a workstation
     // there (a process killed with its transaction prepared); nothing in the program sets it.
     static void setBetweenPhases(std::function<void(const DistributedTransaction&)> hook);
+    // Called just before the first phase, for the tests that count what the engine writes in
+    // each phase; nothing in the program sets it either.
+    static void setBeforePrepare(std::function<void(const DistributedTransaction&)> hook);
 
 private:
     void join();

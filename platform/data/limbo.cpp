@@ -15,8 +15,14 @@
 
 #include <ibase.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -165,33 +171,57 @@ State reconnect(unsigned attachment, qint64 id, unsigned* handle, QString* why)
     return State::Unknown;
 }
 
-// How a side that is no longer in limbo ended. The engine's inventory is not enough: a side
-// undone before it was prepared is marked there as committed (its changes were taken back),
-// so a prepared side's own record decides when there is one: kept as committed or rolled
-// back when it was finished by a resolution, erased when its workstation committed it. A
-// side without a record that the inventory calls committed was committed by its workstation
-// only if it comes before the side in limbo: the sides commit in order, once all are prepared.
-State settledState(Connection& c, qint64 id, State inventory, bool before)
+// A prepared side's record, as its database keeps it: the engine writes it (state 1, with the
+// description of every side) when the side prepares, marks it 2 or 3 when a resolution
+// commits or rolls the side back, and erases it when the side's own workstation commits it.
+struct Record {
+    bool exists = false;
+    int state = 0;
+    QByteArray description;
+};
+
+Record recordOf(Connection& c, qint64 id)
 {
     QSqlQuery q(c.database());
-    if (!q.prepare(QStringLiteral("select rdb$transaction_state from rdb$transactions where rdb$transaction_id = ?")))
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("select rdb$transaction_state, rdb$transaction_description from rdb$transactions "
+                                  "where rdb$transaction_id = ?")))
         throw DbError::fromDriver(q.lastError().text());
     q.addBindValue(id);
     if (!q.exec())
         throw DbError::fromDriver(q.lastError().text());
-    const bool row = q.next();
-    if (row) {
-        switch (q.value(0).toInt()) {
+    Record r;
+    if (q.next()) {
+        r.exists = true;
+        r.state = q.value(0).toInt();
+        r.description = q.value(1).toByteArray();
+    }
+    if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError)
+        throw DbError::fromDriver(q.lastError().text());
+    return r;
+}
+
+// How a side that is no longer in limbo ended. The engine's inventory is not enough: a side
+// undone before it was prepared is marked there as committed (its changes were taken back),
+// so a record finished by a resolution decides when there is one. A record still marked
+// prepared on a side the engine no longer holds in limbo is one its workstation wrote just
+// before it died, before the side itself was prepared: the side never was, whatever the
+// inventory says, and the engine's word wins over that record. A side without a record that
+// the inventory calls committed was committed by its workstation only if it comes before the
+// side in limbo: the sides commit in order, once all are prepared.
+State settledState(Connection& c, qint64 id, State inventory, bool before)
+{
+    const Record rec = recordOf(c, id);
+    if (rec.exists) {
+        switch (rec.state) {
         case 2:
             return State::Committed;
         case 3:
             return State::RolledBack;
         default:
-            return State::Unknown;
+            return State::RolledBack;
         }
     }
-    if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError)
-        throw DbError::fromDriver(q.lastError().text());
     if (inventory == State::Committed && !before)
         return State::RolledBack;
     return inventory;
@@ -244,6 +274,16 @@ public:
         return handle.value<isc_db_handle>();
     }
 
+    // The engine's number of the attachment attachmentFor() gave.
+    qint64 attachmentIdFor(Connection& c)
+    {
+        attachmentFor(c);
+        QSqlQuery q(QSqlDatabase::database(m_names.value(&c), false));
+        if (!q.exec(QStringLiteral("select current_connection from rdb$database")) || !q.next())
+            throw DbError::fromDriver(q.lastError().text());
+        return q.value(0).toLongLong();
+    }
+
     void handBack()
     {
         for (const QString& name : std::as_const(m_names)) {
@@ -290,14 +330,12 @@ bool resolveLimboForRetry()
 
 bool meetsLimbo(const QString& driverText) { return driverText.contains(QLatin1String("stuck in limbo")); }
 
-QList<qint64> transactionsInLimbo(Connection& connection)
+namespace {
+
+// The engine's list of the transactions in limbo on one attachment (isc_info_limbo).
+QList<qint64> limboListOn(unsigned attachment)
 {
     QList<qint64> ids;
-    if (connection.kind() != DriverKind::Firebird)
-        return ids;
-    const unsigned attachment = connection.attachmentHandle();
-    if (!attachment)
-        return ids;
     for (int size = 1024; size <= 1 << 20; size *= 8) {
         std::vector<char> info(size_t(size), isc_info_end);
         ISC_STATUS_ARRAY status;
@@ -305,7 +343,7 @@ QList<qint64> transactionsInLimbo(Connection& connection)
         char item = isc_info_limbo;
         isc_database_info(status, &db, 1, &item, short(std::min(size, 32767)), info.data());
         if (failed(status))
-            throw DbError::fromDriver(textOf(status));
+            throw DbError::fromEngine(textOf(status), {long(status[1])});
         ids.clear();
         bool truncated = false;
         for (size_t p = 0; p + 3 <= info.size() && info[p] != isc_info_end;) {
@@ -323,6 +361,18 @@ QList<qint64> transactionsInLimbo(Connection& connection)
             break;
     }
     return ids;
+}
+
+} // namespace
+
+QList<qint64> transactionsInLimbo(Connection& connection)
+{
+    if (connection.kind() != DriverKind::Firebird)
+        return {};
+    const unsigned attachment = connection.attachmentHandle();
+    if (!attachment)
+        return {};
+    return limboListOn(attachment);
 }
 
 namespace {
@@ -354,28 +404,87 @@ QSet<qint64> heldSides(Connection& c)
     return held;
 }
 
-// The prepared sides of this database's transactions that no attachment holds any more: their
-// workstation is gone, and only a resolution can end them. The engine's own list of
-// transactions in limbo waits on every side still held by a live attachment, for as long as
-// that workstation takes (for good if it hangs between its phases, or until the server notices
-// a workstation that lost its power): this one asks the prepared sides' records and who holds
-// them, and waits on nothing.
-QList<qint64> abandonedSides(Connection& c)
+// The engine's own list of the transactions in limbo, read on an attachment of its own: the
+// engine waits there on every side still held by a live attachment, for as long as that
+// workstation takes (for good if it hangs between its phases, or until the server notices a
+// workstation that lost its power), so the read is cancelled after `boundMs`. False when it
+// was: the list is then not known this time.
+bool engineLimboList(Connection& c, int boundMs, QList<qint64>* ids)
+{
+    Takeovers own;
+    const unsigned attachment = own.attachmentFor(c);
+    const qint64 attachmentId = own.attachmentIdFor(c);
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    bool cancelled = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(m);
+        if (!cv.wait_for(lock, std::chrono::milliseconds(boundMs), [&] { return done; })) {
+            ISC_STATUS_ARRAY status;
+            isc_db_handle db = attachment;
+            fb_cancel_operation(status, &db, fb_cancel_raise);
+            cancelled = true;
+        }
+    });
+    std::optional<DbError> failure;
+    try {
+        *ids = limboListOn(attachment);
+    } catch (const DbError& e) {
+        failure = e;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m);
+        done = true;
+    }
+    cv.notify_all();
+    watchdog.join();
+    if (cancelled) {
+        ids->clear();
+        // The engine keeps the read's own transaction open after the cancel, so the
+        // attachment can no longer be detached, and one left so breaks the engine's end when the
+        // program ends: the engine is told to end it.
+        QSqlQuery q(c.database());
+        if (!q.exec(QStringLiteral("delete from mon$attachments where mon$attachment_id = %1").arg(attachmentId)))
+            qWarning().noquote() << "Terminar la lectura de las transacciones en limbo:" << q.lastError().text();
+        return false;
+    }
+    if (failure)
+        throw *failure;
+    return true;
+}
+
+// The sides of this database's transactions in limbo that no attachment holds any more: their
+// workstation is gone, and only a resolution can end them. They are found in the prepared
+// sides' records and in the engine's own list, which also holds a side whose record is gone
+// (erased by its workstation as it began to commit that side) or was finished by a
+// resolution that stopped before the side itself. `complete` is false when the engine's list
+// could not be read in time: a side found only there is then left for a later resolution.
+QList<qint64> abandonedSides(Connection& c, int boundMs, bool* complete)
 {
     QList<qint64> ids;
-    QSqlQuery q(c.database());
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral(
-            "select rdb$transaction_id from rdb$transactions where rdb$transaction_state = 1 order by 1")))
-        throw DbError::fromDriver(q.lastError().text());
-    while (q.next())
-        ids << q.value(0).toLongLong();
-    if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError)
-        throw DbError::fromDriver(q.lastError().text());
-    q.finish();
-    if (ids.isEmpty())
-        return ids;
+    {
+        QSqlQuery q(c.database());
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral(
+                "select rdb$transaction_id from rdb$transactions where rdb$transaction_state = 1 order by 1")))
+            throw DbError::fromDriver(q.lastError().text());
+        while (q.next())
+            ids << q.value(0).toLongLong();
+        if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError)
+            throw DbError::fromDriver(q.lastError().text());
+    }
     const QSet<qint64> held = heldSides(c);
+    // A prepared side a live workstation holds would only make the engine's list wait for it.
+    bool waitsOnALiveOne = false;
+    for (qint64 id : std::as_const(ids))
+        waitsOnALiveOne = waitsOnALiveOne || held.contains(id);
+    QList<qint64> engine;
+    *complete = !waitsOnALiveOne && engineLimboList(c, boundMs, &engine);
+    for (qint64 id : std::as_const(engine))
+        if (!ids.contains(id))
+            ids << id;
+    std::sort(ids.begin(), ids.end());
     ids.removeIf([&held](qint64 id) { return held.contains(id); });
     return ids;
 }
@@ -401,19 +510,22 @@ void reopenIfLost(Connection& c)
     c.reconnect();
 }
 
-QList<LimboResolution> resolveLimboOnce(const QList<Connection*>& firebird);
+// What one pass over the databases did, and whether the engine's list of some database could
+// not be read in time (a live workstation between its phases holds a side there).
+struct Pass {
+    QList<LimboResolution> resolutions;
+    bool listIncomplete = false;
+};
 
-} // namespace
+Pass resolveLimboOnce(const QList<Connection*>& firebird, int listBoundMs);
 
-namespace {
-
-QList<LimboResolution> resolveLimboPass(const QList<Connection*>& firebird)
+Pass resolveLimboPass(const QList<Connection*>& firebird, int listBoundMs)
 {
     for (int attempt = 0;; ++attempt) {
         for (Connection* c : firebird)
             reopenIfLost(*c);
         try {
-            return resolveLimboOnce(firebird);
+            return resolveLimboOnce(firebird, listBoundMs);
         } catch (const DbError& e) {
             // Cut again while resolving: what was taken over is handed back to the engine, in
             // limbo, and the resolution starts over on fresh attachments.
@@ -433,15 +545,18 @@ QList<LimboResolution> resolveLimbo(const QList<Connection*>& connections, int w
             firebird << c;
     if (firebird.isEmpty())
         return {};
+    // How long the engine's list may wait on a live workstation's side each pass.
+    const int listBoundMs = std::clamp(waitForLiveMs / 2, 500, 5000);
     QElapsedTimer clock;
     clock.start();
     QList<LimboResolution> done;
     int decisions = 0;
     for (;;) {
         QList<LimboResolution> left;
-        bool waiting = false;
+        const Pass pass = resolveLimboPass(firebird, listBoundMs);
+        bool waiting = pass.listIncomplete;
         int last = decisions;
-        for (LimboResolution r : resolveLimboPass(firebird)) {
+        for (LimboResolution r : pass.resolutions) {
             r.decision += decisions;
             last = std::max(last, r.decision);
             if (r.action != LimboResolution::Action::Left) {
@@ -462,9 +577,36 @@ QList<LimboResolution> resolveLimbo(const QList<Connection*>& connections, int w
 
 namespace {
 
-QList<LimboResolution> resolveLimboOnce(const QList<Connection*>& firebird)
+// What a side tells of how its transaction must end.
+enum class Verdict {
+    Committed,  // it committed, or its commit had begun: the whole transaction commits
+    RolledBack, // it never prepared, or a resolution rolled it back
+    Prepared,   // prepared and waiting, like the side being resolved
+    Held,       // a live workstation still holds it
+    Unknown     // nothing tells
+};
+
+// A side in limbo that no attachment holds: its record decides. Without one, its workstation
+// had erased it as it began to commit the side, which the client library does only once every
+// side prepared and every side before it committed.
+Verdict verdictOfLimbo(const Record& rec)
 {
-    QList<LimboResolution> done;
+    if (!rec.exists)
+        return Verdict::Committed;
+    switch (rec.state) {
+    case 2:
+        return Verdict::Committed;
+    case 3:
+        return Verdict::RolledBack;
+    default:
+        return Verdict::Prepared;
+    }
+}
+
+Pass resolveLimboOnce(const QList<Connection*>& firebird, int listBoundMs)
+{
+    Pass pass;
+    QList<LimboResolution>& done = pass.resolutions;
     QList<Names> names;
     bool namesRead = false;
     auto connectionAt = [&](const QString& path) -> Connection* {
@@ -481,7 +623,10 @@ QList<LimboResolution> resolveLimboOnce(const QList<Connection*>& firebird)
 
     int decision = 0;
     for (Connection* c : firebird) {
-        for (qint64 id : abandonedSides(*c)) {
+        bool complete = true;
+        const QList<qint64> candidates = abandonedSides(*c, listBoundMs, &complete);
+        pass.listIncomplete = pass.listIncomplete || !complete;
+        for (qint64 id : candidates) {
             LimboResolution r;
             r.database = c->name();
             r.transaction = id;
@@ -496,36 +641,23 @@ QList<LimboResolution> resolveLimboOnce(const QList<Connection*>& firebird)
                 // Resolved meanwhile by another workstation, or taken back by its process.
                 continue;
             }
-            // Where the other sides are. A read that fails decides nothing: the side is let go
-            // and the failure reported.
-            QByteArray description;
-            {
-                QSqlQuery q(c->database());
-                if (!q.prepare(QStringLiteral(
-                        "select rdb$transaction_description from rdb$transactions where rdb$transaction_id = ?")))
-                    throw DbError::fromDriver(q.lastError().text());
-                q.addBindValue(id);
-                if (!q.exec())
-                    throw DbError::fromDriver(q.lastError().text());
-                if (q.next())
-                    description = q.value(0).toByteArray();
-                if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError)
-                    throw DbError::fromDriver(q.lastError().text());
-            }
+            // Read once taken over: nobody else finishes it meanwhile.
+            const Record ownRecord = recordOf(*c, id);
+            const Verdict ownVerdict = verdictOfLimbo(ownRecord);
             struct Other {
                 Connection* connection = nullptr;
                 qint64 transaction = 0;
                 unsigned handle = 0;
-                State state = State::Unknown;
             };
             std::vector<Other> others;
-            bool anyCommitted = false;
-            bool undecided = false;
-            const QList<Side> sides = sidesOf(description);
-            if (sides.size() < 2) {
+            bool anyCommitted = ownVerdict == Verdict::Committed;
+            bool anyRolledBack = ownVerdict == Verdict::RolledBack;
+            bool undecided = false; // a side nothing tells of
+            const QList<Side> sides = sidesOf(ownRecord.description);
+            if (ownRecord.exists && sides.size() < 2 && ownVerdict == Verdict::Prepared) {
                 // Without the other sides nothing tells how it was meant to end.
                 undecided = true;
-                r.why = QStringLiteral("su descripción no nombra las otras bases de datos");
+                r.why = QStringLiteral("su registro no nombra las otras bases de datos de la transacción");
             }
             // The client library prepares the sides in the order the description gives them, and
             // commits them in that order once all are prepared.
@@ -535,42 +667,83 @@ QList<LimboResolution> resolveLimboOnce(const QList<Connection*>& firebird)
                     ownIndex = i;
             for (int i = 0; i < sides.size(); ++i) {
                 const Side& side = sides.at(i);
-                Connection* at = connectionAt(side.path);
                 if (i == ownIndex)
                     continue;
+                Connection* at = connectionAt(side.path);
                 Other o;
                 o.connection = at;
                 o.transaction = side.transaction;
                 if (!at) {
                     undecided = true;
-                    r.why = QStringLiteral("la base de datos %1 no está entre las conexiones").arg(side.path);
-                } else {
-                    // The engine hands over a side still held by a live workstation too, which
-                    // would then be finished under it while it commits the rest.
-                    const bool gone = !heldByAnAttachment(*at, side.transaction);
-                    QString otherWhy;
-                    o.state = reconnect(tomadas.attachmentFor(*at), side.transaction, &o.handle, &otherWhy);
-                    if (o.state == State::Limbo && !gone) {
-                        // Left alone: handed back with the rest when this side is left.
-                        o.handle = 0;
-                        o.state = State::Active;
-                        otherWhy = QStringLiteral("la estación que la hizo sigue confirmándola");
-                    } else if (o.state == State::Committed || o.state == State::RolledBack) {
-                        o.state = settledState(*at, side.transaction, o.state, ownIndex >= 0 && i < ownIndex);
-                    }
-                    if (o.state == State::Committed)
-                        anyCommitted = true;
-                    else if (o.state == State::Active || o.state == State::Unknown) {
-                        undecided = true;
-                        r.why = otherWhy;
-                        if (o.state == State::Active)
-                            r.heldByALiveWorkstation = true;
-                    }
+                    r.why = QStringLiteral("su otra parte, la transacción %1 de la base de datos %2, no está en "
+                                           "ninguna de las bases de datos de esta estación")
+                                .arg(side.transaction)
+                                .arg(side.path);
+                    others.push_back(o);
+                    continue;
+                }
+                // The engine hands over a side still held by a live workstation too, which
+                // would then be finished under it while it commits the rest.
+                const bool gone = !heldByAnAttachment(*at, side.transaction);
+                QString otherWhy;
+                const State state = reconnect(tomadas.attachmentFor(*at), side.transaction, &o.handle, &otherWhy);
+                Verdict v = Verdict::Unknown;
+                if (state == State::Limbo && !gone) {
+                    // Left alone: handed back with the rest when this side is left.
+                    o.handle = 0;
+                    v = Verdict::Held;
+                } else if (state == State::Limbo) {
+                    v = verdictOfLimbo(recordOf(*at, side.transaction));
+                } else if (state == State::Committed || state == State::RolledBack) {
+                    v = settledState(*at, side.transaction, state, ownIndex >= 0 && i < ownIndex) == State::Committed
+                            ? Verdict::Committed
+                            : Verdict::RolledBack;
+                } else if (state == State::Active) {
+                    // Still active in the inventory: held by a live workstation that is preparing
+                    // it, or left by one that died before the side was prepared (the engine marks
+                    // it dead only when somebody waits on it), which can never commit.
+                    v = gone ? Verdict::RolledBack : Verdict::Held;
+                }
+                switch (v) {
+                case Verdict::Committed:
+                    anyCommitted = true;
+                    break;
+                case Verdict::RolledBack:
+                    anyRolledBack = true;
+                    break;
+                case Verdict::Prepared:
+                    break;
+                case Verdict::Held:
+                    r.heldByALiveWorkstation = true;
+                    r.why = QStringLiteral("la estación que la hizo sigue confirmándola");
+                    break;
+                case Verdict::Unknown:
+                    undecided = true;
+                    r.why = QStringLiteral("la base de datos %1 no dice cómo terminó su otra parte, la transacción "
+                                           "%2: %3")
+                                .arg(at->name())
+                                .arg(side.transaction)
+                                .arg(otherWhy);
+                    break;
                 }
                 others.push_back(o);
             }
-            const bool commit = anyCommitted;
-            if (!commit && undecided) {
+            // A side committed (or whose commit began) commits them all, whatever is not known of
+            // the others: nothing else can have happened to them. A side that never prepared rolls
+            // them all back, since then none can have committed. With every side prepared and
+            // none committed, nothing was promised yet: they are rolled back once every side is
+            // known to be so. A side a live workstation holds is always left to it.
+            bool commit = false;
+            bool leave = r.heldByALiveWorkstation;
+            if (!leave && anyCommitted && anyRolledBack) {
+                leave = true;
+                r.why = QStringLiteral("una de sus partes se confirmó y otra se deshizo");
+            } else if (!leave && anyCommitted) {
+                commit = true;
+            } else if (!leave && !anyRolledBack && undecided) {
+                leave = true;
+            }
+            if (leave) {
                 r.action = LimboResolution::Action::Left;
                 done << r;
                 continue;
@@ -605,7 +778,7 @@ QList<LimboResolution> resolveLimboOnce(const QList<Connection*>& firebird)
                              << (r.action == LimboResolution::Action::Committed    ? "confirmada"
                                  : r.action == LimboResolution::Action::RolledBack ? "deshecha"
                                                                                    : "pendiente, " + r.why);
-    return done;
+    return pass;
 }
 
 } // namespace

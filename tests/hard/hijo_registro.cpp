@@ -37,6 +37,7 @@
 // not registered yet is waited for, so it can follow another workstation registering.
 // --pausa-al-final stops after the outcome until killed.
 #include "datamodulesfixture.h"
+#include "matar_escritura.h"
 #include "notaservicio.h"
 
 #include "client/caja/cancelacion.h"
@@ -80,6 +81,14 @@ QString enUnaLinea(QStringList textos)
 }
 
 QString g_raiz;
+
+// The end of a run, with the page writes it made when they were counted.
+void fin(int hechas, int fallidas)
+{
+    if (!qEnvironmentVariableIsEmpty("KADMO_ESCRITURA_ARCHIVOS"))
+        linea(QStringLiteral("ESCRITURAS ") + kadmo::test::escriturasContadas());
+    linea(QStringLiteral("FIN %1 %2").arg(hechas).arg(fallidas));
+}
 
 // Tells the test the step it stands in and stays there: killed here by the test, or let go
 // on when the test writes the file "continuar" in the installation's root; the bound only
@@ -140,7 +149,7 @@ int cancelar(int desde, int cuantas, bool pausa)
         }
         pausaFinal(pausa);
     }
-    linea(QStringLiteral("FIN %1 %2").arg(hechas).arg(fallidas));
+    fin(hechas, fallidas);
     return 0;
 }
 
@@ -217,7 +226,10 @@ int main(int argc, char** argv)
         linea(QStringLiteral("ERROR ") + mensajes.texts().join(QLatin1Char(' ')));
         return 1;
     }
+    const int antesDeIniciar = mensajes.count();
     caja::resolverAlIniciar();
+    if (mensajes.count() > antesDeIniciar)
+        linea(QStringLiteral("INICIO ") + enUnaLinea(mensajes.texts().mid(antesDeIniciar)));
     int siguiente = esperar && modo == QLatin1String("registrar") ? kadmo::test::siguienteNota() : 0;
     // How this workstation reaches the clinic database: "TCPv4" through a server, empty
     // when embedded.
@@ -232,6 +244,17 @@ int main(int argc, char** argv)
     if (esperar) {
         std::string ya;
         std::getline(std::cin, ya);
+    }
+    // The writes of the operation itself are counted (and one of them may kill it) from here.
+    const bool contarEscrituras = !qEnvironmentVariableIsEmpty("KADMO_ESCRITURA_ARCHIVOS");
+    if (contarEscrituras) {
+        kadmo::DistributedTransaction::setBeforePrepare([](const kadmo::DistributedTransaction&) {
+            linea(QStringLiteral("FASE preparar ") + kadmo::test::escriturasContadas());
+        });
+        kadmo::DistributedTransaction::setBetweenPhases([](const kadmo::DistributedTransaction&) {
+            linea(QStringLiteral("FASE confirmar ") + kadmo::test::escriturasContadas());
+        });
+        kadmo::test::armarEscrituras();
     }
     if (pausaEntreFases)
         kadmo::DistributedTransaction::setBetweenPhases(
@@ -303,6 +326,6 @@ int main(int argc, char** argv)
             linea(QStringLiteral("FALLIDO %1 %2").arg(r.nota).arg(enUnaLinea(mensajes.texts().mid(mostrados))));
         }
     }
-    linea(QStringLiteral("FIN %1 %2").arg(registradas).arg(fallidas));
+    fin(registradas, fallidas);
     return 0;
 }

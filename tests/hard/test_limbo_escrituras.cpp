@@ -1,0 +1,327 @@
+// A workstation killed (SIGKILL) at each page write of the clinic and of the finance database
+// while it registers a note and while it cancels one, on an embedded installation shared by
+// several processes. The engine runs inside the workstation's own process, so every page it
+// writes is one pwrite64 of that process: the child counts them and kills itself at the K-th
+// (matar_escritura.cpp), which covers every moment of the statements, of the prepare and of
+// the commit of both sides, one after the other.
+//
+// After each kill the next workstation starts as the client starts (it resolves what the
+// killed one left) and registers a note at once: nothing may be left in limbo on either
+// database, the box must register at the first try, and both books must agree: the killed
+// note whole in both or absent from both, the cancelled note cancelled in both or in force in
+// both, each note with what its workstation registered, the counter just past the last note,
+// and the incomplete-receipts repair finding nothing to put right.
+//
+// The run of the suite covers the writes from the start of the prepare on (where a side is
+// left in limbo); KADMO_BARRIDO_COMPLETO=1 (the CTest label "barrido-completo") also every
+// write made while the statements run.
+#include "childprocess.h"
+#include "datamodulesfixture.h"
+#include "huellanota.h"
+#include "notaservicio.h"
+#include "pasosdeprueba.h"
+#include "sharedembedded.h"
+#include "testinstallation.h"
+#include "testmain.h"
+
+#include "client/caja/operacioncaja.h"
+#include "client/caja/registropago.h"
+#include "client/caja/reparacion.h"
+#include "client/install/installation.h"
+#include "platform/data/connection.h"
+#include "platform/data/limbo.h"
+#include "platform/ui/messages.h"
+
+#include <QMap>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using kadmo::test::ChildProcess;
+using kadmo::test::TestInstallation;
+
+namespace {
+
+const char* const kHijo = "kadmo-hijo-registro";
+
+// How many writes an operation made to each database, before its prepare, before its second
+// phase and in all.
+struct Escrituras {
+    QMap<QString, int> preparar, confirmar, total;
+};
+
+// "clinica 12 finanzas 3" into the map.
+QMap<QString, int> leerConteo(const QString& texto)
+{
+    QMap<QString, int> m;
+    const QStringList p = texto.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (int i = 0; i + 1 < p.size(); i += 2)
+        m.insert(p.at(i), p.at(i + 1).toInt());
+    return m;
+}
+
+bool barridoCompleto() { return qEnvironmentVariableIntValue("KADMO_BARRIDO_COMPLETO") == 1; }
+
+} // namespace
+
+class TestLimboEscrituras : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_firebird;
+    std::unique_ptr<TestInstallation> m_inst;
+    std::unique_ptr<kadmo::test::BasesDePaso> m_bases;
+    kadmo::Connection* m_clinica = nullptr;
+    kadmo::Connection* m_finanzas = nullptr;
+    Escrituras m_registro;
+    Escrituras m_cancelacion;
+    int m_enVigor = 0; // a note in force, the next one a cancellation is tried on
+    int m_puntos = 0;
+    int m_matados = 0;
+
+    int contador()
+    {
+        return kadmo::test::primerValor(*m_clinica, QStringLiteral("select nota_vta from datoscaja where num_caja = 1"))
+            .toInt();
+    }
+    QString estadoEn(kadmo::Connection& c, const QString& tabla, int nota)
+    {
+        return kadmo::test::primerValor(
+            c, QStringLiteral("select coalesce(status, '-') from %1 where num_caja = 1 and nota_vta = %2")
+                   .arg(tabla)
+                   .arg(nota));
+    }
+
+    std::unique_ptr<ChildProcess> hijo(QStringList args, const QString& matar = QString())
+    {
+        args.prepend(m_inst->root());
+        auto c = std::make_unique<ChildProcess>(QString::fromLatin1(kHijo), args);
+        c->setEnvironment(QStringLiteral("KADMO_ESCRITURA_ARCHIVOS"),
+                          QStringLiteral("clinica=%1;finanzas=%2")
+                              .arg(Installation::clinicDatabase(), Installation::financeDatabase()));
+        if (!matar.isEmpty())
+            c->setEnvironment(QStringLiteral("KADMO_MATAR_ESCRITURA"), matar);
+        return c;
+    }
+
+    // Runs a child that waits for its go (--esperar) until it ends or is killed; empty when
+    // it did, else what went wrong.
+    QString correr(ChildProcess& c)
+    {
+        if (!c.start())
+            return QStringLiteral("the child did not start");
+        if (c.waitForLine(QStringLiteral("LISTO"), 60000).isEmpty())
+            return QStringLiteral("the child never got ready: ") + c.lines().join('|') + c.errors();
+        c.send("\n");
+        if (!c.waitForExit(90000))
+            return QStringLiteral("the child did not end: ") + c.lines().join('|');
+        return {};
+    }
+
+    Escrituras contar(ChildProcess& c)
+    {
+        Escrituras e;
+        for (const QString& l : c.lines()) {
+            if (l.startsWith(QLatin1String("FASE preparar ")))
+                e.preparar = leerConteo(l.mid(14));
+            else if (l.startsWith(QLatin1String("FASE confirmar ")))
+                e.confirmar = leerConteo(l.mid(15));
+            else if (l.startsWith(QLatin1String("ESCRITURAS ")))
+                e.total = leerConteo(l.mid(11));
+        }
+        return e;
+    }
+
+    // The rows of a sweep: each write of each database, from the prepare on unless the whole
+    // sweep was asked for.
+    void filas(const Escrituras& e)
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<int>("k");
+        for (const QString& base : {QStringLiteral("clinica"), QStringLiteral("finanzas")}) {
+            const int desde = barridoCompleto() ? 1 : e.preparar.value(base) + 1;
+            // A write or two more than the uninterrupted run made: the files grow as notes add up.
+            for (int k = desde; k <= e.total.value(base) + 2; ++k)
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(base).arg(k))) << base << k;
+        }
+    }
+
+    // The next workstation: its start resolves what was left, and it registers one note at
+    // once. Returns that note's number, 0 when it failed (with the reason in `por`).
+    int siguienteEstacion(QString* por)
+    {
+        *por = QString();
+        const int n = siguienteEstacionSinDetalle(por);
+        if (n == 0) {
+            // What the resolution logged of each side it left, and what the engine holds.
+            for (kadmo::Connection* c : {m_clinica, m_finanzas}) {
+                QStringList limbo;
+                for (qint64 id : kadmo::transactionsInLimbo(*c))
+                    limbo << QString::number(id);
+                *por += QStringLiteral("\n%1: en limbo %2; registros %3")
+                            .arg(c->name(), limbo.join(QLatin1Char(' ')))
+                            .arg(kadmo::test::queryRows(c->database(),
+                                                        QStringLiteral("select rdb$transaction_id, "
+                                                                       "rdb$transaction_state from rdb$transactions"))
+                                     .join(QLatin1Char(' ')));
+            }
+        }
+        return n;
+    }
+    int siguienteEstacionSinDetalle(QString* por)
+    {
+        auto s = hijo({QStringLiteral("registrar"), QStringLiteral("1")});
+        if (!s->start()) {
+            *por = QStringLiteral("the next workstation did not start");
+            return 0;
+        }
+        if (s->waitForLine(QStringLiteral("FIN"), 90000).isEmpty() || !s->waitForExit(10000)) {
+            *por = QStringLiteral("the next workstation did not end: ") + s->lines().join('|') + s->errors();
+            return 0;
+        }
+        const QStringList lineas = s->lines();
+        for (const QString& l : lineas)
+            if (l.startsWith(QLatin1String("INICIO")) && l.contains(QLatin1String("Quedan"))) {
+                *por = QStringLiteral("its start left operations waiting: ") + l + QLatin1Char('\n')
+                       + s->errors().split(QLatin1Char('\n')).filter(QStringLiteral("limbo")).join(QLatin1Char('\n'));
+                return 0;
+            }
+        const QStringList hechas = lineas.filter(QRegularExpression(QStringLiteral("^(REGISTRADO|FALLIDO|INCIERTO) ")));
+        if (hechas.isEmpty() || !hechas.first().startsWith(QLatin1String("REGISTRADO "))) {
+            *por = QStringLiteral("the box did not register at the first try: ") + lineas.join('|') + s->errors();
+            return 0;
+        }
+        return hechas.first().section(QLatin1Char(' '), 1, 1).toInt();
+    }
+
+    // Nothing in limbo, the books in step, the counter past the last note, and the repair
+    // with nothing to put right.
+    void librosEnPaso()
+    {
+        QCOMPARE(kadmo::transactionsInLimbo(*m_clinica), QList<qint64>{});
+        QCOMPARE(kadmo::transactionsInLimbo(*m_finanzas), QList<qint64>{});
+        kadmo::Messages::Script mensajes;
+        kadmo::test::Modulos m;
+        m.publicar();
+        kadmo::test::iniciarCajero();
+        QCOMPARE(caja::publicacionesHuerfanas(1), QList<int>{});
+        QCOMPARE(caja::notasSinPublicar(1), QList<int>{});
+        QCOMPARE(caja::publicacionesDeCanceladas(1), QList<int>{});
+        const int ultima = caja::ultimaNota(1);
+        QCOMPARE(caja::contadorDeLaCaja(1), ultima + 1);
+        const caja::ResultadoReparacion r = caja::repararRecibos(1, QStringLiteral("LRV"), ultima, true);
+        QVERIFY2(r.caso == caja::ResultadoReparacion::Caso::Correcta, qPrintable(mensajes.texts().join('|')));
+        QCOMPARE(mensajes.texts(), QStringList{caja::kReparacionCorrecta});
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString why;
+        QVERIFY2(kadmo::test::useSharedEmbeddedWithChild(m_firebird.path(), kHijo, &why), qPrintable(why));
+        m_inst = std::make_unique<TestInstallation>(true);
+        m_bases = std::make_unique<kadmo::test::BasesDePaso>();
+        m_bases->agregar(QStringLiteral("clinica"), Installation::clinicDatabase());
+        m_bases->agregar(QStringLiteral("finanzas"), Installation::financeDatabase());
+        m_clinica = &m_bases->de(QStringLiteral("clinica"));
+        m_finanzas = &m_bases->de(QStringLiteral("finanzas"));
+
+        // An uninterrupted registration and cancellation: how many writes each makes.
+        const int n = contador();
+        auto r = hijo({QStringLiteral("registrar"), QStringLiteral("1"), QStringLiteral("--esperar")});
+        const QString fallo = correr(*r);
+        QVERIFY2(fallo.isEmpty(), qPrintable(fallo));
+        QVERIFY2(r->lines().contains(QStringLiteral("REGISTRADO %1 700").arg(n)), qPrintable(r->lines().join('|')));
+        m_registro = contar(*r);
+        auto c
+            = hijo({QStringLiteral("cancelar"), QString::number(n), QStringLiteral("1"), QStringLiteral("--esperar")});
+        const QString falloC = correr(*c);
+        QVERIFY2(falloC.isEmpty(), qPrintable(falloC));
+        QVERIFY2(c->lines().contains(QStringLiteral("CANCELADA %1").arg(n)), qPrintable(c->lines().join('|')));
+        m_cancelacion = contar(*c);
+        for (const auto& [nombre, e] :
+             {std::pair{"registration", &m_registro}, std::pair{"cancellation", &m_cancelacion}})
+            qInfo().noquote() << nombre << "writes: before the prepare" << e->preparar << "before the commit"
+                              << e->confirmar << "in all" << e->total;
+        QVERIFY(m_registro.total.value(QStringLiteral("clinica")) > 0);
+        QVERIFY(m_registro.total.value(QStringLiteral("finanzas")) > 0);
+        QVERIFY(m_cancelacion.total.value(QStringLiteral("clinica")) > 0);
+        QVERIFY(m_cancelacion.total.value(QStringLiteral("finanzas")) > 0);
+        QString por;
+        m_enVigor = siguienteEstacion(&por);
+        QVERIFY2(m_enVigor > 0, qPrintable(por));
+    }
+
+    void cleanupTestCase()
+    {
+        qInfo().noquote() << m_puntos << "write points," << m_matados << "workstations killed at them";
+        m_clinica = nullptr;
+        m_finanzas = nullptr;
+        m_bases.reset();
+        m_inst.reset();
+    }
+
+    void registroMatadoEnCadaEscritura_data() { filas(m_registro); }
+    void registroMatadoEnCadaEscritura()
+    {
+        QFETCH(QString, base);
+        QFETCH(int, k);
+        ++m_puntos;
+        const int n = contador();
+        // Twice the lines: its note is told from the next workstation's by its amount.
+        auto c = hijo({QStringLiteral("registrar"), QStringLiteral("1"), QStringLiteral("--esperar"),
+                       QStringLiteral("--cantidad"), QStringLiteral("2")},
+                      QStringLiteral("%1:%2").arg(base).arg(k));
+        const QString fallo = correr(*c);
+        QVERIFY2(fallo.isEmpty(), qPrintable(fallo));
+        const bool muerto = c->killedBySignal();
+        if (muerto)
+            ++m_matados;
+        QString por;
+        const int siguiente = siguienteEstacion(&por);
+        QVERIFY2(siguiente > 0, qPrintable(por));
+        const QStringList killed = kadmo::test::huellaDeNota(*m_clinica, 1, n);
+        if (siguiente == n) {
+            QVERIFY2(muerto, "a workstation that was not killed registered its note");
+        } else {
+            QCOMPARE(siguiente, n + 1);
+            QCOMPARE(killed, kadmo::test::huellaDeNotaEntera(QStringLiteral("1400")));
+        }
+        QCOMPARE(kadmo::test::huellaDeNota(*m_clinica, 1, siguiente),
+                 kadmo::test::huellaDeNotaEntera(QStringLiteral("700")));
+        librosEnPaso();
+    }
+
+    void cancelacionMatadaEnCadaEscritura_data() { filas(m_cancelacion); }
+    void cancelacionMatadaEnCadaEscritura()
+    {
+        QFETCH(QString, base);
+        QFETCH(int, k);
+        ++m_puntos;
+        const int nota = m_enVigor;
+        auto c = hijo(
+            {QStringLiteral("cancelar"), QString::number(nota), QStringLiteral("1"), QStringLiteral("--esperar")},
+            QStringLiteral("%1:%2").arg(base).arg(k));
+        const QString fallo = correr(*c);
+        QVERIFY2(fallo.isEmpty(), qPrintable(fallo));
+        const bool muerto = c->killedBySignal();
+        if (muerto)
+            ++m_matados;
+        QString por;
+        const int siguiente = siguienteEstacion(&por);
+        QVERIFY2(siguiente > 0, qPrintable(por));
+        m_enVigor = siguiente;
+        // Cancelled in both books or in force in both, and whole in the clinic either way.
+        const QString clinica = estadoEn(*m_clinica, QStringLiteral("registrovtas"), nota);
+        const QString finanzas = estadoEn(*m_finanzas, QStringLiteral("recibopago"), nota);
+        QCOMPARE(clinica == QLatin1String("CA"), finanzas == QLatin1String("CA"));
+        if (!muerto)
+            QCOMPARE(clinica, QStringLiteral("CA"));
+        QCOMPARE(kadmo::test::huellaDeNota(*m_clinica, 1, nota),
+                 kadmo::test::huellaDeNotaEntera(QStringLiteral("700")));
+        librosEnPaso();
+    }
+};
+
+KADMO_TEST_MAIN(TestLimboEscrituras)
+#include "test_limbo_escrituras.moc"
