@@ -1090,9 +1090,13 @@ QList<int> publicacionesHuerfanas(int caja)
 
 QList<int> publicacionesDeCanceladas(int caja)
 {
+    // The clinic is read first. A cancellation commits finance before the clinic, so a note
+    // seen cancelled here has its copy's mark committed by the time finance is read; read the
+    // other way round, a cancellation committing in between would look half done.
     // A receipt already posted to an accounting policy is the accountant's: never touched.
-    return filtrar(notasDeLaCaja(conexionClinica(), QStringLiteral("registrovtas"), caja,
-                                 QStringLiteral("status = 'CA' and coalesce(polizaid, 0) <= 0")),
+    const QList<int> canceladas = notasDeLaCaja(conexionClinica(), QStringLiteral("registrovtas"), caja,
+                                                QStringLiteral("status = 'CA' and coalesce(polizaid, 0) <= 0"));
+    return filtrar(canceladas,
                    notasDeLaCaja(conexionFinanzas(), QStringLiteral("recibopago"), caja,
                                  QStringLiteral("status is distinct from 'CA'")),
                    true);
