@@ -1102,6 +1102,33 @@ QList<int> publicacionesDeCanceladas(int caja)
                    true);
 }
 
+namespace {
+
+// The notes in force in the clinic, of those `donde` picks, whose copy is marked cancelled.
+QList<int> canceladasSoloEnFinanzas(int caja, const QString& donde)
+{
+    // Finance is read first. A copy seen cancelled there belongs to a cancellation whose
+    // clinic side has committed, or is prepared and the read waits for it; read the other way
+    // round, a cancellation committing in between would look undone in the clinic.
+    const QList<int> copias
+        = notasDeLaCaja(conexionFinanzas(), QStringLiteral("recibopago"), caja, QStringLiteral("status = 'CA'"));
+    return filtrar(notasDeLaCaja(conexionClinica(), QStringLiteral("registrovtas"), caja,
+                                 QStringLiteral("status is distinct from 'CA' and ") + donde),
+                   copias, true);
+}
+
+} // namespace
+
+QList<int> publicacionesCanceladasEnVigor(int caja)
+{
+    return canceladasSoloEnFinanzas(caja, QStringLiteral("coalesce(polizaid, 0) <= 0"));
+}
+
+QList<int> contabilizadasCanceladasEnFinanzas(int caja)
+{
+    return canceladasSoloEnFinanzas(caja, QStringLiteral("polizaid > 0"));
+}
+
 QList<int> notasSinPublicar(int caja)
 {
     return filtrar(notasDeLaCaja(conexionClinica(), QStringLiteral("registrovtas"), caja),
