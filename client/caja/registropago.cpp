@@ -1090,12 +1090,43 @@ QList<int> publicacionesHuerfanas(int caja)
 
 QList<int> publicacionesDeCanceladas(int caja)
 {
+    // The clinic is read first. A cancellation commits finance before the clinic, so a note
+    // seen cancelled here has its copy's mark committed by the time finance is read; read the
+    // other way round, a cancellation committing in between would look half done.
     // A receipt already posted to an accounting policy is the accountant's: never touched.
-    return filtrar(notasDeLaCaja(conexionClinica(), QStringLiteral("registrovtas"), caja,
-                                 QStringLiteral("status = 'CA' and coalesce(polizaid, 0) <= 0")),
+    const QList<int> canceladas = notasDeLaCaja(conexionClinica(), QStringLiteral("registrovtas"), caja,
+                                                QStringLiteral("status = 'CA' and coalesce(polizaid, 0) <= 0"));
+    return filtrar(canceladas,
                    notasDeLaCaja(conexionFinanzas(), QStringLiteral("recibopago"), caja,
                                  QStringLiteral("status is distinct from 'CA'")),
                    true);
+}
+
+namespace {
+
+// The notes in force in the clinic, of those `donde` picks, whose copy is marked cancelled.
+QList<int> canceladasSoloEnFinanzas(int caja, const QString& donde)
+{
+    // Finance is read first. A copy seen cancelled there belongs to a cancellation whose
+    // clinic side has committed, or is prepared and the read waits for it; read the other way
+    // round, a cancellation committing in between would look undone in the clinic.
+    const QList<int> copias
+        = notasDeLaCaja(conexionFinanzas(), QStringLiteral("recibopago"), caja, QStringLiteral("status = 'CA'"));
+    return filtrar(notasDeLaCaja(conexionClinica(), QStringLiteral("registrovtas"), caja,
+                                 QStringLiteral("status is distinct from 'CA' and ") + donde),
+                   copias, true);
+}
+
+} // namespace
+
+QList<int> publicacionesCanceladasEnVigor(int caja)
+{
+    return canceladasSoloEnFinanzas(caja, QStringLiteral("coalesce(polizaid, 0) <= 0"));
+}
+
+QList<int> contabilizadasCanceladasEnFinanzas(int caja)
+{
+    return canceladasSoloEnFinanzas(caja, QStringLiteral("polizaid > 0"));
 }
 
 QList<int> notasSinPublicar(int caja)

@@ -292,5 +292,11 @@ QList<int> notasSinPublicar(int caja);
 // - notes cancelled in the clinic whose copy in finance is still in force (a note posted to
 //   an accounting policy is not one of them: its copy is never touched).
 QList<int> publicacionesDeCanceladas(int caja);
+// - copies marked cancelled in finance whose note stands in force in the clinic: the note is
+//   the book of record, so a cancellation that did not commit there did not happen (a note
+//   posted to an accounting policy is not one of them: its copy is never touched);
+QList<int> publicacionesCanceladasEnVigor(int caja);
+// - those same copies of notes posted to an accounting policy: left to the accountant.
+QList<int> contabilizadasCanceladasEnFinanzas(int caja);
 
 } // namespace caja

@@ -40,6 +40,7 @@ namespace {
 QString recibo(int caja, int nota) { return QStringLiteral("%1-%2").arg(caja).arg(nota); }
 
 kadmo::Connection* conexionClinica() { return DMConexion->FDTransaction1.connection(); }
+kadmo::Connection* conexionFinanzas() { return DMFinanzas->inserta_vw_recibopago->connection(); }
 
 int contar(const QString& tabla, int caja, int nota)
 {
@@ -100,12 +101,33 @@ bool canceladaSinContabilizar(int caja, int nota)
     return !q.isEmpty() && q.valueAt(1, 0).toString().trimmed() == QLatin1String("CA") && q.valueAt(1, 1).toInt() <= 0;
 }
 
+// Puts back in force the copy of a note whose cancellation committed in finance alone: as
+// the publication wrote it (its publication time kept), with no cancellation.
+void ponerEnVigor(int caja, int nota)
+{
+    auto upd = caja::sentencia(conexionFinanzas(),
+                               QStringLiteral("update recibopago set status = 'GE', fecha_cancel = null where "
+                                              "num_caja = :caja and nota_vta = :nota and status = 'CA'"),
+                               {{QStringLiteral("CAJA"), caja}, {QStringLiteral("NOTA"), nota}},
+                               QStringLiteral("VigenciaReparacion"));
+    upd->execSql();
+    if (upd->rowsAffected() != 1)
+        throw DbError(
+            QStringLiteral("La copia en Finanzas de la nota %1 ya no estaba cancelada.").arg(recibo(caja, nota)));
+}
+
 // What the finance copies of the box lacked or had wrong, and was put right.
 struct Diferencias {
     QList<int> publicadas; // notes of the clinic published, which had no copy
     QList<int> retiradas;  // copies withdrawn, which had no note in the clinic
     QList<int> marcadas;   // copies marked cancelled, as their notes are
-    bool vacias() const { return publicadas.isEmpty() && retiradas.isEmpty() && marcadas.isEmpty(); }
+    QList<int> enVigor;    // copies put back in force, as their notes are
+    // Copies cancelled in finance alone of notes posted to an accounting policy: not touched.
+    QList<int> paraElContador;
+    bool vacias() const
+    {
+        return publicadas.isEmpty() && retiradas.isEmpty() && marcadas.isEmpty() && enVigor.isEmpty();
+    }
 };
 
 // Another workstation registering on the box holds its counter: the repair waits for it.
@@ -135,6 +157,8 @@ Diferencias ponerEnPaso(int caja)
             const QList<int> sinCopia = notasSinPublicar(caja);
             const QList<int> huerfanas = publicacionesHuerfanas(caja);
             const QList<int> canceladas = publicacionesDeCanceladas(caja);
+            const QList<int> canceladasEnFinanzas = publicacionesCanceladasEnVigor(caja);
+            d.paraElContador = contabilizadasCanceladasEnFinanzas(caja);
             for (int n : sinCopia) {
                 llamar(DMFinanzas->inserta_vw_recibopago,
                        {{QStringLiteral("V_CAJA"), caja}, {QStringLiteral("V_NOTA"), n}});
@@ -150,6 +174,10 @@ Diferencias ponerEnPaso(int caja)
                 llamar(DMFinanzas->CancelarPago, claveDe(caja, n));
                 d.marcadas << n;
             }
+            for (int n : canceladasEnFinanzas) {
+                ponerEnVigor(caja, n);
+                d.enVigor << n;
+            }
             if (d.vacias())
                 return false;
             registrarOperacion(conexionClinica(), id, QLatin1Char('P'), caja, 0);
@@ -158,8 +186,12 @@ Diferencias ponerEnPaso(int caja)
         esperarOtraVez, [&] { d = {}; });
     if (fin.estado == DesenlaceOperacion::Estado::Fallida || fin.estado == DesenlaceOperacion::Estado::Incierta)
         throw DbError(fin.causa);
-    if (fin.estado == DesenlaceOperacion::Estado::Deshecha)
-        return {};
+    if (fin.estado == DesenlaceOperacion::Estado::Deshecha) {
+        // Nothing to mend; what is left to the accountant is still told.
+        Diferencias solo;
+        solo.paraElContador = d.paraElContador;
+        return solo;
+    }
     return d;
 }
 
@@ -176,7 +208,25 @@ QStringList lineasDe(int caja, const Diferencias& d)
           QStringLiteral("Se retiraron de Finanzas las notas %1, publicadas sin su nota en la clínica."));
     decir(d.marcadas, QStringLiteral("Se marcó cancelada en Finanzas la nota %1, cancelada en la clínica."),
           QStringLiteral("Se marcaron canceladas en Finanzas las notas %1, canceladas en la clínica."));
+    decir(d.enVigor,
+          QStringLiteral("Se volvió a poner en vigor en Finanzas la nota %1, cancelada allí sin cancelarse en la "
+                         "clínica."),
+          QStringLiteral("Se volvieron a poner en vigor en Finanzas las notas %1, canceladas allí sin cancelarse en "
+                         "la clínica."));
     return l;
+}
+
+// What the repair does not mend and the accountant has to look at; empty when nothing.
+QString avisoAlContador(int caja, const Diferencias& d)
+{
+    if (d.paraElContador.isEmpty())
+        return {};
+    return (d.paraElContador.size() == 1
+                ? QStringLiteral("La nota %1 está cancelada en Finanzas sin estarlo en la clínica, pero ya está "
+                                 "contabilizada en una póliza: no se modificó. Debe revisarla el contador.")
+                : QStringLiteral("Las notas %1 están canceladas en Finanzas sin estarlo en la clínica, pero ya están "
+                                 "contabilizadas en una póliza: no se modificaron. Debe revisarlas el contador."))
+        .arg(listaDeRecibos(caja, d.paraElContador));
 }
 
 QString descripcion(int caja, int nota, const NotaRegistrada& n)
@@ -325,7 +375,9 @@ ResultadoReparacion repararRecibos(int caja, const QString& campus, int ultima, 
     };
 
     // What is put right before the counter is looked at is told as it is done: the cashier
-    // never reads "correcta" of a box that had something to repair without being told.
+    // never reads "correcta" of a box that had something to repair without being told, nor
+    // of one whose books still differ.
+    QString paraElContador;
     if (firebird) {
         // An operation of the cashier interrupted between the two phases of its commit holds
         // its rows until it is completed or undone.
@@ -344,8 +396,15 @@ ResultadoReparacion repararRecibos(int caja, const QString& campus, int ultima, 
             r.publicadas = d.publicadas;
             r.publicacionesRetiradas = d.retiradas;
             r.canceladasMarcadas = d.marcadas;
+            r.puestasEnVigor = d.enVigor;
+            r.paraElContador = d.paraElContador;
             for (const QString& l : lineasDe(caja, d)) {
                 Messages::information(l, kCaptionReparacion);
+            }
+            paraElContador = avisoAlContador(caja, d);
+            if (!paraElContador.isEmpty()) {
+                r.mensaje = paraElContador;
+                Messages::warning(paraElContador);
             }
         } catch (const std::exception& e) {
             return fallar(QStringLiteral("No se pudieron poner de acuerdo las notas de la caja %1 con sus copias en "
@@ -370,8 +429,12 @@ ResultadoReparacion repararRecibos(int caja, const QString& campus, int ultima, 
                               .arg(caja),
                           QString::fromUtf8(e.what()));
         }
-        if (contador == ultima + 1)
-            return informar(Caso::Correcta, kReparacionCorrecta);
+        if (contador == ultima + 1) {
+            if (paraElContador.isEmpty())
+                return informar(Caso::Correcta, kReparacionCorrecta);
+            r.caso = Caso::Correcta;
+            return r;
+        }
 
         // Empty when the counter moved meanwhile.
         auto corregir = [&](const QString& antes, Caso caso) -> std::optional<ResultadoReparacion> {

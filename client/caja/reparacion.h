@@ -8,7 +8,9 @@
 // completes or undoes the cashier's operations an interruption left between the two phases
 // of their commit, and puts the box's copies in finance in step with its notes: a note
 // without its copy is published, a copy without its note withdrawn, the copy of a cancelled
-// note marked cancelled (a note posted to an accounting policy is never touched). Then it
+// note marked cancelled, a copy cancelled in finance alone put back in force: the note is the
+// book of record (a note posted to an accounting policy is never touched; the cashier is told
+// which ones differ, for the accountant, and the box is not called correct). Then it
 // compares the box's note counter with its highest registered note and puts them back in
 // step, deleting the last note when it was left without its payer or its payment (only once
 // the cashier has seen it and agreed), so its number can be taken again.
@@ -42,7 +44,7 @@ NotaRegistrada leerNotaRegistrada(int caja, int nota);
 
 struct ResultadoReparacion {
     enum class Caso {
-        Correcta,             // nothing to repair
+        Correcta,             // counter and notes in step
         ConsecutivoCorregido, // the counter now holds the next free number
         NotaBorrada,          // the incomplete last note was deleted; the counter gives its number again
         NotaCompleta,         // the last note is complete: not deleted, the counter moved past it
@@ -55,6 +57,8 @@ struct ResultadoReparacion {
     QList<int> publicadas;                    // notes without their finance copy, published
     QList<int> publicacionesRetiradas;        // finance publications without a clinic note withdrawn
     QList<int> canceladasMarcadas;            // finance copies of cancelled notes marked cancelled
+    QList<int> puestasEnVigor;                // finance copies cancelled there alone put back in force
+    QList<int> paraElContador;                // posted notes whose copies differ, left to the accountant
     bool publicacionDeLaNotaRetirada = false; // the deleted note's own finance copy withdrawn
     QString mensaje;                          // what the cashier was told last
     QString detalle;                          // why it failed, for the log

@@ -17,7 +17,9 @@
 #include "platform/ui/messages.h"
 
 #include <QLabel>
+#include <QMap>
 #include <QPushButton>
+#include <QRegularExpression>
 
 using kadmo::Messages;
 using kadmo::test::TestInstallation;
@@ -53,6 +55,30 @@ void ponerContador(int n) { clinica(QStringLiteral("update datoscaja set nota_vt
 QStringList publicadas()
 {
     return filasFinanzas(QStringLiteral("select nota_vta from recibopago where num_caja = 1 order by 1"));
+}
+
+// Box 1's finance copies by note: status, publication and cancellation.
+QMap<int, QString> copias()
+{
+    QMap<int, QString> out;
+    for (const QString& f : filasFinanzas(QStringLiteral("select nota_vta, status, fecha_hora, fecha_cancel from "
+                                                         "recibopago where num_caja = 1 order by 1")))
+        out.insert(f.section(QLatin1Char('|'), 0, 0).toInt(), f.section(QLatin1Char('|'), 1));
+    return out;
+}
+
+// Box 1's notes in the clinic: status, policy and cancellation, with how many rows of their
+// payer, payment and lines the box holds.
+QStringList notasDeLaCaja()
+{
+    QStringList out = filas(QStringLiteral("select nota_vta, status, polizaid, fecha_cancel, importe_tot from "
+                                           "registrovtas where num_caja = 1 order by 1"));
+    for (const char* t : {"pagos_odontologia", "formapago", "metodopago", "detallevtas"})
+        out << QStringLiteral("%1=%2")
+                   .arg(QLatin1String(t))
+                   .arg(filas(QStringLiteral("select count(*) from %1 where num_caja = 1").arg(QLatin1String(t)))
+                            .value(0));
+    return out;
 }
 
 // Every clinic row a note of box 1 has, table by table.
@@ -98,6 +124,18 @@ struct Verificacion {
     }
 };
 
+// What the cashier was told, a box a line: "I:" information, "A:" warning.
+QStringList avisosDe(const Verificacion& v)
+{
+    QStringList out;
+    for (const Messages::Shown& s : v.vistos)
+        out << (s.kind == Messages::Kind::Information ? QStringLiteral("I:")
+                : s.kind == Messages::Kind::Warning   ? QStringLiteral("A:")
+                                                      : QStringLiteral("?:"))
+                   + s.text;
+    return out;
+}
+
 Verificacion verificar(std::initializer_list<bool> respuestas = {})
 {
     Verificacion v;
@@ -132,6 +170,12 @@ private slots:
                                 "begin if (exists (select 1 from kadmo_fallas where procedimiento = 'RETIRO_' || "
                                 "old.nota_vta)) then exception e_kadmo_falla_prueba 'Falla de prueba al retirar la "
                                 "nota ' || old.nota_vta; end"));
+        // And one that cannot be put back in force while VIGOR_<note> is set.
+        finanzas(QStringLiteral("create trigger prueba_vigor_nota for recibopago active before update position 9 as "
+                                "begin if (old.status = 'CA' and new.status is distinct from 'CA' and exists (select "
+                                "1 from kadmo_fallas where procedimiento = 'VIGOR_' || old.nota_vta)) then exception "
+                                "e_kadmo_falla_prueba 'Falla de prueba al poner en vigor la nota ' || old.nota_vta; "
+                                "end"));
         m = std::make_unique<kadmo::test::Modulos>();
         m->publicar();
         kadmo::test::iniciarCajero();
@@ -150,6 +194,11 @@ private slots:
         // Each case leaves the box in step for the next.
         ponerContador(ultima() + 1);
         finanzas(QStringLiteral("delete from recibopago where num_caja = 1 and nota_vta > ?"), {ultima()});
+        // The repair leaves these to the accountant; the next cases start without them.
+        for (int n : caja::contabilizadasCanceladasEnFinanzas(1))
+            finanzas(QStringLiteral("update recibopago set status = 'GE', fecha_cancel = null where num_caja = 1 and "
+                                    "nota_vta = ?"),
+                     {n});
     }
 
     // The counter against the highest note, with and without publications a failed
@@ -474,6 +523,212 @@ private slots:
                                    .arg(canceladaSinCopia)),
                  (QStringList{QStringLiteral("GE"), QStringLiteral("CA")}));
         QCOMPARE(verificar().textos(), QStringList{caja::kReparacionCorrecta});
+    }
+
+    // Every way the two books can disagree on a note's existence or its cancellation, made
+    // by hand on the databases of box 1, one note each: one verification tells each kind
+    // mended in its own line and leaves both books in agreement, with nothing else changed;
+    // a note posted to an accounting policy is never touched and is named for the accountant.
+    // A cancellation whose clinic side was rolled back by hand (finance "CA", the note in
+    // force) did not happen: its copy is put back in force exactly as it was published.
+    void librosEnDesacuerdo_data()
+    {
+        QTest::addColumn<QStringList>("notas");  // the break of each note, in the order of their numbers
+        QTest::addColumn<QStringList>("avisos"); // "I:"/"A:" information/warning; %1.. the notes
+        const QString correcta = QStringLiteral("I:") + caja::kReparacionCorrecta;
+        const QString alContador = QStringLiteral("A:La nota %1 está cancelada en Finanzas sin estarlo en la clínica, "
+                                                  "pero ya está contabilizada en una póliza: no se modificó. Debe "
+                                                  "revisarla el contador.");
+        QTest::newRow("sin diferencias") << QStringList{"en paso"} << QStringList{correcta};
+        QTest::newRow("nota sin copia")
+            << QStringList{"sin copia"}
+            << QStringList{QStringLiteral("I:Se publicó en Finanzas la nota %1, que no tenía su copia allí."),
+                           correcta};
+        QTest::newRow("copia sin nota")
+            << QStringList{"huérfana"}
+            << QStringList{QStringLiteral("I:Se retiró de Finanzas la nota %1, publicada sin su nota en la clínica."),
+                           correcta};
+        QTest::newRow("cancelada en la clínica, en vigor en Finanzas")
+            << QStringList{"cancelada en la clínica"}
+            << QStringList{QStringLiteral("I:Se marcó cancelada en Finanzas la nota %1, cancelada en la clínica."),
+                           correcta};
+        QTest::newRow("cancelada en Finanzas, en vigor en la clínica")
+            << QStringList{"cancelada en Finanzas"}
+            << QStringList{QStringLiteral("I:Se volvió a poner en vigor en Finanzas la nota %1, cancelada allí sin "
+                                          "cancelarse en la clínica."),
+                           correcta};
+        QTest::newRow("dos canceladas en Finanzas")
+            << QStringList{"cancelada en Finanzas", "en paso", "cancelada en Finanzas"}
+            << QStringList{QStringLiteral("I:Se volvieron a poner en vigor en Finanzas las notas %1, %3, canceladas "
+                                          "allí sin cancelarse en la clínica."),
+                           correcta};
+        QTest::newRow("contabilizada, cancelada en Finanzas")
+            << QStringList{"contabilizada cancelada en Finanzas"} << QStringList{alContador};
+        QTest::newRow("dos contabilizadas, canceladas en Finanzas")
+            << QStringList{"contabilizada cancelada en Finanzas", "contabilizada cancelada en Finanzas"}
+            << QStringList{QStringLiteral("A:Las notas %1, %2 están canceladas en Finanzas sin estarlo en la clínica, "
+                                          "pero ya están contabilizadas en una póliza: no se modificaron. Debe "
+                                          "revisarlas el contador.")};
+        // What the cancellation of a posted note leaves: its copy stays in force.
+        QTest::newRow("contabilizada, cancelada en la clínica")
+            << QStringList{"contabilizada cancelada en la clínica"} << QStringList{correcta};
+        QTest::newRow("todas a la vez")
+            << QStringList{"sin copia", "cancelada en la clínica", "cancelada en Finanzas",
+                           "contabilizada cancelada en Finanzas", "huérfana"}
+            << QStringList{QStringLiteral("I:Se publicó en Finanzas la nota %1, que no tenía su copia allí."),
+                           QStringLiteral("I:Se retiró de Finanzas la nota %5, publicada sin su nota en la clínica."),
+                           QStringLiteral("I:Se marcó cancelada en Finanzas la nota %2, cancelada en la clínica."),
+                           QStringLiteral("I:Se volvió a poner en vigor en Finanzas la nota %3, cancelada allí sin "
+                                          "cancelarse en la clínica."),
+                           alContador.arg(QStringLiteral("%4"))};
+    }
+
+    void librosEnDesacuerdo()
+    {
+        QFETCH(QStringList, notas);
+        QFETCH(QStringList, avisos);
+        auto es = [](const QString& rotura, const char* tipo) { return rotura == QString::fromUtf8(tipo); };
+        // A copy without its note takes a number above the box's notes; the others are
+        // registered notes.
+        QList<int> numeros;
+        for (const QString& rotura : notas)
+            numeros << (es(rotura, "huérfana") ? 0 : registrar());
+        for (int i = 0, arriba = ultima(); i < numeros.size(); ++i)
+            if (numeros[i] == 0)
+                numeros[i] = ++arriba;
+        const QMap<int, QString> enPaso = copias();
+
+        QList<int> porRevisar;
+        for (int i = 0; i < notas.size(); ++i) {
+            const int n = numeros[i];
+            const QString& rotura = notas[i];
+            if (es(rotura, "sin copia"))
+                finanzas(QStringLiteral("delete from recibopago where num_caja = 1 and nota_vta = ?"), {n});
+            if (es(rotura, "huérfana"))
+                finanzas(QStringLiteral("insert into recibopago (num_caja, nota_vta, fecha_hora) values (1, ?, "
+                                        "current_timestamp)"),
+                         {n});
+            if (rotura.startsWith(QStringLiteral("contabilizada")))
+                clinica(QStringLiteral("update registrovtas set polizaid = 7 where num_caja = 1 and nota_vta = ?"),
+                        {n});
+            if (rotura.endsWith(QStringLiteral("cancelada en la clínica")))
+                clinica(QStringLiteral("update registrovtas set status = 'CA', fecha_cancel = current_timestamp "
+                                       "where num_caja = 1 and nota_vta = ?"),
+                        {n});
+            // What CANCELARPAGO writes, committed alone.
+            if (rotura.endsWith(QStringLiteral("cancelada en Finanzas")))
+                finanzas(QStringLiteral("update recibopago set status = 'CA', fecha_cancel = current_timestamp where "
+                                        "num_caja = 1 and nota_vta = ?"),
+                         {n});
+            if (es(rotura, "contabilizada cancelada en Finanzas"))
+                porRevisar << n;
+        }
+        const QMap<int, QString> rotas = copias();
+        const QStringList notasRotas = notasDeLaCaja();
+        const int consecutivo = contador();
+        for (QString& a : avisos)
+            for (int i = numeros.size(); i >= 1; --i)
+                a.replace(QStringLiteral("%%1").arg(i), QStringLiteral("1-%1").arg(numeros[i - 1]));
+
+        const Verificacion v = verificar();
+        QCOMPARE(avisosDe(v), avisos);
+        QCOMPARE(int(v.resultado.caso), int(Caso::Correcta));
+
+        // Both books agree now, but for what is left to the accountant.
+        QCOMPARE(caja::notasSinPublicar(1), QList<int>{});
+        QCOMPARE(caja::publicacionesHuerfanas(1), QList<int>{});
+        QCOMPARE(caja::publicacionesDeCanceladas(1), QList<int>{});
+        QCOMPARE(caja::publicacionesCanceladasEnVigor(1), QList<int>{});
+        QCOMPARE(caja::contabilizadasCanceladasEnFinanzas(1), porRevisar);
+        QCOMPARE(v.resultado.paraElContador, porRevisar);
+
+        // The clinic is the book of record: nothing of it changed. Each copy is what its note
+        // says; every other copy is as it was.
+        QCOMPARE(notasDeLaCaja(), notasRotas);
+        QCOMPARE(contador(), consecutivo);
+        QMap<int, QString> esperadas = rotas;
+        QList<int> enVigor, publicadas, retiradas, marcadas;
+        for (int i = 0; i < notas.size(); ++i) {
+            const int n = numeros[i];
+            const QString& rotura = notas[i];
+            if (es(rotura, "huérfana")) {
+                esperadas.remove(n);
+                retiradas << n;
+            } else if (es(rotura, "cancelada en Finanzas")) {
+                esperadas[n] = enPaso.value(n);
+                enVigor << n;
+            } else if (es(rotura, "sin copia")) {
+                esperadas.remove(n);
+                const QString copia = copias().value(n);
+                QVERIFY2(QRegularExpression(QStringLiteral("^GE\\|[^<][^|]*\\|<null>$")).match(copia).hasMatch(),
+                         qPrintable(copia));
+                publicadas << n;
+            } else if (es(rotura, "cancelada en la clínica")) {
+                esperadas.remove(n);
+                const QString copia = copias().value(n);
+                const QString fechaHora = enPaso.value(n).section(QLatin1Char('|'), 1, 1);
+                QVERIFY2(
+                    QRegularExpression(QStringLiteral("^CA\\|%1\\|[^<]").arg(QRegularExpression::escape(fechaHora)))
+                        .match(copia)
+                        .hasMatch(),
+                    qPrintable(copia));
+                marcadas << n;
+            }
+        }
+        QMap<int, QString> despues = copias();
+        for (int n : publicadas + marcadas)
+            despues.remove(n);
+        QCOMPARE(despues, esperadas);
+        QCOMPARE(v.resultado.publicadas, publicadas);
+        QCOMPARE(v.resultado.publicacionesRetiradas, retiradas);
+        QCOMPARE(v.resultado.canceladasMarcadas, marcadas);
+        QCOMPARE(v.resultado.puestasEnVigor, enVigor);
+
+        // Nothing is left to mend: the next verification changes nothing and says the same of
+        // what the accountant has to see.
+        const QMap<int, QString> reparadas = copias();
+        const Verificacion otra = verificar();
+        QCOMPARE(avisosDe(otra), porRevisar.isEmpty() ? QStringList{QStringLiteral("I:") + caja::kReparacionCorrecta}
+                                                      : QStringList{avisos.last()});
+        QCOMPARE(copias(), reparadas);
+        QCOMPARE(notasDeLaCaja(), notasRotas);
+    }
+
+    // The copies are put in step in one transaction: a copy that cannot be put back in force
+    // leaves the one without its note unpublished too, the cashier is told nothing was
+    // corrected, and the next verification mends both.
+    void vigenciaFallida()
+    {
+        const int sinCopia = registrar();
+        const int cancelada = registrar();
+        finanzas(QStringLiteral("delete from recibopago where num_caja = 1 and nota_vta = ?"), {sinCopia});
+        finanzas(QStringLiteral("update recibopago set status = 'CA', fecha_cancel = current_timestamp where num_caja "
+                                "= 1 and nota_vta = ?"),
+                 {cancelada});
+        const QMap<int, QString> rotas = copias();
+        finanzas(QStringLiteral("insert into kadmo_fallas (procedimiento) values (?)"),
+                 {QStringLiteral("VIGOR_%1").arg(cancelada)});
+
+        const Verificacion v = verificar();
+        QCOMPARE(int(v.resultado.caso), int(Caso::Fallida));
+        QCOMPARE(avisosDe(v), QStringList{QStringLiteral("A:No se pudieron poner de acuerdo las notas de la caja 1 con "
+                                                         "sus copias en Finanzas; no se corrigió nada. Vuelva a "
+                                                         "intentar.")});
+        QVERIFY(v.vistos.first().details.contains(QStringLiteral("Falla de prueba")));
+        QVERIFY(v.resultado.puestasEnVigor.isEmpty());
+        QCOMPARE(copias(), rotas);
+
+        finanzas(QStringLiteral("delete from kadmo_fallas"));
+        const Verificacion otra = verificar();
+        QCOMPARE(otra.textos(),
+                 (QStringList{
+                     QStringLiteral("Se publicó en Finanzas la nota 1-%1, que no tenía su copia allí.").arg(sinCopia),
+                     QStringLiteral("Se volvió a poner en vigor en Finanzas la nota 1-%1, cancelada allí sin "
+                                    "cancelarse en la clínica.")
+                         .arg(cancelada),
+                     caja::kReparacionCorrecta}));
+        QVERIFY(caja::notasSinPublicar(1).isEmpty());
+        QVERIFY(caja::publicacionesCanceladasEnVigor(1).isEmpty());
     }
 
     // Start-up makes the dialog in its place and the menu command shows it.

@@ -344,6 +344,7 @@ private slots:
         QCOMPARE(caja::publicacionesHuerfanas(1), QList<int>{});
         QCOMPARE(caja::notasSinPublicar(1), QList<int>{});
         QCOMPARE(caja::publicacionesDeCanceladas(1), QList<int>{});
+        QCOMPARE(caja::publicacionesCanceladasEnVigor(1), QList<int>{});
     }
 };
 
