@@ -134,7 +134,8 @@ DesenlaceOperacion enUnaTransaccion(const QList<kadmo::Connection*>& conexiones,
 QStringList resolverOperacionesInterrumpidas(const QList<kadmo::Connection*>& conexiones, int esperaMs)
 {
     // Counted by operation: the sides of one transaction are resolved together.
-    QSet<int> completadas, deshechas, pendientes;
+    QSet<int> completadas, deshechas, enEspera;
+    QList<kadmo::LimboResolution> sinResolver;
     for (const kadmo::LimboResolution& r : kadmo::resolveLimbo(conexiones, esperaMs)) {
         switch (r.action) {
         case kadmo::LimboResolution::Action::Committed:
@@ -144,7 +145,10 @@ QStringList resolverOperacionesInterrumpidas(const QList<kadmo::Connection*>& co
             deshechas << r.decision;
             break;
         case kadmo::LimboResolution::Action::Left:
-            pendientes << r.decision;
+            if (r.heldByALiveWorkstation)
+                enEspera << r.decision;
+            else
+                sinResolver << r;
             break;
         }
     }
@@ -163,10 +167,20 @@ QStringList resolverOperacionesInterrumpidas(const QList<kadmo::Connection*>& co
         lineas << QStringLiteral("Se deshicieron %1 operaciones de caja que se interrumpieron antes de confirmarse: "
                                  "no quedó nada de ellas en Clínica ni en Finanzas.")
                       .arg(deshechas.size());
-    if (!pendientes.isEmpty())
-        lineas << QStringLiteral("Quedan operaciones de caja interrumpidas que aún no se pueden resolver (otra "
-                                 "estación las atiende o no se alcanza su base de datos); vuelva a verificar en "
-                                 "unos minutos.");
+    if (!enEspera.isEmpty())
+        lineas << QStringLiteral("Quedan operaciones de caja interrumpidas que aún no se pueden resolver: otra "
+                                 "estación las está confirmando. Vuelva a verificar en unos minutos.");
+    // What no rule decides safely is named, with what the administrator does about it.
+    for (const kadmo::LimboResolution& r : std::as_const(sinResolver))
+        lineas << QStringLiteral("La transacción %1 de la base de datos %2 quedó a medio confirmar y el programa no "
+                                 "puede decidir sola cómo terminarla: %3. Mientras tanto sus notas no se pueden "
+                                 "leer ni cobrar. El administrador debe resolverla con gfix (vea «Transacciones en "
+                                 "limbo» en el manual): «gfix -list %2» la muestra; se confirma con «gfix -commit %1 "
+                                 "%2» si la otra base de datos ya tiene la operación, o se deshace con «gfix "
+                                 "-rollback %1 %2», respondiendo «r» cuando pregunte. Después ejecute Recibos "
+                                 "Incompletos.")
+                      .arg(r.transaction)
+                      .arg(r.location.isEmpty() ? r.database : r.location, r.why);
     return lineas;
 }
 

@@ -629,6 +629,7 @@ Pass resolveLimboOnce(const QList<Connection*>& firebird, int listBoundMs)
         for (qint64 id : candidates) {
             LimboResolution r;
             r.database = c->name();
+            r.location = c->database().databaseName();
             r.transaction = id;
             r.decision = ++decision;
             // What is taken over here and not finished goes back to the engine, in limbo,
@@ -720,10 +721,10 @@ Pass resolveLimboOnce(const QList<Connection*>& firebird, int listBoundMs)
                 case Verdict::Unknown:
                     undecided = true;
                     r.why = QStringLiteral("la base de datos %1 no dice cómo terminó su otra parte, la transacción "
-                                           "%2: %3")
-                                .arg(at->name())
-                                .arg(side.transaction)
-                                .arg(otherWhy);
+                                           "%2")
+                                .arg(at->database().databaseName())
+                                .arg(side.transaction);
+                    qWarning().noquote() << "Transacción" << side.transaction << "de" << at->name() << ":" << otherWhy;
                     break;
                 }
                 others.push_back(o);
@@ -752,7 +753,8 @@ Pass resolveLimboOnce(const QList<Connection*>& firebird, int listBoundMs)
             QString finishWhy;
             if (!finish(own, commit, &finishWhy)) {
                 r.action = LimboResolution::Action::Left;
-                r.why = finishWhy;
+                r.why = QStringLiteral("la base de datos no la dejó terminar");
+                qWarning().noquote() << "Transacción" << id << "de" << c->name() << ":" << finishWhy;
             } else {
                 r.action = commit ? LimboResolution::Action::Committed : LimboResolution::Action::RolledBack;
             }
@@ -765,10 +767,13 @@ Pass resolveLimboOnce(const QList<Connection*>& firebird, int listBoundMs)
                 other.database = o.connection->name();
                 other.transaction = o.transaction;
                 QString otherWhy;
-                if (finish(o.handle, commit, &otherWhy))
+                other.location = o.connection->database().databaseName();
+                if (finish(o.handle, commit, &otherWhy)) {
                     other.action = commit ? LimboResolution::Action::Committed : LimboResolution::Action::RolledBack;
-                else
-                    other.why = otherWhy;
+                } else {
+                    other.why = QStringLiteral("la base de datos no la dejó terminar");
+                    qWarning().noquote() << "Transacción" << o.transaction << "de" << other.database << ":" << otherWhy;
+                }
                 done << other;
             }
         }

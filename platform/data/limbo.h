@@ -22,9 +22,10 @@ class Connection;
 struct LimboResolution {
     enum class Action { Committed, RolledBack, Left };
     QString database; // the connection's name
+    QString location; // the database as the connection reaches it (a path, or host:path)
     qint64 transaction = 0;
     Action action = Action::Left;
-    QString why;      // for the log, when it was left
+    QString why;      // when it was left: why, in the administrator's words
     int decision = 0; // the sides of one transaction resolved together share it
     // Left because another of its sides is still held by a live workstation (between the
     // phases of its commit): a moment later it can be decided.

@@ -32,9 +32,12 @@
 #include "platform/data/limbo.h"
 #include "platform/ui/messages.h"
 
+#include <QElapsedTimer>
 #include <QMap>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <memory>
 
@@ -78,6 +81,7 @@ class TestLimboEscrituras : public QObject {
     int m_enVigor = 0; // a note in force, the next one a cancellation is tried on
     int m_puntos = 0;
     int m_matados = 0;
+    int m_duracionMs = 0; // the longest uninterrupted operation, from its go to its end
 
     int contador()
     {
@@ -104,17 +108,27 @@ class TestLimboEscrituras : public QObject {
         return c;
     }
 
-    // Runs a child that waits for its go (--esperar) until it ends or is killed; empty when
-    // it did, else what went wrong.
-    QString correr(ChildProcess& c)
+    // Runs a child that waits for its go (--esperar) until it ends or is killed, by its own
+    // write or, with `matarTrasMs`, that long after its go; empty when it did, else what went
+    // wrong.
+    QString correr(ChildProcess& c, int matarTrasMs = -1)
     {
         if (!c.start())
             return QStringLiteral("the child did not start");
         if (c.waitForLine(QStringLiteral("LISTO"), 60000).isEmpty())
             return QStringLiteral("the child never got ready: ") + c.lines().join('|') + c.errors();
+        QElapsedTimer reloj;
+        reloj.start();
         c.send("\n");
+        if (matarTrasMs >= 0) {
+            while (c.running() && reloj.elapsed() < matarTrasMs)
+                QThread::usleep(200);
+            if (c.running())
+                c.killHard();
+        }
         if (!c.waitForExit(90000))
             return QStringLiteral("the child did not end: ") + c.lines().join('|');
+        m_duracionMs = std::max(m_duracionMs, int(reloj.elapsed()));
         return {};
     }
 
@@ -247,6 +261,7 @@ private slots:
         QVERIFY(m_registro.total.value(QStringLiteral("finanzas")) > 0);
         QVERIFY(m_cancelacion.total.value(QStringLiteral("clinica")) > 0);
         QVERIFY(m_cancelacion.total.value(QStringLiteral("finanzas")) > 0);
+        qInfo() << "longest uninterrupted operation" << m_duracionMs << "ms";
         QString por;
         m_enVigor = siguienteEstacion(&por);
         QVERIFY2(m_enVigor > 0, qPrintable(por));
@@ -261,18 +276,18 @@ private slots:
         m_inst.reset();
     }
 
-    void registroMatadoEnCadaEscritura_data() { filas(m_registro); }
-    void registroMatadoEnCadaEscritura()
+private:
+    // A registration stopped by `matar` (a write) or `matarTrasMs` after its go, then the next
+    // workstation and the books.
+    void registroInterrumpido(const QString& matar, int matarTrasMs = -1)
     {
-        QFETCH(QString, base);
-        QFETCH(int, k);
         ++m_puntos;
         const int n = contador();
         // Twice the lines: its note is told from the next workstation's by its amount.
         auto c = hijo({QStringLiteral("registrar"), QStringLiteral("1"), QStringLiteral("--esperar"),
                        QStringLiteral("--cantidad"), QStringLiteral("2")},
-                      QStringLiteral("%1:%2").arg(base).arg(k));
-        const QString fallo = correr(*c);
+                      matar);
+        const QString fallo = correr(*c, matarTrasMs);
         QVERIFY2(fallo.isEmpty(), qPrintable(fallo));
         const bool muerto = c->killedBySignal();
         if (muerto)
@@ -292,17 +307,15 @@ private slots:
         librosEnPaso();
     }
 
-    void cancelacionMatadaEnCadaEscritura_data() { filas(m_cancelacion); }
-    void cancelacionMatadaEnCadaEscritura()
+    // The same of a cancellation of the note in force.
+    void cancelacionInterrumpida(const QString& matar, int matarTrasMs = -1)
     {
-        QFETCH(QString, base);
-        QFETCH(int, k);
         ++m_puntos;
         const int nota = m_enVigor;
         auto c = hijo(
             {QStringLiteral("cancelar"), QString::number(nota), QStringLiteral("1"), QStringLiteral("--esperar")},
-            QStringLiteral("%1:%2").arg(base).arg(k));
-        const QString fallo = correr(*c);
+            matar);
+        const QString fallo = correr(*c, matarTrasMs);
         QVERIFY2(fallo.isEmpty(), qPrintable(fallo));
         const bool muerto = c->killedBySignal();
         if (muerto)
@@ -320,6 +333,58 @@ private slots:
         QCOMPARE(kadmo::test::huellaDeNota(*m_clinica, 1, nota),
                  kadmo::test::huellaDeNotaEntera(QStringLiteral("700")));
         librosEnPaso();
+    }
+
+private slots:
+    void registroMatadoEnCadaEscritura_data() { filas(m_registro); }
+    void registroMatadoEnCadaEscritura()
+    {
+        QFETCH(QString, base);
+        QFETCH(int, k);
+        registroInterrumpido(QStringLiteral("%1:%2").arg(base).arg(k));
+    }
+
+    void cancelacionMatadaEnCadaEscritura_data() { filas(m_cancelacion); }
+    void cancelacionMatadaEnCadaEscritura()
+    {
+        QFETCH(QString, base);
+        QFETCH(int, k);
+        cancelacionInterrumpida(QStringLiteral("%1:%2").arg(base).arg(k));
+    }
+
+    // Workstations killed at random moments of their registrations and cancellations, one
+    // after the other, as a free-running campaign would (KADMO_CAMPANA kills; 10 by default,
+    // KADMO_SEMILLA repeats a campaign).
+    void muertesAlAzar_data()
+    {
+        QTest::addColumn<int>("vez");
+        QTest::addColumn<bool>("cancelar");
+        QTest::addColumn<int>("trasMs");
+        const int cuantas
+            = qEnvironmentVariableIsSet("KADMO_CAMPANA") ? qEnvironmentVariableIntValue("KADMO_CAMPANA") : 10;
+        const quint32 semilla = qEnvironmentVariableIsSet("KADMO_SEMILLA")
+                                    ? quint32(qEnvironmentVariableIntValue("KADMO_SEMILLA"))
+                                    : QRandomGenerator::global()->generate();
+        qInfo() << "campaign seed" << semilla;
+        QRandomGenerator azar(semilla);
+        // Up to a little past the longest uninterrupted run, so some end before the kill.
+        const int hasta = std::max(50, m_duracionMs + m_duracionMs / 4);
+        for (int i = 1; i <= cuantas; ++i) {
+            const bool cancelar = azar.bounded(2) == 1;
+            const int tras = int(azar.bounded(hasta));
+            QTest::newRow(
+                qPrintable(QStringLiteral("%1 %2 %3ms").arg(i).arg(cancelar ? "cancelar" : "registrar").arg(tras)))
+                << i << cancelar << tras;
+        }
+    }
+    void muertesAlAzar()
+    {
+        QFETCH(bool, cancelar);
+        QFETCH(int, trasMs);
+        if (cancelar)
+            cancelacionInterrumpida(QString(), trasMs);
+        else
+            registroInterrumpido(QString(), trasMs);
     }
 };
 

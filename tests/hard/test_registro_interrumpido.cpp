@@ -287,6 +287,43 @@ private slots:
         QVERIFY(kadmo::transactionsInLimbo(*m_finanzas).isEmpty());
     }
 
+    // A side whose other database this workstation cannot reach (its file was moved, its
+    // server is down) is not decided on a guess: the cashier is told which transaction of
+    // which database waits and what the administrator does; once both are reachable it is
+    // resolved.
+    void anUndecidableSideIsNamed()
+    {
+        const int n = contador();
+        auto c = hijo(QStringLiteral("--pausa-entre-fases"));
+        const QString fallo = m_bases->matarEn(*c, Paso{QStringLiteral("fases"), QStringLiteral("ENTRE_FASES"), 1},
+                                               QStringLiteral("PASO entre fases"));
+        QVERIFY2(fallo.isEmpty(), qPrintable(fallo));
+        const QList<qint64> enLimbo = kadmo::transactionsInLimbo(*m_clinica);
+        QCOMPARE(enLimbo.size(), 1);
+        const QStringList dicho = caja::resolverOperacionesInterrumpidas({m_clinica});
+        QCOMPARE(dicho.size(), 1);
+        QVERIFY2(dicho.first().startsWith(QStringLiteral("La transacción %1 de la base de datos %2 quedó a medio "
+                                                         "confirmar")
+                                              .arg(enLimbo.first())
+                                              .arg(m_clinica->database().databaseName())),
+                 qPrintable(dicho.first()));
+        for (const QString& parte : {QStringLiteral("BD_FINANZAS.GDB, no está en ninguna de las bases de datos"),
+                                     QStringLiteral("«gfix -commit %1 ").arg(enLimbo.first()),
+                                     QStringLiteral("«gfix -rollback %1 ").arg(enLimbo.first()),
+                                     QStringLiteral("respondiendo «r»"), QStringLiteral("Recibos Incompletos")})
+            QVERIFY2(dicho.first().contains(parte, Qt::CaseInsensitive), qPrintable(parte + " | " + dicho.first()));
+        QCOMPARE(kadmo::transactionsInLimbo(*m_clinica), enLimbo);
+        // Both reachable: undone, as nothing had committed.
+        const QStringList despues = caja::resolverOperacionesInterrumpidas({m_finanzas, m_clinica});
+        QVERIFY2(despues.size() == 1 && despues.first().startsWith(QStringLiteral("Se deshizo")),
+                 qPrintable(despues.join('|')));
+        QVERIFY(kadmo::transactionsInLimbo(*m_clinica).isEmpty());
+        QVERIFY(kadmo::transactionsInLimbo(*m_finanzas).isEmpty());
+        QCOMPARE(huella(n), huellaVacia());
+        QCOMPARE(contador(), n);
+        limpiarPasos();
+    }
+
     // After all the kills the box registers on: the next note takes the counter's number.
     void theBoxRegistersAfterwards()
     {
