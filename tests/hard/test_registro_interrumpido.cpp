@@ -11,6 +11,7 @@
 // killed by its process id.
 #include "childprocess.h"
 #include "datamodulesfixture.h"
+#include "huellanota.h"
 #include "notaservicio.h"
 #include "pasosdeprueba.h"
 #include "queryrows.h"
@@ -56,38 +57,15 @@ class TestRegistroInterrumpido : public QObject {
 
     kadmo::Connection& de(const QString& base) { return m_bases->de(base); }
 
-    QString valor(kadmo::Connection& c, const QString& sql)
-    {
-        const QStringList r = kadmo::test::queryRows(c.database(), sql);
-        return r.isEmpty() ? QString() : r.first();
-    }
+    QString valor(kadmo::Connection& c, const QString& sql) { return kadmo::test::primerValor(c, sql); }
     int contador()
     {
         return valor(*m_clinica, QStringLiteral("select nota_vta from datoscaja where num_caja = 1")).toInt();
     }
 
-    // What the clinic and finance databases hold of note n, and the counter.
-    QStringList huella(int n)
-    {
-        QStringList out;
-        const QString k = QStringLiteral(" where num_caja = 1 and nota_vta = %1").arg(n);
-        for (const QString& t : kadmo::test::tablasDeLaNota()) {
-            const QString tabla = t.section(QLatin1Char('='), 0, 0);
-            out << tabla + QLatin1Char('=') + valor(*m_clinica, QStringLiteral("select count(*) from ") + tabla + k);
-        }
-        out << QStringLiteral("importe=")
-                   + valor(*m_clinica,
-                           QStringLiteral("select cast(sum(precio * cant) as numeric(9,2)) from detallevtas") + k);
-        return out;
-    }
-    QStringList huellaVacia()
-    {
-        QStringList out;
-        for (const QString& t : kadmo::test::tablasDeLaNota())
-            out << t.section(QLatin1Char('='), 0, 0) + QStringLiteral("=0");
-        out << QStringLiteral("importe=<null>");
-        return out;
-    }
+    // What the clinic database holds of note n.
+    QStringList huella(int n) { return kadmo::test::huellaDeNota(*m_clinica, 1, n); }
+    QStringList huellaVacia() { return kadmo::test::huellaDeNotaAusente(); }
 
     void limpiarPasos() { m_bases->limpiar(); }
 
@@ -126,9 +104,7 @@ private slots:
         QVERIFY(c->waitForExit(10000));
         QCOMPARE(contador(), n + 1);
         m_huellaCompleta = huella(n);
-        QStringList esperado = kadmo::test::tablasDeLaNota();
-        esperado << QStringLiteral("importe=700");
-        QCOMPARE(m_huellaCompleta, esperado);
+        QCOMPARE(m_huellaCompleta, kadmo::test::huellaDeNotaEntera(QStringLiteral("700")));
         QCOMPARE(valor(*m_finanzas,
                        QStringLiteral("select count(*) from recibopago where num_caja = 1 and nota_vta = %1").arg(n)),
                  QStringLiteral("1"));
