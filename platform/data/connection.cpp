@@ -260,6 +260,20 @@ void Connection::reconnect()
     open();
 }
 
+bool Connection::answers()
+{
+    if (m_kind != DriverKind::Firebird || !connected())
+        return true;
+    isc_db_handle db = attachmentHandle();
+    if (!db)
+        return true;
+    ISC_STATUS_ARRAY status;
+    // A ping only fails when the attachment no longer reaches its server (restarted, or the
+    // network dropped it): a statement would fail there the same way.
+    fb_ping(status, &db);
+    return !(status[0] == 1 && status[1] != 0);
+}
+
 void Connection::endAttachment(qint64 id)
 {
     if (m_kind != DriverKind::Firebird || id <= 0)

@@ -63,6 +63,10 @@ public:
     // work windows go on after a server restart; inside one it never is (its work is gone
     // and must fail). Throws DbError when it cannot be opened again.
     void reconnect();
+    // Whether the server still answers on this Firebird attachment: one round trip, no
+    // transaction. An attachment that does not is of no further use. True when the connection
+    // is not open, and on other engines.
+    bool answers();
 
     // The Qt handle; opens the connection first.
     QSqlDatabase database();

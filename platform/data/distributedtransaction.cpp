@@ -72,20 +72,14 @@ void DistributedTransaction::start()
         throw DbError(QStringLiteral("La transacción ya está abierta."));
     if (m_connections.isEmpty())
         throw DbError(QStringLiteral("Una transacción necesita al menos una base de datos."));
-    m_uncertain = false;
-    m_ids.clear();
-    std::vector<isc_db_handle> databases;
     for (Connection* c : m_connections) {
         if (c->kind() != DriverKind::Firebird)
             throw DbError(QStringLiteral("La conexión %1 no es de Firebird.").arg(c->name()));
         if (c->inTransaction())
             throw DbError(QStringLiteral("Ya hay una transacción abierta en %1.").arg(c->name()));
-        c->ensureOpen();
-        const unsigned handle = c->attachmentHandle();
-        if (!handle)
-            throw DbError(QStringLiteral("No se pudo obtener la conexión de %1.").arg(c->name()));
-        databases.push_back(handle);
     }
+    m_uncertain = false;
+    m_ids.clear();
     const int timeout = std::max(1, m_lockTimeout);
     const char tpb[] = {isc_tpb_version3,
                         isc_tpb_write,
@@ -98,19 +92,30 @@ void DistributedTransaction::start()
                         char((timeout >> 8) & 0xFF),
                         char((timeout >> 16) & 0xFF),
                         char((timeout >> 24) & 0xFF)};
-    std::vector<TransactionElement> elements;
-    for (isc_db_handle& db : databases)
-        elements.push_back({&db, long(sizeof tpb), tpb});
     ISC_STATUS_ARRAY status;
     isc_tr_handle tr = 0;
-    isc_start_multiple(status, &tr, short(elements.size()), elements.data());
-    if (failed(status)) {
+    for (int attempt = 1;; ++attempt) {
+        std::vector<isc_db_handle> databases;
+        for (Connection* c : m_connections) {
+            c->ensureOpen();
+            const unsigned handle = c->attachmentHandle();
+            if (!handle)
+                throw DbError(QStringLiteral("No se pudo obtener la conexión de %1.").arg(c->name()));
+            databases.push_back(handle);
+        }
+        std::vector<TransactionElement> elements;
+        for (isc_db_handle& db : databases)
+            elements.push_back({&db, long(sizeof tpb), tpb});
+        tr = 0;
+        isc_start_multiple(status, &tr, short(elements.size()), elements.data());
+        if (!failed(status))
+            break;
         const DbError e = errorOf(QStringLiteral("No se pudo iniciar la transacción"), status);
-        // An attachment the server dropped is found here first: the next try opens it again.
-        for (Connection* c : m_connections)
-            if (Connection::lostAttachment(e.message()))
-                c->dropAttachment();
-        throw e;
+        // An attachment the server dropped since the last transaction (it restarted) is found
+        // here, at the first use of it since: nothing is written yet, so the transaction starts
+        // once more on attachments opened again, and the caller's work goes on at its first try.
+        if (!afterFailedStart() || attempt > 1)
+            throw e;
     }
     m_handle = tr;
 
@@ -125,6 +130,24 @@ void DistributedTransaction::start()
         }
     }
     join();
+}
+
+bool DistributedTransaction::afterFailedStart()
+{
+    // The client library begins the transaction on one database after another and stops at
+    // the first it cannot reach, without ending what it began on the ones before: that side
+    // stays open on its live attachment, which the engine then refuses to detach, for as long
+    // as the program runs. Only ending the attachment ends it.
+    QList<Connection*> lost;
+    for (Connection* c : m_connections) {
+        if (c->answers())
+            c->dropAttachment();
+        else
+            lost << c;
+    }
+    for (Connection* c : lost)
+        c->reconnect();
+    return !lost.isEmpty();
 }
 
 void DistributedTransaction::join()

@@ -39,7 +39,9 @@ public:
     DistributedTransaction(const DistributedTransaction&) = delete;
     DistributedTransaction& operator=(const DistributedTransaction&) = delete;
 
-    // Opens the connections and starts the transaction on all of them. Throws DbError.
+    // Opens the connections and starts the transaction on all of them; an attachment found
+    // lost then (the server restarted since it was used) is opened again and the start tried
+    // once more, nothing being written yet. Throws DbError.
     void start();
     bool active() const { return m_handle != 0; }
     QList<Connection*> connections() const { return m_connections; }
@@ -80,6 +82,9 @@ public:
     static void setBeforePrepare(std::function<void(const DistributedTransaction&)> hook);
 
 private:
+    // After isc_start_multiple failed: ends the attachments that still answer and opens again
+    // the ones that do not; true when there was one that did not.
+    bool afterFailedStart();
     void join();
     void leave();
     void fail(const QString& what, const void* status);
