@@ -31,6 +31,9 @@ const QString kCancelacionCorrecta
     = QStringLiteral("La cancelación se ha registrado correctamente, presione cualquier tecla para continuar.");
 const QString kCancelacionFallida
     = QStringLiteral("Ocurrió un error al tratar de registrar la información. Reinicie el sistema.");
+const QString kCancelacionDiscoLleno
+    = QStringLiteral("No se canceló la nota %1: el disco de la base de datos está lleno. Avise al administrador para "
+                     "que libere espacio; no se guardó nada de la cancelación y la nota sigue vigente.");
 const QString kNotaYaCancelada
     = QStringLiteral("Esta nota ya se encuentra cancelada, presione cualquier tecla para continuar.");
 
@@ -409,8 +412,10 @@ ResultadoCancelacion CancelacionNota::Cancelar()
         }
     } catch (const Rechazo& x) {
         rechazo = x;
+    } catch (const kadmo::DbError& e) {
+        d = {DesenlaceOperacion::Estado::Fallida, e.message(), e};
     } catch (const std::exception& e) {
-        d = {DesenlaceOperacion::Estado::Fallida, QString::fromUtf8(e.what())};
+        d = {DesenlaceOperacion::Estado::Fallida, QString::fromUtf8(e.what()), std::nullopt};
     }
 
     r.abonosDelAnticipo = m_abonosDelAnticipo;
@@ -435,7 +440,9 @@ ResultadoCancelacion CancelacionNota::Cancelar()
         r.estado = ResultadoCancelacion::Estado::Fallida;
         r.detalle = d.causa;
         qWarning().noquote() << "Cancelación de la nota" << ReciboPago << ":" << d.causa;
-        r.mensaje = kCancelacionFallida + QStringLiteral("\nLa nota %1 sigue vigente.").arg(ReciboPago);
+        r.discoLleno = d.discoLleno();
+        r.mensaje = r.discoLleno ? kCancelacionDiscoLleno.arg(ReciboPago)
+                                 : kCancelacionFallida + QStringLiteral("\nLa nota %1 sigue vigente.").arg(ReciboPago);
         Messages::failure(r.mensaje, d.causa, kCaption, Messages::Kind::Warning);
         return r;
     case DesenlaceOperacion::Estado::Incierta:
@@ -492,7 +499,7 @@ DesenlaceOperacion CancelacionNota::porConexion(const QList<kadmo::Connection*>&
         }
         if (!pasos()) {
             deshacer();
-            return {DesenlaceOperacion::Estado::Deshecha, {}};
+            return {DesenlaceOperacion::Estado::Deshecha, {}, std::nullopt};
         }
         m_clinica->commit();
         abiertas.removeAll(m_clinica);
@@ -504,7 +511,7 @@ DesenlaceOperacion CancelacionNota::porConexion(const QList<kadmo::Connection*>&
             }
         }
         abiertas.clear();
-        return {DesenlaceOperacion::Estado::Confirmada, {}};
+        return {DesenlaceOperacion::Estado::Confirmada, {}, std::nullopt};
     } catch (...) {
         deshacer();
         throw;

@@ -63,12 +63,14 @@ struct ResultadoCancelacion {
     QString detalle;               // why it failed, for the log
     QStringList abonosDelAnticipo; // the receipts of the payments that hold an advance back
     QStringList sinDevolver;       // the payments on account that found no advance to go back to
+    bool discoLleno = false;       // failed because the database's disk is full
     bool cancelada() const { return estado == Estado::Cancelada; }
 };
 
 // The messages of the cancellation.
 extern const QString kCancelacionCorrecta;
 extern const QString kCancelacionFallida;
+extern const QString kCancelacionDiscoLleno; // with the receipt's "%1"
 extern const QString kNotaYaCancelada;
 
 // The cancellation of one note. Each step reads and writes on the clinic connection of the

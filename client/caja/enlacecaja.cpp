@@ -326,6 +326,15 @@ ResultadoRegistro registrarPago(TFRM401& w)
     const AccionesRegistro acciones
         = accionesConRecibo([&w](const NotaPago& n) { return reciboDeLaNota(w, n); }, nullptr);
     r = registrarNota(nota, acciones);
+    if (r.discoLleno) {
+        // Nothing of the note was kept and nothing is wrong with it: the cashier registers it
+        // again, as typed, once the administrator has freed space.
+        w.Ban_FP = false;
+        w.habilitarRegistrar();
+        if (w.BitBtn1->isEnabled())
+            w.BitBtn1->setFocus();
+        return r;
+    }
     reiniciarVentana(w);
     return r;
 }

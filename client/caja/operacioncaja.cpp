@@ -52,7 +52,8 @@ DesenlaceOperacion desenlace(const QList<kadmo::Connection*>& conexiones, kadmo:
             const bool hay = operacionConfirmada(clinica, id);
             qWarning().noquote() << "La confirmación de la operación" << id << "perdió su respuesta;"
                                  << (hay ? "quedó confirmada" : "no quedó confirmada");
-            return {hay ? DesenlaceOperacion::Estado::Confirmada : DesenlaceOperacion::Estado::Fallida, causa};
+            return {hay ? DesenlaceOperacion::Estado::Confirmada : DesenlaceOperacion::Estado::Fallida, causa,
+                    std::nullopt};
         } catch (const std::exception& e) {
             // Its rows are still in limbo (a side held by an attachment the server has not let
             // go yet), or the server cannot be reached: asked again in a moment.
@@ -60,7 +61,7 @@ DesenlaceOperacion desenlace(const QList<kadmo::Connection*>& conexiones, kadmo:
             QThread::msleep(250);
         }
     }
-    return {DesenlaceOperacion::Estado::Incierta, causa + QLatin1Char('\n') + ultimo};
+    return {DesenlaceOperacion::Estado::Incierta, causa + QLatin1Char('\n') + ultimo, std::nullopt};
 }
 
 } // namespace
@@ -94,15 +95,18 @@ DesenlaceOperacion enUnaTransaccion(const QList<kadmo::Connection*>& conexiones,
             t.start();
             if (!pasos()) {
                 t.rollback();
-                return {DesenlaceOperacion::Estado::Deshecha, {}};
+                return {DesenlaceOperacion::Estado::Deshecha, {}, std::nullopt};
             }
             t.commit();
-            return {DesenlaceOperacion::Estado::Confirmada, {}};
+            return {DesenlaceOperacion::Estado::Confirmada, {}, std::nullopt};
         } catch (const DbError& e) {
             if (t.uncertain()) {
                 DesenlaceOperacion d = desenlace(conexiones, clinica, id, e.message());
-                if (d.estado != DesenlaceOperacion::Estado::Confirmada && devolver)
-                    devolver();
+                if (d.estado != DesenlaceOperacion::Estado::Confirmada) {
+                    d.error = e;
+                    if (devolver)
+                        devolver();
+                }
                 return d;
             }
             t.rollback();
@@ -121,7 +125,7 @@ DesenlaceOperacion enUnaTransaccion(const QList<kadmo::Connection*>& conexiones,
             }
             if (reintentar && reintentar(e, intento))
                 continue;
-            return {DesenlaceOperacion::Estado::Fallida, e.message()};
+            return {DesenlaceOperacion::Estado::Fallida, e.message(), e};
         } catch (...) {
             t.rollback();
             if (devolver)

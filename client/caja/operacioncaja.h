@@ -1,13 +1,15 @@
 #pragma once
+#include "platform/data/dberror.h"
+
 #include <QChar>
 #include <QList>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace kadmo {
 class Connection;
-class DbError;
 } // namespace kadmo
 
 // The cashier's writes that change the clinic and the finance databases together (a note
@@ -27,7 +29,11 @@ void registrarOperacion(kadmo::Connection* clinica, const QString& id, QChar tip
 struct DesenlaceOperacion {
     enum class Estado { Confirmada, Deshecha, Fallida, Incierta };
     Estado estado = Estado::Fallida;
-    QString causa; // why it failed or could not be known, for the log and the details
+    QString causa;                       // why it failed or could not be known, for the log and the details
+    std::optional<kadmo::DbError> error; // the failure as the engine gave it
+    // Nothing was kept because the database's disk is full: the same operation goes
+    // through once there is space, and there is nothing to repair.
+    bool discoLleno() const { return estado == Estado::Fallida && error && error->diskFull(); }
 };
 
 // Runs `pasos` in one transaction over `conexiones` (Firebird) and commits it. `pasos` says

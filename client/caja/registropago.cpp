@@ -35,6 +35,9 @@ const QString kRegistroCorrectoAE = QStringLiteral("La información ha sido regi
 const QString kEtiquetaExpediente = QStringLiteral("Expediente:");
 const QString kRegistroFallido
     = QStringLiteral("Ocurrió un error al tratar de registrar la información. Verifique Recibos Incompletos.");
+const QString kRegistroDiscoLleno = QStringLiteral(
+    "No se registró la nota: el disco de la base de datos está lleno. Avise al administrador para que "
+    "libere espacio; no se guardó nada de esta nota y puede registrarla de nuevo cuando haya espacio.");
 const QString kPreguntaPrestamo = QStringLiteral("Desea darle salida al expediente?");
 const QString kCaptionRegistro = QStringLiteral("Información");
 const QString kConceptoAbono = QStringLiteral("ABONO A CUENTA");
@@ -438,11 +441,8 @@ bool RegistroPago::leerAntes(ResultadoRegistro& r)
             }
         }
     } catch (const std::exception& e) {
-        const QString causa = QString::fromUtf8(e.what());
-        r.detalle = causa;
-        r.mensaje = kRegistroFallido;
-        qWarning().noquote() << "Registro de la nota" << recibo(m_nota.login.Caja, m_nota.Nota) << ":" << causa;
-        Messages::failure(kRegistroFallido, causa, kCaptionRegistro, Messages::Kind::Warning);
+        const auto* db = dynamic_cast<const DbError*>(&e);
+        fallo(r, QString::fromUtf8(e.what()), db && db->diskFull());
         return false;
     }
     return true;
@@ -507,7 +507,7 @@ bool RegistroPago::escribir(ResultadoRegistro& r)
     case DesenlaceOperacion::Estado::Fallida:
         break;
     }
-    fallo(r, d.causa);
+    fallo(r, d.causa, d.discoLleno());
     return false;
 }
 
@@ -545,7 +545,9 @@ bool RegistroPago::escribirPorConexion(ResultadoRegistro& r, const QList<kadmo::
         if (publicacionConfirmada)
             causa += QStringLiteral("\nLa nota %1 quedó publicada en Finanzas; Recibos Incompletos la revisa.")
                          .arg(recibo(m_nota.login.Caja, m_nota.Nota));
-        fallo(r, causa);
+        // Once finance committed, something of the note stands: the repair is where it ends.
+        const auto* db = dynamic_cast<const DbError*>(&e);
+        fallo(r, causa, db && db->diskFull() && !publicacionConfirmada);
         return false;
     }
     return true;
@@ -612,13 +614,16 @@ void RegistroPago::devolverEstado()
     m_prestamosAbiertos = false;
 }
 
-void RegistroPago::fallo(ResultadoRegistro& r, const QString& causa)
+void RegistroPago::fallo(ResultadoRegistro& r, const QString& causa, bool discoLleno)
 {
     r.detalle = causa;
     r.nota = m_nota.Nota;
+    r.discoLleno = discoLleno;
     qWarning().noquote() << "Registro de la nota" << recibo(m_nota.login.Caja, m_nota.Nota) << ":" << causa;
-    r.mensaje = kRegistroFallido;
-    Messages::failure(kRegistroFallido, causa, kCaptionRegistro, Messages::Kind::Warning);
+    // A full disk kept nothing of the note: the incomplete receipts have nothing to look at,
+    // and what the cashier needs is someone to free space.
+    r.mensaje = discoLleno ? kRegistroDiscoLleno : kRegistroFallido;
+    Messages::failure(r.mensaje, causa, kCaptionRegistro, Messages::Kind::Warning);
 }
 
 void RegistroPago::restaurarDescripcion()

@@ -26,6 +26,7 @@ extern const QString kRegistroCorrecto;   // success box of every service but "A
 extern const QString kRegistroCorrectoAE; // first line of the file-opening notice
 extern const QString kEtiquetaExpediente; // "Expediente:" of the file-opening notice
 extern const QString kRegistroFallido;    // any failure before or at the commit
+extern const QString kRegistroDiscoLleno; // the database's disk full: nothing kept, the note stays
 extern const QString kPreguntaPrestamo;   // "Desea darle salida al expediente?"
 extern const QString kCaptionRegistro;    // "Información"
 
@@ -220,6 +221,9 @@ struct ResultadoRegistro {
     QString detalle;       // why it failed, for the log
     bool impreso = false;  // the print callback ran without failing
     bool incierto = false; // the commit lost its answer and its outcome could not be learnt
+    // Nothing was kept because the database's disk is full: there is nothing to repair, and
+    // the same note registers once there is space, so the window keeps it as typed.
+    bool discoLleno = false;
     // The id the attempt wrote with its rows (operacionescaja), whatever its outcome: what
     // tells this attempt's note from another one that took the same number.
     QString operacion;
@@ -260,7 +264,7 @@ private:
     void devolverEstado();
     void trasConfirmar(ResultadoRegistro& r);
     void Admision();
-    void fallo(ResultadoRegistro& r, const QString& causa);
+    void fallo(ResultadoRegistro& r, const QString& causa, bool discoLleno);
     void restaurarDescripcion();
 
     NotaPago& m_nota;

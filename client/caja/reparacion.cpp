@@ -34,6 +34,9 @@ const QString kConsecutivoCorregido = QStringLiteral("Se corrigió el consecutiv
 const QString kNotaIncompletaBorrada
     = QStringLiteral("La última nota se encontró registrada de manera incompleta, vuelva a captarla");
 const QString kCaptionReparacion = QStringLiteral("Información");
+const QString kReparacionDiscoLleno
+    = QStringLiteral("El disco de la base de datos está lleno: no se guardó nada de esta corrección. Avise al "
+                     "administrador para que libere espacio y vuelva a verificar los recibos.");
 
 namespace {
 
@@ -185,7 +188,7 @@ Diferencias ponerEnPaso(int caja)
         },
         esperarOtraVez, [&] { d = {}; });
     if (fin.estado == DesenlaceOperacion::Estado::Fallida || fin.estado == DesenlaceOperacion::Estado::Incierta)
-        throw DbError(fin.causa);
+        throw fin.error.value_or(DbError(fin.causa));
     if (fin.estado == DesenlaceOperacion::Estado::Deshecha) {
         // Nothing to mend; what is left to the accountant is still told.
         Diferencias solo;
@@ -275,7 +278,7 @@ void borrarNota(int caja, const QString& campus, int nota, const NotaRegistrada&
                                },
                                esperarOtraVez, {});
         if (fin.estado != DesenlaceOperacion::Estado::Confirmada)
-            throw DbError(fin.causa);
+            throw fin.error.value_or(DbError(fin.causa));
         return;
     }
 
@@ -365,12 +368,14 @@ ResultadoReparacion repararRecibos(int caja, const QString& campus, int ultima, 
         Messages::information(texto, kCaptionReparacion);
         return r;
     };
-    auto fallar = [&r](const QString& texto, const QString& detalle) {
+    auto fallar = [&r](const QString& texto, const std::exception& e) {
+        const auto* db = dynamic_cast<const DbError*>(&e);
         r.caso = Caso::Fallida;
-        r.mensaje = texto;
-        r.detalle = detalle;
-        qWarning().noquote() << texto << detalle;
-        Messages::failure(texto, detalle, kCaptionReparacion, Messages::Kind::Warning);
+        r.discoLleno = db && db->diskFull();
+        r.mensaje = r.discoLleno ? texto + QLatin1Char('\n') + kReparacionDiscoLleno : texto;
+        r.detalle = QString::fromUtf8(e.what());
+        qWarning().noquote() << r.mensaje << r.detalle;
+        Messages::failure(r.mensaje, r.detalle, kCaptionReparacion, Messages::Kind::Warning);
         return r;
     };
 
@@ -389,7 +394,7 @@ ResultadoReparacion repararRecibos(int caja, const QString& campus, int ultima, 
         } catch (const std::exception& e) {
             return fallar(QStringLiteral("No se pudieron resolver las operaciones de caja interrumpidas; no se "
                                          "corrigió nada."),
-                          QString::fromUtf8(e.what()));
+                          e);
         }
         try {
             const Diferencias d = ponerEnPaso(caja);
@@ -410,7 +415,7 @@ ResultadoReparacion repararRecibos(int caja, const QString& campus, int ultima, 
             return fallar(QStringLiteral("No se pudieron poner de acuerdo las notas de la caja %1 con sus copias en "
                                          "Finanzas; no se corrigió nada. Vuelva a intentar.")
                               .arg(caja),
-                          QString::fromUtf8(e.what()));
+                          e);
         }
     }
 
@@ -427,7 +432,7 @@ ResultadoReparacion repararRecibos(int caja, const QString& campus, int ultima, 
             return fallar(QStringLiteral("No se pudo leer el consecutivo de notas de la caja %1; no se corrigió nada "
                                          "más.")
                               .arg(caja),
-                          QString::fromUtf8(e.what()));
+                          e);
         }
         if (contador == ultima + 1) {
             if (paraElContador.isEmpty())
@@ -448,7 +453,7 @@ ResultadoReparacion repararRecibos(int caja, const QString& campus, int ultima, 
                 }
             } catch (const std::exception& e) {
                 return fallar(QStringLiteral("No se pudo corregir el consecutivo de notas de la caja %1.").arg(caja),
-                              QString::fromUtf8(e.what()));
+                              e);
             }
             ResultadoReparacion c
                 = informar(Caso::ConsecutivoCorregido,
@@ -468,8 +473,7 @@ ResultadoReparacion repararRecibos(int caja, const QString& campus, int ultima, 
             nota = leerNotaRegistrada(caja, ultima);
         } catch (const std::exception& e) {
             return fallar(
-                QStringLiteral("No se pudo leer la nota %1; no se corrigió nada más.").arg(recibo(caja, ultima)),
-                QString::fromUtf8(e.what()));
+                QStringLiteral("No se pudo leer la nota %1; no se corrigió nada más.").arg(recibo(caja, ultima)), e);
         }
         if (!nota.existe) {
             // Unless the counter moved meanwhile, the last note was deleted under the repair.
@@ -522,8 +526,7 @@ ResultadoReparacion repararRecibos(int caja, const QString& campus, int ultima, 
         r.publicacionDeLaNotaRetirada = firebird;
     } catch (const std::exception& e) {
         return fallar(
-            QStringLiteral("No se pudo borrar la nota %1; la nota quedó como estaba.").arg(recibo(caja, ultima)),
-            QString::fromUtf8(e.what()));
+            QStringLiteral("No se pudo borrar la nota %1; la nota quedó como estaba.").arg(recibo(caja, ultima)), e);
     }
     try {
         r.ultima = ultimaNota(caja);

@@ -62,7 +62,11 @@ struct ResultadoReparacion {
     bool publicacionDeLaNotaRetirada = false; // the deleted note's own finance copy withdrawn
     QString mensaje;                          // what the cashier was told last
     QString detalle;                          // why it failed, for the log
+    bool discoLleno = false;                  // failed because the database's disk is full
 };
+
+// What the repair says, after what failed, when the database's disk is full.
+extern const QString kReparacionDiscoLleno;
 
 // "&Procesar Verificación" of the box, with `ultima` the highest note the dialog shows.
 // `campus` is the login's campus (the admission or file a deleted note opened is looked for

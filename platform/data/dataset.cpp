@@ -824,7 +824,7 @@ bool Dataset::fetchRows(int count)
         if (failure.lostAttachment && m_connection)
             m_connection->dropKeptStatements();
         qWarning().noquote() << name() << "no pudo leer más filas:" << failure.text;
-        throw released ? DbError(failure.text) : DbError::fromDriver(failure.text);
+        throw released ? DbError(failure.text) : failure.error();
     }
     m_morePages = !atEnd;
     const int before = int(m_view.size());

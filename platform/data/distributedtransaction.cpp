@@ -12,24 +12,11 @@ namespace kadmo {
 
 namespace {
 
-// What the client library said, and its error codes.
+// What the client library said, with its error codes.
 DbError errorOf(const QString& what, const ISC_STATUS* status)
 {
-    QStringList parts;
-    const ISC_STATUS* p = status;
-    char text[1024];
-    while (fb_interpret(text, sizeof text, &p) > 0)
-        parts << QString::fromUtf8(text);
-    QList<long> codes;
-    for (const ISC_STATUS* s = status; *s != isc_arg_end;) {
-        const ISC_STATUS kind = *s++;
-        if (kind == isc_arg_gds)
-            codes << long(*s);
-        if (kind == isc_arg_cstring)
-            ++s;
-        ++s;
-    }
-    return DbError::fromEngine(what + QStringLiteral(": ") + parts.join(QLatin1Char(' ')), codes);
+    const fb::Failure f = fb::failureOf(status);
+    return DbError::fromEngine(what + QStringLiteral(": ") + f.text, f.codes, f.systemErrors);
 }
 
 bool failed(const ISC_STATUS* status) { return status[0] == 1 && status[1] != 0; }
@@ -188,7 +175,7 @@ DistributedTransaction::Result DistributedTransaction::run(Connection& connectio
     // the attachment gone with its statements).
     if (st)
         statements->forget(sql);
-    throw DbError::fromEngine(failure.text, failure.codes);
+    throw failure.error();
 }
 
 QList<int> DistributedTransaction::inputWidths(Connection& connection, const QString& sql)
@@ -199,7 +186,7 @@ QList<int> DistributedTransaction::inputWidths(Connection& connection, const QSt
     fb::Failure failure;
     fb::KeptStatement* st = statements->statement(sql, m_handle, &failure);
     if (!st)
-        throw DbError::fromEngine(failure.text, failure.codes);
+        throw failure.error();
     return st->inputWidths();
 }
 

@@ -20,27 +20,6 @@ namespace {
 
 const QDate kBaseDate(1858, 11, 17);
 
-Failure failureOf(const ISC_STATUS* status)
-{
-    Failure f;
-    const ISC_STATUS* p = status;
-    char text[1024];
-    QStringList parts;
-    while (fb_interpret(text, sizeof text, &p) > 0)
-        parts << QString::fromUtf8(text);
-    f.text = parts.join(QLatin1Char(' '));
-    f.lostAttachment = Connection::lostAttachment(f.text);
-    for (const ISC_STATUS* s = status; *s != isc_arg_end;) {
-        const ISC_STATUS kind = *s++;
-        if (kind == isc_arg_gds)
-            f.codes << long(*s);
-        if (kind == isc_arg_cstring)
-            ++s; // a length, then the text
-        ++s;
-    }
-    return f;
-}
-
 bool failed(const ISC_STATUS* status, Failure* failure)
 {
     if (status[0] == 1 && status[1] != 0) {
@@ -142,6 +121,32 @@ QSet<QString> namesIn(const QString& sql)
 }
 
 } // namespace
+
+Failure failureOf(const void* vector)
+{
+    const auto* status = static_cast<const ISC_STATUS*>(vector);
+    Failure f;
+    const ISC_STATUS* p = status;
+    char text[1024];
+    QStringList parts;
+    while (fb_interpret(text, sizeof text, &p) > 0)
+        parts << QString::fromUtf8(text);
+    f.text = parts.join(QLatin1Char(' '));
+    f.lostAttachment = Connection::lostAttachment(f.text);
+    for (const ISC_STATUS* s = status; *s != isc_arg_end;) {
+        const ISC_STATUS kind = *s++;
+        if (kind == isc_arg_gds)
+            f.codes << long(*s);
+        else if (kind == isc_arg_unix)
+            f.systemErrors << DbError::SystemError{DbError::SystemError::Kind::Unix, long(*s)};
+        else if (kind == isc_arg_win32)
+            f.systemErrors << DbError::SystemError{DbError::SystemError::Kind::Windows, long(*s)};
+        if (kind == isc_arg_cstring)
+            ++s; // a length, then the text
+        ++s;
+    }
+    return f;
+}
 
 // ---------------------------------------------------------------- the descriptor areas
 
@@ -393,7 +398,7 @@ bool KeptStatement::describe(Failure* failure)
                 m_plainSelect = false;
                 if (!lookUp) {
                     if (failure)
-                        *failure = {QStringLiteral("Tipo de columna no admitido: arreglo."), false, {}};
+                        *failure = {QStringLiteral("Tipo de columna no admitido: arreglo."), false, {}, {}};
                     return false;
                 }
             }
@@ -447,6 +452,7 @@ bool KeptStatement::bind(const QVariantList& values, unsigned transaction, Failu
         if (failure)
             *failure = {QStringLiteral("Se esperaban %1 parámetros y llegaron %2.").arg(in->sqld).arg(values.size()),
                         false,
+                        {},
                         {}};
         return false;
     }
@@ -534,7 +540,7 @@ bool KeptStatement::bind(const QVariantList& values, unsigned transaction, Failu
             const QByteArray s = val.toString().toUtf8();
             if (s.size() > v.sqllen) {
                 if (failure)
-                    *failure = {QStringLiteral("Un valor de texto no cabe en su parámetro."), false, {}};
+                    *failure = {QStringLiteral("Un valor de texto no cabe en su parámetro."), false, {}, {}};
                 return false;
             }
             // Sent as a varying string of its own length: the engine pads or compares it.
@@ -546,7 +552,7 @@ bool KeptStatement::bind(const QVariantList& values, unsigned transaction, Failu
         }
         default:
             if (failure)
-                *failure = {QStringLiteral("Tipo de parámetro no admitido."), false, {}};
+                *failure = {QStringLiteral("Tipo de parámetro no admitido."), false, {}, {}};
             return false;
         }
     }
@@ -752,6 +758,7 @@ Failure releasedFailure()
     return {QStringLiteral("La lectura de la lista se interrumpió: la conexión con la base de datos se cerró o se "
                            "perdió."),
             false,
+            {},
             {}};
 }
 
@@ -762,7 +769,7 @@ bool KeptStatement::start(const QVariantList& values, Failure* failure)
     if (m_released || !m_cursor) {
         if (failure)
             *failure = m_released ? releasedFailure()
-                                  : Failure{QStringLiteral("La instrucción no devuelve filas."), false, {}};
+                                  : Failure{QStringLiteral("La instrucción no devuelve filas."), false, {}, {}};
         return false;
     }
     closeCursor();
@@ -783,7 +790,7 @@ bool KeptStatement::fetch(int count, std::vector<QVector<QVariant>>& rows, bool&
     if (m_released || !m_open) {
         if (failure)
             *failure = m_released ? releasedFailure()
-                                  : Failure{QStringLiteral("La lista no tiene una lectura abierta."), false, {}};
+                                  : Failure{QStringLiteral("La lista no tiene una lectura abierta."), false, {}, {}};
         return false;
     }
     ISC_STATUS_ARRAY status;

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/data/dberror.h"
+
 #include <QList>
 #include <QSet>
 #include <QSqlRecord>
@@ -19,8 +21,14 @@ struct Failure {
     bool lostAttachment = false;
     // The engine's error codes (the isc_arg_gds entries of its status), in order.
     QList<long> codes;
+    // The system's errors it passed on (isc_arg_unix, isc_arg_win32).
+    QList<DbError::SystemError> systemErrors;
     bool has(long code) const { return codes.contains(code); }
+    DbError error() const { return DbError::fromEngine(text, codes, systemErrors); }
 };
+
+// What a status vector of the client library (an ISC_STATUS array) says.
+Failure failureOf(const void* status);
 
 class KeptStatement;
 

@@ -1,5 +1,6 @@
 #include "platform/ui/messages.h"
 
+#include "platform/data/dberror.h"
 #include "platform/ui/modal.h"
 
 #include <QApplication>
@@ -87,6 +88,9 @@ const QString Messages::kInLimbo
     = QStringLiteral("Los datos pertenecen a una operación que se interrumpió al confirmarse y aún no se resuelve; "
                      "se resuelve al reiniciar el sistema o al verificar los recibos incompletos.");
 
+const QString Messages::kDiskFull = QStringLiteral(
+    "El disco de la base de datos está lleno: avise al administrador para que libere espacio y vuelva a intentarlo.");
+
 void Messages::failure(const QString& text, const QString& details, const QString& caption, Kind kind)
 {
     if (details.isEmpty())
@@ -98,6 +102,11 @@ void Messages::failure(const QString& text, const QString& details, const QStrin
     // by a process that died: the user learns why and what frees it.
     if (details.contains(QLatin1String("stuck in limbo")) && !text.contains(kInLimbo))
         shown += QLatin1Char('\n') + kInLimbo;
+    // A write the engine could not do for lack of space fails the same way wherever it is
+    // tried: the user learns that it is the disk, and that freeing space is what helps.
+    if (DbError::saysDiskFull(details)
+        && !text.contains(QStringLiteral("disco de la base de datos está lleno"), Qt::CaseInsensitive))
+        shown += QLatin1Char('\n') + kDiskFull;
     show(kind == Kind::Question ? Kind::Error : kind, caption, shown, details);
 }
 

@@ -29,6 +29,9 @@ public:
     static void error(const QString& text, const QString& caption = QStringLiteral("Error"));
     // What a failure box adds when the details say a row was held by an interrupted commit.
     static const QString kInLimbo;
+    // What it adds when the details say the database's disk is full (DbError::saysDiskFull),
+    // unless its text already says so.
+    static const QString kDiskFull;
     // A failure the user must know of, by the one rule for errors from below (the database,
     // the disk, the printer): `text` is the Spanish sentence the user reads — the system's own
     // message, or what failed and that nothing was saved —, `details` the driver's or the
