@@ -81,7 +81,9 @@ class TestLimboEscrituras : public QObject {
     int m_enVigor = 0; // a note in force, the next one a cancellation is tried on
     int m_puntos = 0;
     int m_matados = 0;
-    int m_duracionMs = 0; // the longest uninterrupted operation, from its go to its end
+    int m_ultimaDuracionMs = 0;   // the last child's, from its go to its end
+    int m_duracionRegistroMs = 0; // the last registration that ran whole
+    int m_duracionCancelacionMs = 0;
 
     int contador()
     {
@@ -128,7 +130,7 @@ class TestLimboEscrituras : public QObject {
         }
         if (!c.waitForExit(90000))
             return QStringLiteral("the child did not end: ") + c.lines().join('|');
-        m_duracionMs = std::max(m_duracionMs, int(reloj.elapsed()));
+        m_ultimaDuracionMs = int(reloj.elapsed());
         return {};
     }
 
@@ -247,12 +249,14 @@ private slots:
         QVERIFY2(fallo.isEmpty(), qPrintable(fallo));
         QVERIFY2(r->lines().contains(QStringLiteral("REGISTRADO %1 700").arg(n)), qPrintable(r->lines().join('|')));
         m_registro = contar(*r);
+        m_duracionRegistroMs = m_ultimaDuracionMs;
         auto c
             = hijo({QStringLiteral("cancelar"), QString::number(n), QStringLiteral("1"), QStringLiteral("--esperar")});
         const QString falloC = correr(*c);
         QVERIFY2(falloC.isEmpty(), qPrintable(falloC));
         QVERIFY2(c->lines().contains(QStringLiteral("CANCELADA %1").arg(n)), qPrintable(c->lines().join('|')));
         m_cancelacion = contar(*c);
+        m_duracionCancelacionMs = m_ultimaDuracionMs;
         for (const auto& [nombre, e] :
              {std::pair{"registration", &m_registro}, std::pair{"cancellation", &m_cancelacion}})
             qInfo().noquote() << nombre << "writes: before the prepare" << e->preparar << "before the commit"
@@ -261,7 +265,6 @@ private slots:
         QVERIFY(m_registro.total.value(QStringLiteral("finanzas")) > 0);
         QVERIFY(m_cancelacion.total.value(QStringLiteral("clinica")) > 0);
         QVERIFY(m_cancelacion.total.value(QStringLiteral("finanzas")) > 0);
-        qInfo() << "longest uninterrupted operation" << m_duracionMs << "ms";
         QString por;
         m_enVigor = siguienteEstacion(&por);
         QVERIFY2(m_enVigor > 0, qPrintable(por));
@@ -353,13 +356,12 @@ private slots:
     }
 
     // Workstations killed at random moments of their registrations and cancellations, one
-    // after the other, as a free-running campaign would (KADMO_CAMPANA kills; 10 by default,
-    // KADMO_SEMILLA repeats a campaign).
-    void muertesAlAzar_data()
+    // after the other, as a free-running campaign would, until KADMO_CAMPANA of them were
+    // killed (10 by default; KADMO_SEMILLA repeats a campaign). Each moment is taken within
+    // how long that operation lasted the last time it ran whole, on this machine as loaded as
+    // it is now.
+    void muertesAlAzar()
     {
-        QTest::addColumn<int>("vez");
-        QTest::addColumn<bool>("cancelar");
-        QTest::addColumn<int>("trasMs");
         const int cuantas
             = qEnvironmentVariableIsSet("KADMO_CAMPANA") ? qEnvironmentVariableIntValue("KADMO_CAMPANA") : 10;
         const quint32 semilla = qEnvironmentVariableIsSet("KADMO_SEMILLA")
@@ -367,24 +369,26 @@ private slots:
                                     : QRandomGenerator::global()->generate();
         qInfo() << "campaign seed" << semilla;
         QRandomGenerator azar(semilla);
-        // Up to a little past the longest uninterrupted run, so some end before the kill.
-        const int hasta = std::max(50, m_duracionMs + m_duracionMs / 4);
-        for (int i = 1; i <= cuantas; ++i) {
+        const int antes = m_matados;
+        for (int vez = 1; m_matados - antes < cuantas && vez <= 4 * cuantas; ++vez) {
             const bool cancelar = azar.bounded(2) == 1;
-            const int tras = int(azar.bounded(hasta));
-            QTest::newRow(
-                qPrintable(QStringLiteral("%1 %2 %3ms").arg(i).arg(cancelar ? "cancelar" : "registrar").arg(tras)))
-                << i << cancelar << tras;
+            int& duracion = cancelar ? m_duracionCancelacionMs : m_duracionRegistroMs;
+            const int tras = int(azar.bounded(std::max(20, duracion + duracion / 10)));
+            const int matadosAntes = m_matados;
+            if (cancelar)
+                cancelacionInterrumpida(QString(), tras);
+            else
+                registroInterrumpido(QString(), tras);
+            if (QTest::currentTestFailed()) {
+                qWarning().noquote() << "campaign seed" << semilla << "failed at its attempt" << vez
+                                     << (cancelar ? "(cancellation" : "(registration") << "killed after" << tras
+                                     << "ms)";
+                return;
+            }
+            if (m_matados == matadosAntes)
+                duracion = m_ultimaDuracionMs;
         }
-    }
-    void muertesAlAzar()
-    {
-        QFETCH(bool, cancelar);
-        QFETCH(int, trasMs);
-        if (cancelar)
-            cancelacionInterrumpida(QString(), trasMs);
-        else
-            registroInterrumpido(QString(), trasMs);
+        QCOMPARE(m_matados - antes, cuantas);
     }
 };
 
