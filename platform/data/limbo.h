@@ -11,12 +11,16 @@ class Connection;
 // A transaction over several databases whose process died between its two phases is left
 // prepared ("in limbo") on each database that prepared it: its rows cannot be read or
 // written until it is resolved. The engine records, with each prepared side, the databases
-// and transaction numbers of all its sides; a side is resolved as the others went:
-//   - committed, when any other side committed (the second phase had begun there);
-//   - rolled back, when no side committed and none is still at work (the first phase never
-//     ended, or ended without anybody committing);
-//   - left as it is, when a side is still held by a live process or its database is not
-//     one of the connections given: a later resolution decides it.
+// and transaction numbers of all its sides; the sides are found in those records and in the
+// engine's own list of transactions in limbo, and a side is resolved as the others went:
+//   - committed, when any side committed or had begun to commit (its record erased by its
+//     workstation: the client library commits a side only once every side is prepared and
+//     every side before it committed);
+//   - rolled back, when a side never prepared (the engine says so, whatever a record written
+//     just before its process died claims), or when every side is prepared and none committed;
+//   - left as it is, when a side is still held by a live process or nothing tells how one of
+//     them ended (its database is not one of the connections given): a later resolution
+//     decides it, and what is left says why.
 // Only sides no attachment holds are taken up, and nothing waits on a workstation that still
 // holds one: a side held between the phases of a live workstation's commit is left to it.
 struct LimboResolution {
