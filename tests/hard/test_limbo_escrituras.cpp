@@ -119,6 +119,16 @@ class TestLimboEscrituras : public QObject {
             return QStringLiteral("the child did not start");
         if (c.waitForLine(QStringLiteral("LISTO"), 60000).isEmpty())
             return QStringLiteral("the child never got ready: ") + c.lines().join('|') + c.errors();
+        // Killed at a random moment, a workstation may die inside the engine's lock table, whose
+        // process-shared mutex the engine does not recover from a dead holder: every process
+        // attached to that database then waits for good, until all of them end. This process
+        // lets go of its attachments meanwhile, as the other programs of a workstation are
+        // closed and opened again after such a freeze; the next start then finds the table anew.
+        const bool soltar = matarTrasMs >= 0;
+        if (soltar) {
+            m_clinica->close();
+            m_finanzas->close();
+        }
         QElapsedTimer reloj;
         reloj.start();
         c.send("\n");
@@ -128,7 +138,12 @@ class TestLimboEscrituras : public QObject {
             if (c.running())
                 c.killHard();
         }
-        if (!c.waitForExit(90000))
+        const bool termino = c.waitForExit(90000);
+        if (soltar) {
+            m_clinica->ensureOpen();
+            m_finanzas->ensureOpen();
+        }
+        if (!termino)
             return QStringLiteral("the child did not end: ") + c.lines().join('|');
         m_ultimaDuracionMs = int(reloj.elapsed());
         return {};
