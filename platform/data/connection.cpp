@@ -243,6 +243,9 @@ bool Connection::lostAttachment(const QString& text)
         "connection lost to database",
         "Connection lost to database",
         "Unable to complete network request",
+        // The client library no longer knows the attachment (ended under a failed start, or
+        // by a reconnection that did not come through): only opening it again goes on.
+        "invalid database handle",
     };
     for (const char* sign : kSigns)
         if (text.contains(QLatin1String(sign)))

@@ -127,6 +127,8 @@ bool DistributedTransaction::afterFailedStart()
     // as the program runs. Only ending the attachment ends it.
     QList<Connection*> lost;
     for (Connection* c : m_connections) {
+        if (!c->connected())
+            continue; // opened again at the next try
         if (c->answers())
             c->dropAttachment();
         else
