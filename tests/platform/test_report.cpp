@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include "medidasarial.h"
 #include "platform/app/clock.h"
 #include "platform/data/connection.h"
 #include "platform/data/dataset.h"
@@ -610,6 +611,17 @@ private slots:
         QVERIFY(fm.horizontalAdvance(c->lines[0]) <= c->rect.width() + 0.01);
         QVERIFY(c->rect.right() <= cargo->rect.left());
         QCOMPARE(cargo->lines, QStringList{"$1,500.00"});
+    }
+
+    // The reports name Arial, which this system's machines do not have: the face that prints
+    // in its place measures as Arial does, or the designed columns cut their texts.
+    void arialPrintsWithArialsMeasures_data() { prueba::agregarMedidasDeArial(); }
+    void arialPrintsWithArialsMeasures()
+    {
+        QFETCH(QString, texto);
+        QFETCH(bool, negrita);
+        QFETCH(double, unidades);
+        prueba::verificarMedidaDeArial(texto, negrita, unidades, referencia());
     }
 
     // A figure cut short reads as another figure: one too wide for its column prints whole
