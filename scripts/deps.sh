@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the client need.
 # Idempotent: installs only what is missing, and asks apt nothing when all is there.
+# fonts-liberation2 is what the reports' "Arial" prints in (Liberation Sans, Arial's widths
+# and line height): without it a text takes the width of whatever face the machine has.
 set -euo pipefail
 
 PACKAGES=(
@@ -10,7 +12,7 @@ PACKAGES=(
   libfbclient2 firebird3.0-server-core firebird3.0-server firebird-dev
   libsodium-dev libcurl4-openssl-dev zlib1g-dev libminizip-dev unixodbc-dev
   libbenchmark-dev libsqliteodbc
-  xvfb xauth fonts-dejavu-core locales poppler-utils clang-format
+  xvfb xauth fonts-dejavu-core fonts-liberation2 locales poppler-utils clang-format
   breeze-icon-theme libqt6svg6 python3-pyftpdlib
 )
 

@@ -932,6 +932,11 @@ ReportDocument ReportLayout::run()
                 data->setRow(i);
             r.m_recordNumber = i + 1;
         }
+        // The headings of a record whose line was not printed head nothing more: the new
+        // headings are a chain of their own, kept with what they head. Left in the old chain
+        // they would make it longer than a page, and nothing would be carried.
+        if (changed < groups)
+            headerRun.active = false;
         for (size_t g = changed; g < groups; ++g) {
             printBand(r.m_groups[g]->header(), true);
             groupOpen[g] = true;

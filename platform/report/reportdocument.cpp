@@ -1,5 +1,7 @@
 #include "platform/report/reportdocument.h"
 
+#include <QCoreApplication>
+#include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPaintDevice>
@@ -190,3 +192,16 @@ void paintReportPage(QPainter& painter, const ReportPage& page)
 }
 
 } // namespace kadmo
+
+namespace {
+// The reports are designed in Arial, which a Debian machine does not have. Left to the
+// machine, the name goes to whatever face fontconfig prefers there: DejaVu Sans prints about
+// 15 % wider and cuts the designed columns, Nimbus Sans has taller lines. Arial's metric
+// twins (Liberation Sans from fonts-liberation2, Arimo) print in its place on every machine,
+// before any face the machine would choose; a real Arial still comes first.
+void arialPrintsAsArial()
+{
+    QFont::insertSubstitutions(QStringLiteral("Arial"), {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")});
+}
+} // namespace
+Q_COREAPP_STARTUP_FUNCTION(arialPrintsAsArial)

@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include "medidasarial.h"
 #include "platform/app/clock.h"
 #include "platform/data/connection.h"
 #include "platform/data/dataset.h"
@@ -254,6 +255,62 @@ private slots:
         QCOMPARE(textsOf(doc, "Linea"), lineas);
         // The page starts where the heading was printed: at the top of the paper.
         QCOMPARE(doc.pages[1].items.first().rect.top(), 0.0);
+    }
+
+    // A record whose line is not printed leaves its headings whole on their own (a centre's
+    // area without discounted classes): the next group's heading still goes to the next page
+    // with what it heads, however many such headings came before it.
+    void aHeadingAfterHeadingsWithoutLinesIsKeptWithWhatFollows_data()
+    {
+        QTest::addColumn<bool>("anidado");
+        QTest::addColumn<QList<QVariantMap>>("filas");
+        QTest::addColumn<QStringList>("inicio");
+        QTest::addColumn<QString>("ultimo"); // the heading that ends the first page
+        auto fila = [](const QString& cd, int nota, int linea, bool con) {
+            return QVariantMap{{"CD", cd}, {"NOTA", nota}, {"LINEA", linea}, {"CON", con}};
+        };
+        // Letter without margins is 1056 high. 34 campus headings of 30 without lines leave
+        // 36: campus B's heading but not its line.
+        QList<QVariantMap> campus;
+        for (int i = 0; i < 34; ++i)
+            campus << fila(QStringLiteral("A%1").arg(i, 2, 10, QLatin1Char('0')), 1, 0, false);
+        campus << fila("B", 7, 1, true) << fila("B", 7, 2, true);
+        QTest::newRow("encabezados sin líneas") << false << campus << QStringList{"B", "1"} << "A33";
+        // Campus A and 49 notes of 20 without lines leave 46: campus B's heading but not its
+        // first note's with its line.
+        QList<QVariantMap> notas;
+        for (int i = 1; i <= 49; ++i)
+            notas << fila("A", i, 0, false);
+        notas << fila("B", 7, 1, true) << fila("B", 7, 2, true);
+        QTest::newRow("notas sin líneas") << true << notas << QStringList{"B", "7", "1"} << "49";
+    }
+    void aHeadingAfterHeadingsWithoutLinesIsKeptWithWhatFollows()
+    {
+        QFETCH(bool, anidado);
+        QFETCH(QList<QVariantMap>, filas);
+        QFETCH(QStringList, inicio);
+        QFETCH(QString, ultimo);
+        Report report;
+        report.setMargins(QMarginsF(0, 0, 0, 0));
+        report.setRows(filas);
+        ReportGroup* campus = report.addGroup(QStringLiteral("Campus"), 30);
+        campus->setKeyField(QStringLiteral("CD"));
+        campus->header()->addField(QStringLiteral("CabCampus"), QStringLiteral("CD"), QRectF(0, 0, 100, 16));
+        if (anidado) {
+            ReportGroup* nota = report.addGroup(QStringLiteral("Nota"), 20);
+            nota->setKeyField(QStringLiteral("NOTA"));
+            nota->header()->addField(QStringLiteral("CabNota"), QStringLiteral("NOTA"), QRectF(20, 0, 100, 16));
+        }
+        ReportBand* detail = report.addBand(ReportBandType::Detail, 20);
+        detail->addField(QStringLiteral("Linea"), QStringLiteral("LINEA"), QRectF(40, 0, 60, 16));
+        detail->setBeforePrint([&](ReportBand&) { return report.fieldValue("CON").toBool(); });
+
+        const ReportDocument doc = record(report);
+        QCOMPARE(doc.pageCount(), 2);
+        QCOMPARE(doc.pages[0].items.last().text, ultimo);
+        QCOMPARE(doc.pages[1].texts().mid(0, inicio.size()), inicio);
+        QCOMPARE(textsOf(doc, "Linea"), (QStringList{"1", "2"}));
+        QCOMPARE(textsOf(doc, "CabCampus").count("B"), 1);
     }
 
     // The checker names a heading left at the foot of a page whose group goes on after it.
@@ -554,6 +611,17 @@ private slots:
         QVERIFY(fm.horizontalAdvance(c->lines[0]) <= c->rect.width() + 0.01);
         QVERIFY(c->rect.right() <= cargo->rect.left());
         QCOMPARE(cargo->lines, QStringList{"$1,500.00"});
+    }
+
+    // The reports name Arial, which this system's machines do not have: the face that prints
+    // in its place measures as Arial does, or the designed columns cut their texts.
+    void arialPrintsWithArialsMeasures_data() { prueba::agregarMedidasDeArial(); }
+    void arialPrintsWithArialsMeasures()
+    {
+        QFETCH(QString, texto);
+        QFETCH(bool, negrita);
+        QFETCH(double, unidades);
+        prueba::verificarMedidaDeArial(texto, negrita, unidades, referencia());
     }
 
     // A figure cut short reads as another figure: one too wide for its column prints whole
