@@ -517,15 +517,30 @@ struct Pass {
     bool listIncomplete = false;
 };
 
-Pass resolveLimboOnce(const QList<Connection*>& firebird, int listBoundMs);
+// The number each side got in one resolution, over all its passes: the sides of one
+// transaction share it however they are reached. A side whose record is gone names no other
+// side and is finished on its own; the side that names it, on another database, comes later
+// and must count as the same operation, not as a second one.
+class Decisions {
+public:
+    int of(const Connection* c, qint64 transaction) const { return m_bySide.value({c, transaction}, 0); }
+    int next() { return ++m_last; }
+    void note(const Connection* c, qint64 transaction, int decision) { m_bySide.insert({c, transaction}, decision); }
 
-Pass resolveLimboPass(const QList<Connection*>& firebird, int listBoundMs)
+private:
+    int m_last = 0;
+    QHash<QPair<const Connection*, qint64>, int> m_bySide;
+};
+
+Pass resolveLimboOnce(const QList<Connection*>& firebird, int listBoundMs, Decisions& decisions);
+
+Pass resolveLimboPass(const QList<Connection*>& firebird, int listBoundMs, Decisions& decisions)
 {
     for (int attempt = 0;; ++attempt) {
         for (Connection* c : firebird)
             reopenIfLost(*c);
         try {
-            return resolveLimboOnce(firebird, listBoundMs);
+            return resolveLimboOnce(firebird, listBoundMs, decisions);
         } catch (const DbError& e) {
             // Cut again while resolving: what was taken over is handed back to the engine, in
             // limbo, and the resolution starts over on fresh attachments.
@@ -550,15 +565,12 @@ QList<LimboResolution> resolveLimbo(const QList<Connection*>& connections, int w
     QElapsedTimer clock;
     clock.start();
     QList<LimboResolution> done;
-    int decisions = 0;
+    Decisions decisions;
     for (;;) {
         QList<LimboResolution> left;
-        const Pass pass = resolveLimboPass(firebird, listBoundMs);
+        const Pass pass = resolveLimboPass(firebird, listBoundMs, decisions);
         bool waiting = pass.listIncomplete;
-        int last = decisions;
-        for (LimboResolution r : pass.resolutions) {
-            r.decision += decisions;
-            last = std::max(last, r.decision);
+        for (const LimboResolution& r : pass.resolutions) {
             if (r.action != LimboResolution::Action::Left) {
                 done << r;
                 continue;
@@ -566,7 +578,6 @@ QList<LimboResolution> resolveLimbo(const QList<Connection*>& connections, int w
             waiting = waiting || r.heldByALiveWorkstation;
             left << r;
         }
-        decisions = last;
         // A workstation between the two phases of its commit is done in a moment: what waits
         // for it is asked again until it is, or until the caller's bound.
         if (!waiting || clock.elapsed() >= waitForLiveMs)
@@ -603,7 +614,7 @@ Verdict verdictOfLimbo(const Record& rec)
     }
 }
 
-Pass resolveLimboOnce(const QList<Connection*>& firebird, int listBoundMs)
+Pass resolveLimboOnce(const QList<Connection*>& firebird, int listBoundMs, Decisions& decisions)
 {
     Pass pass;
     QList<LimboResolution>& done = pass.resolutions;
@@ -621,7 +632,6 @@ Pass resolveLimboOnce(const QList<Connection*>& firebird, int listBoundMs)
         return nullptr;
     };
 
-    int decision = 0;
     for (Connection* c : firebird) {
         bool complete = true;
         const QList<qint64> candidates = abandonedSides(*c, listBoundMs, &complete);
@@ -631,7 +641,6 @@ Pass resolveLimboOnce(const QList<Connection*>& firebird, int listBoundMs)
             r.database = c->name();
             r.location = c->database().databaseName();
             r.transaction = id;
-            r.decision = ++decision;
             // What is taken over here and not finished goes back to the engine, in limbo,
             // whatever stops this resolution: held by this process it would look active.
             Takeovers tomadas;
@@ -666,6 +675,18 @@ Pass resolveLimboOnce(const QList<Connection*>& firebird, int listBoundMs)
             for (int i = 0; i < sides.size(); ++i)
                 if (sides.at(i).transaction == id && connectionAt(sides.at(i).path) == c)
                     ownIndex = i;
+            // Its transaction's number: the one another side of it got already in this
+            // resolution, else a new one; the sides it names get it too.
+            r.decision = decisions.of(c, id);
+            for (int i = 0; i < sides.size() && !r.decision; ++i)
+                if (Connection* at = connectionAt(sides.at(i).path))
+                    r.decision = decisions.of(at, sides.at(i).transaction);
+            if (!r.decision)
+                r.decision = decisions.next();
+            decisions.note(c, id, r.decision);
+            for (const Side& side : sides)
+                if (Connection* at = connectionAt(side.path))
+                    decisions.note(at, side.transaction, r.decision);
             for (int i = 0; i < sides.size(); ++i) {
                 const Side& side = sides.at(i);
                 if (i == ownIndex)

@@ -29,8 +29,10 @@ struct LimboResolution {
     QString location; // the database as the connection reaches it (a path, or host:path)
     qint64 transaction = 0;
     Action action = Action::Left;
-    QString why;      // when it was left: why, in the administrator's words
-    int decision = 0; // the sides of one transaction resolved together share it
+    QString why; // when it was left: why, in the administrator's words
+    // The sides of one transaction share it, also when they are resolved one after the other
+    // (one of them named by none, the other naming it): one number, one operation.
+    int decision = 0;
     // Left because another of its sides is still held by a live workstation (between the
     // phases of its commit): a moment later it can be decided.
     bool heldByALiveWorkstation = false;

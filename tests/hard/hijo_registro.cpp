@@ -16,6 +16,10 @@
 //   IMPORTADO <expediente>     the old file imported as a new file
 //   NOIMPORTADO <mensaje>
 //   PASO final                 the cancellation or import has told the user its outcome
+//   FASE preparar|confirmar <escrituras>  with KADMO_ESCRITURA_ARCHIVOS: a commit's phase
+//                              begins, with the page writes of this process so far
+//   HORA preparar|confirmar <s.us>  the same moment on the machine's clock
+//   ESCRITURAS <escrituras>    before FIN, the page writes of this process in all
 //   FIN <hechas> <fallidas>
 //
 //   kadmo-hijo-registro <root> registrar <cuantas> [--esperar] [--pausa-al-imprimir]
@@ -66,6 +70,7 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <time.h>
 
 namespace {
 
@@ -81,6 +86,15 @@ QString enUnaLinea(QStringList textos)
 }
 
 QString g_raiz;
+
+// The machine's clock as strace -ttt shows it (seconds and microseconds): through a server the
+// writes are the server's, and a phase is told in its log by the moment it began.
+QString horaDelReloj()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    return QStringLiteral("%1.%2").arg(qint64(t.tv_sec)).arg(qint64(t.tv_nsec / 1000), 6, 10, QLatin1Char('0'));
+}
 
 // The end of a run, with the page writes it made when they were counted.
 void fin(int hechas, int fallidas)
@@ -250,9 +264,11 @@ int main(int argc, char** argv)
     if (contarEscrituras) {
         kadmo::DistributedTransaction::setBeforePrepare([](const kadmo::DistributedTransaction&) {
             linea(QStringLiteral("FASE preparar ") + kadmo::test::escriturasContadas());
+            linea(QStringLiteral("HORA preparar ") + horaDelReloj());
         });
         kadmo::DistributedTransaction::setBetweenPhases([](const kadmo::DistributedTransaction&) {
             linea(QStringLiteral("FASE confirmar ") + kadmo::test::escriturasContadas());
+            linea(QStringLiteral("HORA confirmar ") + horaDelReloj());
         });
         kadmo::test::armarEscrituras();
     }

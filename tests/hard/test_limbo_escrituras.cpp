@@ -15,25 +15,17 @@
 // The run of the suite covers the writes from the start of the prepare on (where a side is
 // left in limbo); KADMO_BARRIDO_COMPLETO=1 (the CTest label "barrido-completo") also every
 // write made while the statements run.
+#include "barridoescrituras.h"
 #include "childprocess.h"
-#include "datamodulesfixture.h"
-#include "huellanota.h"
-#include "notaservicio.h"
 #include "pasosdeprueba.h"
 #include "sharedembedded.h"
 #include "testinstallation.h"
 #include "testmain.h"
 
-#include "client/caja/operacioncaja.h"
-#include "client/caja/registropago.h"
-#include "client/caja/reparacion.h"
 #include "client/install/installation.h"
 #include "platform/data/connection.h"
-#include "platform/data/limbo.h"
-#include "platform/ui/messages.h"
 
 #include <QElapsedTimer>
-#include <QMap>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,29 +34,12 @@
 #include <memory>
 
 using kadmo::test::ChildProcess;
+using kadmo::test::Escrituras;
 using kadmo::test::TestInstallation;
 
 namespace {
 
 const char* const kHijo = "kadmo-hijo-registro";
-
-// How many writes an operation made to each database, before its prepare, before its second
-// phase and in all.
-struct Escrituras {
-    QMap<QString, int> preparar, confirmar, total;
-};
-
-// "clinica 12 finanzas 3" into the map.
-QMap<QString, int> leerConteo(const QString& texto)
-{
-    QMap<QString, int> m;
-    const QStringList p = texto.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    for (int i = 0; i + 1 < p.size(); i += 2)
-        m.insert(p.at(i), p.at(i + 1).toInt());
-    return m;
-}
-
-bool barridoCompleto() { return qEnvironmentVariableIntValue("KADMO_BARRIDO_COMPLETO") == 1; }
 
 } // namespace
 
@@ -85,19 +60,6 @@ class TestLimboEscrituras : public QObject {
     int m_duracionRegistroMs = 0; // the last registration that ran whole
     int m_duracionCancelacionMs = 0;
 
-    int contador()
-    {
-        return kadmo::test::primerValor(*m_clinica, QStringLiteral("select nota_vta from datoscaja where num_caja = 1"))
-            .toInt();
-    }
-    QString estadoEn(kadmo::Connection& c, const QString& tabla, int nota)
-    {
-        return kadmo::test::primerValor(
-            c, QStringLiteral("select coalesce(status, '-') from %1 where num_caja = 1 and nota_vta = %2")
-                   .arg(tabla)
-                   .arg(nota));
-    }
-
     std::unique_ptr<ChildProcess> hijo(QStringList args, const QString& matar = QString())
     {
         args.prepend(m_inst->root());
@@ -110,139 +72,50 @@ class TestLimboEscrituras : public QObject {
         return c;
     }
 
-    // Runs a child that waits for its go (--esperar) until it ends or is killed, by its own
-    // write or, with `matarTrasMs`, that long after its go; empty when it did, else what went
-    // wrong.
+    // Runs a child that waits for its go until it ends or is killed, by its own write or, with
+    // `matarTrasMs`, that long after its go; empty when it did, else what went wrong.
     QString correr(ChildProcess& c, int matarTrasMs = -1)
     {
-        if (!c.start())
-            return QStringLiteral("the child did not start");
-        if (c.waitForLine(QStringLiteral("LISTO"), 60000).isEmpty())
-            return QStringLiteral("the child never got ready: ") + c.lines().join('|') + c.errors();
+        const QString fallo = kadmo::test::prepararHijo(c);
+        if (!fallo.isEmpty())
+            return fallo;
+        if (matarTrasMs < 0) {
+            QElapsedTimer reloj;
+            reloj.start();
+            const QString f = kadmo::test::soltarHijo(c);
+            m_ultimaDuracionMs = int(reloj.elapsed());
+            return f;
+        }
         // Killed at a random moment, a workstation may die inside the engine's lock table, whose
         // process-shared mutex the engine does not recover from a dead holder: every process
         // attached to that database then waits for good, until all of them end. This process
         // lets go of its attachments meanwhile, as the other programs of a workstation are
         // closed and opened again after such a freeze; the next start then finds the table anew.
-        const bool soltar = matarTrasMs >= 0;
-        if (soltar) {
-            m_clinica->close();
-            m_finanzas->close();
-        }
+        m_clinica->close();
+        m_finanzas->close();
         QElapsedTimer reloj;
         reloj.start();
         c.send("\n");
-        if (matarTrasMs >= 0) {
-            while (c.running() && reloj.elapsed() < matarTrasMs)
-                QThread::usleep(200);
-            if (c.running())
-                c.killHard();
-        }
+        while (c.running() && reloj.elapsed() < matarTrasMs)
+            QThread::usleep(200);
+        if (c.running())
+            c.killHard();
         const bool termino = c.waitForExit(90000);
-        if (soltar) {
-            m_clinica->ensureOpen();
-            m_finanzas->ensureOpen();
-        }
-        if (!termino)
-            return QStringLiteral("the child did not end: ") + c.lines().join('|');
         m_ultimaDuracionMs = int(reloj.elapsed());
-        return {};
-    }
-
-    Escrituras contar(ChildProcess& c)
-    {
-        Escrituras e;
-        for (const QString& l : c.lines()) {
-            if (l.startsWith(QLatin1String("FASE preparar ")))
-                e.preparar = leerConteo(l.mid(14));
-            else if (l.startsWith(QLatin1String("FASE confirmar ")))
-                e.confirmar = leerConteo(l.mid(15));
-            else if (l.startsWith(QLatin1String("ESCRITURAS ")))
-                e.total = leerConteo(l.mid(11));
-        }
-        return e;
-    }
-
-    // The rows of a sweep: each write of each database, from the prepare on unless the whole
-    // sweep was asked for.
-    void filas(const Escrituras& e)
-    {
-        QTest::addColumn<QString>("base");
-        QTest::addColumn<int>("k");
-        for (const QString& base : {QStringLiteral("clinica"), QStringLiteral("finanzas")}) {
-            const int desde = barridoCompleto() ? 1 : e.preparar.value(base) + 1;
-            // A write or two more than the uninterrupted run made: the files grow as notes add up.
-            for (int k = desde; k <= e.total.value(base) + 2; ++k)
-                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(base).arg(k))) << base << k;
-        }
+        m_clinica->ensureOpen();
+        m_finanzas->ensureOpen();
+        return termino ? QString() : QStringLiteral("the child did not end: ") + c.lines().join('|');
     }
 
     // The next workstation: its start resolves what was left, and it registers one note at
     // once. Returns that note's number, 0 when it failed (with the reason in `por`).
     int siguienteEstacion(QString* por)
     {
-        *por = QString();
-        const int n = siguienteEstacionSinDetalle(por);
-        if (n == 0) {
-            // What the resolution logged of each side it left, and what the engine holds.
-            for (kadmo::Connection* c : {m_clinica, m_finanzas}) {
-                QStringList limbo;
-                for (qint64 id : kadmo::transactionsInLimbo(*c))
-                    limbo << QString::number(id);
-                *por += QStringLiteral("\n%1: en limbo %2; registros %3")
-                            .arg(c->name(), limbo.join(QLatin1Char(' ')))
-                            .arg(kadmo::test::queryRows(c->database(),
-                                                        QStringLiteral("select rdb$transaction_id, "
-                                                                       "rdb$transaction_state from rdb$transactions"))
-                                     .join(QLatin1Char(' ')));
-            }
-        }
-        return n;
-    }
-    int siguienteEstacionSinDetalle(QString* por)
-    {
         auto s = hijo({QStringLiteral("registrar"), QStringLiteral("1")});
-        if (!s->start()) {
-            *por = QStringLiteral("the next workstation did not start");
-            return 0;
-        }
-        if (s->waitForLine(QStringLiteral("FIN"), 90000).isEmpty() || !s->waitForExit(10000)) {
-            *por = QStringLiteral("the next workstation did not end: ") + s->lines().join('|') + s->errors();
-            return 0;
-        }
-        const QStringList lineas = s->lines();
-        for (const QString& l : lineas)
-            if (l.startsWith(QLatin1String("INICIO")) && l.contains(QLatin1String("Quedan"))) {
-                *por = QStringLiteral("its start left operations waiting: ") + l + QLatin1Char('\n')
-                       + s->errors().split(QLatin1Char('\n')).filter(QStringLiteral("limbo")).join(QLatin1Char('\n'));
-                return 0;
-            }
-        const QStringList hechas = lineas.filter(QRegularExpression(QStringLiteral("^(REGISTRADO|FALLIDO|INCIERTO) ")));
-        if (hechas.isEmpty() || !hechas.first().startsWith(QLatin1String("REGISTRADO "))) {
-            *por = QStringLiteral("the box did not register at the first try: ") + lineas.join('|') + s->errors();
-            return 0;
-        }
-        return hechas.first().section(QLatin1Char(' '), 1, 1).toInt();
-    }
-
-    // Nothing in limbo, the books in step, the counter past the last note, and the repair
-    // with nothing to put right.
-    void librosEnPaso()
-    {
-        QCOMPARE(kadmo::transactionsInLimbo(*m_clinica), QList<qint64>{});
-        QCOMPARE(kadmo::transactionsInLimbo(*m_finanzas), QList<qint64>{});
-        kadmo::Messages::Script mensajes;
-        kadmo::test::Modulos m;
-        m.publicar();
-        kadmo::test::iniciarCajero();
-        QCOMPARE(caja::publicacionesHuerfanas(1), QList<int>{});
-        QCOMPARE(caja::notasSinPublicar(1), QList<int>{});
-        QCOMPARE(caja::publicacionesDeCanceladas(1), QList<int>{});
-        const int ultima = caja::ultimaNota(1);
-        QCOMPARE(caja::contadorDeLaCaja(1), ultima + 1);
-        const caja::ResultadoReparacion r = caja::repararRecibos(1, QStringLiteral("LRV"), ultima, true);
-        QVERIFY2(r.caso == caja::ResultadoReparacion::Caso::Correcta, qPrintable(mensajes.texts().join('|')));
-        QCOMPARE(mensajes.texts(), QStringList{caja::kReparacionCorrecta});
+        const int n = kadmo::test::siguienteEstacion(*s, por);
+        if (n == 0)
+            *por += kadmo::test::limboDe({m_clinica, m_finanzas});
+        return n;
     }
 
 private slots:
@@ -258,19 +131,19 @@ private slots:
         m_finanzas = &m_bases->de(QStringLiteral("finanzas"));
 
         // An uninterrupted registration and cancellation: how many writes each makes.
-        const int n = contador();
+        const int n = kadmo::test::contadorDeCaja(*m_clinica);
         auto r = hijo({QStringLiteral("registrar"), QStringLiteral("1"), QStringLiteral("--esperar")});
         const QString fallo = correr(*r);
         QVERIFY2(fallo.isEmpty(), qPrintable(fallo));
         QVERIFY2(r->lines().contains(QStringLiteral("REGISTRADO %1 700").arg(n)), qPrintable(r->lines().join('|')));
-        m_registro = contar(*r);
+        m_registro = kadmo::test::escriturasDelHijo(r->lines());
         m_duracionRegistroMs = m_ultimaDuracionMs;
         auto c
             = hijo({QStringLiteral("cancelar"), QString::number(n), QStringLiteral("1"), QStringLiteral("--esperar")});
         const QString falloC = correr(*c);
         QVERIFY2(falloC.isEmpty(), qPrintable(falloC));
         QVERIFY2(c->lines().contains(QStringLiteral("CANCELADA %1").arg(n)), qPrintable(c->lines().join('|')));
-        m_cancelacion = contar(*c);
+        m_cancelacion = kadmo::test::escriturasDelHijo(c->lines());
         m_duracionCancelacionMs = m_ultimaDuracionMs;
         for (const auto& [nombre, e] :
              {std::pair{"registration", &m_registro}, std::pair{"cancellation", &m_cancelacion}})
@@ -300,7 +173,7 @@ private:
     void registroInterrumpido(const QString& matar, int matarTrasMs = -1)
     {
         ++m_puntos;
-        const int n = contador();
+        const int n = kadmo::test::contadorDeCaja(*m_clinica);
         // Twice the lines: its note is told from the next workstation's by its amount.
         auto c = hijo({QStringLiteral("registrar"), QStringLiteral("1"), QStringLiteral("--esperar"),
                        QStringLiteral("--cantidad"), QStringLiteral("2")},
@@ -313,16 +186,10 @@ private:
         QString por;
         const int siguiente = siguienteEstacion(&por);
         QVERIFY2(siguiente > 0, qPrintable(por));
-        const QStringList killed = kadmo::test::huellaDeNota(*m_clinica, 1, n);
-        if (siguiente == n) {
-            QVERIFY2(muerto, "a workstation that was not killed registered its note");
-        } else {
-            QCOMPARE(siguiente, n + 1);
-            QCOMPARE(killed, kadmo::test::huellaDeNotaEntera(QStringLiteral("1400")));
-        }
-        QCOMPARE(kadmo::test::huellaDeNota(*m_clinica, 1, siguiente),
-                 kadmo::test::huellaDeNotaEntera(QStringLiteral("700")));
-        librosEnPaso();
+        kadmo::test::registroEnteroOAusente(*m_clinica, n, siguiente, muerto);
+        if (QTest::currentTestFailed())
+            return;
+        kadmo::test::librosEnPaso(*m_clinica, *m_finanzas);
     }
 
     // The same of a cancellation of the note in force.
@@ -342,19 +209,14 @@ private:
         const int siguiente = siguienteEstacion(&por);
         QVERIFY2(siguiente > 0, qPrintable(por));
         m_enVigor = siguiente;
-        // Cancelled in both books or in force in both, and whole in the clinic either way.
-        const QString clinica = estadoEn(*m_clinica, QStringLiteral("registrovtas"), nota);
-        const QString finanzas = estadoEn(*m_finanzas, QStringLiteral("recibopago"), nota);
-        QCOMPARE(clinica == QLatin1String("CA"), finanzas == QLatin1String("CA"));
-        if (!muerto)
-            QCOMPARE(clinica, QStringLiteral("CA"));
-        QCOMPARE(kadmo::test::huellaDeNota(*m_clinica, 1, nota),
-                 kadmo::test::huellaDeNotaEntera(QStringLiteral("700")));
-        librosEnPaso();
+        kadmo::test::canceladaEnAmbasOEnNinguna(*m_clinica, *m_finanzas, nota, muerto);
+        if (QTest::currentTestFailed())
+            return;
+        kadmo::test::librosEnPaso(*m_clinica, *m_finanzas);
     }
 
 private slots:
-    void registroMatadoEnCadaEscritura_data() { filas(m_registro); }
+    void registroMatadoEnCadaEscritura_data() { kadmo::test::filasDelBarrido(m_registro); }
     void registroMatadoEnCadaEscritura()
     {
         QFETCH(QString, base);
@@ -362,7 +224,7 @@ private slots:
         registroInterrumpido(QStringLiteral("%1:%2").arg(base).arg(k));
     }
 
-    void cancelacionMatadaEnCadaEscritura_data() { filas(m_cancelacion); }
+    void cancelacionMatadaEnCadaEscritura_data() { kadmo::test::filasDelBarrido(m_cancelacion); }
     void cancelacionMatadaEnCadaEscritura()
     {
         QFETCH(QString, base);

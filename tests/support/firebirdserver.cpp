@@ -127,6 +127,19 @@ QString FirebirdServer::unavailableReason()
     return {};
 }
 
+void FirebirdServer::setEnvironment(const QString& name, const QString& value)
+{
+    m_environment.removeIf([&name](const QPair<QString, QString>& e) { return e.first == name; });
+    m_environment.append({name, value});
+}
+
+bool FirebirdServer::waitForEnd(int ms)
+{
+    if (!m_process || m_process->state() == QProcess::NotRunning)
+        return true;
+    return m_process->waitForFinished(ms) || m_process->state() == QProcess::NotRunning;
+}
+
 bool FirebirdServer::running() const { return m_process && m_process->state() == QProcess::Running; }
 
 qint64 FirebirdServer::pid() const { return m_process ? m_process->processId() : 0; }
@@ -235,6 +248,8 @@ bool FirebirdServer::launch(QString* why)
     env.insert(QStringLiteral("FIREBIRD_TMP"), root + QStringLiteral("/tmp"));
     env.remove(QStringLiteral("ISC_USER"));
     env.remove(QStringLiteral("ISC_PASSWORD"));
+    for (const auto& [name, value] : std::as_const(m_environment))
+        env.insert(name, value);
     m_process->setProcessEnvironment(env);
     m_process->setWorkingDirectory(root);
     m_process->setStandardOutputFile(root + QStringLiteral("/server.out"));

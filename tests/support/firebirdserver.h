@@ -44,6 +44,13 @@ public:
     // administrator restarting it: the clients' attachments are gone, their addresses hold.
     bool restart(QString* why = nullptr);
 
+    // A variable of the server process's environment from its next start or restart on
+    // (e.g. a test's own library loaded into it).
+    void setEnvironment(const QString& name, const QString& value);
+    // Waits up to `ms` for the server's process to end by itself (killed under the test);
+    // true once it has.
+    bool waitForEnd(int ms);
+
     quint16 port() const { return m_port; }
     qint64 pid() const;
     QString password() const { return m_password; }
@@ -69,6 +76,7 @@ private:
     quint16 m_port = 0;
     QString m_password;
     QList<QPair<QString, QString>> m_aliases;
+    QList<QPair<QString, QString>> m_environment;
 };
 
 } // namespace kadmo::test
