@@ -33,6 +33,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "gancho_pwrite.h"
+
 namespace {
 
 struct Archivo {
@@ -167,23 +169,6 @@ void contar(int fd)
     }
 }
 
-using Pwrite = ssize_t (*)(int, const void*, size_t, off_t);
-
-Pwrite real()
-{
-    static Pwrite f = reinterpret_cast<Pwrite>(::dlsym(RTLD_NEXT, "pwrite64"));
-    return f;
-}
-
 } // namespace
 
-extern "C" ssize_t pwrite64(int fd, const void* buf, size_t count, off_t offset)
-{
-    contar(fd);
-    return real()(fd, buf, count, offset);
-}
-
-extern "C" ssize_t pwrite(int fd, const void* buf, size_t count, off_t offset)
-{
-    return pwrite64(fd, buf, count, offset);
-}
+void gancho_pwrite::contarEscritura(int fd) { contar(fd); }

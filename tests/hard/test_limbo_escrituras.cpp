@@ -183,13 +183,8 @@ private:
         const bool muerto = c->killedBySignal();
         if (muerto)
             ++m_matados;
-        QString por;
-        const int siguiente = siguienteEstacion(&por);
-        QVERIFY2(siguiente > 0, qPrintable(por));
-        kadmo::test::registroEnteroOAusente(*m_clinica, n, siguiente, muerto);
-        if (QTest::currentTestFailed())
-            return;
-        kadmo::test::librosEnPaso(*m_clinica, *m_finanzas);
+        kadmo::test::trasRegistroDetenido([this](QString* por) { return siguienteEstacion(por); }, *m_clinica,
+                                          *m_finanzas, n, muerto);
     }
 
     // The same of a cancellation of the note in force.
@@ -205,14 +200,8 @@ private:
         const bool muerto = c->killedBySignal();
         if (muerto)
             ++m_matados;
-        QString por;
-        const int siguiente = siguienteEstacion(&por);
-        QVERIFY2(siguiente > 0, qPrintable(por));
-        m_enVigor = siguiente;
-        kadmo::test::canceladaEnAmbasOEnNinguna(*m_clinica, *m_finanzas, nota, muerto);
-        if (QTest::currentTestFailed())
-            return;
-        kadmo::test::librosEnPaso(*m_clinica, *m_finanzas);
+        kadmo::test::trasCancelacionDetenida([this](QString* por) { return siguienteEstacion(por); }, *m_clinica,
+                                             *m_finanzas, nota, muerto, &m_enVigor);
     }
 
 private slots:

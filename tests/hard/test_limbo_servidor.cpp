@@ -313,13 +313,8 @@ private slots:
         const bool muerto = matarServidorEn(*c, base, k);
         if (QTest::currentTestFailed())
             return;
-        QString por;
-        const int siguiente = siguienteEstacion(&por);
-        QVERIFY2(siguiente > 0, qPrintable(por));
-        kadmo::test::registroEnteroOAusente(*m_clinica, n, siguiente, muerto);
-        if (QTest::currentTestFailed())
-            return;
-        kadmo::test::librosEnPaso(*m_clinica, *m_finanzas);
+        kadmo::test::trasRegistroDetenido([this](QString* por) { return siguienteEstacion(por); }, *m_clinica,
+                                          *m_finanzas, n, muerto);
     }
 
     void cancelacionMatadaEnCadaEscritura_data() { kadmo::test::filasDelBarrido(m_cancelacion); }
@@ -336,14 +331,8 @@ private slots:
         const bool muerto = matarServidorEn(*c, base, k);
         if (QTest::currentTestFailed())
             return;
-        QString por;
-        const int siguiente = siguienteEstacion(&por);
-        QVERIFY2(siguiente > 0, qPrintable(por));
-        m_enVigor = siguiente;
-        kadmo::test::canceladaEnAmbasOEnNinguna(*m_clinica, *m_finanzas, nota, muerto);
-        if (QTest::currentTestFailed())
-            return;
-        kadmo::test::librosEnPaso(*m_clinica, *m_finanzas);
+        kadmo::test::trasCancelacionDetenida([this](QString* por) { return siguienteEstacion(por); }, *m_clinica,
+                                             *m_finanzas, nota, muerto, &m_enVigor);
     }
 };
 

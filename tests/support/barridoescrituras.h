@@ -21,6 +21,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <functional>
+
 namespace kadmo::test {
 
 // How many writes an operation made to each database, before its prepare, before its second
@@ -217,6 +219,36 @@ inline void canceladaEnAmbasOEnNinguna(Connection& clinica, Connection& finanzas
     if (!muerto)
         QCOMPARE(enClinica, QStringLiteral("CA"));
     QCOMPARE(huellaDeNota(clinica, 1, nota), huellaDeNotaEntera(QStringLiteral("700")));
+}
+
+// What follows a stopped registration of note `n` in both sweeps: the next workstation
+// (`siguienteEstacion`, which says why it failed) registers at once, the stopped note is whole
+// or absent, and the books agree.
+inline void trasRegistroDetenido(const std::function<int(QString*)>& siguienteEstacion, Connection& clinica,
+                                 Connection& finanzas, int n, bool muerto)
+{
+    QString por;
+    const int siguiente = siguienteEstacion(&por);
+    QVERIFY2(siguiente > 0, qPrintable(por));
+    registroEnteroOAusente(clinica, n, siguiente, muerto);
+    if (QTest::currentTestFailed())
+        return;
+    librosEnPaso(clinica, finanzas);
+}
+
+// The same after a stopped cancellation of `nota`; `enVigor` gets the next workstation's note,
+// the one the next cancellation is tried on.
+inline void trasCancelacionDetenida(const std::function<int(QString*)>& siguienteEstacion, Connection& clinica,
+                                    Connection& finanzas, int nota, bool muerto, int* enVigor)
+{
+    QString por;
+    const int siguiente = siguienteEstacion(&por);
+    QVERIFY2(siguiente > 0, qPrintable(por));
+    *enVigor = siguiente;
+    canceladaEnAmbasOEnNinguna(clinica, finanzas, nota, muerto);
+    if (QTest::currentTestFailed())
+        return;
+    librosEnPaso(clinica, finanzas);
 }
 
 } // namespace kadmo::test
