@@ -3,11 +3,13 @@
 // itself and through the payment-form dialog onto the workstation's work table.
 #include "datamodulesfixture.h"
 #include "importe.h"
+#include "queryrows.h"
 #include "testinstallation.h"
 #include "testmain.h"
 
 #include "client/caja/tfrm401_3.h"
 #include "client/install/installation.h"
+#include "platform/data/connection.h"
 #include "platform/data/dataset.h"
 #include "platform/data/storedproc.h"
 #include "platform/ui/messages.h"
@@ -75,14 +77,17 @@ void lineas(const QStringList& totales)
     DMLocal->FBDetalleVtas->open();
 }
 
+// Each line's share, in the order the lines were written: the work table keeps no order of
+// its own, and a table emptied and filled again may hand its rows back in another.
 QList<Currency> porcentajes()
 {
     kadmo::Dataset* t = DMLocal->FBDetalleVtas;
     t->close();
     t->open();
     QList<Currency> out;
-    for (int i = 1; i <= t->recordCount(); ++i)
-        out << Currency::fromDouble(t->valueAt(i, QStringLiteral("PORCENTAJE")).toDouble());
+    for (const QString& v : kadmo::test::queryRows(
+             t->connection()->database(), QStringLiteral("select porcentaje from detallevtas order by cve_prod")))
+        out << Currency::fromDouble(v.toDouble());
     return out;
 }
 
