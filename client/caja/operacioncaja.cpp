@@ -177,7 +177,7 @@ QStringList resolverOperacionesInterrumpidas(const QList<kadmo::Connection*>& co
     // What no rule decides safely is named, with what the administrator does about it.
     for (const kadmo::LimboResolution& r : std::as_const(sinResolver))
         lineas << QStringLiteral("La transacción %1 de la base de datos %2 quedó a medio confirmar y el programa no "
-                                 "puede decidir sola cómo terminarla: %3. Mientras tanto sus notas no se pueden "
+                                 "puede decidir solo cómo terminarla: %3. Mientras tanto sus notas no se pueden "
                                  "leer ni cobrar. El administrador debe resolverla con gfix (vea «Transacciones en "
                                  "limbo» en el manual): «gfix -list %2» la muestra; se confirma con «gfix -commit %1 "
                                  "%2» si la otra base de datos ya tiene la operación, o se deshace con «gfix "
