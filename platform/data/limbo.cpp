@@ -2,6 +2,7 @@
 
 #include "platform/data/connection.h"
 #include "platform/data/dberror.h"
+#include "platform/data/keptstatements.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -32,15 +33,7 @@ namespace {
 
 bool failed(const ISC_STATUS* status) { return status[0] == 1 && status[1] != 0; }
 
-QString textOf(const ISC_STATUS* status)
-{
-    QStringList parts;
-    const ISC_STATUS* p = status;
-    char text[1024];
-    while (fb_interpret(text, sizeof text, &p) > 0)
-        parts << QString::fromUtf8(text);
-    return parts.join(QLatin1Char(' '));
-}
+QString textOf(const ISC_STATUS* status) { return fb::failureOf(status).text; }
 
 // One side of a prepared transaction, as the engine describes it.
 struct Side {
@@ -212,16 +205,8 @@ Record recordOf(Connection& c, qint64 id)
 State settledState(Connection& c, qint64 id, State inventory, bool before)
 {
     const Record rec = recordOf(c, id);
-    if (rec.exists) {
-        switch (rec.state) {
-        case 2:
-            return State::Committed;
-        case 3:
-            return State::RolledBack;
-        default:
-            return State::RolledBack;
-        }
-    }
+    if (rec.exists)
+        return rec.state == 2 ? State::Committed : State::RolledBack;
     if (inventory == State::Committed && !before)
         return State::RolledBack;
     return inventory;
@@ -343,7 +328,7 @@ QList<qint64> limboListOn(unsigned attachment)
         char item = isc_info_limbo;
         isc_database_info(status, &db, 1, &item, short(std::min(size, 32767)), info.data());
         if (failed(status))
-            throw DbError::fromEngine(textOf(status), {long(status[1])});
+            throw fb::failureOf(status).error();
         ids.clear();
         bool truncated = false;
         for (size_t p = 0; p + 3 <= info.size() && info[p] != isc_info_end;) {
