@@ -102,6 +102,13 @@ QString nombreEnDisco(const QString& entrada)
     return entrada.left(barra + 1) + Paths::programName(entrada.mid(barra + 1));
 }
 
+// `desde` takes the place of `hacia` in one step, replacing it: whoever looks finds the old
+// file or the new one, never none.
+bool volverEnSuLugar(const QString& desde, const QString& hacia)
+{
+    return ::rename(QFile::encodeName(desde).constData(), QFile::encodeName(hacia).constData()) == 0;
+}
+
 bool escribirSeguro(const QString& archivo, const QByteArray& datos)
 {
     QFile f(archivo + QStringLiteral(".nuevo"));
@@ -109,8 +116,7 @@ bool escribirSeguro(const QString& archivo, const QByteArray& datos)
         return false;
     ::fsync(f.handle());
     f.close();
-    QFile::remove(archivo);
-    return QFile::rename(f.fileName(), archivo);
+    return volverEnSuLugar(f.fileName(), archivo);
 }
 } // namespace
 
@@ -149,29 +155,6 @@ void atenderTerminacion()
     ::sigaction(SIGTERM, &accion, nullptr);
 }
 
-QString versionInstalada(const QString& versionPropia)
-{
-    const IniFile ini(enActualizacion(kInstalada));
-    const QString v = ini.readString(QStringLiteral("KADMO"), QStringLiteral("version")).trimmed();
-    return v.isEmpty() ? versionPropia.trimmed() : v;
-}
-
-int compararVersiones(const QString& a, const QString& b)
-{
-    const QStringList x = a.trimmed().split(QLatin1Char('.'));
-    const QStringList y = b.trimmed().split(QLatin1Char('.'));
-    for (qsizetype i = 0; i < qMax(x.size(), y.size()); ++i) {
-        const QString p = i < x.size() ? x[i] : QStringLiteral("0");
-        const QString q = i < y.size() ? y[i] : QStringLiteral("0");
-        bool okP = false, okQ = false;
-        const qlonglong np = p.toLongLong(&okP), nq = q.toLongLong(&okQ);
-        const int c = okP && okQ ? (np < nq ? -1 : np > nq ? 1 : 0) : p.compare(q);
-        if (c != 0)
-            return c < 0 ? -1 : 1;
-    }
-    return 0;
-}
-
 QByteArray claveDeLaInstalacion(const QByteArray& compilada, QString* porQue)
 {
     QByteArray clave = firma::deTexto(compilada, firma::kBytesPublica);
@@ -208,8 +191,8 @@ QByteArray claveDeLaInstalacion(const QByteArray& compilada, QString* porQue)
 // One line each, fields separated by tabs:
 //   inicio V        the run installs version V
 //   creado F        F is about to be written in the update folder
-//   aparte R A      R is about to be kept aside as A
-//   nuevo R         the new R is about to take its place
+//   aparte R A      R is about to be kept aside as A (a second name: R stays in place)
+//   nuevo R         the new R is about to replace it, in one rename
 //   base K          the upgrade statement K is about to run
 //   hecha K         K is committed
 //   confirmado      every file is in place: what follows is only clean-up
@@ -276,7 +259,7 @@ public:
             QFile::remove(nuevo);
             return QStringLiteral("no se pudo anotar el paso en el diario de la actualización");
         }
-        if (!QFile::rename(nuevo, destino)) {
+        if (!volverEnSuLugar(nuevo, destino)) {
             QFile::remove(nuevo);
             return QStringLiteral("no se pudo poner %1 en su lugar").arg(destino);
         }
@@ -293,18 +276,29 @@ public:
             return QString();
         if (m_entorno.bloqueado && m_entorno.bloqueado(ruta))
             return QStringLiteral("%1 está en uso").arg(ruta);
-        return apartar(ruta);
+        if (const QString por = apartar(ruta); !por.isEmpty())
+            return por;
+        m_colocados.removeAll(ruta);
+        if (!QFile::remove(ruta))
+            return QStringLiteral("no se pudo borrar %1").arg(ruta);
+        if (m_entorno.alPaso)
+            m_entorno.alPaso(QStringLiteral("borrado ") + QFileInfo(ruta).fileName());
+        return QString();
     }
 
     // A stop: everything back as it was, the last change first.
     void deshacer()
     {
+        QSet<QString> conAparte;
+        for (const auto& a : m_apartados)
+            conAparte.insert(a.first);
         for (auto it = m_colocados.crbegin(); it != m_colocados.crend(); ++it)
-            QFile::remove(*it);
-        for (auto it = m_apartados.crbegin(); it != m_apartados.crend(); ++it) {
-            QFile::remove(it->first);
-            QFile::rename(it->second, it->first);
-        }
+            if (!conAparte.contains(*it))
+                QFile::remove(*it);
+        // The old file comes back over the new one in one step: the path never goes empty.
+        for (auto it = m_apartados.crbegin(); it != m_apartados.crend(); ++it)
+            if (volverEnSuLugar(it->second, it->first))
+                QFile::remove(it->second);
         m_colocados.clear();
         m_apartados.clear();
     }
@@ -324,21 +318,22 @@ private:
     QStringList m_colocados;
     QList<QPair<QString, QString>> m_apartados; // file, where it was kept
 
+    // Keeps the old file aside as a second name of the same file (a hard link, a copy where
+    // the disk has none): the file itself stays where it is until the new one replaces it
+    // in one rename, so a run cut at any instant leaves a client program in place.
     QString apartar(const QString& ruta)
     {
         if (!QFileInfo::exists(ruta))
             return QString();
         for (const auto& a : m_apartados)
-            if (a.first == ruta) { // replaced twice in one run: the first copy is the old one
-                QFile::remove(ruta);
-                m_colocados.removeAll(ruta);
+            if (a.first == ruta) // replaced twice in one run: the first copy is the old one
                 return QString();
-            }
         const QString aparte = ruta + QStringLiteral(".anterior");
         QFile::remove(aparte);
         if (!m_diario.anotar({QStringLiteral("aparte"), ruta, aparte}))
             return QStringLiteral("no se pudo anotar el paso en el diario de la actualización");
-        if (!QFile::rename(ruta, aparte))
+        if (::link(QFile::encodeName(ruta).constData(), QFile::encodeName(aparte).constData()) != 0
+            && !QFile::copy(ruta, aparte))
             return QStringLiteral("no se pudo apartar %1").arg(ruta);
         m_apartados.append({ruta, aparte});
         if (m_entorno.alPaso)
@@ -525,10 +520,9 @@ void Actualizador::restaurar(const QStringList& lineas)
                 QFile::remove(c[1]);
         } else if (c.size() >= 3 && c[0] == QLatin1String("aparte")) {
             QFile::remove(c[1] + QStringLiteral(".nuevo"));
-            if (QFileInfo::exists(c[2])) {
-                QFile::remove(c[1]);
-                QFile::rename(c[2], c[1]);
-            }
+            // A second name of the file still in place: the rename leaves both names.
+            if (QFileInfo::exists(c[2]) && volverEnSuLugar(c[2], c[1]))
+                QFile::remove(c[2]);
         } else if (c.size() >= 2 && c[0] == QLatin1String("creado")) {
             QFile::remove(c[1]);
         }

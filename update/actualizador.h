@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/app/versioninstalada.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -30,17 +32,10 @@ inline const QString kFirma = QStringLiteral(".sig");
 // The workstation's own files beside the updater: the journal of a run, the version last
 // installed, and the publisher's public key when the build carries none.
 inline const QString kDiario = QStringLiteral("actualizacion.diario");
-inline const QString kInstalada = QStringLiteral("instalada.ini");
 inline const QString kClave = QStringLiteral("kadmo-publicacion.pub");
 // The section of the signed list that binds a publication together: its version and the
 // hash (SHA-256, hexadecimal) of the archive published with it.
 inline const QString kPublicacion = QStringLiteral("publicacion");
-// What the client starts the updater with when the user asked to download the installed
-// version again.
-inline const QString kDeNuevo = QStringLiteral("--de-nuevo");
-// What the updater starts the client with after an update that did not go through: that
-// run does not hand over again by itself.
-inline const QString kTrasFalla = QStringLiteral("--tras-actualizacion-fallida");
 
 // What the procedure is given from outside.
 struct Entorno {
@@ -62,11 +57,6 @@ struct Entorno {
     // Tests: each step of a run as it is reached (a kill at each of them).
     std::function<void(const QString& paso)> alPaso;
 };
-
-// The version installed: the one the last update recorded, else `versionPropia`.
-QString versionInstalada(const QString& versionPropia);
-// Dotted versions compared part by part as numbers: <0, 0, >0.
-int compararVersiones(const QString& a, const QString& b);
 
 // The publisher's key of this installation: the one the build carries, else the file kClave
 // beside the updater, trusted only when no one but its owner (the account that runs the

@@ -1,5 +1,6 @@
 #pragma once
-#include <QDesktopServices>
+#include "platform/app/appcontrol.h"
+
 #include <QUrl>
 
 #include <functional>
@@ -20,7 +21,7 @@ struct LoginHooks {
     std::function<void()> inicioFirebird;
     // "&Cambiar Contraseña": the password dialog with its apply button disabled, modal.
     std::function<void()> cambiarContrasena;
-    // Opens an address in the system's browser; QDesktopServices when not set.
+    // Opens an address in the system's browser; the desktop's opener when not set.
     std::function<void(const QUrl&)> abrirEnlace;
 };
 
@@ -35,7 +36,7 @@ inline void abrirEnlace(const QUrl& url)
     if (loginHooks().abrirEnlace)
         loginHooks().abrirEnlace(url);
     else
-        QDesktopServices::openUrl(url);
+        kadmo::AppControl::openExternal(url);
 }
 
 } // namespace kadmo::shell

@@ -21,7 +21,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
@@ -1382,7 +1381,7 @@ void TFRM000::K1Click()
         return;
     }
     const QUrl url = QUrl::fromLocalFile(archivo);
-    const bool abierto = abridorAyuda() ? abridorAyuda()(url) : QDesktopServices::openUrl(url);
+    const bool abierto = abridorAyuda() ? abridorAyuda()(url) : AppControl::openExternal(url);
     if (!abierto)
         Messages::warning(AyudaNoAbierta.arg(QDir::toNativeSeparators(archivo)));
 }

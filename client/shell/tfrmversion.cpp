@@ -8,6 +8,7 @@
 #include "client/shell/tfrmacceso.h"
 #include "client/shell/ventanas.h"
 #include "platform/app/appcontrol.h"
+#include "platform/app/versioninstalada.h"
 #include "platform/data/dataset.h"
 #include "platform/data/dberror.h"
 #include "platform/inifile.h"
@@ -31,8 +32,8 @@ TFRMVersion* FRMVersion = nullptr;
 
 namespace {
 const QString kCliente = QStringLiteral("Cliente");
-const QString kTrasFalla = QStringLiteral("--tras-actualizacion-fallida");
-const QString kDeNuevo = QStringLiteral("--de-nuevo");
+using kadmo::actualizacion::kDeNuevo;
+using kadmo::actualizacion::kTrasFalla;
 
 bool& banUp()
 {
@@ -81,7 +82,10 @@ TFRMVersion::TFRMVersion(QWidget* parent) : QDialog(parent)
         connect(enlace, &QLabel::linkActivated, this, [](const QString& url) { kadmo::shell::abrirEnlace(QUrl(url)); });
     }
 
-    Ver = QStringLiteral(KADMO_FILE_VERSION).trimmed().left(15);
+    // What the updater recorded counts: an update may place a client built with an older
+    // number than the publication it came in, and comparing with that number would hand
+    // over at every login.
+    Ver = kadmo::actualizacion::versionInstalada(QStringLiteral(KADMO_FILE_VERSION)).left(15);
     Label1->setText((QStringLiteral("Versión  ") + QStringLiteral(KADMO_FILE_VERSION) + QLatin1Char(' ')).left(20));
 }
 

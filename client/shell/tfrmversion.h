@@ -13,7 +13,7 @@ public:
     explicit TFRMVersion(QWidget* parent = nullptr);
     ~TFRMVersion() override;
 
-    QString Ver;           // this program's file version, at most 15
+    QString Ver;           // the version installed (see versionInstalada), at most 15
     QString VersionActual; // the published version read last, at most 15
 
     QLabel* Image1 = nullptr; // the logo

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <functional>
 
@@ -22,8 +23,15 @@ public:
     // What main() calls instead of app.exec().
     static int exec();
 
-    // Starts a program detached from this one; false when it could not be started.
+    // Starts a program detached from this one; false when it could not be started. The
+    // program starts clean: it inherits standard input, output and error and nothing else
+    // (the database engine's files and locks stay with this process), no blocked or ignored
+    // signal, and a session of its own, so it outlives this program.
     static bool startProgram(const QString& program, const QStringList& arguments = {});
+
+    // Opens a document or an address with the desktop's program for it (xdg-open), started
+    // as startProgram starts a program; false when there is none or it could not start.
+    static bool openExternal(const QUrl& url);
 
     // Tests: record instead of starting; the hook's result is startProgram's result.
     using StartHook = std::function<bool(const QString& program, const QStringList& arguments)>;

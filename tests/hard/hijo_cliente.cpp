@@ -5,17 +5,24 @@
 //   FIN <code>   the client's run returned that code
 // With KADMO_HIJO_ESPERA naming a work window's class, the watcher opens nothing: LISTO tells
 // that the client opened that window by itself (the consultation look-up at start).
+// Installed as an installation's client program (started by the updater, without arguments,
+// on the root of KADMO_ROOT) it also tells, first thing:
+//   INICIO <pid>        who prints the lines that follow it (one run of several in one file)
+//   HEREDADO <fd> <a>   a descriptor above 2 that it was started with, and what it is
 //
-//   kadmo-hijo-cliente <root>
+//   kadmo-hijo-cliente [<root>]
 #include "client/app/arranque.h"
 #include "client/shell/tfrm000.h"
 #include "client/shell/ventanas.h"
 #include "platform/paths.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTimer>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -25,17 +32,36 @@ void linea(const char* texto)
     std::fflush(stdout);
 }
 
+// What this process was started with, before anything of its own is open.
+void heredados()
+{
+    QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& n : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        if (n.toInt() <= 2)
+            continue;
+        const QString destino = QFile::symLinkTarget(fds.filePath(n));
+        // The listing's own descriptor.
+        if (destino == fds.absolutePath())
+            continue;
+        std::printf("HEREDADO %s %s\n", qPrintable(n), qPrintable(destino));
+    }
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    std::printf("INICIO %lld\n", static_cast<long long>(::getpid()));
+    heredados();
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() < 2) {
+    if (args.size() >= 2 && !args.at(1).startsWith(QLatin1String("--")))
+        kadmo::Paths::setRoot(args.at(1));
+    else if (qEnvironmentVariableIsEmpty("KADMO_ROOT")) {
         std::fprintf(stderr, "uso: kadmo-hijo-cliente <root>\n");
         return 2;
     }
-    kadmo::Paths::setRoot(args.at(1));
 
     const QString espera = qEnvironmentVariable("KADMO_HIJO_ESPERA");
     QTimer vigia;

@@ -228,6 +228,9 @@ private slots:
                 QVERIFY2(h->waitForExit(60000), qPrintable(paso));
                 QVERIFY2(h->killedBySignal(), qPrintable(paso + h->lines().join(QLatin1Char('\n')) + h->errors()));
             }
+            // Whatever the instant, a client is there to start the journal's recovery.
+            QVERIFY2(QFileInfo(Paths::clientProgram()).isExecutable(),
+                     qPrintable(paso + QStringLiteral(": no quedó programa del cliente")));
             // The next run, with the server out of reach.
             cuentaDe(ServidorFtp::puertoLibre());
             Messages::Script cajas;
