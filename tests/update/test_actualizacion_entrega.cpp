@@ -19,8 +19,10 @@
 #include "update/publicacion.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -118,6 +120,7 @@ class TestActualizacionEntrega : public QObject {
     QTemporaryDir m_servidor; // the server's folder; the publication in pub/
     QTemporaryDir m_origen;   // what is published
     QTemporaryDir m_salidas;  // what the programs print
+    QTemporaryDir m_inicio;   // the workstation before any update
     firma::ParDeClaves m_claves;
     std::unique_ptr<ServidorFtp> m_ftp;
 
@@ -155,19 +158,92 @@ class TestActualizacionEntrega : public QObject {
         return false;
     }
 
-    // Every program of this installation still running ends, so that none outlives the test.
+    // Every program of this installation still running ends, so that none outlives the test:
+    // as a session's end ends it, then by force.
     void terminarLosDeLaInstalacion()
     {
         const QString raiz = QDir(m_inst->root()).canonicalPath() + QLatin1Char('/');
-        for (const QString& n : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            bool numero = false;
-            const qint64 pid = n.toLongLong(&numero);
-            if (numero && QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(n)).startsWith(raiz))
-                ::kill(pid_t(pid), SIGKILL);
-        }
+        const auto enviar = [&](int senal) {
+            bool alguno = false;
+            for (const QString& n : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                bool numero = false;
+                const qint64 pid = n.toLongLong(&numero);
+                if (numero && QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(n)).startsWith(raiz)) {
+                    ::kill(pid_t(pid), senal);
+                    alguno = true;
+                }
+            }
+            return alguno;
+        };
+        if (!enviar(SIGTERM))
+            return;
+        QElapsedTimer t;
+        t.start();
+        while (corre() && t.elapsed() < 15000)
+            QTest::qWait(100);
+        enviar(SIGKILL);
+        while (corre() && t.elapsed() < 20000)
+            QTest::qWait(100);
     }
 
     static bool vivo(qint64 pid) { return pid > 0 && ::kill(pid_t(pid), 0) == 0; }
+
+    // Whether a program of this installation is running (`programa`, or any).
+    bool corre(const QString& programa = {}) const
+    {
+        const QString raiz = QDir(m_inst->root()).canonicalPath() + QLatin1Char('/');
+        const QString cual = programa.isEmpty() ? QString() : QFileInfo(programa).canonicalFilePath();
+        for (const QString& n : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(n));
+            if (exe.startsWith(raiz) && (cual.isEmpty() || exe == cual))
+                return true;
+        }
+        return false;
+    }
+
+    // The workstation as it was before any update, kept once and put back for each case.
+    void guardarInicio()
+    {
+        QVERIFY(QProcess::execute(QStringLiteral("cp"),
+                                  {QStringLiteral("-a"), m_inst->root() + QStringLiteral("/."), m_inicio.path()})
+                == 0);
+    }
+    void volverAlInicio()
+    {
+        terminarLosDeLaInstalacion();
+        QDir raiz(m_inst->root());
+        for (const QString& n : raiz.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            QVERIFY(QFileInfo(raiz.filePath(n)).isDir() ? QDir(raiz.filePath(n)).removeRecursively()
+                                                        : QFile::remove(raiz.filePath(n)));
+        QVERIFY(QProcess::execute(QStringLiteral("cp"),
+                                  {QStringLiteral("-a"), m_inicio.path() + QStringLiteral("/."), m_inst->root()})
+                == 0);
+    }
+
+    // The new version whole: its client and help, the upgrade applied once, its version
+    // recorded, nothing of the run left behind.
+    void nuevoEntero(const QString& caso)
+    {
+        QVERIFY2(leer(Paths::clientProgram()).endsWith(kMarcaNueva), qPrintable(caso + ": no es el cliente publicado"));
+        QCOMPARE(leer(enRaiz(QStringLiteral("HelpFile/KADMO.chm"))), QByteArray("ayuda nueva"));
+        QCOMPARE(actualizacion::versionInstalada(QStringLiteral("1.0.0.0")), kPublicada);
+        const QStringList llenas = filas(QStringLiteral("select A from KD_ENTREGA order by A"));
+        QVERIFY2(llenas == (QStringList{"1", "2"}), qPrintable(caso + QStringLiteral(": ") + llenas.join(' ')));
+        QCOMPARE(filas(QStringLiteral("select count(*) from rdb$relation_fields where rdb$relation_name = 'CONTROL' "
+                                      "and rdb$field_name = 'KD_ENTREGA_NOTA'")),
+                 QStringList{"1"});
+        QStringList sobras;
+        QDirIterator it(m_inst->root(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString f = QDir(m_inst->root()).relativeFilePath(it.next());
+            if (f.endsWith(QLatin1String(".anterior")) || f.endsWith(QLatin1String(".nuevo"))
+                || f.endsWith(QLatin1String(".descarga")) || f.startsWith(QLatin1String("Update/kadmo."))
+                || f.startsWith(QLatin1String("Update/kadmodownload")) || f.startsWith(QLatin1String("Update/KADMO"))
+                || f.endsWith(actualizacion::kDiario))
+                sobras << f;
+        }
+        QVERIFY2(sobras.isEmpty(), qPrintable(caso + QStringLiteral(": ") + sobras.join(QLatin1Char(' '))));
+    }
 
     // Ends a client still running as a session's end would, and waits for it.
     static bool terminar(qint64 pid)
@@ -198,12 +274,17 @@ private slots:
 
         // The workstation's programs: the client (with a watcher that tells what it does) and
         // the updater, with the publisher's key beside it and the account of the server.
-        const QString cliente = ChildProcess::helperPath(QStringLiteral("kadmo-hijo-cliente"));
+        QString cliente = ChildProcess::helperPath(QStringLiteral("kadmo-hijo-cliente"));
         const QString actualizador = ChildProcess::helperPath(QStringLiteral("update"));
         QVERIFY2(QFileInfo(cliente).isExecutable() && QFileInfo(actualizador).isExecutable(),
                  qPrintable(cliente + QLatin1Char(' ') + actualizador));
         const auto ejecutable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
                                 | QFileDevice::ReadGroup | QFileDevice::ExeGroup;
+        // Without their debugging sections the programs are a fifth of their size: the
+        // archive is made, fetched and unpacked in a fraction of the time.
+        const QString clienteLigero = m_salidas.filePath(QStringLiteral("kadmo-ligero"));
+        if (QProcess::execute(QStringLiteral("strip"), {QStringLiteral("-o"), clienteLigero, cliente}) == 0)
+            cliente = clienteLigero;
         QVERIFY(escribir(Paths::clientProgram(), leer(cliente), ejecutable));
         QVERIFY(escribir(Paths::updaterProgram(), leer(actualizador), ejecutable));
         m_claves = firma::generar();
@@ -233,6 +314,7 @@ private slots:
         // Every program of the chain finds the installation and draws nowhere.
         qputenv("KADMO_ROOT", QFile::encodeName(m_inst->root()));
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        guardarInicio();
     }
     void cleanup() { terminarLosDeLaInstalacion(); }
     void cleanupTestCase()
@@ -243,6 +325,7 @@ private slots:
 
     void theClientHandsOverAndTheNewClientLogsIn()
     {
+        volverAlInicio();
         iniciarCliente(QStringLiteral("entrega"));
         // The first client ends after the hand-over; the one the updater starts logs in.
         const bool nuevoListo = esperar(
@@ -285,6 +368,80 @@ private slots:
                                       "and rdb$field_name = 'KD_ENTREGA_NOTA'")),
                  QStringList{"1"});
         QCOMPARE(filas(QStringLiteral("select sistema_ver from control where llave = 1")), QStringList{kPublicada});
+    }
+
+    // The updater cut at each of its steps — each line of its journal, each link, rename and
+    // removal of a file — by SIGKILL, as a power cut would cut it, while the client's
+    // hand-over runs it. A client program is there at every cut, and the next start of the
+    // client (which finds the journal and hands over) leaves the new version whole and logs
+    // in. With KADMO_PASOS_CORTES=n only the first n steps are cut.
+    void anUpdaterCutAtEachStepIsWholeAfterTheNextStart()
+    {
+        const QString gancho = ChildProcess::helperPath(QStringLiteral("kadmo-pasos-actualizador.so"));
+        QVERIFY2(QFileInfo::exists(gancho), qPrintable(gancho));
+        const QString registro = m_salidas.filePath(QStringLiteral("pasos.log"));
+        const auto pasosVistos
+            = [&] { return QString::fromUtf8(leer(registro)).split(QLatin1Char('\n'), Qt::SkipEmptyParts); };
+        const auto listo
+            = [](const QList<Corrida>& c) { return !c.isEmpty() && c.last().lineas.contains(QStringLiteral("LISTO")); };
+        qputenv("KADMO_PASOS_REGISTRO", QFile::encodeName(registro));
+
+        // The steps of a whole run.
+        volverAlInicio();
+        QFile::remove(registro);
+        qputenv("LD_PRELOAD", QFile::encodeName(gancho));
+        qputenv("KADMO_PASOS_MATAR", "0");
+        iniciarCliente(QStringLiteral("pasos"));
+        qunsetenv("LD_PRELOAD");
+        const bool entero = esperar(QStringLiteral("pasos"), listo, 240000);
+        terminarLosDeLaInstalacion();
+        QVERIFY2(entero, qPrintable(QString::fromUtf8(leer(salida(QStringLiteral("pasos")))) + errores("pasos")));
+        const QStringList pasos = pasosVistos();
+        QVERIFY2(pasos.size() >= 20, qPrintable(pasos.join(QLatin1Char('\n'))));
+        nuevoEntero(QStringLiteral("sin corte"));
+        if (QTest::currentTestFailed())
+            return;
+
+        const int cortes = qEnvironmentVariableIsSet("KADMO_PASOS_CORTES")
+                               ? qMin(int(pasos.size()), qEnvironmentVariableIntValue("KADMO_PASOS_CORTES"))
+                               : int(pasos.size());
+        for (int k = 1; k <= cortes; ++k) {
+            const QString caso = QStringLiteral("corte %1 (%2)").arg(k).arg(pasos[k - 1]);
+            const QString nombre = QStringLiteral("corte%1").arg(k);
+            volverAlInicio();
+            QFile::remove(registro);
+            qputenv("LD_PRELOAD", QFile::encodeName(gancho));
+            qputenv("KADMO_PASOS_MATAR", QByteArray::number(k));
+            iniciarCliente(nombre);
+            qunsetenv("LD_PRELOAD");
+            qunsetenv("KADMO_PASOS_MATAR");
+            // The cut: the step was reached and the updater is gone.
+            QElapsedTimer t;
+            t.start();
+            while ((pasosVistos().size() < k || corre(Paths::updaterProgram())) && t.elapsed() < 120000)
+                QTest::qWait(100);
+            QVERIFY2(pasosVistos().size() == k && !corre(Paths::updaterProgram()),
+                     qPrintable(caso + QStringLiteral(": el corte no llegó\n") + pasosVistos().join(QLatin1Char('\n'))
+                                + errores(nombre)));
+            QVERIFY2(!esperar(nombre, listo, 0), qPrintable(caso + QStringLiteral(": el cliente entró tras el corte")));
+            terminarLosDeLaInstalacion();
+            QVERIFY2(QFileInfo(Paths::clientProgram()).isExecutable(),
+                     qPrintable(caso + QStringLiteral(": no quedó programa del cliente")));
+
+            // The next start of the client.
+            iniciarCliente(nombre + QStringLiteral("-siguiente"));
+            const bool entra = esperar(nombre + QStringLiteral("-siguiente"), listo, 240000);
+            const QString visto = QString::fromUtf8(leer(salida(nombre + QStringLiteral("-siguiente"))))
+                                  + errores(nombre + QStringLiteral("-siguiente"));
+            terminarLosDeLaInstalacion();
+            QVERIFY2(entra, qPrintable(caso + QStringLiteral(": el cliente no entró después\n") + visto));
+            QVERIFY2(!visto.contains(QStringLiteral("caja sin guion (error)")),
+                     qPrintable(caso + QLatin1Char('\n') + visto));
+            nuevoEntero(caso);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        qunsetenv("KADMO_PASOS_REGISTRO");
     }
 };
 
