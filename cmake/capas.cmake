@@ -13,7 +13,7 @@ endforeach()
 set(permitido_client_app "platform/;client/")
 set(permitido_client_tools "platform/;client/data/;client/install/")
 set(permitido_startup "platform/;client/data/;client/install/;client/shell/;startup/")
-set(permitido_update "platform/;update/")
+set(permitido_update "platform/;client/data/;update/")
 
 if(NOT RAIZ)
   message(FATAL_ERROR "capas.cmake: falta -DRAIZ=<carpeta del proyecto>")

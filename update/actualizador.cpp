@@ -1,5 +1,8 @@
 #include "update/actualizador.h"
 
+#include "client/data/conexionconfig.h"
+#include "client/data/tdmconexion.h"
+#include "client/data/tdmlocal.h"
 #include "platform/app/appcontrol.h"
 #include "platform/archivozip.h"
 #include "platform/data/connection.h"
@@ -57,6 +60,10 @@ QString enActualizacion(const QString& nombre)
 {
     return Paths::resolve(QStringLiteral("C:\\KADMO\\Update\\") + nombre);
 }
+
+// What a resumed run fetches from the server is kept beside the downloads of the cut run
+// (under this prefix) until it has proved to be a signed publication of that version or newer.
+const QString kDelServidor = QStringLiteral("servidor-");
 
 QByteArray huella(const QString& archivo)
 {
@@ -392,8 +399,9 @@ void Actualizador::detener(const QString& texto, const QString& detalleTecnico)
     if (m_baseTocada)
         Messages::failure(texto
                               + QStringLiteral(" La base de datos ya cambió, así que lo que se colocó se queda y KADMO "
-                                               "no se iniciará hasta que la actualización se complete: ejecute de "
-                                               "nuevo la actualización para completarla."),
+                                               "no se iniciará hasta que la actualización se complete. Al ejecutar de "
+                                               "nuevo la actualización se descargará otra vez la publicación del "
+                                               "servidor y se seguirá desde ahí (sin servidor, con lo ya descargado)."),
                           detalleTecnico);
     else
         Messages::failure(texto, detalleTecnico);
@@ -414,33 +422,31 @@ bool Actualizador::ejecutar()
     m_baseTocada = false;
     m_reanudando = false;
     m_mejoraCorrida = false;
-    m_hechas.clear();
     m_version.clear();
+    m_hashArchivo.clear();
     Recuperacion recuperada = Recuperacion::Nada;
     try {
         procesar();
         titulo(QStringLiteral("Actualizando KADMO, espere un momento..."));
         recuperada = recuperar();
         if (recuperada != Recuperacion::Completada) {
-            // Completing a cut update works from the downloads it kept; without them (removed
-            // by hand) they are fetched again.
+            // Completing a cut update takes what the server publishes now (the cut one may be
+            // the very reason it stopped); the downloads it kept serve only without that. Without
+            // them either (removed by hand) they are fetched again.
+            const bool delServidor = m_reanudando && publicacionDelServidor();
             const bool guardadas = m_reanudando && QFileInfo::exists(enActualizacion(kLista))
                                    && QFileInfo::exists(enActualizacion(kArchivo));
-            if (!guardadas) {
-                // What a run cut before its journal began left behind.
-                quitarDescargas();
-                Conectar();
-                Bajar(enActualizacion(kArchivo));
-                Bajar(enActualizacion(kArchivo + kFirma), false);
-                QFile::remove(enActualizacion(kLista));
-                Bajar(enActualizacion(kLista));
-                Bajar(enActualizacion(kLista + kFirma), false);
-                paso(QStringLiteral("descargado"));
+            if (!delServidor && !guardadas)
+                descargar();
+            else {
+                verificarLista();
+                verificarVersion();
+                verificarArchivo();
             }
-            verificarFirmas();
-            verificarVersion();
             const Plan plan = planear();
-            if (!m_reanudando && !m_diario->anotar({QStringLiteral("inicio"), m_version}))
+            // A newer publication supersedes the cut one: the journal goes on under its version.
+            if ((!m_reanudando || m_version != m_versionReanudada)
+                && !m_diario->anotar({QStringLiteral("inicio"), m_version}))
                 detener(QStringLiteral("No se pudo escribir el diario de la actualización en %1 (¿disco lleno?); no "
                                        "se instaló nada.")
                             .arg(carpetaDeActualizacion()));
@@ -490,7 +496,11 @@ bool Actualizador::ejecutar()
             alPosicion(0);
         return false;
     }
-    if (recuperada == Recuperacion::Completada || m_reanudando)
+    if (m_reanudando && m_version != m_versionReanudada)
+        Messages::information(QStringLiteral("La actualización a la versión %1, que había quedado interrumpida, se "
+                                             "completó con la versión %2 que el servidor publica ahora.")
+                                  .arg(m_versionReanudada, m_version));
+    else if (recuperada == Recuperacion::Completada || m_reanudando)
         Messages::information(
             QStringLiteral("La actualización a la versión %1, que había quedado interrumpida, se completó.")
                 .arg(m_reanudando ? m_versionReanudada : m_version));
@@ -534,6 +544,8 @@ void Actualizador::quitarDescargas()
     for (const QString& f : {kArchivo, kArchivo + kFirma, kLista, kLista + kFirma}) {
         QFile::remove(enActualizacion(f));
         QFile::remove(enActualizacion(f + QStringLiteral(".descarga")));
+        QFile::remove(enActualizacion(kDelServidor + f));
+        QFile::remove(enActualizacion(kDelServidor + f + QStringLiteral(".descarga")));
     }
 }
 
@@ -544,7 +556,7 @@ Actualizador::Recuperacion Actualizador::recuperar()
     const QStringList lineas = Diario::leer();
     QString version;
     QStringList bases;
-    QStringList hechas;
+    QStringList hechas; // a hint: the clinic database records what committed
     bool confirmado = false;
     for (const QString& l : lineas) {
         const QStringList c = l.split(QLatin1Char('\t'));
@@ -583,8 +595,8 @@ Actualizador::Recuperacion Actualizador::recuperar()
                 .arg(version));
         return Recuperacion::Restaurada;
     }
-    // The database went ahead: the files follow it, from the downloads the run kept. The
-    // journal starts again from what the database holds.
+    // The database went ahead: the files follow it, from the publication of the server or
+    // the downloads the run kept. The journal starts again from what the database holds.
     Diario::borrar();
     QStringList nuevo{QStringLiteral("inicio\t") + version};
     for (const QString& b : bases)
@@ -597,7 +609,6 @@ Actualizador::Recuperacion Actualizador::recuperar()
     m_reanudando = true;
     m_baseTocada = true;
     m_versionReanudada = version;
-    m_hechas = hechas;
     return Recuperacion::Reanudar;
 }
 
@@ -634,9 +645,24 @@ void Actualizador::Conectar()
     }
 }
 
-bool Actualizador::Bajar(const QString& local, bool avisar)
+// The server for a run that can do without it: false, with nothing shown, when it is out of
+// reach.
+bool Actualizador::conectarSiSePuede()
 {
-    const QString nombre = QFileInfo(local).fileName();
+    try {
+        m_ftp = std::make_unique<ftp::Cliente>(ftp::Cuenta::leer(enActualizacion(QStringLiteral("update.per"))));
+        m_ftp->conectar();
+        return true;
+    } catch (const ftp::FtpError& e) {
+        qWarning("Actualización: sin servidor (%s); se sigue con lo ya descargado.", qPrintable(e.detalle()));
+        m_ftp.reset();
+        return false;
+    }
+}
+
+bool Actualizador::Bajar(const QString& local, bool avisar, const QString& remoto)
+{
+    const QString nombre = remoto.isEmpty() ? QFileInfo(local).fileName() : remoto;
     if (!m_ftp)
         return false;
     const qint64 tam = m_ftp->tamano(nombre);
@@ -661,47 +687,136 @@ bool Actualizador::Bajar(const QString& local, bool avisar)
     return true;
 }
 
-void Actualizador::verificarFirmas()
+// A new run: the small signed list first, so that a version that is not to be installed is
+// refused before its archive (the bulk of a publication) is fetched.
+void Actualizador::descargar()
 {
-    const QString lista = enActualizacion(kLista);
-    const QString archivo = enActualizacion(kArchivo);
+    // What a run cut before its journal began left behind.
+    quitarDescargas();
+    Conectar();
+    Bajar(enActualizacion(kLista));
+    Bajar(enActualizacion(kLista + kFirma), false);
+    verificarLista();
+    verificarVersion();
+    Bajar(enActualizacion(kArchivo));
+    Bajar(enActualizacion(kArchivo + kFirma), false);
+    paso(QStringLiteral("descargado"));
+    verificarArchivo();
+}
+
+// Completing a cut update: the publication of the server when it is signed and of the cut
+// version or newer. It then takes the place of the downloads the cut run kept; otherwise
+// they stay as they are. False when the server is out of reach or has no such publication.
+bool Actualizador::publicacionDelServidor()
+{
+    if (!conectarSiSePuede())
+        return false;
+    const auto aparte = [](const QString& f) { return enActualizacion(kDelServidor + f); };
+    const auto descartar = [&] {
+        for (const QString& f : {kArchivo, kArchivo + kFirma, kLista, kLista + kFirma})
+            QFile::remove(aparte(f));
+    };
+    QString version;
+    QByteArray hash;
+    QString por;
+    if (Bajar(aparte(kLista), false, kLista) && Bajar(aparte(kLista + kFirma), false, kLista + kFirma))
+        por = revisarLista(aparte(kLista), &version, &hash);
+    else
+        por = QStringLiteral("el servidor no tiene la lista de descarga");
+    if (por.isEmpty() && compararVersiones(version, m_versionReanudada) < 0)
+        por = QStringLiteral("el servidor publica la versión %1, anterior a la interrumpida").arg(version);
+    if (por.isEmpty()) {
+        // The archive kept is fetched again only when it is not the one the list names.
+        const QString guardado = enActualizacion(kArchivo);
+        const bool sirve = QFileInfo::exists(guardado) && huella(guardado).toHex() == hash
+                           && revisarArchivo(guardado, hash, version).isEmpty();
+        if (!sirve) {
+            if (!Bajar(aparte(kArchivo), false, kArchivo)
+                || !Bajar(aparte(kArchivo + kFirma), false, kArchivo + kFirma))
+                por = QStringLiteral("no se pudo descargar su archivo %1").arg(kArchivo);
+            else
+                por = revisarArchivo(aparte(kArchivo), hash, version);
+        }
+        paso(QStringLiteral("descargado"));
+        if (por.isEmpty()) {
+            for (const QString& f : sirve ? QStringList{kLista, kLista + kFirma}
+                                          : QStringList{kArchivo, kArchivo + kFirma, kLista, kLista + kFirma}) {
+                QFile::remove(enActualizacion(f));
+                if (!QFile::rename(aparte(f), enActualizacion(f)))
+                    por = QStringLiteral("no se pudo poner %1 en la carpeta de actualización").arg(f);
+            }
+        }
+    }
+    descartar();
+    if (!por.isEmpty()) {
+        qWarning("Actualización: %s; se sigue con lo ya descargado.", qPrintable(por));
+        return false;
+    }
+    return true;
+}
+
+// Why a list cannot be taken for a signed publication (empty when it can), with the version
+// and the archive's hash it names.
+QString Actualizador::revisarLista(const QString& lista, QString* version, QByteArray* hash) const
+{
+    if (!QFileInfo::exists(lista))
+        return QStringLiteral("No se pudo obtener la lista de descarga %1; no se instaló nada.").arg(kLista);
+    if (!firma::verificarArchivo(lista, lista + kFirma, m_entorno.clavePublica))
+        return QStringLiteral("La lista de descarga %1 no tiene una firma válida de KADMO; no se instaló nada.")
+            .arg(kLista);
+    // The signed list names its version and its archive: a signed file of another
+    // publication does not pass for one of this.
+    const IniFile ini(lista);
+    *version = ini.readString(kPublicacion, QStringLiteral("version")).trimmed();
+    *hash = ini.readString(kPublicacion, kArchivo).trimmed().toLatin1().toLower();
+    if (version->isEmpty() || hash->isEmpty())
+        return QStringLiteral("La lista de descarga %1 no nombra la versión que publica ni su archivo; no se instaló "
+                              "nada.")
+            .arg(kLista);
+    return {};
+}
+
+QString Actualizador::revisarArchivo(const QString& archivo, const QByteArray& hash, const QString& version) const
+{
+    if (!firma::verificarArchivo(archivo, archivo + kFirma, m_entorno.clavePublica))
+        return QStringLiteral("El archivo %1 no tiene una firma válida de KADMO; no se instaló nada.").arg(kArchivo);
+    if (huella(archivo).toHex() != hash)
+        return QStringLiteral("El archivo %1 no es el de la publicación %2 que nombra la lista de descarga; no se "
+                              "instaló nada.")
+            .arg(kArchivo, version);
+    return {};
+}
+
+void Actualizador::verificarLista()
+{
     if (m_entorno.clavePublica.size() != firma::kBytesPublica)
         detener(m_entorno.sinClave.isEmpty()
                     ? QStringLiteral("Este programa de actualización no tiene la clave de publicación de KADMO; no se "
                                      "instaló nada.")
                     : m_entorno.sinClave);
-    if (!QFileInfo::exists(lista))
-        detener(QStringLiteral("No se pudo obtener la lista de descarga %1; no se instaló nada.").arg(kLista));
-    if (!firma::verificarArchivo(lista, lista + kFirma, m_entorno.clavePublica))
-        detener(QStringLiteral("La lista de descarga %1 no tiene una firma válida de KADMO; no se instaló nada.")
-                    .arg(kLista));
-    // The signed list names its version and its archive: a signed file of another
-    // publication does not pass for one of this.
-    const IniFile ini(lista);
-    m_version = ini.readString(kPublicacion, QStringLiteral("version")).trimmed();
-    const QByteArray esperada = ini.readString(kPublicacion, kArchivo).trimmed().toLatin1().toLower();
-    if (m_version.isEmpty() || esperada.isEmpty())
-        detener(QStringLiteral("La lista de descarga %1 no nombra la versión que publica ni su archivo; no se instaló "
-                               "nada.")
-                    .arg(kLista));
-    if (QFileInfo::exists(archivo)) {
-        if (!firma::verificarArchivo(archivo, archivo + kFirma, m_entorno.clavePublica))
-            detener(
-                QStringLiteral("El archivo %1 no tiene una firma válida de KADMO; no se instaló nada.").arg(kArchivo));
-        if (huella(archivo).toHex() != esperada)
-            detener(QStringLiteral("El archivo %1 no es el de la publicación %2 que nombra la lista de descarga; no se "
-                                   "instaló nada.")
-                        .arg(kArchivo, m_version));
-        m_verificados.append(QFileInfo(archivo).fileName().toLower());
-    }
+    if (const QString por = revisarLista(enActualizacion(kLista), &m_version, &m_hashArchivo); !por.isEmpty())
+        detener(por);
+}
+
+void Actualizador::verificarArchivo()
+{
+    const QString archivo = enActualizacion(kArchivo);
+    // A missing archive stops the run where the list first needs it.
+    if (!QFileInfo::exists(archivo))
+        return;
+    if (const QString por = revisarArchivo(archivo, m_hashArchivo, m_version); !por.isEmpty())
+        detener(por);
+    m_verificados.append(QFileInfo(archivo).fileName().toLower());
 }
 
 void Actualizador::verificarVersion()
 {
     if (m_reanudando) {
-        if (m_version != m_versionReanudada)
-            detener(QStringLiteral("La publicación es la versión %1, no la %2 que se estaba instalando cuando la "
-                                   "actualización se interrumpió.")
+        // A newer publication supersedes the cut one; an older one cannot complete it.
+        if (compararVersiones(m_version, m_versionReanudada) < 0)
+            detener(QStringLiteral("La publicación es la versión %1, anterior a la %2 que se estaba instalando cuando "
+                                   "la actualización se interrumpió. Publique en el servidor una versión %2 corregida "
+                                   "o una más nueva.")
                         .arg(m_version, m_versionReanudada));
         return;
     }
@@ -822,38 +937,95 @@ void Actualizador::SQLFiles(const QStringList& nombres)
         actualizarBase();
 }
 
+namespace {
+// The updater's own record, in the clinic database, of the upgrade statements that committed:
+// written in the statement's own transaction, so that a run cut between the commit and its
+// journal line never runs the statement again.
+const QString kRegistro = QStringLiteral("KADMO_ACTUALIZACION");
+
+bool hayRegistro(QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    if (!q.prepare(QStringLiteral("select 1 from rdb$relations where rdb$relation_name = ?")))
+        throw DbError::fromDriver(q.lastError().text());
+    q.addBindValue(kRegistro);
+    if (!q.exec())
+        throw DbError::fromDriver(q.lastError().text());
+    return q.next();
+}
+
+// The statements of a version recorded as committed: key and hash of the text.
+QSet<QString> registradas(QSqlDatabase& db, const QString& version)
+{
+    QSet<QString> r;
+    if (!hayRegistro(db))
+        return r;
+    QSqlQuery q(db);
+    if (!q.prepare(QStringLiteral("select trim(CLAVE), trim(HUELLA) from %1 where VERSION = ?").arg(kRegistro)))
+        throw DbError::fromDriver(q.lastError().text());
+    q.addBindValue(version);
+    if (!q.exec())
+        throw DbError::fromDriver(q.lastError().text());
+    while (q.next())
+        r.insert(q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString());
+    return r;
+}
+
+QString huellaDe(const QString& texto)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(texto.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+} // namespace
+
 void Actualizador::actualizarBase()
 {
     detalle(QStringLiteral("Validando Base de Datos..."));
     esperar();
     procesar();
     const IniFile sql(Paths::resolve(QStringLiteral("C:\\KADMO\\Sql\\sql.ini")));
-    const IniFile cuenta(Paths::resolve(QStringLiteral("C:\\KADMO\\Ini\\conexion.ini")));
-    const QString usuario
-        = cuenta.readString(QStringLiteral("Firebird"), QStringLiteral("usuario"), QStringLiteral("SYSDBA"));
-    QString password = cuenta.readString(QStringLiteral("Firebird"), QStringLiteral("password"));
     // The engine's factory password stands in only when the installation names none, and
     // says so.
     QString avisoCuenta;
-    if (password.isEmpty()) {
-        password = QStringLiteral("masterkey");
+    if (IniFile(ConexionConfig::fileName())
+            .readString(QStringLiteral("Firebird"), QStringLiteral("password"))
+            .isEmpty()) {
         avisoCuenta = QStringLiteral("conexion.ini no tiene la contraseña de la base de datos; se usó la de fábrica "
                                      "de Firebird");
         qWarning("Actualización: %s.", qPrintable(avisoCuenta));
     }
-    Connection base(QStringLiteral("Actualizacion"), DriverKind::Firebird);
-    base.setParams(
-        {QStringLiteral("Database=") + Paths::resolve(QStringLiteral("C:\\KADMO\\DataBase\\BD_ODONTOLOGIA.GDB")),
-         QStringLiteral("User_Name=") + usuario, QStringLiteral("Password=") + password});
+    // The clinic database the workstation really uses, opened as the client opens it: the one
+    // its local connection rows name (a server's, on a workstation of a server), with the
+    // workstation's account.
+    TDMLocal filas;
+    TDMConexion conexiones({}, &filas);
+    Connection& base = *conexiones.FBOdonto;
+    const auto cerrar = [&] {
+        for (Connection* c : {conexiones.FBOdonto, conexiones.FBFinanzas, conexiones.FBLocal})
+            c->close();
+        atenderTerminacion();
+    };
     QString paso;
-    QStringList hechas = m_hechas;
+    QStringList hechas;
     try {
-        base.open();
+        conexiones.FBLocal->open();
+        conexiones.applyLocalRows();
+        const QString servidor = Connection::serverOf(base.param(QStringLiteral("Database")));
         QSqlDatabase db = base.database();
-        bool aplicada = false;
         const QString consulta = sql.readString(QStringLiteral("sql"), QStringLiteral("SQL1")).trimmed();
-        // Completing an interrupted upgrade: it goes on after its last statement committed,
-        // as its first statements already make SQL1 find it.
+        const QSet<QString> registro = registradas(db, m_version);
+        QList<QPair<QString, QString>> pendientes; // key, text
+        for (const char* clave : {"SQL2", "SQL3", "SQL4"}) {
+            const QString texto = sql.readString(QStringLiteral("sql"), QLatin1String(clave)).trimmed();
+            if (texto.isEmpty())
+                continue;
+            if (registro.contains(QLatin1String(clave) + QLatin1Char(' ') + huellaDe(texto)))
+                hechas.append(QLatin1String(clave));
+            else
+                pendientes.append({QLatin1String(clave), texto});
+        }
+        bool aplicada = false;
+        // Completing an interrupted upgrade: it goes on after the statements that committed,
+        // as those already make SQL1 find it.
         if (!consulta.isEmpty() && hechas.isEmpty()) {
             paso = QStringLiteral("SQL1");
             QSqlQuery q(db);
@@ -861,14 +1033,34 @@ void Actualizador::actualizarBase()
                 throw DbError::fromDriver(q.lastError().text());
             aplicada = q.next();
         }
-        if (!aplicada) {
+        if (!aplicada && !pendientes.isEmpty() && !servidor.isEmpty()) {
+            // The workstation's account is the client's, which may not change the schema of
+            // a server's database; its owner upgrades it there.
+            cerrar();
+            detener(QStringLiteral("La base de datos de la clínica está en el servidor %1, y esta estación no cambia "
+                                   "su esquema: allí no está aplicada la mejora de la base de la versión %2. El "
+                                   "administrador del servidor debe aplicarla primero en el servidor "
+                                   "(kadmo-instalar --mejorar en el servidor, como dueño de las bases, con los guiones "
+                                   "db/upgrade de la nueva versión); después ejecute de nuevo la actualización en esta "
+                                   "estación. No se instaló nada y KADMO sigue con la versión anterior.")
+                        .arg(servidor, m_version));
+        }
+        if (!aplicada && !pendientes.isEmpty()) {
+            if (!hayRegistro(db)) {
+                paso = kRegistro;
+                base.startTransaction();
+                QSqlQuery q(db);
+                if (!q.exec(QStringLiteral("create table %1 (VERSION varchar(40) not null, CLAVE varchar(10) not null, "
+                                           "HUELLA char(64) not null, FECHA timestamp default current_timestamp, "
+                                           "constraint PK_%1 primary key (VERSION, CLAVE, HUELLA))")
+                                .arg(kRegistro)))
+                    throw DbError::fromDriver(q.lastError().text());
+                base.commit();
+            }
             // Each statement on its own: the engine does not let a transaction fill the
-            // table it created.
-            for (const char* clave : {"SQL2", "SQL3", "SQL4"}) {
-                const QString texto = sql.readString(QStringLiteral("sql"), QLatin1String(clave)).trimmed();
-                if (texto.isEmpty() || hechas.contains(QLatin1String(clave)))
-                    continue;
-                paso = QLatin1String(clave);
+            // table it created. Its record goes in the same transaction.
+            for (const auto& [clave, texto] : pendientes) {
+                paso = clave;
                 if (!m_diario->anotar({QStringLiteral("base"), paso}))
                     throw DbError::fromDriver(QStringLiteral("no se pudo anotar el paso en el diario"));
                 this->paso(QStringLiteral("base ") + paso);
@@ -877,28 +1069,41 @@ void Actualizador::actualizarBase()
                     QSqlQuery q(db);
                     if (!q.exec(texto))
                         throw DbError::fromDriver(q.lastError().text());
+                    QSqlQuery r(db);
+                    if (!r.prepare(
+                            QStringLiteral("insert into %1 (VERSION, CLAVE, HUELLA) values (?, ?, ?)").arg(kRegistro)))
+                        throw DbError::fromDriver(r.lastError().text());
+                    r.addBindValue(m_version);
+                    r.addBindValue(clave);
+                    r.addBindValue(huellaDe(texto));
+                    if (!r.exec())
+                        throw DbError::fromDriver(r.lastError().text());
                 }
                 base.commit();
                 m_baseTocada = true;
                 m_mejoraCorrida = true;
                 hechas.append(paso);
+                this->paso(QStringLiteral("comprometida ") + paso);
                 m_diario->anotar({QStringLiteral("hecha"), paso});
                 this->paso(QStringLiteral("hecha ") + paso);
             }
         }
-        base.close();
-        atenderTerminacion();
+        cerrar();
     } catch (const DbError& e) {
         if (base.inTransaction())
             base.rollback();
-        base.close();
-        atenderTerminacion();
+        cerrar();
         const QString detalleTecnico
             = avisoCuenta.isEmpty() ? e.message() : e.message() + QStringLiteral(" (") + avisoCuenta + QLatin1Char(')');
         const QString que = QStringLiteral("No se pudo actualizar la base de datos (%1)")
                                 .arg(paso.isEmpty() ? QStringLiteral("conexión") : paso);
         if (m_baseTocada)
-            detener(que + QStringLiteral("; ya se habían aplicado %1.").arg(hechas.join(QStringLiteral(", "))),
+            detener(que
+                        + QStringLiteral("; ya se habían aplicado %1. El responsable de sistemas debe publicar en el "
+                                         "servidor de actualizaciones una versión %2 corregida o una más nueva.")
+                              .arg(hechas.isEmpty() ? QStringLiteral("otras sentencias")
+                                                    : hechas.join(QStringLiteral(", ")),
+                                   m_version),
                     detalleTecnico);
         detener(que + QStringLiteral("; no se aplicó ningún cambio y la actualización se deshizo."), detalleTecnico);
     }

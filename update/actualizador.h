@@ -64,12 +64,18 @@ struct Entorno {
 QByteArray claveDeLaInstalacion(const QByteArray& compilada, QString* porQue);
 
 // The update procedure: download, check, place, upgrade the database, start the client.
-// A stop before the database changed shows its message and puts back what the run had
-// changed in the installation; the client is then started again when the window closes
-// (terminarTrasParada). After the database changed nothing can be put back: a stop says so,
-// leaves the files placed and keeps the journal, and the next run completes the update from
-// the downloads kept. A run that finds the journal of an interrupted one restores the
-// previous files or completes it first, and says which.
+// The signed list is fetched and checked first: an old or repeated version is refused
+// before its archive is downloaded. A stop before the database changed shows its message
+// and puts back what the run had changed in the installation; the client is then started
+// again when the window closes (terminarTrasParada). After the database changed nothing can
+// be put back: a stop says so, leaves the files placed and keeps the journal. The next run
+// restores the previous files or completes the interrupted update first, and says which: it
+// completes it with the publication the server has then (a corrected one of the same
+// version, or a newer one that supersedes it), and from the downloads kept only when the
+// server is out of reach or has nothing of that version or newer. Each upgrade statement is
+// recorded as committed in the clinic database, in its own transaction, so none runs twice.
+// A workstation whose clinic database is on a server never changes that database's schema:
+// the server's administrator upgrades it there first.
 class Actualizador {
 public:
     explicit Actualizador(Entorno entorno);
@@ -92,8 +98,9 @@ public:
     bool terminarTrasParada();
 
     // One download, as the window does it: size, delete the local file, fetch into it. A
-    // failure shows "Error" and the procedure goes on. True when the file arrived.
-    bool Bajar(const QString& local, bool avisar = true);
+    // failure shows "Error" and the procedure goes on. True when the file arrived. The remote
+    // file is the one of the local file's name unless `remoto` names another.
+    bool Bajar(const QString& local, bool avisar = true, const QString& remoto = {});
 
 private:
     struct Parada {};
@@ -105,10 +112,10 @@ private:
     Entorno m_entorno;
     std::unique_ptr<Diario> m_diario;
     bool m_baseTocada = false;    // an upgrade statement was committed (this run or one interrupted)
-    bool m_reanudando = false;    // completing an interrupted run from its downloads
+    bool m_reanudando = false;    // completing an interrupted run
     QString m_versionReanudada;   // its version
-    QStringList m_hechas;         // its statements already committed
     QString m_version;            // the version being installed
+    QByteArray m_hashArchivo;     // the hash of its archive, as its signed list names it
     bool m_mejoraCorrida = false; // this run ran an upgrade statement
     std::unique_ptr<ftp::Cliente> m_ftp;
     std::unique_ptr<Colocacion> m_colocacion;
@@ -131,7 +138,13 @@ private:
     void verificarVersion();
 
     void Conectar();
-    void verificarFirmas();
+    bool conectarSiSePuede();
+    void descargar();
+    bool publicacionDelServidor();
+    QString revisarLista(const QString& lista, QString* version, QByteArray* hash) const;
+    QString revisarArchivo(const QString& archivo, const QByteArray& hash, const QString& version) const;
+    void verificarLista();
+    void verificarArchivo();
     Plan planear();
     void ExtraerArchivos(const QStringList& nombres);
     void copiar(const QString& origen, const QString& destino);

@@ -29,14 +29,7 @@ Conexion conexion(const QString& nombre, const QString& base, const QString& usu
     return c;
 }
 
-// "servidor/3050:odontologia" → "servidor/3050"; a local path (or a drive letter) names none.
-QString servidorDe(const QString& ruta)
-{
-    const int dos = ruta.indexOf(QLatin1Char(':'));
-    if (dos <= 1 || ruta.left(dos).contains(QLatin1Char('\\')) || ruta.left(dos).startsWith(QLatin1Char('/')))
-        return {};
-    return ruta.left(dos).toLower();
-}
+QString servidorDe(const QString& ruta) { return kadmo::Connection::serverOf(ruta); }
 
 Conexion entrarComoAdministrador(const Servidor& s, const QString& base, const QString& nombre)
 {

@@ -70,6 +70,14 @@ QString Connection::odbcConnectionString() const
     return parts.join(QLatin1Char(';'));
 }
 
+QString Connection::serverOf(const QString& database)
+{
+    const qsizetype dos = database.indexOf(QLatin1Char(':'));
+    if (dos <= 1 || database.left(dos).contains(QLatin1Char('\\')) || database.left(dos).startsWith(QLatin1Char('/')))
+        return {};
+    return database.left(dos).toLower();
+}
+
 void Connection::open()
 {
     if (connected())

@@ -58,6 +58,10 @@ public:
     // True when a driver's error says the attachment itself is gone (the server restarted,
     // the network dropped it): every later statement on it would fail the same way.
     static bool lostAttachment(const QSqlError& error);
+    // The server a Firebird database name is served by ("servidor/3050:odontologia" gives
+    // "servidor/3050", in lower case); empty for a file of this machine (a path, or a drive
+    // letter).
+    static QString serverOf(const QString& database);
     static bool lostAttachment(const QString& driverText);
     // Outside a transaction, a connection found lost is dropped and opened again, so the
     // work windows go on after a server restart; inside one it never is (its work is gone

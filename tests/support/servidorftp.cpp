@@ -34,6 +34,8 @@ class Mitad:
 class Sistema(AbstractedFS):
     def open(self, filename, mode):
         f = AbstractedFS.open(self, filename, mode)
+        if 'r' in mode:
+            print('ENVIADO', os.path.basename(filename), flush=True)
         if cortar and os.path.basename(filename) == cortar and 'r' in mode:
             return Mitad(f)
         return f
@@ -72,6 +74,19 @@ ServidorFtp::~ServidorFtp()
         m_proceso.kill();
         m_proceso.waitForFinished(5000);
     }
+}
+
+QStringList ServidorFtp::enviados()
+{
+    // The server writes its line before the file's first byte: what a finished download
+    // fetched is there already.
+    m_proceso.waitForReadyRead(50);
+    while (m_proceso.canReadLine()) {
+        const QString linea = QString::fromUtf8(m_proceso.readLine()).trimmed();
+        if (linea.startsWith(QLatin1String("ENVIADO ")))
+            m_enviados.append(linea.mid(8));
+    }
+    return m_enviados;
 }
 
 int ServidorFtp::puertoLibre()

@@ -1,6 +1,7 @@
 #pragma once
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 namespace kadmo::test {
 
@@ -17,6 +18,8 @@ public:
     bool activo() const { return m_puerto > 0; }
     int puerto() const { return m_puerto; }
     QString error() const { return m_error; }
+    // The files it has sent (each transfer begun), in order, since it started.
+    QStringList enviados();
 
     // A port nobody listens on: an unreachable server.
     static int puertoLibre();
@@ -25,6 +28,7 @@ private:
     QProcess m_proceso;
     int m_puerto = 0;
     QString m_error;
+    QStringList m_enviados;
 };
 
 } // namespace kadmo::test

@@ -96,11 +96,30 @@ int filasDeLaMejora()
     return filas;
 }
 
+bool hayRegistroDelActualizador()
+{
+    bool hay = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("registro"));
+        db.setDatabaseName(Paths::resolve(QStringLiteral("C:\\KADMO\\DataBase\\BD_ODONTOLOGIA.GDB")));
+        db.setUserName(QStringLiteral("SYSDBA"));
+        db.setPassword(QStringLiteral("masterkey"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("select 1 from rdb$relations where rdb$relation_name = 'KADMO_ACTUALIZACION'"));
+            hay = q.next();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("registro"));
+    return hay;
+}
+
 const QByteArray kSql = "[sql]\r\n"
                         "SQL1=select 1 from rdb$relations where rdb$relation_name = 'KD_CORTE'\r\n"
                         "SQL2=create table KD_CORTE (A integer)\r\n"
                         "SQL3=insert into KD_CORTE (A) values (1)\r\n"
-                        "SQL4=insert into KD_CORTE (A) values (2)\r\n";
+                        "SQL4=insert into KD_CORTE (A) select 2 from rdb$database\r\n";
 } // namespace
 
 class TestActualizacionCortes : public QObject {
@@ -134,6 +153,9 @@ class TestActualizacionCortes : public QObject {
         if (filasDeLaMejora() != -1)
             TestInstallation::exec(Paths::resolve(QStringLiteral("C:\\KADMO\\DataBase\\BD_ODONTOLOGIA.GDB")),
                                    QStringLiteral("drop table KD_CORTE"));
+        if (hayRegistroDelActualizador())
+            TestInstallation::exec(Paths::resolve(QStringLiteral("C:\\KADMO\\DataBase\\BD_ODONTOLOGIA.GDB")),
+                                   QStringLiteral("delete from KADMO_ACTUALIZACION"));
         QCOMPARE(foto(m_inst->root()), m_fotoInicial);
     }
 
@@ -269,6 +291,39 @@ private slots:
                 QCOMPARE(inicios.calls().size(), 1);
             }
         }
+    }
+
+    // Cut between a statement's commit and its journal line, on a table without a key: the
+    // clinic database knows the statement committed, so the next run (the server offering the
+    // same publication, whose archive was kept) does not write its rows again.
+    void aStatementCutAfterItsCommitRunsOnce()
+    {
+        volverAlInicio();
+        cuentaDe(m_ftp->puerto());
+        {
+            auto h = hijo(0);
+            h->setEnvironment(QStringLiteral("KADMO_MATAR_EN_PASO"), QStringLiteral("comprometida SQL4"));
+            QVERIFY(h->start());
+            QVERIFY(h->waitForExit(60000));
+            QVERIFY2(h->killedBySignal(), qPrintable(h->lines().join(QLatin1Char('\n')) + h->errors()));
+        }
+        QCOMPARE(filasDeLaMejora(), 2);
+        const qsizetype enviadosAntes = m_ftp->enviados().size();
+        Messages::Script cajas;
+        AppControl::StartRecorder inicios;
+        actualizacion::Entorno e;
+        e.clavePublica = m_claves.publica;
+        e.versionPropia = kInstalada;
+        e.esperar = [](int) {};
+        e.procesar = [] {};
+        actualizacion::Actualizador a(std::move(e));
+        QVERIFY2(a.ejecutar(), qPrintable(cajas.texts().join(QStringLiteral(" | "))));
+        QVERIFY(cajas.last().text.contains(QStringLiteral("se completó")));
+        nuevoEntero(QStringLiteral("corte tras el commit"));
+        const QStringList enviados = m_ftp->enviados().mid(enviadosAntes);
+        QVERIFY2(enviados.contains(actualizacion::kLista) && !enviados.contains(actualizacion::kArchivo),
+                 qPrintable(enviados.join(QLatin1Char(' '))));
+        volverAlInicio();
     }
 
     // Cut after the database changed, with the downloads it kept removed by hand: the next

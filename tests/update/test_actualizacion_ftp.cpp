@@ -356,41 +356,128 @@ private slots:
         volverAlInicio();
     }
 
+    // A stop at a failing upgrade statement, then the IT person publishes a corrected
+    // publication of that version or a newer one: the next run fetches it (not the downloads
+    // the stopped run kept), goes on from what committed, and installs it.
+    void aStoppedUpgradeIsCompletedByTheNextPublication_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QByteArray>("arreglo");
+        QTest::newRow("la misma versión corregida")
+            << QStringLiteral("5.0.7.1")
+            << QByteArray("SQL1=select 1 from rdb$relations where rdb$relation_name = 'KD_ARREGLO1'\r\n"
+                          "SQL2=create table KD_ARREGLO1 (A integer)\r\n"
+                          "SQL3=alter table KD_ARREGLO1 add B integer\r\n");
+        QTest::newRow("una versión más nueva")
+            << QStringLiteral("5.0.7.2")
+            << QByteArray("SQL1=select 1 from rdb$relation_fields where rdb$relation_name = 'KD_ARREGLO2' and "
+                          "rdb$field_name = 'B'\r\n"
+                          "SQL2=alter table KD_ARREGLO2 add B integer\r\n");
+    }
+    void aStoppedUpgradeIsCompletedByTheNextPublication()
+    {
+        QFETCH(QString, version);
+        QFETCH(QByteArray, arreglo);
+        const QByteArray tabla = version.endsWith(QLatin1Char('1')) ? "KD_ARREGLO1" : "KD_ARREGLO2";
+        cuentaDe(m_ftp->puerto());
+        QTemporaryDir sql;
+        const auto publicarSql = [&](const QByteArray& sentencias, const QString& v) {
+            escribir(sql.filePath(QStringLiteral("sql.ini")), "[sql]\r\n" + sentencias);
+            publicarA({{QStringLiteral("kadmo"), m_origen.filePath(QStringLiteral("kadmo"))},
+                       {QStringLiteral("KADMO.chm"), m_origen.filePath(QStringLiteral("KADMO.chm"))},
+                       {QStringLiteral("sql.ini"), sql.filePath(QStringLiteral("sql.ini"))}},
+                      "[app]\r\n1=kadmo.zip\r\n[sql]\r\n1=sql\r\n", v);
+        };
+        publicarSql("SQL1=select 1 from rdb$relations where rdb$relation_name = '" + tabla + "'\r\nSQL2=create table "
+                        + tabla + " (A integer)\r\nSQL3=alter table NO_EXISTE add B integer\r\n",
+                    QStringLiteral("5.0.7.1"));
+        Messages::Script cajas;
+        AppControl::StartRecorder inicios;
+        {
+            actualizacion::Actualizador a(entorno());
+            QVERIFY(!a.ejecutar());
+            QVERIFY(a.baseCambiada());
+            const QString texto = cajas.last().text;
+            QVERIFY2(texto.contains(QStringLiteral("se descargará otra vez la publicación del servidor")),
+                     qPrintable(texto));
+            QVERIFY2(texto.contains(QStringLiteral("publicar en el servidor de actualizaciones una versión 5.0.7.1 "
+                                                   "corregida o una más nueva")),
+                     qPrintable(texto));
+        }
+        // The publication of the server as the IT person mends it.
+        publicarSql(arreglo, version);
+        const qsizetype enviadosAntes = m_ftp->enviados().size();
+        actualizacion::Actualizador b(entorno());
+        const bool iniciado = b.ejecutar();
+        QVERIFY2(iniciado, qPrintable(cajas.texts().join(QStringLiteral(" | "))));
+        QVERIFY2(cajas.last().kind == Messages::Kind::Information
+                     && cajas.last().text.contains(QStringLiteral("se completó")),
+                 qPrintable(cajas.last().text));
+        QVERIFY(m_ftp->enviados().mid(enviadosAntes).contains(actualizacion::kArchivo));
+        QCOMPARE(inicios.calls().size(), 1);
+        QCOMPARE(leer(Paths::clientProgram()), cliente("nuevo"));
+        QCOMPARE(actualizacion::versionInstalada(QStringLiteral("5.0.7.0")), version);
+        QVERIFY(!QFile::exists(enRaiz(QStringLiteral("Update/") + actualizacion::kDiario)));
+        QStringList columnas;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("arreglo"));
+            db.setDatabaseName(Paths::resolve(QStringLiteral("C:\\KADMO\\DataBase\\BD_ODONTOLOGIA.GDB")));
+            db.setUserName(QStringLiteral("SYSDBA"));
+            db.setPassword(QStringLiteral("masterkey"));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("select trim(rdb$field_name) from rdb$relation_fields where "
+                                          "rdb$relation_name = '%1' order by rdb$field_position")
+                               .arg(QString::fromLatin1(tabla))));
+            while (q.next())
+                columnas << q.value(0).toString();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("arreglo"));
+        QCOMPARE(columnas, (QStringList{"A", "B"}));
+        volverAlInicio();
+    }
+
     void refusalsLeaveTheInstallationAsItWas_data()
     {
         QTest::addColumn<int>("caso");
         QTest::addColumn<QString>("mensaje");
-        QTest::newRow("archivo sin firma") << 0 << "El archivo kadmo.zip no tiene una firma válida";
-        QTest::newRow("archivo alterado") << 1 << "El archivo kadmo.zip no tiene una firma válida";
-        QTest::newRow("lista alterada") << 2 << "La lista de descarga kadmodownload.ini no tiene una firma válida";
-        QTest::newRow("entrada fuera de la carpeta") << 3 << "tiene una entrada insegura";
-        QTest::newRow("lista con ruta fuera de la instalación") << 4 << "está fuera de la instalación";
-        QTest::newRow("lista con .. en la instalación") << 5 << "está fuera de la instalación";
-        QTest::newRow("copia con carpeta") << 6 << "no es un simple nombre de archivo";
-        QTest::newRow("ini reemplaza kadmo.ini") << 7 << "es la configuración propia de la estación";
-        QTest::newRow("falta el archivo") << 8 << "No se pudo abrir el archivo kadmo.zip";
-        QTest::newRow("descarga cortada") << 9 << "No se pudo abrir el archivo kadmo.zip";
-        QTest::newRow("falla SQL2") << 10
-                                    << "No se pudo actualizar la base de datos (SQL2); no se aplicó ningún cambio";
-        QTest::newRow("falta el programa nuevo") << 11 << "No se pudo poner en su lugar el nuevo programa";
-        QTest::newRow("programa en uso") << 12 << "No se pudo poner en su lugar el nuevo programa";
-        QTest::newRow("firmado con otra clave") << 13 << "no tiene una firma válida";
-        QTest::newRow("servidor inalcanzable") << 14 << "No se ha podido conectar con el servidor127.0.0.1";
+        // Refused on the signed list alone: the archive is never fetched.
+        QTest::addColumn<bool>("porLaLista");
+        QTest::newRow("archivo sin firma") << 0 << "El archivo kadmo.zip no tiene una firma válida" << false;
+        QTest::newRow("archivo alterado") << 1 << "El archivo kadmo.zip no tiene una firma válida" << false;
+        QTest::newRow("lista alterada") << 2 << "La lista de descarga kadmodownload.ini no tiene una firma válida"
+                                        << true;
+        QTest::newRow("entrada fuera de la carpeta") << 3 << "tiene una entrada insegura" << false;
+        QTest::newRow("lista con ruta fuera de la instalación") << 4 << "está fuera de la instalación" << false;
+        QTest::newRow("lista con .. en la instalación") << 5 << "está fuera de la instalación" << false;
+        QTest::newRow("copia con carpeta") << 6 << "no es un simple nombre de archivo" << false;
+        QTest::newRow("ini reemplaza kadmo.ini") << 7 << "es la configuración propia de la estación" << false;
+        QTest::newRow("falta el archivo") << 8 << "No se pudo abrir el archivo kadmo.zip" << false;
+        QTest::newRow("descarga cortada") << 9 << "No se pudo abrir el archivo kadmo.zip" << false;
+        QTest::newRow("falla SQL2") << 10 << "No se pudo actualizar la base de datos (SQL2); no se aplicó ningún cambio"
+                                    << false;
+        QTest::newRow("falta el programa nuevo") << 11 << "No se pudo poner en su lugar el nuevo programa" << false;
+        QTest::newRow("programa en uso") << 12 << "No se pudo poner en su lugar el nuevo programa" << false;
+        QTest::newRow("firmado con otra clave") << 13 << "no tiene una firma válida" << true;
+        QTest::newRow("servidor inalcanzable") << 14 << "No se ha podido conectar con el servidor127.0.0.1" << false;
         QTest::newRow("publicación anterior firmada")
-            << 15 << "es la versión 5.0.6.9, anterior a la instalada (5.0.7.0)";
-        QTest::newRow("la misma versión sin pedirla") << 16 << "es la versión 5.0.7.0, la que ya está instalada";
-        QTest::newRow("lista sin versión") << 17 << "no nombra la versión que publica";
-        QTest::newRow("archivo firmado de otra publicación") << 18 << "no es el de la publicación 5.0.7.1";
-        QTest::newRow("entrada ./update") << 19 << "trae update, que no se reemplaza";
-        QTest::newRow("entrada ./update.per") << 20 << "que no se reemplaza";
-        QTest::newRow("entrada Update.exe") << 21 << "trae Update.exe, que no se reemplaza";
+            << 15 << "es la versión 5.0.6.9, anterior a la instalada (5.0.7.0)" << true;
+        QTest::newRow("la misma versión sin pedirla")
+            << 16 << "es la versión 5.0.7.0, la que ya está instalada" << true;
+        QTest::newRow("lista sin versión") << 17 << "no nombra la versión que publica" << true;
+        QTest::newRow("archivo firmado de otra publicación") << 18 << "no es el de la publicación 5.0.7.1" << false;
+        QTest::newRow("entrada ./update") << 19 << "trae update, que no se reemplaza" << false;
+        QTest::newRow("entrada ./update.per") << 20 << "que no se reemplaza" << false;
+        QTest::newRow("entrada Update.exe") << 21 << "trae Update.exe, que no se reemplaza" << false;
         QTest::newRow("TLS exigido ante un servidor sin TLS")
-            << 22 << "No se ha podido conectar con el servidor127.0.0.1";
+            << 22 << "No se ha podido conectar con el servidor127.0.0.1" << false;
     }
     void refusalsLeaveTheInstallationAsItWas()
     {
         QFETCH(int, caso);
         QFETCH(QString, mensaje);
+        QFETCH(bool, porLaLista);
         QString cortar;
         std::function<bool(const QString&)> bloqueado;
         const QList<zip::Miembro> base
@@ -506,12 +593,18 @@ private slots:
         }
         cuentaDe(caso == 14 ? ServidorFtp::puertoLibre() : (cortado ? cortado : m_ftp)->puerto());
         const QMap<QString, QByteArray> antes = foto(m_inst->root());
+        const qsizetype enviadosAntes = m_ftp->enviados().size();
 
         Messages::Script cajas;
         AppControl::StartRecorder inicios;
         actualizacion::Actualizador a(entorno(bloqueado));
         QVERIFY(!a.ejecutar());
         QVERIFY(a.detenida());
+        if (porLaLista) {
+            const QStringList enviados = m_ftp->enviados().mid(enviadosAntes);
+            QVERIFY2(enviados.contains(actualizacion::kLista) && !enviados.contains(actualizacion::kArchivo),
+                     qPrintable(enviados.join(QLatin1Char(' '))));
+        }
         QVERIFY2(cajas.count() >= 1, "sin mensaje");
         QVERIFY2(cajas.last().text.contains(mensaje), qPrintable(cajas.texts().join(QStringLiteral(" | "))));
         QCOMPARE(cajas.last().kind, Messages::Kind::Error);
