@@ -198,7 +198,9 @@ class TestActualizacionFtp : public QObject {
         QCOMPARE(inicios.calls().first().program, Paths::clientProgram());
         QCOMPARE(inicios.calls().first().arguments, QStringList{actualizacion::kTrasFalla});
         QCOMPARE(leer(Paths::clientProgram()), cliente("viejo"));
+        m_ultimaCaja = cajas.last();
     }
+    Messages::Shown m_ultimaCaja; // the last message of the last refused run
 
     actualizacion::Entorno entorno(std::function<bool(const QString&)> bloqueado = {}) const
     {
@@ -665,6 +667,59 @@ private slots:
         else if (!propio.isEmpty())
             QCOMPARE(leer(enRaiz(propio)), antes);
         QCOMPARE(QDir(fuera.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), fueraAntes);
+    }
+
+    // FTPS to a server whose certificate is the clinic's own, known to no system's store:
+    // named in [FTP] certificado (a path, or one of the Ini folder) the update goes through,
+    // over TLS as the server takes nothing else; not named, the server is refused as
+    // unverified; named and missing, the updater says so and connects to nothing.
+    void ftpsWithTheClinicsOwnCertificate_data()
+    {
+        QTest::addColumn<QString>("certificado"); // "servidor": the server's own; "Ini": a copy of it there
+        QTest::addColumn<QString>("mensaje");     // empty: the update goes through
+        QTest::addColumn<QString>("detalle");
+        QTest::newRow("nombrado") << "servidor" << QString() << QString();
+        QTest::newRow("nombrado en la carpeta Ini") << "Ini" << QString() << QString();
+        QTest::newRow("sin nombrarlo") << QString() << "No se ha podido conectar con el servidor127.0.0.1"
+                                       << "El certificado del servidor no es de confianza para esta estación";
+        QTest::newRow("nombrado y ausente")
+            << "/no/existe/ca.pem"
+            << "No se encontró el certificado del servidor de actualizaciones /no/existe/ca.pem" << QString();
+    }
+    void ftpsWithTheClinicsOwnCertificate()
+    {
+        QFETCH(QString, certificado);
+        QFETCH(QString, mensaje);
+        QFETCH(QString, detalle);
+        const ServidorFtp seguro(m_servidor.path(), kUsuario, kClave, {}, true);
+        QVERIFY2(seguro.activo(), qPrintable(seguro.error()));
+        QString nombrado = certificado;
+        if (certificado == QLatin1String("servidor")) {
+            nombrado = seguro.certificado();
+        } else if (certificado == QLatin1String("Ini")) {
+            nombrado = QStringLiteral("servidor-propio.pem");
+            escribir(enRaiz(QStringLiteral("Ini/") + nombrado), leer(seguro.certificado()));
+        }
+        if (!nombrado.isEmpty())
+            escribir(enRaiz(QStringLiteral("Ini/conexion.ini")), "[FTP]\r\ncertificado=" + nombrado.toUtf8() + "\r\n");
+
+        if (!mensaje.isEmpty()) {
+            rechazadaSinCambios(seguro.puerto(), mensaje);
+            QVERIFY2(m_ultimaCaja.details.contains(detalle), qPrintable(m_ultimaCaja.details));
+            return;
+        }
+        cuentaDe(seguro.puerto());
+        Messages::Script cajas;
+        AppControl::StartRecorder inicios;
+        actualizacion::Actualizador a(entorno());
+        const bool hecha = a.ejecutar();
+        const QByteArray programa = leer(Paths::clientProgram());
+        volverAlInicio();
+        QVERIFY2(hecha, qPrintable(cajas.texts().join(QStringLiteral(" | ")) + QStringLiteral(" | ")
+                                   + (cajas.count() ? cajas.last().details : QString())));
+        QCOMPARE(cajas.texts(), QStringList());
+        QCOMPARE(programa, cliente("nuevo"));
+        QCOMPARE(inicios.calls().size(), 1);
     }
 
     void withoutThePublishersKeyNothingIsInstalled()
