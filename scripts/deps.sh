@@ -13,7 +13,7 @@ PACKAGES=(
   libsodium-dev libcurl4-openssl-dev zlib1g-dev libminizip-dev unixodbc-dev
   libbenchmark-dev libsqliteodbc
   xvfb xauth fonts-dejavu-core fonts-liberation2 locales poppler-utils clang-format
-  breeze-icon-theme libqt6svg6 python3-pyftpdlib
+  breeze-icon-theme libqt6svg6 python3-pyftpdlib python3-openssl openssl
 )
 
 missing=()

@@ -3,6 +3,8 @@
 #include "client/data/conexionconfig.h"
 #include "client/data/tdmconexion.h"
 #include "client/data/tdmlocal.h"
+#include "update/propios.h"
+
 #include "platform/app/appcontrol.h"
 #include "platform/archivozip.h"
 #include "platform/data/connection.h"
@@ -83,22 +85,55 @@ bool nombreSimple(const QString& n)
            && !n.contains(QLatin1Char('\\')) && !n.contains(QLatin1Char(':'));
 }
 
-bool dentroDe(const QString& ruta, const QString& raiz)
+// Why the run may not write, replace or remove `ruta` (a path of the installation as Paths
+// gives it): where it lands is outside the installation once the links on its way are
+// followed (a folder of the installation may be a link to anywhere), or it is the
+// workstation's own. Empty when it may. The last part is not followed: what the run
+// removes or replaces there is the link itself.
+QString intocable(const QString& ruta)
 {
-    const QString r = QDir::cleanPath(raiz);
-    return QDir::cleanPath(ruta).startsWith(r + QLatin1Char('/'));
+    const QString fuera = QStringLiteral("está fuera de la instalación");
+    const QString raiz = QFileInfo(Paths::root()).canonicalFilePath();
+    const QFileInfo destino(QDir::cleanPath(ruta));
+    QString carpeta = destino.path();
+    QString resto = destino.fileName();
+    // The nearest folder of the way that is there; a link counts even when it leads nowhere,
+    // and then nothing is written through it.
+    while (!QFileInfo::exists(carpeta) && !QFileInfo(carpeta).isSymLink()) {
+        const QString arriba = QFileInfo(carpeta).path();
+        if (arriba == carpeta)
+            return fuera;
+        resto = QFileInfo(carpeta).fileName() + QLatin1Char('/') + resto;
+        carpeta = arriba;
+    }
+    const QString real = QFileInfo(carpeta).canonicalFilePath();
+    if (raiz.isEmpty() || real.isEmpty())
+        return fuera;
+    const QString donde = QDir::cleanPath(real + QLatin1Char('/') + resto);
+    if (!donde.startsWith(raiz + QLatin1Char('/')))
+        return fuera;
+    return propioDeLaEstacion(donde.mid(raiz.size() + 1));
 }
 
-bool mismoNombre(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
-
-// The files of the update folder that are the workstation's own: no archive replaces them.
-bool propioDeLaEstacion(const QString& nombre)
+// Where a copy section's entry comes from in the update folder and where it goes, as the run
+// copies it: both must be places the run may touch (the copy removes its origin).
+QStringList copiaDe(const QString& seccion, const QString& n)
 {
-    for (const QString& propio :
-         {QStringLiteral("update.per"), QFileInfo(Paths::updaterProgram()).fileName(), kDiario, kInstalada, kClave})
-        if (mismoNombre(nombre, propio))
-            return true;
-    return false;
+    const auto par = [&](const QString& nombre, const QString& carpeta) {
+        return QStringList{Paths::resolve(QStringLiteral("C:\\KADMO\\Update\\") + nombre),
+                           Paths::resolve(QStringLiteral("C:\\KADMO\\") + carpeta + nombre)};
+    };
+    if (seccion == QLatin1String("help"))
+        return par(n + QStringLiteral(".chm"), QStringLiteral("HelpFile\\"));
+    if (seccion == QLatin1String("ini"))
+        return par(n + QStringLiteral(".ini"), QStringLiteral("ini\\"));
+    if (seccion == QLatin1String("images"))
+        return par(n, QStringLiteral("images\\KADMO\\"));
+    if (seccion == QLatin1String("dll"))
+        return par(n + QStringLiteral(".dll"), QStringLiteral("Ini\\"));
+    if (seccion == QLatin1String("sql"))
+        return par(n + QStringLiteral(".ini"), QStringLiteral("Sql\\"));
+    return {};
 }
 
 // An entry's name as it is written to disk: the installation's programs by their own names
@@ -838,7 +873,6 @@ Actualizador::Plan Actualizador::planear()
 {
     const IniFile ini(enActualizacion(kLista));
     Plan plan;
-    const QString raiz = QDir::cleanPath(Paths::root());
     for (const QString& s : secciones()) {
         QStringList nombres;
         for (const QString& linea : ini.sectionLines(s)) {
@@ -848,25 +882,22 @@ Actualizador::Plan Actualizador::planear()
                             .arg(s, n.isEmpty() ? linea : n, por));
             };
             if (s == QLatin1String("delete")) {
-                QString ruta = n;
-                ruta.replace(QLatin1Char('\\'), QLatin1Char('/'));
-                const bool enLaRaiz = Paths::resolve(ruta) != ruta;
-                if (!enLaRaiz && (ruta.startsWith(QLatin1Char('/')) || ruta.contains(QLatin1Char(':'))))
+                const std::optional<QString> relativa = relativaDeBorrado(n);
+                if (!relativa)
                     rechazar(QStringLiteral("está fuera de la instalación"));
-                if (ruta.split(QLatin1Char('/')).contains(QStringLiteral("..")))
-                    rechazar(QStringLiteral("está fuera de la instalación"));
-                ruta = enLaRaiz ? Paths::resolve(ruta) : carpetaDeActualizacion() + QLatin1Char('/') + ruta;
-                if (!dentroDe(ruta, raiz))
-                    rechazar(QStringLiteral("está fuera de la instalación"));
+                const QString ruta = QDir::cleanPath(Paths::inRoot(*relativa));
+                if (const QString por = intocable(ruta); !por.isEmpty())
+                    rechazar(por);
                 if (QFileInfo(ruta).isDir())
                     rechazar(QStringLiteral("es una carpeta"));
-                nombres.append(QDir::cleanPath(ruta));
+                nombres.append(ruta);
                 continue;
             }
             if (!nombreSimple(n))
                 rechazar(QStringLiteral("no es un simple nombre de archivo"));
-            if (s == QLatin1String("ini") && n.compare(QLatin1String("kadmo"), Qt::CaseInsensitive) == 0)
-                rechazar(QStringLiteral("es la configuración propia de la estación"));
+            for (const QString& ruta : copiaDe(s, n))
+                if (const QString por = intocable(ruta); !por.isEmpty())
+                    rechazar(por);
             nombres.append(n);
         }
         plan.secciones.append({s, nombres});
@@ -890,14 +921,12 @@ void Actualizador::ExtraerArchivos(const QStringList& nombres)
             detener(QStringLiteral("El archivo %1 no viene de una publicación firmada de KADMO; no se instaló nada.")
                         .arg(n + QStringLiteral(".zip")));
         try {
-            // The account file, the updater itself and its journal are the workstation's own.
             const QStringList entradas = zip::revisar(archivo);
-            for (const QString& e : entradas) {
-                const QString destino = nombreEnDisco(e);
-                if (!destino.contains(QLatin1Char('/')) && propioDeLaEstacion(destino))
-                    detener(QStringLiteral("El archivo %1 trae %2, que no se reemplaza; no se instaló nada.")
-                                .arg(n + QStringLiteral(".zip"), e));
-            }
+            for (const QString& e : entradas)
+                if (const QString por = intocable(carpetaDeActualizacion() + QLatin1Char('/') + nombreEnDisco(e));
+                    !por.isEmpty())
+                    detener(QStringLiteral("El archivo %1 trae %2, que no se reemplaza: %3; no se instaló nada.")
+                                .arg(n + QStringLiteral(".zip"), e, por));
             for (const QString& e : entradas)
                 if (!m_diario->anotar(
                         {QStringLiteral("creado"), carpetaDeActualizacion() + QLatin1Char('/') + nombreEnDisco(e)}))

@@ -1,9 +1,11 @@
 #include "update/publicacion.h"
 
 #include "update/actualizador.h"
+#include "update/propios.h"
 
 #include "platform/archivozip.h"
 #include "platform/inifile.h"
+#include "platform/paths.h"
 #include "platform/security/firma.h"
 
 #include <QCryptographicHash>
@@ -72,33 +74,51 @@ void publicar(const Pedido& p)
     if (!archivos.contains(QStringLiteral("kadmo")) || !archivos.contains(QStringLiteral("KADMO.chm")))
         throw PublicacionError(
             QStringLiteral("La carpeta %1 debe tener el programa kadmo y su ayuda KADMO.chm.").arg(p.origen));
+    // What a workstation keeps of its own no publication carries: each file is refused by the
+    // places it would land, in the update folder and where its section copies it.
+    const auto propio = [](const QString& relativa, const QString& nombre) {
+        if (const QString por = actualizacion::propioDeLaEstacion(relativa); !por.isEmpty())
+            throw PublicacionError(QStringLiteral("%1 %2; no se publica.").arg(nombre, por));
+    };
     QList<zip::Miembro> miembros;
     QMap<QString, QStringList> secciones;
     secciones[QStringLiteral("app")].append(QStringLiteral("kadmo"));
     for (const QString& a : archivos) {
+        propio(QStringLiteral("Update/") + Paths::programName(a), a);
         miembros.append({a, origen.filePath(a)});
         if (a == QLatin1String("kadmo") || a == QLatin1String("KADMO.chm"))
             continue;
         const QString base = QFileInfo(a).completeBaseName();
         if (es(QStringLiteral(".chm"), a)) {
+            propio(QStringLiteral("HelpFile/") + a, a);
             secciones[QStringLiteral("help")].append(base);
         } else if (es(QStringLiteral(".ini"), a)) {
-            if (base.compare(QLatin1String("kadmo"), Qt::CaseInsensitive) == 0)
-                throw PublicacionError(
-                    QStringLiteral("kadmo.ini es la configuración de cada estación; no se publica."));
-            secciones[base.compare(QLatin1String("sql"), Qt::CaseInsensitive) == 0 ? QStringLiteral("sql")
-                                                                                   : QStringLiteral("ini")]
-                .append(base);
+            const bool sql = base.compare(QLatin1String("sql"), Qt::CaseInsensitive) == 0;
+            propio((sql ? QStringLiteral("Sql/") : QStringLiteral("Ini/")) + a, a);
+            secciones[sql ? QStringLiteral("sql") : QStringLiteral("ini")].append(base);
         } else if (es(QStringLiteral(".dll"), a)) {
+            propio(QStringLiteral("Ini/") + a, a);
             secciones[QStringLiteral("dll")].append(base);
         } else {
             for (const char* imagen : {".png", ".jpg", ".jpeg", ".bmp", ".gif", ".ico", ".svg"})
-                if (es(QLatin1String(imagen), a))
+                if (es(QLatin1String(imagen), a)) {
+                    propio(QStringLiteral("Images/KADMO/") + a, a);
                     secciones[QStringLiteral("images")].append(a);
+                }
         }
     }
-    for (const QString& b : p.borrar)
+    for (const QString& b : p.borrar) {
+        const std::optional<QString> relativa = actualizacion::relativaDeBorrado(b);
+        if (!relativa)
+            throw PublicacionError(
+                QStringLiteral("La ruta que se pide borrar %1 está fuera de la instalación; no se publica.").arg(b));
+        if (const QString por = actualizacion::propioDeLaEstacion(*relativa); !por.isEmpty())
+            throw PublicacionError(QStringLiteral("La ruta que se pide borrar %1 %2; no se publica.").arg(b, por));
+        // The list's rule takes the key's digit out of the whole name: the key is one the
+        // path does not hold, or a workstation would remove another file.
+        lineaDeEntrada(QStringLiteral("delete"), b);
         secciones[QStringLiteral("delete")].append(b);
+    }
 
     QDir().mkpath(p.salida);
     const QDir salida(p.salida);
@@ -116,8 +136,7 @@ void publicar(const Pedido& p)
                 continue;
             lista += '[' + s.toUtf8() + "]\r\n";
             for (const QString& n : secciones.value(s))
-                lista += (s == QLatin1String("delete") ? QStringLiteral("1=") + n : lineaDeEntrada(s, n)).toUtf8()
-                         + "\r\n";
+                lista += lineaDeEntrada(s, n).toUtf8() + "\r\n";
             lista += "\r\n";
         }
         const QString archivoLista = salida.filePath(actualizacion::kLista);

@@ -22,7 +22,9 @@ int uso()
                "      <carpeta> tiene el programa kadmo, KADMO.chm y lo demás que se publica\n"
                "      <version> debe ser posterior a la instalada en las estaciones\n"
                "      (ayudas .chm, configuraciones .ini, sql.ini, imágenes, bibliotecas .dll);\n"
-               "      en <salida> quedan kadmo.zip, kadmodownload.ini con sus firmas .sig y kadmoversion.ini\n",
+               "      en <salida> quedan kadmo.zip, kadmodownload.ini con sus firmas .sig y kadmoversion.ini;\n"
+               "      no se publica ni se borra lo propio de cada estación (Update/update y sus archivos,\n"
+               "      kadmo.ini, conexion.ini, las bases de datos)\n",
                stderr);
     return 2;
 }

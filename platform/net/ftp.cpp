@@ -3,6 +3,7 @@
 #include "platform/inifile.h"
 #include "platform/paths.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -56,6 +57,16 @@ bool Cuenta::exigeTls()
         .startsWith(QLatin1Char('S'), Qt::CaseInsensitive);
 }
 
+QString Cuenta::certificadoDelServidor()
+{
+    const QString ini = Paths::resolve(QStringLiteral("C:\\KADMO\\Ini\\conexion.ini"));
+    const QString nombre = IniFile(ini).readString(QStringLiteral("FTP"), QStringLiteral("certificado")).trimmed();
+    if (nombre.isEmpty())
+        return QString();
+    const QString ruta = Paths::resolve(nombre);
+    return QDir::cleanPath(QFileInfo(ruta).isRelative() ? QFileInfo(ini).path() + QLatin1Char('/') + ruta : ruta);
+}
+
 Cuenta Cuenta::leer(const QString& archivo)
 {
     QFile f(archivo);
@@ -87,7 +98,14 @@ Cuenta Cuenta::leer(const QString& archivo)
             c.host.truncate(dos);
         }
     }
-    c.exigirTls = exigeTls();
+    // A certificate that is not there would leave the system's store alone to judge a server
+    // whose certificate it does not know: the update does not go on as if it had been named.
+    c.certificado = certificadoDelServidor();
+    if (!c.certificado.isEmpty() && !QFileInfo(c.certificado).isFile())
+        throw FtpError(QStringLiteral("No se encontró el certificado del servidor de actualizaciones %1, que nombra "
+                                      "[FTP] certificado en conexion.ini; no se conectó con el servidor.")
+                           .arg(c.certificado));
+    c.exigirTls = exigeTls() || !c.certificado.isEmpty();
     return c;
 }
 
@@ -135,6 +153,8 @@ void Cliente::preparar()
     curl_easy_setopt(h, CURLOPT_PASSWORD, m_cuenta.password.toUtf8().constData());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
     curl_easy_setopt(h, CURLOPT_USE_SSL, long(m_cuenta.exigirTls ? CURLUSESSL_ALL : CURLUSESSL_TRY));
+    if (!m_cuenta.certificado.isEmpty())
+        curl_easy_setopt(h, CURLOPT_CAINFO, QFile::encodeName(m_cuenta.certificado).constData());
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, long(15));
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, long(1));
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(m_espera));
@@ -148,6 +168,12 @@ namespace {
 QString detalleDe(CURLcode r, const char* buffer)
 {
     QString d = QString::fromUtf8(curl_easy_strerror(r));
+    if (r == CURLE_PEER_FAILED_VERIFICATION)
+        d = QStringLiteral("El certificado del servidor no es de confianza para esta estación: si es propio de la "
+                           "clínica, nómbrelo (o el de su autoridad) en [FTP] certificado de conexion.ini. ")
+            + d;
+    else if (r == CURLE_SSL_CACERT_BADFILE)
+        d = QStringLiteral("No se pudo leer el certificado que nombra [FTP] certificado de conexion.ini. ") + d;
     if (buffer && *buffer)
         d += QStringLiteral(": ") + QString::fromUtf8(buffer).trimmed();
     return d;

@@ -19,14 +19,21 @@ struct Cuenta {
     // The server must speak TLS: a server (or a man in the middle) that does not is refused
     // before the account is sent. Otherwise TLS is used when the server offers it.
     bool exigirTls = false;
+    // The certificate (of the server itself, or of the authority that signed it: a clinic's
+    // own) the server's certificate is checked against besides the system's; empty for the
+    // system's alone. Naming one requires TLS.
+    QString certificado;
 
     // Reads the file line by line: host, user, password, remote folder; a missing line
     // leaves its value empty and lines after the fourth are ignored. A file others could read
     // is made its owner's only. Throws FtpError when the file is missing or cannot be read.
-    // `exigirTls` comes from the installation's setting (exigeTls).
+    // `exigirTls` and `certificado` come from the installation's settings (exigeTls,
+    // certificadoDelServidor); a certificate named there that is not a file throws FtpError.
     static Cuenta leer(const QString& archivo);
     // The installation's setting [FTP] exigirTLS=S of C:\KADMO\Ini\conexion.ini.
     static bool exigeTls();
+    // [FTP] certificado= of the same file: a path, or one relative to the Ini folder.
+    static QString certificadoDelServidor();
 };
 
 // A failure, in Spanish; the library's own words in `detalle` (never the password).

@@ -13,7 +13,7 @@ from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.servers import FTPServer
 import logging
 logging.disable(logging.CRITICAL)
-carpeta, usuario, clave, cortar = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
+carpeta, usuario, clave, cortar, certificado, llave = sys.argv[1:7]
 
 class Mitad:
     def __init__(self, f):
@@ -43,6 +43,19 @@ class Sistema(AbstractedFS):
 a = DummyAuthorizer()
 a.add_user(usuario, clave, carpeta, perm='elr')
 h = FTPHandler
+if certificado:
+    from pyftpdlib.handlers import TLS_FTPHandler, TLS_DTPHandler
+    # libcurl starts the data connection's handshake before it sends the transfer's command;
+    # pyftpdlib's data channel closes itself when polled that early unless it is handshaking.
+    class Datos(TLS_DTPHandler):
+        def readable(self):
+            return True if self._ssl_accepting else TLS_DTPHandler.readable(self)
+    h = TLS_FTPHandler
+    h.certfile = certificado
+    h.keyfile = llave
+    h.dtp_handler = Datos
+    h.tls_control_required = True
+    h.tls_data_required = True
 h.authorizer = a
 h.abstracted_fs = Sistema
 h.use_sendfile = False
@@ -52,11 +65,31 @@ s.serve_forever()
 )";
 } // namespace
 
-ServidorFtp::ServidorFtp(const QString& carpeta, const QString& usuario, const QString& clave, const QString& cortar)
+ServidorFtp::ServidorFtp(const QString& carpeta, const QString& usuario, const QString& clave, const QString& cortar,
+                         bool tls)
 {
+    QString llave;
+    if (tls) {
+        m_certificado = m_claves.filePath(QStringLiteral("servidor.pem"));
+        llave = m_claves.filePath(QStringLiteral("servidor.key"));
+        QProcess openssl;
+        openssl.setProcessChannelMode(QProcess::MergedChannels);
+        openssl.start(QStringLiteral("openssl"),
+                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                       QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
+                       QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                       QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+                       QStringLiteral("subjectAltName=IP:127.0.0.1"), QStringLiteral("-keyout"), llave,
+                       QStringLiteral("-out"), m_certificado});
+        if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0) {
+            m_error = QStringLiteral("openssl: ") + openssl.errorString() + QLatin1Char(' ')
+                      + QString::fromUtf8(openssl.readAll());
+            return;
+        }
+    }
     m_proceso.setProcessChannelMode(QProcess::SeparateChannels);
-    m_proceso.start(QStringLiteral("/usr/bin/python3"),
-                    {QStringLiteral("-c"), QString::fromUtf8(kGuion), carpeta, usuario, clave, cortar});
+    m_proceso.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(kGuion), carpeta,
+                                                         usuario, clave, cortar, m_certificado, llave});
     if (!m_proceso.waitForStarted(5000)) {
         m_error = m_proceso.errorString();
         return;

@@ -18,6 +18,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -65,6 +66,18 @@ QMap<QString, QByteArray> foto(const QString& raiz)
             continue;
         m.insert(rel, QCryptographicHash::hash(leer(f), QCryptographicHash::Sha256).toHex() + ' '
                           + QByteArray::number(int(QFile::permissions(f))));
+    }
+    return m;
+}
+
+// The databases' folder, which foto leaves out: each file with its size.
+QMap<QString, qint64> bases()
+{
+    QMap<QString, qint64> m;
+    QDirIterator it(Paths::databaseDir(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        m.insert(f, QFileInfo(f).size());
     }
     return m;
 }
@@ -154,6 +167,40 @@ class TestActualizacionFtp : public QObject {
             escribir(enRaiz(it.key()), it.value(),
                      it.key() == QLatin1String("kadmo") || it.key() == QLatin1String("Update/update"));
     }
+
+    // A run that must stop with `mensaje` against the server on `puerto`: nothing of the
+    // installation changed (its databases neither), nothing was started, and closing the
+    // window starts the old client, told that the update did not go through.
+    void rechazadaSinCambios(int puerto, const QString& mensaje, std::function<bool(const QString&)> bloqueado = {})
+    {
+        cuentaDe(puerto);
+        const QMap<QString, QByteArray> antes = foto(m_inst->root());
+        const QMap<QString, qint64> basesAntes = bases();
+
+        Messages::Script cajas;
+        AppControl::StartRecorder inicios;
+        actualizacion::Actualizador a(entorno(std::move(bloqueado)));
+        QVERIFY(!a.ejecutar());
+        QVERIFY(a.detenida());
+        QVERIFY2(cajas.count() >= 1, "sin mensaje");
+        QVERIFY2(cajas.last().text.contains(mensaje), qPrintable(cajas.texts().join(QStringLiteral(" | "))));
+        QCOMPARE(cajas.last().kind, Messages::Kind::Error);
+        // The password never reaches the user.
+        for (const Messages::Shown& s : cajas.shown())
+            QVERIFY(!s.text.contains(kClave) && !s.details.contains(kClave));
+        QCOMPARE(inicios.calls().size(), 0);
+        QCOMPARE(foto(m_inst->root()), antes);
+        QCOMPARE(bases(), basesAntes);
+        QVERIFY(!tablaExiste(QStringLiteral("KD_OTRA")));
+
+        QVERIFY(a.terminarTrasParada());
+        QCOMPARE(inicios.calls().size(), 1);
+        QCOMPARE(inicios.calls().first().program, Paths::clientProgram());
+        QCOMPARE(inicios.calls().first().arguments, QStringList{actualizacion::kTrasFalla});
+        QCOMPARE(leer(Paths::clientProgram()), cliente("viejo"));
+        m_ultimaCaja = cajas.last();
+    }
+    Messages::Shown m_ultimaCaja; // the last message of the last refused run
 
     actualizacion::Entorno entorno(std::function<bool(const QString&)> bloqueado = {}) const
     {
@@ -591,36 +638,181 @@ private slots:
             cortado = std::make_unique<ServidorFtp>(m_servidor.path(), kUsuario, kClave, cortar);
             QVERIFY2(cortado->activo(), qPrintable(cortado->error()));
         }
-        cuentaDe(caso == 14 ? ServidorFtp::puertoLibre() : (cortado ? cortado : m_ftp)->puerto());
-        const QMap<QString, QByteArray> antes = foto(m_inst->root());
         const qsizetype enviadosAntes = m_ftp->enviados().size();
-
-        Messages::Script cajas;
-        AppControl::StartRecorder inicios;
-        actualizacion::Actualizador a(entorno(bloqueado));
-        QVERIFY(!a.ejecutar());
-        QVERIFY(a.detenida());
+        rechazadaSinCambios(caso == 14 ? ServidorFtp::puertoLibre() : (cortado ? cortado : m_ftp)->puerto(), mensaje,
+                            bloqueado);
         if (porLaLista) {
             const QStringList enviados = m_ftp->enviados().mid(enviadosAntes);
             QVERIFY2(enviados.contains(actualizacion::kLista) && !enviados.contains(actualizacion::kArchivo),
                      qPrintable(enviados.join(QLatin1Char(' '))));
         }
-        QVERIFY2(cajas.count() >= 1, "sin mensaje");
-        QVERIFY2(cajas.last().text.contains(mensaje), qPrintable(cajas.texts().join(QStringLiteral(" | "))));
-        QCOMPARE(cajas.last().kind, Messages::Kind::Error);
-        // The password never reaches the user.
-        for (const Messages::Shown& s : cajas.shown())
-            QVERIFY(!s.text.contains(kClave) && !s.details.contains(kClave));
-        QCOMPARE(inicios.calls().size(), 0);
-        QCOMPARE(foto(m_inst->root()), antes);
-        QVERIFY(!tablaExiste(QStringLiteral("KD_OTRA")));
+    }
 
-        // Closing the window starts the old client again, told the update did not go through.
-        QVERIFY(a.terminarTrasParada());
+    // A signed list may name no file the workstation keeps of its own (the updater and its
+    // account, key and records, the workstation's settings, its databases and the engine's
+    // locks), to remove it or to copy over it or out of it; nor reach outside the
+    // installation, or into those files, through a link inside it. Each such file is there
+    // when the run starts, and stays.
+    void aListMayNotTouchTheWorkstationsOwnFiles_data()
+    {
+        QTest::addColumn<QByteArray>("lista");
+        QTest::addColumn<QString>("propio");    // the file the list reaches, made when missing
+        QTest::addColumn<QString>("enlace");    // a link of the installation...
+        QTest::addColumn<QString>("aDonde");    // ...to this folder of it, or outside it when empty
+        QTest::addColumn<QString>("enArchivo"); // a file the archive also carries
+        QTest::addColumn<QString>("mensaje");
+        const QString nada;
+        QTest::newRow("[delete] el programa de actualización")
+            << QByteArray("[delete]\r\n1=C:\\KADMO\\Update\\Update.exe\r\n") << "Update/update" << nada << nada << nada
+            << "es el programa de actualización de la estación";
+        QTest::newRow("[delete] la cuenta, nombrada en la carpeta de actualización")
+            << QByteArray("[delete]\r\n1=UPDATE.PER\r\n") << "Update/update.per" << nada << nada << nada
+            << "es la cuenta de actualización de la estación";
+        QTest::newRow("[delete] la clave de publicación")
+            << QByteArray("[delete]\r\n1=C:\\KADMO\\Update\\kadmo-publicacion.pub\r\n")
+            << "Update/kadmo-publicacion.pub" << nada << nada << nada
+            << "es la clave de publicación en la que confía la estación";
+        QTest::newRow("[delete] la versión instalada")
+            << QByteArray("[delete]\r\n1=C:\\KADMO\\Update\\instalada.ini\r\n") << "Update/instalada.ini" << nada
+            << nada << nada << "es un registro de las actualizaciones de la estación";
+        QTest::newRow("[delete] el diario de la actualización en curso")
+            << QByteArray("[delete]\r\n1=actualizacion.diario\r\n") << nada << nada << nada << nada
+            << "es un registro de las actualizaciones de la estación";
+        QTest::newRow("[delete] kadmo.ini")
+            << QByteArray("[delete]\r\n1=C:\\KADMO\\Ini\\kadmo.ini\r\n") << "Ini/kadmo.ini" << nada << nada << nada
+            << "es la configuración propia de la estación";
+        QTest::newRow("[delete] conexion.ini")
+            << QByteArray("[delete]\r\n1=c:\\kadmo\\ini\\CONEXION.INI\r\n") << "Ini/conexion.ini" << nada << nada
+            << nada << "es la configuración propia de la estación";
+        QTest::newRow("[delete] la base de datos de la clínica")
+            << QByteArray("[delete]\r\n1=C:\\KADMO\\DataBase\\BD_ODONTOLOGIA.GDB\r\n") << "DataBase/BD_ODONTOLOGIA.GDB"
+            << nada << nada << nada << "está en la carpeta de las bases de datos de la estación";
+        QTest::newRow("[delete] una base de datos fuera de su carpeta")
+            << QByteArray("[delete]\r\n1=C:\\KADMO\\Chart\\copia.fdb\r\n") << "Chart/copia.fdb" << nada << nada << nada
+            << "es una base de datos de la estación o un candado de su motor";
+        QTest::newRow("[delete] un candado del motor")
+            << QByteArray("[delete]\r\n1=C:\\KADMO\\candados\\fb_lock_abc\r\n") << "candados/fb_lock_abc" << nada
+            << nada << nada << "es una base de datos de la estación o un candado de su motor";
+        QTest::newRow("[delete] fuera de la instalación por un enlace")
+            << QByteArray("[delete]\r\n1=C:\\KADMO\\Images\\enlace\\x\r\n") << "Images/enlace/x"
+            << "Images/enlace" << nada << nada << "está fuera de la instalación";
+        QTest::newRow("[delete] conexion.ini por un enlace")
+            << QByteArray("[delete]\r\n1=C:\\KADMO\\Images\\ajustes\\conexion.ini\r\n") << "Ini/conexion.ini"
+            << "Images/ajustes"
+            << "Ini" << nada << "es la configuración propia de la estación";
+        QTest::newRow("[ini] reemplaza conexion.ini")
+            << QByteArray("[ini]\r\n2=conexion\r\n") << "Ini/conexion.ini" << nada << nada << "conexion.ini"
+            << "es la configuración propia de la estación";
+        QTest::newRow("[images] se lleva la cuenta de la carpeta de actualización")
+            << QByteArray("[images]\r\n1=update.per\r\n") << "Update/update.per" << nada << nada << nada
+            << "es la cuenta de actualización de la estación";
+        QTest::newRow("[help] copia a través de un enlace fuera de la instalación")
+            << QByteArray("[help]\r\n1=guia\r\n") << nada << "HelpFile" << nada << "guia.chm"
+            << "está fuera de la instalación";
+    }
+    void aListMayNotTouchTheWorkstationsOwnFiles()
+    {
+        QFETCH(QByteArray, lista);
+        QFETCH(QString, propio);
+        QFETCH(QString, enlace);
+        QFETCH(QString, aDonde);
+        QFETCH(QString, enArchivo);
+        QFETCH(QString, mensaje);
+        QTemporaryDir fuera;
+        QStringList hechos; // what this row made, removed when it ends
+        QString apartada;   // a folder of the installation the link stands in for
+        const auto alFinal = qScopeGuard([&] {
+            for (auto it = hechos.crbegin(); it != hechos.crend(); ++it)
+                QFile::remove(*it);
+            if (!apartada.isEmpty())
+                QFile::rename(apartada, enRaiz(enlace));
+        });
+        if (!enlace.isEmpty()) {
+            if (QFileInfo(enRaiz(enlace)).isDir()) {
+                apartada = enRaiz(enlace) + QStringLiteral(".apartada");
+                QVERIFY(QFile::rename(enRaiz(enlace), apartada));
+            }
+            const QString destino = aDonde.isEmpty() ? fuera.path() : enRaiz(aDonde);
+            QVERIFY(QFile::link(destino, enRaiz(enlace)));
+            hechos << enRaiz(enlace);
+        }
+        if (!propio.isEmpty() && !QFileInfo::exists(enRaiz(propio))) {
+            escribir(enRaiz(propio), "propio de la estación\n");
+            hechos << enRaiz(propio);
+        }
+        const QByteArray antes = propio.isEmpty() ? QByteArray() : leer(enRaiz(propio));
+        const QStringList fueraAntes
+            = QDir(fuera.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        QList<zip::Miembro> miembros = {{QStringLiteral("kadmo"), m_origen.filePath(QStringLiteral("kadmo"))},
+                                        {QStringLiteral("KADMO.chm"), m_origen.filePath(QStringLiteral("KADMO.chm"))}};
+        QTemporaryDir extra;
+        if (!enArchivo.isEmpty()) {
+            escribir(extra.filePath(enArchivo), "[Firebird]\r\nusuario=OTRO\r\n");
+            miembros.append({enArchivo, extra.filePath(enArchivo)});
+        }
+        publicarA(miembros, "[app]\r\n1=kadmo.zip\r\n" + lista);
+
+        rechazadaSinCambios(m_ftp->puerto(), mensaje);
+        // A database's header changes with each attachment (the check above makes one): its
+        // size stands for it, with the rest of its folder.
+        if (propio.startsWith(QLatin1String("DataBase/")))
+            QVERIFY(QFileInfo(enRaiz(propio)).isFile());
+        else if (!propio.isEmpty())
+            QCOMPARE(leer(enRaiz(propio)), antes);
+        QCOMPARE(QDir(fuera.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), fueraAntes);
+    }
+
+    // FTPS to a server whose certificate is the clinic's own, known to no system's store:
+    // named in [FTP] certificado (a path, or one of the Ini folder) the update goes through,
+    // over TLS as the server takes nothing else; not named, the server is refused as
+    // unverified; named and missing, the updater says so and connects to nothing.
+    void ftpsWithTheClinicsOwnCertificate_data()
+    {
+        QTest::addColumn<QString>("certificado"); // "servidor": the server's own; "Ini": a copy of it there
+        QTest::addColumn<QString>("mensaje");     // empty: the update goes through
+        QTest::addColumn<QString>("detalle");
+        QTest::newRow("nombrado") << "servidor" << QString() << QString();
+        QTest::newRow("nombrado en la carpeta Ini") << "Ini" << QString() << QString();
+        QTest::newRow("sin nombrarlo") << QString() << "No se ha podido conectar con el servidor127.0.0.1"
+                                       << "El certificado del servidor no es de confianza para esta estación";
+        QTest::newRow("nombrado y ausente")
+            << "/no/existe/ca.pem"
+            << "No se encontró el certificado del servidor de actualizaciones /no/existe/ca.pem" << QString();
+    }
+    void ftpsWithTheClinicsOwnCertificate()
+    {
+        QFETCH(QString, certificado);
+        QFETCH(QString, mensaje);
+        QFETCH(QString, detalle);
+        const ServidorFtp seguro(m_servidor.path(), kUsuario, kClave, {}, true);
+        QVERIFY2(seguro.activo(), qPrintable(seguro.error()));
+        QString nombrado = certificado;
+        if (certificado == QLatin1String("servidor")) {
+            nombrado = seguro.certificado();
+        } else if (certificado == QLatin1String("Ini")) {
+            nombrado = QStringLiteral("servidor-propio.pem");
+            escribir(enRaiz(QStringLiteral("Ini/") + nombrado), leer(seguro.certificado()));
+        }
+        if (!nombrado.isEmpty())
+            escribir(enRaiz(QStringLiteral("Ini/conexion.ini")), "[FTP]\r\ncertificado=" + nombrado.toUtf8() + "\r\n");
+
+        if (!mensaje.isEmpty()) {
+            rechazadaSinCambios(seguro.puerto(), mensaje);
+            QVERIFY2(m_ultimaCaja.details.contains(detalle), qPrintable(m_ultimaCaja.details));
+            return;
+        }
+        cuentaDe(seguro.puerto());
+        Messages::Script cajas;
+        AppControl::StartRecorder inicios;
+        actualizacion::Actualizador a(entorno());
+        const bool hecha = a.ejecutar();
+        const QByteArray programa = leer(Paths::clientProgram());
+        volverAlInicio();
+        QVERIFY2(hecha, qPrintable(cajas.texts().join(QStringLiteral(" | ")) + QStringLiteral(" | ")
+                                   + (cajas.count() ? cajas.last().details : QString())));
+        QCOMPARE(cajas.texts(), QStringList());
+        QCOMPARE(programa, cliente("nuevo"));
         QCOMPARE(inicios.calls().size(), 1);
-        QCOMPARE(inicios.calls().first().program, Paths::clientProgram());
-        QCOMPARE(inicios.calls().first().arguments, QStringList{actualizacion::kTrasFalla});
-        QCOMPARE(leer(Paths::clientProgram()), cliente("viejo"));
     }
 
     void withoutThePublishersKeyNothingIsInstalled()

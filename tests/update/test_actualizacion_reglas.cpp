@@ -4,6 +4,7 @@
 #include "testmain.h"
 
 #include "platform/archivozip.h"
+#include "platform/inifile.h"
 #include "platform/net/ftp.h"
 #include "platform/paths.h"
 #include "platform/security/firma.h"
@@ -288,6 +289,100 @@ private slots:
         QFETCH(QString, escrito);
         QFETCH(QString, normal);
         QCOMPARE(zip::nombreNormal(escrito), normal);
+    }
+
+    // The publisher refuses, with its reason, a publication that would make a workstation
+    // replace or remove what it keeps of its own, and writes nothing.
+    void thePublisherRefusesTheWorkstationsOwnFiles_data()
+    {
+        QTest::addColumn<QString>("archivo"); // a file of the publication's folder
+        QTest::addColumn<QString>("borrar");  // a --borrar
+        QTest::addColumn<QString>("mensaje");
+        const QString nada;
+        QTest::newRow("conexion.ini") << "conexion.ini" << nada
+                                      << "conexion.ini es la configuración propia de la estación; no se publica.";
+        QTest::newRow("kadmo.ini") << "KADMO.INI" << nada
+                                   << "KADMO.INI es la configuración propia de la estación; no se publica.";
+        QTest::newRow("update.per") << "update.per" << nada
+                                    << "update.per es la cuenta de actualización de la estación; no se publica.";
+        QTest::newRow("el programa de actualización")
+            << "Update.exe" << nada << "Update.exe es el programa de actualización de la estación; no se publica.";
+        QTest::newRow("la clave") << "kadmo-publicacion.pub" << nada << "es la clave de publicación en la que confía";
+        QTest::newRow("la versión instalada")
+            << "instalada.ini" << nada << "es un registro de las actualizaciones de la estación";
+        QTest::newRow("una base de datos")
+            << "BD_ODONTOLOGIA.GDB" << nada << "BD_ODONTOLOGIA.GDB es una base de datos de la estación";
+        QTest::newRow("--borrar la base de datos")
+            << nada << "C:\\KADMO\\DataBase\\BD_ODONTOLOGIA.GDB"
+            << "La ruta que se pide borrar C:\\KADMO\\DataBase\\BD_ODONTOLOGIA.GDB está en la carpeta de las bases de "
+               "datos de la estación; no se publica.";
+        QTest::newRow("--borrar conexion.ini") << nada << "c:/kadmo/ini/Conexion.ini"
+                                               << "es la configuración propia de la estación; no se publica.";
+        QTest::newRow("--borrar el programa de actualización") << nada << "C:\\KADMO\\Update\\Update.exe"
+                                                               << "es el programa de actualización de la estación";
+        QTest::newRow("--borrar la cuenta, en la carpeta de actualización")
+            << nada << "update.per"
+            << "es la cuenta de actualización de la estación";
+        QTest::newRow("--borrar el diario") << nada << "actualizacion.diario"
+                                            << "es un registro de las actualizaciones de la estación";
+        QTest::newRow("--borrar fuera") << nada << "/etc/hostname"
+                                        << "La ruta que se pide borrar /etc/hostname está fuera de la instalación";
+        QTest::newRow("--borrar otra unidad") << nada << "D:\\otra\\x"
+                                              << "está fuera de la instalación";
+        QTest::newRow("--borrar con ..") << nada << "C:\\KADMO\\Images\\..\\..\\x"
+                                         << "está fuera de la instalación";
+        QTest::newRow("--borrar la instalación") << nada << "C:\\KADMO"
+                                                 << "es la carpeta de la instalación";
+    }
+    void thePublisherRefusesTheWorkstationsOwnFiles()
+    {
+        QFETCH(QString, archivo);
+        QFETCH(QString, borrar);
+        QFETCH(QString, mensaje);
+        QTemporaryDir origen, salida;
+        escribir(origen.filePath(QStringLiteral("kadmo")), "#!/bin/sh\n");
+        escribir(origen.filePath(QStringLiteral("KADMO.chm")), "ayuda");
+        escribir(origen.filePath(QStringLiteral("logo.png")), "logo");
+        if (!archivo.isEmpty())
+            escribir(origen.filePath(archivo), "propio");
+        publicacion::Pedido p;
+        p.origen = origen.path();
+        p.salida = salida.filePath(QStringLiteral("pub"));
+        p.version = QStringLiteral("5.0.7.1");
+        p.secreta = firma::generar().secreta;
+        p.borrar = QStringList{QStringLiteral("C:\\KADMO\\Images\\KADMO\\viejo.png")};
+        if (!borrar.isEmpty())
+            p.borrar.append(borrar);
+        QString texto;
+        try {
+            publicacion::publicar(p);
+        } catch (const publicacion::PublicacionError& e) {
+            texto = e.texto();
+        }
+        QVERIFY2(texto.contains(mensaje), qPrintable(texto));
+        QVERIFY(!QFileInfo::exists(p.salida));
+    }
+
+    // What the publisher writes to be removed is what a workstation reads back: the key's
+    // digit is not one of the path's, which the list's rule would take out of it too.
+    void aPathToRemoveReadsBackAsItWasGiven()
+    {
+        QTemporaryDir origen, salida;
+        escribir(origen.filePath(QStringLiteral("kadmo")), "#!/bin/sh\n");
+        escribir(origen.filePath(QStringLiteral("KADMO.chm")), "ayuda");
+        publicacion::Pedido p;
+        p.origen = origen.path();
+        p.salida = salida.path();
+        p.version = QStringLiteral("5.0.7.1");
+        p.secreta = firma::generar().secreta;
+        p.borrar = QStringList{QStringLiteral("C:\\KADMO\\Images\\KADMO\\logo1.png"),
+                               QStringLiteral("C:\\KADMO\\HelpFile\\guia123456.chm"), QStringLiteral("viejo.txt")};
+        publicacion::publicar(p);
+        QStringList leidas;
+        for (const QString& linea :
+             IniFile(salida.filePath(actualizacion::kLista)).sectionLines(QStringLiteral("delete")))
+            leidas << actualizacion::nombreDeEntrada(QStringLiteral("delete"), linea);
+        QCOMPARE(leidas, p.borrar);
     }
 
     void theInstallationsFoldersAndProgramsHaveOneName()
