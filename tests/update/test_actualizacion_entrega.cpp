@@ -6,12 +6,17 @@
 // The engine runs as a workstation's does (one process on a database at a time), not in the
 // shared mode of the other child-process tests.
 #include "childprocess.h"
+#include "estacionservidor.h"
+#include "firebirdserver.h"
 #include "servidorftp.h"
 #include "testinstallation.h"
 #include "testmain.h"
 
+#include "client/install/cuentaservidor.h"
+
 #include "platform/app/appcontrol.h"
 #include "platform/app/versioninstalada.h"
+#include "platform/data/connection.h"
 #include "platform/paths.h"
 #include "platform/security/firma.h"
 #include "platform/security/passwordhash.h"
@@ -442,6 +447,99 @@ private slots:
                 return;
         }
         qunsetenv("KADMO_PASOS_REGISTRO");
+    }
+
+    // The same on a workstation whose clinic is on a Firebird server (loopback), on the
+    // client's own account: the server's administrator applied the upgrade there first, as
+    // the workstation never changes a shared schema; the workstation's updater finds it in
+    // place, places the files, and the new client logs in through the server.
+    void onAServerWorkstationTheHandOverWorksToo()
+    {
+        const QString reason = kadmo::test::FirebirdServer::unavailableReason();
+        if (!reason.isEmpty())
+            QSKIP(qPrintable(reason));
+        volverAlInicio();
+        QTemporaryDir bases;
+        const QString clinica = bases.filePath(QStringLiteral("clinica.gdb"));
+        const QString finanzas = bases.filePath(QStringLiteral("finanzas.gdb"));
+        QVERIFY(QFile::copy(Installation::clinicDatabase(), clinica));
+        QVERIFY(QFile::copy(Installation::financeDatabase(), finanzas));
+        kadmo::test::FirebirdServer servidor;
+        servidor.setAlias(QStringLiteral("odontologia"), clinica);
+        servidor.setAlias(QStringLiteral("finanzas"), finanzas);
+        // Only the server's copies: the workstation's programs and key keep their own rights.
+        kadmo::test::FirebirdServer::shareWithServer(bases.path());
+        QString why;
+        QVERIFY2(servidor.start(&why), qPrintable(why));
+        const QString cuenta = QStringLiteral("KADMO_CLIENTE");
+        const QString claveCuenta = QStringLiteral("ClaveDelCliente7");
+        {
+            // What the server's administrator does: the client's account, and the upgrade.
+            Connection admin(QStringLiteral("admin"), DriverKind::Firebird);
+            admin.setParams({QStringLiteral("Database=") + servidor.url(QStringLiteral("odontologia")),
+                             QStringLiteral("User_Name=SYSDBA"), QStringLiteral("Password=") + servidor.password()});
+            admin.open();
+            Installation::crearCuentaDelCliente(admin, cuenta, claveCuenta);
+            Installation::concederDerechosDelCliente(admin, cuenta);
+            for (const char* clave : {"SQL2", "SQL3", "SQL4"}) {
+                const QString sentencia = QString::fromUtf8(kSql)
+                                              .section(QLatin1String(clave) + QLatin1Char('='), 1)
+                                              .section(QStringLiteral("\r\n"), 0, 0);
+                admin.startTransaction();
+                QSqlQuery q(admin.database());
+                QVERIFY2(q.exec(sentencia), qPrintable(sentencia));
+                admin.commit();
+            }
+            Installation::concederDerechosDelCliente(admin, cuenta);
+            admin.close();
+            Connection fin(QStringLiteral("fin"), DriverKind::Firebird);
+            fin.setParams({QStringLiteral("Database=") + servidor.url(QStringLiteral("finanzas")),
+                           QStringLiteral("User_Name=SYSDBA"), QStringLiteral("Password=") + servidor.password()});
+            fin.open();
+            Installation::concederDerechosDelCliente(fin, cuenta);
+            fin.close();
+            Connection local(QStringLiteral("local"), DriverKind::Firebird);
+            local.setParams({QStringLiteral("Database=") + Installation::localDatabase(),
+                             QStringLiteral("User_Name=SYSDBA"), QStringLiteral("Password=masterkey")});
+            local.open();
+            Installation::concederDerechosDelCliente(local, cuenta);
+            local.close();
+        }
+        kadmo::test::apuntarAlServidor(servidor.url(QString()), cuenta, claveCuenta);
+        // The leftover local file must stay as it is: its size stands for it.
+        const qint64 sobrante = QFileInfo(Installation::clinicDatabase()).size();
+
+        iniciarCliente(QStringLiteral("servidor"));
+        const bool nuevoListo = esperar(
+            QStringLiteral("servidor"),
+            [](const QList<Corrida>& c) {
+                return c.size() >= 2 && c[0].lineas.contains(QStringLiteral("FIN 0"))
+                       && c[1].lineas.contains(QStringLiteral("LISTO"));
+            },
+            240000);
+        const QString visto = QString::fromUtf8(leer(salida(QStringLiteral("servidor")))) + errores("servidor");
+        if (!nuevoListo) {
+            terminarLosDeLaInstalacion();
+            QFAIL(qPrintable(QStringLiteral("el nuevo cliente no entró:\n") + visto));
+        }
+        QTest::qWait(3000);
+        const QList<Corrida> c = corridas(salida(QStringLiteral("servidor")));
+        QVERIFY2(c.size() == 2 && vivo(c[1].pid), qPrintable(visto));
+        terminarLosDeLaInstalacion();
+        QVERIFY2(leer(Paths::clientProgram()).endsWith(kMarcaNueva), "el programa del cliente no es el publicado");
+        QCOMPARE(actualizacion::versionInstalada(QStringLiteral("1.0.0.0")), kPublicada);
+        QVERIFY(!QFile::exists(enRaiz(QStringLiteral("Update/") + actualizacion::kDiario)));
+        QCOMPARE(QFileInfo(Installation::clinicDatabase()).size(), sobrante);
+        // The version both logins read is the server's.
+        Connection revisar(QStringLiteral("revisar"), DriverKind::Firebird);
+        revisar.setParams({QStringLiteral("Database=") + servidor.url(QStringLiteral("odontologia")),
+                           QStringLiteral("User_Name=SYSDBA"), QStringLiteral("Password=") + servidor.password()});
+        revisar.open();
+        QSqlQuery q(revisar.database());
+        QVERIFY(q.exec(QStringLiteral("select sistema_ver from control where llave = 1")) && q.next());
+        QCOMPARE(q.value(0).toString().trimmed(), kPublicada);
+        q.finish();
+        revisar.close();
     }
 };
 
