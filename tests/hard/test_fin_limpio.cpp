@@ -2,8 +2,8 @@
 // terminal (SIGINT), its terminal closed (SIGHUP), or the display gone, while the cashier
 // is logged in with the payment window open. Each time the client ends within five seconds
 // by its own end (never killed), and a second client opens the same databases right after.
-// The same end reaches the client where it waits for its user before its main window: its
-// first error box.
+// The same end reaches the programs of the workstation where they wait for their user before
+// a main window: the set-up wizard, the client's first error box.
 #include "childprocess.h"
 #include "sharedembedded.h"
 #include "testinstallation.h"
@@ -218,10 +218,14 @@ private slots:
         QTest::addColumn<int>("senal");
         QTest::addColumn<QString>("espera"); // what its standard error says once it waits
         QTest::addColumn<int>("codigo");
+        // The offscreen platform's answer to the wizard's raise(), right before it runs.
+        const QString asistente = QStringLiteral("does not support raise()");
         const QString sinBases = TDMConexion::ErrorConexion;
         const QString sinIni = QStringLiteral("No se encontró el archivo de configuración");
-        const QString kadmo = QStringLiteral("kadmo");
-        const QString bases = QStringLiteral("bases"), ini = QStringLiteral("ini");
+        const QString startup = QStringLiteral("startup"), kadmo = QStringLiteral("kadmo");
+        const QString entera, bases = QStringLiteral("bases"), ini = QStringLiteral("ini");
+        QTest::newRow("asistente, SIGTERM") << startup << entera << false << int(SIGTERM) << asistente << 1;
+        QTest::newRow("asistente, SIGINT") << startup << entera << false << int(SIGINT) << asistente << 1;
         QTest::newRow("cliente, bases ilegibles, SIGTERM") << kadmo << bases << true << int(SIGTERM) << sinBases << 0;
         QTest::newRow("cliente, bases ilegibles, SIGINT") << kadmo << bases << true << int(SIGINT) << sinBases << 0;
         QTest::newRow("cliente, bases ilegibles, SIGHUP") << kadmo << bases << true << int(SIGHUP) << sinBases << 0;
