@@ -2,8 +2,8 @@
 // terminal (SIGINT), its terminal closed (SIGHUP), or the display gone, while the cashier
 // is logged in with the payment window open. Each time the client ends within five seconds
 // by its own end (never killed), and a second client opens the same databases right after.
-// The same end reaches the programs of the workstation where they wait for their user before
-// a main window: the set-up wizard, the client's first error box.
+// The same end reaches each program of the workstation where it waits for its user before
+// its main window: the set-up wizard, the client's first error box, the updater's box.
 #include "childprocess.h"
 #include "sharedembedded.h"
 #include "testinstallation.h"
@@ -222,7 +222,10 @@ private slots:
         const QString asistente = QStringLiteral("does not support raise()");
         const QString sinBases = TDMConexion::ErrorConexion;
         const QString sinIni = QStringLiteral("No se encontró el archivo de configuración");
-        const QString startup = QStringLiteral("startup"), kadmo = QStringLiteral("kadmo");
+        const QString sinCuenta = QStringLiteral("Messages: caja sin guion (error) «Error»: No se pudo leer el archivo "
+                                                 "de la cuenta de actualización");
+        const QString startup = QStringLiteral("startup"), kadmo = QStringLiteral("kadmo"),
+                      update = QStringLiteral("update");
         const QString entera, bases = QStringLiteral("bases"), ini = QStringLiteral("ini");
         QTest::newRow("asistente, SIGTERM") << startup << entera << false << int(SIGTERM) << asistente << 1;
         QTest::newRow("asistente, SIGINT") << startup << entera << false << int(SIGINT) << asistente << 1;
@@ -230,6 +233,8 @@ private slots:
         QTest::newRow("cliente, bases ilegibles, SIGINT") << kadmo << bases << true << int(SIGINT) << sinBases << 0;
         QTest::newRow("cliente, bases ilegibles, SIGHUP") << kadmo << bases << true << int(SIGHUP) << sinBases << 0;
         QTest::newRow("cliente, sin kadmo.ini, SIGTERM") << kadmo << ini << true << int(SIGTERM) << sinIni << 1;
+        QTest::newRow("actualizador, SIGTERM") << update << entera << false << int(SIGTERM) << sinCuenta << 0;
+        QTest::newRow("actualizador, SIGINT") << update << entera << false << int(SIGINT) << sinCuenta << 0;
     }
     void unaSenalTerminaElProgramaQueEspera()
     {
