@@ -1,5 +1,6 @@
 #include "tiniciar.h"
 
+#include "platform/app/terminacion.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/translations.h"
 
@@ -12,6 +13,9 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Startup"));
     QApplication::setApplicationDisplayName(QStringLiteral("Startup"));
     kadmo::translations::install();
+    // The end of the session closes the wizard as its "Cancelar" does; what it writes, it
+    // writes whole within one of its steps, which the signal does not cut.
+    kadmo::terminacion::atender(QStringLiteral("el asistente de configuración se cierra."));
     TIniciar iniciar;
     iniciar.show();
     iniciar.raise();

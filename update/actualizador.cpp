@@ -6,6 +6,7 @@
 #include "update/propios.h"
 
 #include "platform/app/appcontrol.h"
+#include "platform/app/terminacion.h"
 #include "platform/archivozip.h"
 #include "platform/data/connection.h"
 #include "platform/data/dberror.h"
@@ -24,11 +25,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include <QSocketNotifier>
-
-#include <cerrno>
-#include <csignal>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace kadmo::actualizacion {
@@ -162,40 +158,7 @@ bool escribirSeguro(const QString& archivo, const QByteArray& datos)
 }
 } // namespace
 
-namespace {
-int g_terminacion[2] = {-1, -1};
-
-void alTerminar(int)
-{
-    const int guardado = errno;
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t n = ::write(g_terminacion[1], &byte, 1);
-    errno = guardado;
-}
-} // namespace
-
-void atenderTerminacion()
-{
-    if (!QCoreApplication::instance())
-        return;
-    if (g_terminacion[0] < 0) {
-        if (::pipe2(g_terminacion, O_CLOEXEC | O_NONBLOCK) != 0)
-            return;
-        auto* aviso = new QSocketNotifier(g_terminacion[0], QSocketNotifier::Read, QCoreApplication::instance());
-        QObject::connect(aviso, &QSocketNotifier::activated, aviso, [] {
-            char byte = 0;
-            while (::read(g_terminacion[0], &byte, 1) == 1) {
-            }
-            qWarning("Actualización: SIGTERM recibida; el programa de actualización termina.");
-            QCoreApplication::exit(0);
-        });
-    }
-    struct sigaction accion {};
-    accion.sa_handler = alTerminar;
-    sigemptyset(&accion.sa_mask);
-    accion.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &accion, nullptr);
-}
+void atenderTerminacion() { terminacion::atender(QStringLiteral("el programa de actualización termina.")); }
 
 QByteArray claveDeLaInstalacion(const QByteArray& compilada, QString* porQue)
 {

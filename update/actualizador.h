@@ -155,9 +155,9 @@ private:
     void limpiar();
 };
 
-// SIGTERM (the end of the session) ends the program's event loop, starting nothing. The
-// database engine puts a handler of its own in place when it first attaches, under which the
-// signal was lost: this one is put back after each database step.
+// The end of the session (SIGTERM, SIGINT, SIGHUP) ends the program's loops, starting
+// nothing (kadmo::terminacion). Called at the start and again after each database step:
+// the engine's own handlers, under which the signal is lost, are replaced again.
 void atenderTerminacion();
 
 // The folder of the updater and its files (update.per, the downloads).

@@ -405,6 +405,8 @@ int ejecutar(QApplication& app)
     kadmo::translations::install();
     app.setApplicationName(QStringLiteral("KADMO"));
     app.setQuitOnLastWindowClosed(true);
+    // From here a logout or a shutdown ends the client cleanly, a box of the start included.
+    atenderSenales();
     if (const QString problema = problemaDelArchivoDeConfiguracion(); !problema.isEmpty()) {
         std::fprintf(stderr, "KADMO: %s\n", qPrintable(problema));
         kadmo::Messages::error(problema, QStringLiteral("KADMO"));
@@ -416,8 +418,7 @@ int ejecutar(QApplication& app)
         && kadmo::AppControl::startProgram(kadmo::Paths::updaterProgram()))
         return 0;
     crear();
-    // From here a logout, a shutdown or a lost display ends the client cleanly.
-    atenderSenales();
+    // From here a lost display ends the client cleanly too.
     cerrarConexionesAlSalir();
     if (!kadmo::AppControl::terminated()) {
         // Without a window manager (a bare X server) maximising is only a wish.

@@ -2,14 +2,13 @@
 
 namespace Arranque {
 
-// How a session's end reaches the client: SIGTERM (a logout, a shutdown, the task manager),
-// SIGINT (Ctrl+C in the terminal that started it) and SIGHUP (the terminal closed) end it as
-// the exit command does, without its confirmation: every loop ends, the work windows close,
-// the connections close (an open transaction is rolled back by the engine) and the client
-// ends with code 0. If that has not happened ten seconds later (a statement waiting on a
-// lock), the process ends anyway. Installed after the connections are open, so the embedded
-// engine's own handlers, which would close the attachments under the open windows, are
-// replaced.
+// How a session's end reaches the client (kadmo::terminacion): SIGTERM, SIGINT and SIGHUP end
+// it as the exit command does, without its confirmation: every loop ends, a box of the start
+// closes, the work windows close, the connections close (an open transaction is rolled back
+// by the engine) and the client ends. If that has not happened ten seconds later (a statement
+// waiting on a lock), the process ends anyway. Installed before the first box the start can
+// show; the data layer puts it back after each attach, over the embedded engine's own
+// handlers, which would close the attachments under the open windows.
 void atenderSenales();
 
 // Closes the connections from an exit() that skips the normal end (the windowing system

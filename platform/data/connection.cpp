@@ -1,5 +1,6 @@
 #include "platform/data/connection.h"
 
+#include "platform/app/terminacion.h"
 #include "platform/data/keptstatements.h"
 
 #include <QSqlDriver>
@@ -101,7 +102,11 @@ void Connection::open()
     db.setPassword(param(QStringLiteral("Password")));
     if (!db.isValid())
         throw DbError(QStringLiteral("No se encontró el controlador de base de datos de %1.").arg(m_name));
-    if (!db.open()) {
+    const bool opened = db.open();
+    // The engine's first attach, a failed one too, leaves its own SIGTERM and SIGINT handlers
+    // in place of the program's, and under them the end of the session would be lost.
+    terminacion::reponer();
+    if (!opened) {
         const QString text = db.lastError().text();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_qtName);

@@ -95,6 +95,22 @@ QString ChildProcess::errors()
     return m_errors;
 }
 
+bool ChildProcess::waitForError(const QString& text, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        readLines();
+        if (m_errors.contains(text))
+            return true;
+        if (!running() || t.elapsed() >= timeoutMs) {
+            readLines();
+            return m_errors.contains(text);
+        }
+        m_process->waitForReadyRead(int(std::min<qint64>(100, timeoutMs - t.elapsed() + 1)));
+    }
+}
+
 void ChildProcess::send(const QByteArray& bytes)
 {
     m_process->write(bytes);

@@ -34,6 +34,9 @@ public:
     QStringList lines() const { return m_lines; }
     // What it wrote on its standard error so far.
     QString errors();
+    // Waits until what it wrote on its standard error contains `text`; false when the child
+    // ends first or the time runs out.
+    bool waitForError(const QString& text, int timeoutMs);
 
     void send(const QByteArray& bytes);
 

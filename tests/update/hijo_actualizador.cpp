@@ -51,7 +51,7 @@ int main(int argc, char** argv)
     if (!iniciado && qEnvironmentVariableIsSet("KADMO_ESPERAR_TRAS_PARADA")) {
         std::printf("DETENIDA %d\n", a.baseCambiada() ? 1 : 0);
         std::fflush(stdout);
-        app.exec();
+        kadmo::AppControl::exec();
         if (a.terminarTrasParada())
             std::printf("INICIADO tras la parada\n");
     }

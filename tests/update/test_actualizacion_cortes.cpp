@@ -359,9 +359,17 @@ private slots:
     }
 
     // An updater stopped after the database changed waits with its message; the end of the
-    // session (SIGTERM) ends it, and no client is started on the changed database.
-    void sigtermEndsAnUpdaterStoppedAfterTheDatabaseStep()
+    // session (a logout's SIGTERM, Ctrl+C's SIGINT in its terminal) ends it, and no client is
+    // started on the changed database.
+    void aSignalEndsAnUpdaterStoppedAfterTheDatabaseStep_data()
     {
+        QTest::addColumn<int>("senal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+    void aSignalEndsAnUpdaterStoppedAfterTheDatabaseStep()
+    {
+        QFETCH(int, senal);
         volverAlInicio();
         QTemporaryDir origen;
         QTemporaryDir salida;
@@ -384,8 +392,9 @@ private slots:
             const QString linea = h->waitForLine(QStringLiteral("DETENIDA"), 60000);
             QVERIFY2(linea == QLatin1String("DETENIDA 1"),
                      qPrintable(h->lines().join(QLatin1Char('\n')) + h->errors()));
-            QVERIFY(::kill(pid_t(h->pid()), SIGTERM) == 0);
-            QVERIFY2(h->waitForExit(10000), "SIGTERM no terminó el programa de actualización");
+            QVERIFY(::kill(pid_t(h->pid()), senal) == 0);
+            QVERIFY2(h->waitForExit(10000), "la señal no terminó el programa de actualización");
+            QVERIFY2(!h->killedBySignal(), qPrintable(h->errors()));
             QVERIFY(!h->lines().join(QLatin1Char('\n')).contains(QStringLiteral("INICIADO")));
         }
         QVERIFY(filasDeLaMejora() == 0);
