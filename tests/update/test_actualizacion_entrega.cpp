@@ -407,10 +407,19 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
-        const int cortes = qEnvironmentVariableIsSet("KADMO_PASOS_CORTES")
-                               ? qMin(int(pasos.size()), qEnvironmentVariableIntValue("KADMO_PASOS_CORTES"))
-                               : int(pasos.size());
-        for (int k = 1; k <= cortes; ++k) {
+        // The suite's run cuts at each line of the journal and at each file put in place or
+        // set aside; the whole sweep (KADMO_BARRIDO_COMPLETO) at every step, the removals of
+        // the clean-up included.
+        QList<int> cortes;
+        for (int k = 1; k <= pasos.size(); ++k)
+            if (qEnvironmentVariableIsSet("KADMO_BARRIDO_COMPLETO")
+                || !pasos[k - 1].contains(QLatin1String(" unlink ")))
+                cortes << k;
+        if (qEnvironmentVariableIsSet("KADMO_PASOS_CORTES"))
+            cortes = cortes.mid(0, qEnvironmentVariableIntValue("KADMO_PASOS_CORTES"));
+        qInfo("%d pasos del programa de actualización; %d cortes:\n%s", int(pasos.size()), int(cortes.size()),
+              qPrintable(pasos.join(QLatin1Char('\n'))));
+        for (const int k : cortes) {
             const QString caso = QStringLiteral("corte %1 (%2)").arg(k).arg(pasos[k - 1]);
             const QString nombre = QStringLiteral("corte%1").arg(k);
             volverAlInicio();
