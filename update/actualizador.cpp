@@ -19,11 +19,13 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 
 #include <unistd.h>
 
@@ -969,6 +971,29 @@ QString huellaDe(const QString& texto)
 }
 } // namespace
 
+// The client that handed over ends right after it started this program; until its engine
+// lets go of the local databases another process's engine cannot open them ("Database
+// already opened with engine instance"). A client that does not end within the bound is left
+// to the open's own error.
+void Actualizador::esperarAlCliente()
+{
+    const QString cliente = QFileInfo(Paths::clientProgram()).canonicalFilePath();
+    if (cliente.isEmpty())
+        return;
+    const auto corre = [&] {
+        for (const QString& n : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            if (n.at(0).isDigit() && QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(n)) == cliente)
+                return true;
+        return false;
+    };
+    QElapsedTimer t;
+    t.start();
+    while (corre() && t.elapsed() < 30000) {
+        procesar();
+        QThread::msleep(100);
+    }
+}
+
 void Actualizador::actualizarBase()
 {
     detalle(QStringLiteral("Validando Base de Datos..."));
@@ -998,6 +1023,7 @@ void Actualizador::actualizarBase()
     };
     QString paso;
     QStringList hechas;
+    esperarAlCliente();
     try {
         conexiones.FBLocal->open();
         conexiones.applyLocalRows();

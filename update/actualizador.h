@@ -149,6 +149,7 @@ private:
     void ExtraerArchivos(const QStringList& nombres);
     void copiar(const QString& origen, const QString& destino);
     void SQLFiles(const QStringList& nombres);
+    void esperarAlCliente();
     void actualizarBase();
     void DeleteFiles(const QStringList& rutas);
     void Asistente();

@@ -9,6 +9,9 @@
 // on the root of KADMO_ROOT) it also tells, first thing:
 //   INICIO <pid>        who prints the lines that follow it (one run of several in one file)
 //   HEREDADO <fd> <a>   a descriptor above 2 that it was started with, and what it is
+// With KADMO_HIJO_DEMORA_FIN=<ms> it holds the clinic database open that long after its own
+// end (an attachment of its own, made before it starts): a slow machine's client after a
+// hand-over.
 //
 //   kadmo-hijo-cliente [<root>]
 #include "client/app/arranque.h"
@@ -19,6 +22,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -88,7 +94,21 @@ int main(int argc, char** argv)
         }
     });
     vigia.start();
+    const int demora = qEnvironmentVariableIntValue("KADMO_HIJO_DEMORA_FIN");
+    if (demora > 0) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("demora"));
+        db.setDatabaseName(kadmo::Paths::resolve(QStringLiteral("C:\\KADMO\\DataBase\\BD_ODONTOLOGIA.GDB")));
+        db.setUserName(QStringLiteral("SYSDBA"));
+        db.setPassword(QStringLiteral("masterkey"));
+        if (!db.open())
+            std::fprintf(stderr, "demora: %s\n", qPrintable(db.lastError().text()));
+    }
     const int code = Arranque::ejecutar(app);
+    if (demora > 0) {
+        linea("DEMORA");
+        QThread::msleep(static_cast<unsigned long>(demora));
+        QSqlDatabase::database(QStringLiteral("demora")).close();
+    }
     std::printf("FIN %d\n", code);
     std::fflush(stdout);
     return code;

@@ -331,7 +331,11 @@ private slots:
     void theClientHandsOverAndTheNewClientLogsIn()
     {
         volverAlInicio();
+        // The client that hands over takes its time to let go of its databases, as a slow
+        // machine's does: the updater waits for it.
+        qputenv("KADMO_HIJO_DEMORA_FIN", "4000");
         iniciarCliente(QStringLiteral("entrega"));
+        qunsetenv("KADMO_HIJO_DEMORA_FIN");
         // The first client ends after the hand-over; the one the updater starts logs in.
         const bool nuevoListo = esperar(
             QStringLiteral("entrega"),
