@@ -455,25 +455,14 @@ bool Actualizador::ejecutar()
             for (const auto& [seccion, nombres] : plan.secciones) {
                 if (seccion == QLatin1String("app")) {
                     ExtraerArchivos(nombres);
-                } else if (seccion == QLatin1String("help")) {
-                    for (const QString& n : nombres)
-                        copiar(n + QStringLiteral(".chm"),
-                               QStringLiteral("C:\\KADMO\\HelpFile\\") + n + QStringLiteral(".chm"));
-                } else if (seccion == QLatin1String("ini")) {
-                    for (const QString& n : nombres)
-                        copiar(n + QStringLiteral(".ini"),
-                               QStringLiteral("C:\\KADMO\\ini\\") + n + QStringLiteral(".ini"));
-                } else if (seccion == QLatin1String("images")) {
-                    for (const QString& n : nombres)
-                        copiar(n, QStringLiteral("C:\\KADMO\\images\\KADMO\\") + n);
-                } else if (seccion == QLatin1String("dll")) {
-                    for (const QString& n : nombres)
-                        copiar(n + QStringLiteral(".dll"),
-                               QStringLiteral("C:\\KADMO\\Ini\\") + n + QStringLiteral(".dll"));
-                } else if (seccion == QLatin1String("sql")) {
-                    SQLFiles(nombres);
                 } else if (seccion == QLatin1String("delete")) {
                     DeleteFiles(nombres);
+                } else {
+                    for (const QString& n : nombres)
+                        copiar(seccion, n);
+                    // The upgrade statements run once their file is in place.
+                    if (seccion == QLatin1String("sql") && !nombres.isEmpty())
+                        actualizarBase();
                 }
                 procesar();
             }
@@ -912,23 +901,14 @@ void Actualizador::ExtraerArchivos(const QStringList& nombres)
     }
 }
 
-void Actualizador::copiar(const QString& origen, const QString& destino)
+void Actualizador::copiar(const QString& seccion, const QString& nombre)
 {
     if (alPosicion)
         alPosicion(0);
-    const QString desde = enActualizacion(origen);
-    const QString hacia = Paths::resolve(destino);
-    if (const QString por = m_colocacion->colocar(desde, hacia); !por.isEmpty())
-        detenerColocando(QStringLiteral("No se pudo copiar %1 a su carpeta").arg(origen), por);
-    QFile::remove(desde);
-}
-
-void Actualizador::SQLFiles(const QStringList& nombres)
-{
-    for (const QString& n : nombres)
-        copiar(n + QStringLiteral(".ini"), QStringLiteral("C:\\KADMO\\Sql\\") + n + QStringLiteral(".ini"));
-    if (!nombres.isEmpty())
-        actualizarBase();
+    const QStringList de = copiaDe(seccion, nombre);
+    if (const QString por = m_colocacion->colocar(de.at(0), de.at(1)); !por.isEmpty())
+        detenerColocando(QStringLiteral("No se pudo copiar %1 a su carpeta").arg(QFileInfo(de.at(0)).fileName()), por);
+    QFile::remove(de.at(0));
 }
 
 namespace {

@@ -147,8 +147,8 @@ private:
     void verificarArchivo();
     Plan planear();
     void ExtraerArchivos(const QStringList& nombres);
-    void copiar(const QString& origen, const QString& destino);
-    void SQLFiles(const QStringList& nombres);
+    // One entry of a copy section (help, ini, images, dll, sql) to its folder.
+    void copiar(const QString& seccion, const QString& nombre);
     void esperarAlCliente();
     void actualizarBase();
     void DeleteFiles(const QStringList& rutas);
