@@ -5,6 +5,7 @@
 // so what a child inherits (the engine's database and lock files) is what a clinic's would.
 // The engine runs as a workstation's does (one process on a database at a time), not in the
 // shared mode of the other child-process tests.
+#include "archivosprueba.h"
 #include "childprocess.h"
 #include "estacionservidor.h"
 #include "firebirdserver.h"
@@ -37,6 +38,8 @@
 
 using namespace kadmo;
 using kadmo::test::ChildProcess;
+using kadmo::test::escribir;
+using kadmo::test::leer;
 using kadmo::test::ServidorFtp;
 using kadmo::test::TestInstallation;
 
@@ -55,22 +58,6 @@ const QByteArray kSql = "[sql]\r\n"
                         "rdb$database\r\n"
                         "SQL4=alter table CONTROL add KD_ENTREGA_NOTA varchar(20)\r\n";
 
-QByteArray leer(const QString& archivo)
-{
-    QFile f(archivo);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool escribir(const QString& archivo, const QByteArray& datos, QFileDevice::Permissions permisos = {})
-{
-    QDir().mkpath(QFileInfo(archivo).path());
-    QFile f(archivo);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(datos) != datos.size())
-        return false;
-    f.close();
-    return permisos == QFileDevice::Permissions{} || f.setPermissions(permisos);
-}
-
 // The runs of the client that printed into one output file, each with its lines.
 struct Corrida {
     qint64 pid = 0;
@@ -80,7 +67,7 @@ struct Corrida {
 QList<Corrida> corridas(const QString& salida)
 {
     QList<Corrida> r;
-    for (const QByteArray& l : leer(salida).split('\n')) {
+    for (const QByteArray& l : leer(salida, QByteArray()).split('\n')) {
         const QString t = QString::fromUtf8(l).trimmed();
         if (t.startsWith(QLatin1String("INICIO "))) {
             r.append(Corrida{t.section(QLatin1Char(' '), 1, 1).toLongLong(), {}});
@@ -385,8 +372,9 @@ private slots:
         const QString gancho = ChildProcess::helperPath(QStringLiteral("kadmo-pasos-actualizador.so"));
         QVERIFY2(QFileInfo::exists(gancho), qPrintable(gancho));
         const QString registro = m_salidas.filePath(QStringLiteral("pasos.log"));
-        const auto pasosVistos
-            = [&] { return QString::fromUtf8(leer(registro)).split(QLatin1Char('\n'), Qt::SkipEmptyParts); };
+        const auto pasosVistos = [&] {
+            return QString::fromUtf8(leer(registro, QByteArray())).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        };
         const auto listo
             = [](const QList<Corrida>& c) { return !c.isEmpty() && c.last().lineas.contains(QStringLiteral("LISTO")); };
         qputenv("KADMO_PASOS_REGISTRO", QFile::encodeName(registro));
