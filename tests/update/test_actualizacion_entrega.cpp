@@ -461,23 +461,18 @@ private slots:
         const QString finanzas = bases.filePath(QStringLiteral("finanzas.gdb"));
         QVERIFY(QFile::copy(Installation::clinicDatabase(), clinica));
         QVERIFY(QFile::copy(Installation::financeDatabase(), finanzas));
-        kadmo::test::FirebirdServer servidor;
-        servidor.setAlias(QStringLiteral("odontologia"), clinica);
-        servidor.setAlias(QStringLiteral("finanzas"), finanzas);
         // Only the server's copies: the workstation's programs and key keep their own rights.
-        kadmo::test::FirebirdServer::shareWithServer(bases.path());
         QString why;
-        QVERIFY2(servidor.start(&why), qPrintable(why));
+        const auto servidor = kadmo::test::servidorDe(clinica, finanzas, {bases.path()}, &why);
+        QVERIFY2(servidor, qPrintable(why));
         const QString cuenta = QStringLiteral("KADMO_CLIENTE");
         const QString claveCuenta = QStringLiteral("ClaveDelCliente7");
+        // What the server's administrator does: the client's account, and the upgrade.
+        kadmo::test::conLaCuentaDelCliente(*servidor, cuenta, claveCuenta);
         {
-            // What the server's administrator does: the client's account, and the upgrade.
             Connection admin(QStringLiteral("admin"), DriverKind::Firebird);
-            admin.setParams({QStringLiteral("Database=") + servidor.url(QStringLiteral("odontologia")),
-                             QStringLiteral("User_Name=SYSDBA"), QStringLiteral("Password=") + servidor.password()});
+            admin.setParams(servidor->connectionParams(QStringLiteral("odontologia")));
             admin.open();
-            Installation::crearCuentaDelCliente(admin, cuenta, claveCuenta);
-            Installation::concederDerechosDelCliente(admin, cuenta);
             for (const char* clave : {"SQL2", "SQL3", "SQL4"}) {
                 const QString sentencia = QString::fromUtf8(kSql)
                                               .section(QLatin1String(clave) + QLatin1Char('='), 1)
@@ -487,22 +482,10 @@ private slots:
                 QVERIFY2(q.exec(sentencia), qPrintable(sentencia));
                 admin.commit();
             }
+            // The upgrade's new table and column are the account's too.
             Installation::concederDerechosDelCliente(admin, cuenta);
             admin.close();
-            Connection fin(QStringLiteral("fin"), DriverKind::Firebird);
-            fin.setParams({QStringLiteral("Database=") + servidor.url(QStringLiteral("finanzas")),
-                           QStringLiteral("User_Name=SYSDBA"), QStringLiteral("Password=") + servidor.password()});
-            fin.open();
-            Installation::concederDerechosDelCliente(fin, cuenta);
-            fin.close();
-            Connection local(QStringLiteral("local"), DriverKind::Firebird);
-            local.setParams({QStringLiteral("Database=") + Installation::localDatabase(),
-                             QStringLiteral("User_Name=SYSDBA"), QStringLiteral("Password=masterkey")});
-            local.open();
-            Installation::concederDerechosDelCliente(local, cuenta);
-            local.close();
         }
-        kadmo::test::apuntarAlServidor(servidor.url(QString()), cuenta, claveCuenta);
         // The leftover local file must stay as it is: its size stands for it.
         const qint64 sobrante = QFileInfo(Installation::clinicDatabase()).size();
 
@@ -529,8 +512,7 @@ private slots:
         QCOMPARE(QFileInfo(Installation::clinicDatabase()).size(), sobrante);
         // The version both logins read is the server's.
         Connection revisar(QStringLiteral("revisar"), DriverKind::Firebird);
-        revisar.setParams({QStringLiteral("Database=") + servidor.url(QStringLiteral("odontologia")),
-                           QStringLiteral("User_Name=SYSDBA"), QStringLiteral("Password=") + servidor.password()});
+        revisar.setParams(servidor->connectionParams(QStringLiteral("odontologia")));
         revisar.open();
         QSqlQuery q(revisar.database());
         QVERIFY(q.exec(QStringLiteral("select sistema_ver from control where llave = 1")) && q.next());

@@ -9,7 +9,6 @@
 #include "testinstallation.h"
 #include "testmain.h"
 
-#include "client/install/cuentaservidor.h"
 #include "client/install/installation.h"
 #include "platform/app/appcontrol.h"
 #include "platform/archivozip.h"
@@ -109,29 +108,10 @@ private slots:
         // The clinic the server serves is a database of its own; the workstation's file of the
         // same name stays behind unused, as a workstation set up for a server keeps it.
         QVERIFY(QFile::copy(Installation::clinicDatabase(), clinicaDelServidor()));
-        m_server = std::make_unique<FirebirdServer>();
-        m_server->setAlias(QStringLiteral("odontologia"), clinicaDelServidor());
-        m_server->setAlias(QStringLiteral("finanzas"), Installation::financeDatabase());
-        FirebirdServer::shareWithServer(m_inst->root());
-        FirebirdServer::shareWithServer(m_bases.path());
-        QVERIFY2(m_server->start(&why), qPrintable(why));
-        {
-            Connection admin(QStringLiteral("admin"), DriverKind::Firebird);
-            admin.setParams({QStringLiteral("Database=") + m_server->url(QStringLiteral("odontologia")),
-                             QStringLiteral("User_Name=SYSDBA"), QStringLiteral("Password=") + m_server->password()});
-            admin.open();
-            Installation::crearCuentaDelCliente(admin, kCuenta, kClaveCuenta);
-            Installation::concederDerechosDelCliente(admin, kCuenta);
-            admin.close();
-            // The workstation's own local database, as the installer grants it.
-            Connection local(QStringLiteral("local"), DriverKind::Firebird);
-            local.setParams({QStringLiteral("Database=") + Installation::localDatabase(),
-                             QStringLiteral("User_Name=SYSDBA"), QStringLiteral("Password=masterkey")});
-            local.open();
-            Installation::concederDerechosDelCliente(local, kCuenta);
-            local.close();
-        }
-        kadmo::test::apuntarAlServidor(m_server->url(QString()), kCuenta, kClaveCuenta);
+        m_server = kadmo::test::servidorDe(clinicaDelServidor(), Installation::financeDatabase(),
+                                           {m_inst->root(), m_bases.path()}, &why);
+        QVERIFY2(m_server, qPrintable(why));
+        kadmo::test::conLaCuentaDelCliente(*m_server, kCuenta, kClaveCuenta);
 
         m_claves = firma::generar();
         QVERIFY(QDir().mkpath(m_ftpDir.filePath(QStringLiteral("pub"))));
