@@ -141,6 +141,27 @@ class TestActualizacionCortes : public QObject {
         return h;
     }
 
+    // The updater's run in a child, killed by SIGKILL on reaching `paso`.
+    void cortadoEn(const QString& paso)
+    {
+        auto h = hijo(0);
+        h->setEnvironment(QStringLiteral("KADMO_MATAR_EN_PASO"), paso);
+        QVERIFY(h->start());
+        QVERIFY(h->waitForExit(60000));
+        QVERIFY2(h->killedBySignal(), qPrintable(h->lines().join(QLatin1Char('\n')) + h->errors()));
+    }
+
+    // The run after a cut, in this process: the installed version's, with the test's key.
+    actualizacion::Entorno entorno() const
+    {
+        actualizacion::Entorno e;
+        e.clavePublica = m_claves.publica;
+        e.versionPropia = kInstalada;
+        e.esperar = [](int) {};
+        e.procesar = [] {};
+        return e;
+    }
+
     void nuevoEntero(const QString& paso)
     {
         QVERIFY2(leer(Paths::clientProgram()).contains("nuevo"), qPrintable(paso));
@@ -229,12 +250,7 @@ private slots:
             cuentaDe(ServidorFtp::puertoLibre());
             Messages::Script cajas;
             AppControl::StartRecorder inicios;
-            actualizacion::Entorno e;
-            e.clavePublica = m_claves.publica;
-            e.versionPropia = kInstalada;
-            e.esperar = [](int) {};
-            e.procesar = [] {};
-            actualizacion::Actualizador a(std::move(e));
+            actualizacion::Actualizador a(entorno());
             const bool iniciado = a.ejecutar();
             const QString vio = paso + QStringLiteral(": ") + cajas.texts().join(QStringLiteral(" | "));
             if (k >= primeraMejora) {
@@ -272,23 +288,12 @@ private slots:
     {
         volverAlInicio();
         cuentaDe(m_ftp->puerto());
-        {
-            auto h = hijo(0);
-            h->setEnvironment(QStringLiteral("KADMO_MATAR_EN_PASO"), QStringLiteral("comprometida SQL4"));
-            QVERIFY(h->start());
-            QVERIFY(h->waitForExit(60000));
-            QVERIFY2(h->killedBySignal(), qPrintable(h->lines().join(QLatin1Char('\n')) + h->errors()));
-        }
+        cortadoEn(QStringLiteral("comprometida SQL4"));
         QCOMPARE(filasDeLaMejora(), 2);
         const qsizetype enviadosAntes = m_ftp->enviados().size();
         Messages::Script cajas;
         AppControl::StartRecorder inicios;
-        actualizacion::Entorno e;
-        e.clavePublica = m_claves.publica;
-        e.versionPropia = kInstalada;
-        e.esperar = [](int) {};
-        e.procesar = [] {};
-        actualizacion::Actualizador a(std::move(e));
+        actualizacion::Actualizador a(entorno());
         QVERIFY2(a.ejecutar(), qPrintable(cajas.texts().join(QStringLiteral(" | "))));
         QVERIFY(cajas.last().text.contains(QStringLiteral("se completó")));
         nuevoEntero(QStringLiteral("corte tras el commit"));
@@ -304,24 +309,13 @@ private slots:
     {
         volverAlInicio();
         cuentaDe(m_ftp->puerto());
-        {
-            auto h = hijo(0);
-            h->setEnvironment(QStringLiteral("KADMO_MATAR_EN_PASO"), QStringLiteral("hecha SQL3"));
-            QVERIFY(h->start());
-            QVERIFY(h->waitForExit(60000));
-            QVERIFY2(h->killedBySignal(), qPrintable(h->lines().join(QLatin1Char('\n')) + h->errors()));
-        }
+        cortadoEn(QStringLiteral("hecha SQL3"));
         QCOMPARE(filasDeLaMejora(), 1);
         for (const QString& f : {actualizacion::kArchivo, actualizacion::kLista})
             QVERIFY(QFile::remove(enRaiz(QStringLiteral("Update/") + f)));
         Messages::Script cajas;
         AppControl::StartRecorder inicios;
-        actualizacion::Entorno e;
-        e.clavePublica = m_claves.publica;
-        e.versionPropia = kInstalada;
-        e.esperar = [](int) {};
-        e.procesar = [] {};
-        actualizacion::Actualizador a(std::move(e));
+        actualizacion::Actualizador a(entorno());
         QVERIFY2(a.ejecutar(), qPrintable(cajas.texts().join(QStringLiteral(" | "))));
         QCOMPARE(cajas.count(), 1);
         QVERIFY(cajas.last().text.contains(QStringLiteral("se completó")));
