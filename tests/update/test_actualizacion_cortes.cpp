@@ -2,6 +2,7 @@
 // would cut it, and the next run of the updater: before the database changed it puts the
 // previous version back whole, after it completes the new one whole (from the downloads the
 // cut run kept, with the server out of reach), and it says which.
+#include "archivosprueba.h"
 #include "childprocess.h"
 #include "servidorftp.h"
 #include "sharedembedded.h"
@@ -15,9 +16,7 @@
 #include "update/actualizador.h"
 #include "update/publicacion.h"
 
-#include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -29,6 +28,10 @@
 
 using namespace kadmo;
 using kadmo::test::ChildProcess;
+using kadmo::test::escribir;
+using kadmo::test::foto;
+using kadmo::test::kEjecutable;
+using kadmo::test::leer;
 using kadmo::test::ServidorFtp;
 using kadmo::test::TestInstallation;
 
@@ -38,38 +41,6 @@ const QString kUsuario = QStringLiteral("kadmo");
 const QString kClave = QStringLiteral("clave-ftp");
 const QString kInstalada = QStringLiteral("5.0.7.0");
 const QString kNueva = QStringLiteral("5.0.7.1");
-
-void escribir(const QString& archivo, const QByteArray& datos, bool ejecutable = false)
-{
-    QDir().mkpath(QFileInfo(archivo).path());
-    QFile f(archivo);
-    QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(archivo));
-    f.write(datos);
-    f.close();
-    if (ejecutable)
-        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
-}
-
-QByteArray leer(const QString& archivo)
-{
-    QFile f(archivo);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<no existe>");
-}
-
-// Every file of the installation but its databases, with its bytes.
-QMap<QString, QByteArray> foto(const QString& raiz)
-{
-    QMap<QString, QByteArray> m;
-    QDirIterator it(raiz, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString f = it.next();
-        const QString rel = QDir(raiz).relativeFilePath(f);
-        if (rel.startsWith(QLatin1String("DataBase/")) || rel.startsWith(QLatin1String("firebird")))
-            continue;
-        m.insert(rel, QCryptographicHash::hash(leer(f), QCryptographicHash::Sha256).toHex());
-    }
-    return m;
-}
 
 // The rows of the table the upgrade creates and fills; -1 when it is not there.
 int filasDeLaMejora()
@@ -149,7 +120,8 @@ class TestActualizacionCortes : public QObject {
             if (!m_inicial.contains(it.key()))
                 QFile::remove(enRaiz(it.key()));
         for (auto it = m_inicial.cbegin(); it != m_inicial.cend(); ++it)
-            escribir(enRaiz(it.key()), it.value(), it.key() == QLatin1String("kadmo"));
+            escribir(enRaiz(it.key()), it.value(),
+                     it.key() == QLatin1String("kadmo") ? kEjecutable : QFileDevice::Permissions{});
         if (filasDeLaMejora() != -1)
             TestInstallation::exec(Paths::resolve(QStringLiteral("C:\\KADMO\\DataBase\\BD_ODONTOLOGIA.GDB")),
                                    QStringLiteral("drop table KD_CORTE"));
@@ -167,6 +139,27 @@ class TestActualizacionCortes : public QObject {
         h->setEnvironment(QStringLiteral("KADMO_VERSION_PRUEBA"), kInstalada);
         h->setEnvironment(QStringLiteral("KADMO_MATAR_EN"), QString::number(matarEn));
         return h;
+    }
+
+    // The updater's run in a child, killed by SIGKILL on reaching `paso`.
+    void cortadoEn(const QString& paso)
+    {
+        auto h = hijo(0);
+        h->setEnvironment(QStringLiteral("KADMO_MATAR_EN_PASO"), paso);
+        QVERIFY(h->start());
+        QVERIFY(h->waitForExit(60000));
+        QVERIFY2(h->killedBySignal(), qPrintable(h->lines().join(QLatin1Char('\n')) + h->errors()));
+    }
+
+    // The run after a cut, in this process: the installed version's, with the test's key.
+    actualizacion::Entorno entorno() const
+    {
+        actualizacion::Entorno e;
+        e.clavePublica = m_claves.publica;
+        e.versionPropia = kInstalada;
+        e.esperar = [](int) {};
+        e.procesar = [] {};
+        return e;
     }
 
     void nuevoEntero(const QString& paso)
@@ -196,16 +189,16 @@ private slots:
         QVERIFY(QDir().mkpath(m_servidor.filePath(QStringLiteral("pub"))));
         m_ftp = std::make_unique<ServidorFtp>(m_servidor.path(), kUsuario, kClave);
         QVERIFY2(m_ftp->activo(), qPrintable(m_ftp->error()));
-        escribir(Paths::clientProgram(), "#!/bin/sh\n# viejo\n", true);
+        escribir(Paths::clientProgram(), "#!/bin/sh\n# viejo\n", kEjecutable);
         escribir(enRaiz(QStringLiteral("HelpFile/KADMO.chm")), "ayuda vieja");
         escribir(enRaiz(QStringLiteral("Images/KADMO/logo.png")), "logo viejo");
-        escribir(enRaiz(QStringLiteral("Update/update")), "#!/bin/sh\n", true);
+        escribir(enRaiz(QStringLiteral("Update/update")), "#!/bin/sh\n", kEjecutable);
         cuentaDe(m_ftp->puerto());
         for (const QString& rel : foto(m_inst->root()).keys())
             m_inicial.insert(rel, leer(enRaiz(rel)));
         m_fotoInicial = foto(m_inst->root());
 
-        escribir(m_origen.filePath(QStringLiteral("kadmo")), "#!/bin/sh\n# nuevo\n", true);
+        escribir(m_origen.filePath(QStringLiteral("kadmo")), "#!/bin/sh\n# nuevo\n", kEjecutable);
         escribir(m_origen.filePath(QStringLiteral("KADMO.chm")), "ayuda nueva");
         escribir(m_origen.filePath(QStringLiteral("logo.png")), "logo nuevo");
         escribir(m_origen.filePath(QStringLiteral("sql.ini")), kSql);
@@ -257,12 +250,7 @@ private slots:
             cuentaDe(ServidorFtp::puertoLibre());
             Messages::Script cajas;
             AppControl::StartRecorder inicios;
-            actualizacion::Entorno e;
-            e.clavePublica = m_claves.publica;
-            e.versionPropia = kInstalada;
-            e.esperar = [](int) {};
-            e.procesar = [] {};
-            actualizacion::Actualizador a(std::move(e));
+            actualizacion::Actualizador a(entorno());
             const bool iniciado = a.ejecutar();
             const QString vio = paso + QStringLiteral(": ") + cajas.texts().join(QStringLiteral(" | "));
             if (k >= primeraMejora) {
@@ -300,23 +288,12 @@ private slots:
     {
         volverAlInicio();
         cuentaDe(m_ftp->puerto());
-        {
-            auto h = hijo(0);
-            h->setEnvironment(QStringLiteral("KADMO_MATAR_EN_PASO"), QStringLiteral("comprometida SQL4"));
-            QVERIFY(h->start());
-            QVERIFY(h->waitForExit(60000));
-            QVERIFY2(h->killedBySignal(), qPrintable(h->lines().join(QLatin1Char('\n')) + h->errors()));
-        }
+        cortadoEn(QStringLiteral("comprometida SQL4"));
         QCOMPARE(filasDeLaMejora(), 2);
         const qsizetype enviadosAntes = m_ftp->enviados().size();
         Messages::Script cajas;
         AppControl::StartRecorder inicios;
-        actualizacion::Entorno e;
-        e.clavePublica = m_claves.publica;
-        e.versionPropia = kInstalada;
-        e.esperar = [](int) {};
-        e.procesar = [] {};
-        actualizacion::Actualizador a(std::move(e));
+        actualizacion::Actualizador a(entorno());
         QVERIFY2(a.ejecutar(), qPrintable(cajas.texts().join(QStringLiteral(" | "))));
         QVERIFY(cajas.last().text.contains(QStringLiteral("se completó")));
         nuevoEntero(QStringLiteral("corte tras el commit"));
@@ -332,24 +309,13 @@ private slots:
     {
         volverAlInicio();
         cuentaDe(m_ftp->puerto());
-        {
-            auto h = hijo(0);
-            h->setEnvironment(QStringLiteral("KADMO_MATAR_EN_PASO"), QStringLiteral("hecha SQL3"));
-            QVERIFY(h->start());
-            QVERIFY(h->waitForExit(60000));
-            QVERIFY2(h->killedBySignal(), qPrintable(h->lines().join(QLatin1Char('\n')) + h->errors()));
-        }
+        cortadoEn(QStringLiteral("hecha SQL3"));
         QCOMPARE(filasDeLaMejora(), 1);
         for (const QString& f : {actualizacion::kArchivo, actualizacion::kLista})
             QVERIFY(QFile::remove(enRaiz(QStringLiteral("Update/") + f)));
         Messages::Script cajas;
         AppControl::StartRecorder inicios;
-        actualizacion::Entorno e;
-        e.clavePublica = m_claves.publica;
-        e.versionPropia = kInstalada;
-        e.esperar = [](int) {};
-        e.procesar = [] {};
-        actualizacion::Actualizador a(std::move(e));
+        actualizacion::Actualizador a(entorno());
         QVERIFY2(a.ejecutar(), qPrintable(cajas.texts().join(QStringLiteral(" | "))));
         QCOMPARE(cajas.count(), 1);
         QVERIFY(cajas.last().text.contains(QStringLiteral("se completó")));

@@ -5,6 +5,7 @@
 // so what a child inherits (the engine's database and lock files) is what a clinic's would.
 // The engine runs as a workstation's does (one process on a database at a time), not in the
 // shared mode of the other child-process tests.
+#include "archivosprueba.h"
 #include "childprocess.h"
 #include "estacionservidor.h"
 #include "firebirdserver.h"
@@ -37,6 +38,8 @@
 
 using namespace kadmo;
 using kadmo::test::ChildProcess;
+using kadmo::test::escribir;
+using kadmo::test::leer;
 using kadmo::test::ServidorFtp;
 using kadmo::test::TestInstallation;
 
@@ -55,22 +58,6 @@ const QByteArray kSql = "[sql]\r\n"
                         "rdb$database\r\n"
                         "SQL4=alter table CONTROL add KD_ENTREGA_NOTA varchar(20)\r\n";
 
-QByteArray leer(const QString& archivo)
-{
-    QFile f(archivo);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool escribir(const QString& archivo, const QByteArray& datos, QFileDevice::Permissions permisos = {})
-{
-    QDir().mkpath(QFileInfo(archivo).path());
-    QFile f(archivo);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(datos) != datos.size())
-        return false;
-    f.close();
-    return permisos == QFileDevice::Permissions{} || f.setPermissions(permisos);
-}
-
 // The runs of the client that printed into one output file, each with its lines.
 struct Corrida {
     qint64 pid = 0;
@@ -80,7 +67,7 @@ struct Corrida {
 QList<Corrida> corridas(const QString& salida)
 {
     QList<Corrida> r;
-    for (const QByteArray& l : leer(salida).split('\n')) {
+    for (const QByteArray& l : leer(salida, QByteArray()).split('\n')) {
         const QString t = QString::fromUtf8(l).trimmed();
         if (t.startsWith(QLatin1String("INICIO "))) {
             r.append(Corrida{t.section(QLatin1Char(' '), 1, 1).toLongLong(), {}});
@@ -389,8 +376,9 @@ private slots:
         const QString gancho = ChildProcess::helperPath(QStringLiteral("kadmo-pasos-actualizador.so"));
         QVERIFY2(QFileInfo::exists(gancho), qPrintable(gancho));
         const QString registro = m_salidas.filePath(QStringLiteral("pasos.log"));
-        const auto pasosVistos
-            = [&] { return QString::fromUtf8(leer(registro)).split(QLatin1Char('\n'), Qt::SkipEmptyParts); };
+        const auto pasosVistos = [&] {
+            return QString::fromUtf8(leer(registro, QByteArray())).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        };
         const auto listo
             = [](const QList<Corrida>& c) { return !c.isEmpty() && c.last().lineas.contains(QStringLiteral("LISTO")); };
         qputenv("KADMO_PASOS_REGISTRO", QFile::encodeName(registro));
@@ -477,23 +465,18 @@ private slots:
         const QString finanzas = bases.filePath(QStringLiteral("finanzas.gdb"));
         QVERIFY(QFile::copy(Installation::clinicDatabase(), clinica));
         QVERIFY(QFile::copy(Installation::financeDatabase(), finanzas));
-        kadmo::test::FirebirdServer servidor;
-        servidor.setAlias(QStringLiteral("odontologia"), clinica);
-        servidor.setAlias(QStringLiteral("finanzas"), finanzas);
         // Only the server's copies: the workstation's programs and key keep their own rights.
-        kadmo::test::FirebirdServer::shareWithServer(bases.path());
         QString why;
-        QVERIFY2(servidor.start(&why), qPrintable(why));
+        const auto servidor = kadmo::test::servidorDe(clinica, finanzas, {bases.path()}, &why);
+        QVERIFY2(servidor, qPrintable(why));
         const QString cuenta = QStringLiteral("KADMO_CLIENTE");
         const QString claveCuenta = QStringLiteral("ClaveDelCliente7");
+        // What the server's administrator does: the client's account, and the upgrade.
+        kadmo::test::conLaCuentaDelCliente(*servidor, cuenta, claveCuenta);
         {
-            // What the server's administrator does: the client's account, and the upgrade.
             Connection admin(QStringLiteral("admin"), DriverKind::Firebird);
-            admin.setParams({QStringLiteral("Database=") + servidor.url(QStringLiteral("odontologia")),
-                             QStringLiteral("User_Name=SYSDBA"), QStringLiteral("Password=") + servidor.password()});
+            admin.setParams(servidor->connectionParams(QStringLiteral("odontologia")));
             admin.open();
-            Installation::crearCuentaDelCliente(admin, cuenta, claveCuenta);
-            Installation::concederDerechosDelCliente(admin, cuenta);
             for (const char* clave : {"SQL2", "SQL3", "SQL4"}) {
                 const QString sentencia = QString::fromUtf8(kSql)
                                               .section(QLatin1String(clave) + QLatin1Char('='), 1)
@@ -503,22 +486,10 @@ private slots:
                 QVERIFY2(q.exec(sentencia), qPrintable(sentencia));
                 admin.commit();
             }
+            // The upgrade's new table and column are the account's too.
             Installation::concederDerechosDelCliente(admin, cuenta);
             admin.close();
-            Connection fin(QStringLiteral("fin"), DriverKind::Firebird);
-            fin.setParams({QStringLiteral("Database=") + servidor.url(QStringLiteral("finanzas")),
-                           QStringLiteral("User_Name=SYSDBA"), QStringLiteral("Password=") + servidor.password()});
-            fin.open();
-            Installation::concederDerechosDelCliente(fin, cuenta);
-            fin.close();
-            Connection local(QStringLiteral("local"), DriverKind::Firebird);
-            local.setParams({QStringLiteral("Database=") + Installation::localDatabase(),
-                             QStringLiteral("User_Name=SYSDBA"), QStringLiteral("Password=masterkey")});
-            local.open();
-            Installation::concederDerechosDelCliente(local, cuenta);
-            local.close();
         }
-        kadmo::test::apuntarAlServidor(servidor.url(QString()), cuenta, claveCuenta);
         // The leftover local file must stay as it is: its size stands for it.
         const qint64 sobrante = QFileInfo(Installation::clinicDatabase()).size();
 
@@ -545,8 +516,7 @@ private slots:
         QCOMPARE(QFileInfo(Installation::clinicDatabase()).size(), sobrante);
         // The version both logins read is the server's.
         Connection revisar(QStringLiteral("revisar"), DriverKind::Firebird);
-        revisar.setParams({QStringLiteral("Database=") + servidor.url(QStringLiteral("odontologia")),
-                           QStringLiteral("User_Name=SYSDBA"), QStringLiteral("Password=") + servidor.password()});
+        revisar.setParams(servidor->connectionParams(QStringLiteral("odontologia")));
         revisar.open();
         QSqlQuery q(revisar.database());
         QVERIFY(q.exec(QStringLiteral("select sistema_ver from control where llave = 1")) && q.next());

@@ -1,6 +1,7 @@
 // A signed update fetched from a real FTP server on loopback and applied to a whole
 // installation; and every refusal leaving the installation as it was, with the old client
 // there to be started again.
+#include "archivosprueba.h"
 #include "servidorftp.h"
 #include "testinstallation.h"
 #include "testmain.h"
@@ -25,6 +26,11 @@
 #include <memory>
 
 using namespace kadmo;
+using kadmo::test::escribir;
+using kadmo::test::foto;
+using kadmo::test::FotoCon;
+using kadmo::test::kEjecutable;
+using kadmo::test::leer;
 using kadmo::test::ServidorFtp;
 using kadmo::test::TestInstallation;
 
@@ -32,42 +38,9 @@ namespace {
 const QString kUsuario = QStringLiteral("kadmo");
 const QString kClave = QStringLiteral("clave-ftp");
 
-void escribir(const QString& archivo, const QByteArray& datos, bool ejecutable = false)
-{
-    QDir().mkpath(QFileInfo(archivo).path());
-    QFile f(archivo);
-    QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(archivo));
-    f.write(datos);
-    f.close();
-    if (ejecutable)
-        f.setPermissions(f.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
-}
-
-QByteArray leer(const QString& archivo)
-{
-    QFile f(archivo);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<no existe>");
-}
-
 QByteArray cliente(const QByteArray& cual)
 {
     return "#!/bin/sh\necho " + cual + " > \"$(dirname \"$0\")/arrancado\"\n";
-}
-
-// Every file of the installation but its databases, with its bytes and permissions.
-QMap<QString, QByteArray> foto(const QString& raiz)
-{
-    QMap<QString, QByteArray> m;
-    QDirIterator it(raiz, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString f = it.next();
-        const QString rel = QDir(raiz).relativeFilePath(f);
-        if (rel.startsWith(QLatin1String("DataBase/")) || rel.startsWith(QLatin1String("firebird")))
-            continue;
-        m.insert(rel, QCryptographicHash::hash(leer(f), QCryptographicHash::Sha256).toHex() + ' '
-                          + QByteArray::number(int(QFile::permissions(f))));
-    }
-    return m;
 }
 
 // The databases' folder, which foto leaves out: each file with its size.
@@ -159,13 +132,15 @@ class TestActualizacionFtp : public QObject {
     // upgrades made, each in tables of its own).
     void volverAlInicio()
     {
-        const QMap<QString, QByteArray> ahora = foto(m_inst->root());
+        const QMap<QString, QByteArray> ahora = foto(m_inst->root(), FotoCon::BytesYPermisos);
         for (auto it = ahora.cbegin(); it != ahora.cend(); ++it)
             if (!m_inicial.contains(it.key()) && it.key() != QLatin1String("Update/update.per"))
                 QFile::remove(enRaiz(it.key()));
         for (auto it = m_inicial.cbegin(); it != m_inicial.cend(); ++it)
             escribir(enRaiz(it.key()), it.value(),
-                     it.key() == QLatin1String("kadmo") || it.key() == QLatin1String("Update/update"));
+                     it.key() == QLatin1String("kadmo") || it.key() == QLatin1String("Update/update")
+                         ? kEjecutable
+                         : QFileDevice::Permissions{});
     }
 
     // A run that must stop with `mensaje` against the server on `puerto`: nothing of the
@@ -174,7 +149,7 @@ class TestActualizacionFtp : public QObject {
     void rechazadaSinCambios(int puerto, const QString& mensaje, std::function<bool(const QString&)> bloqueado = {})
     {
         cuentaDe(puerto);
-        const QMap<QString, QByteArray> antes = foto(m_inst->root());
+        const QMap<QString, QByteArray> antes = foto(m_inst->root(), FotoCon::BytesYPermisos);
         const QMap<QString, qint64> basesAntes = bases();
 
         Messages::Script cajas;
@@ -189,7 +164,7 @@ class TestActualizacionFtp : public QObject {
         for (const Messages::Shown& s : cajas.shown())
             QVERIFY(!s.text.contains(kClave) && !s.details.contains(kClave));
         QCOMPARE(inicios.calls().size(), 0);
-        QCOMPARE(foto(m_inst->root()), antes);
+        QCOMPARE(foto(m_inst->root(), FotoCon::BytesYPermisos), antes);
         QCOMPARE(bases(), basesAntes);
         QVERIFY(!tablaExiste(QStringLiteral("KD_OTRA")));
 
@@ -222,16 +197,16 @@ private slots:
         m_ftp = std::make_unique<ServidorFtp>(m_servidor.path(), kUsuario, kClave);
         QVERIFY2(m_ftp->activo(), qPrintable(m_ftp->error()));
         // The workstation as it is before the update: its client, help and settings.
-        escribir(Paths::clientProgram(), cliente("viejo"), true);
+        escribir(Paths::clientProgram(), cliente("viejo"), kEjecutable);
         escribir(enRaiz(QStringLiteral("HelpFile/KADMO.chm")), "ayuda vieja");
-        escribir(enRaiz(QStringLiteral("Update/update")), "#!/bin/sh\n", true);
+        escribir(enRaiz(QStringLiteral("Update/update")), "#!/bin/sh\n", kEjecutable);
         escribir(enRaiz(QStringLiteral("Images/KADMO/logo.png")), "logo viejo");
         escribir(enRaiz(QStringLiteral("Update/basura.txt")), "se borra");
-        for (const QString& rel : foto(m_inst->root()).keys())
+        for (const QString& rel : foto(m_inst->root(), FotoCon::BytesYPermisos).keys())
             m_inicial.insert(rel, leer(enRaiz(rel)));
 
         // The build that is published.
-        escribir(m_origen.filePath(QStringLiteral("kadmo")), cliente("nuevo"), true);
+        escribir(m_origen.filePath(QStringLiteral("kadmo")), cliente("nuevo"), kEjecutable);
         escribir(m_origen.filePath(QStringLiteral("KADMO.chm")), "ayuda nueva");
         escribir(m_origen.filePath(QStringLiteral("guia.chm")), "guía");
         escribir(m_origen.filePath(QStringLiteral("logo.png")), "logo nuevo");
@@ -283,7 +258,7 @@ private slots:
         QVERIFY(!QFile::exists(enRaiz(QStringLiteral("Update/basura.txt"))));
         // Nothing of the run is left beside the installation's files.
         QStringList sobras;
-        for (const QString& f : foto(m_inst->root()).keys())
+        for (const QString& f : foto(m_inst->root(), FotoCon::BytesYPermisos).keys())
             if (f.endsWith(QLatin1String(".anterior")) || f.endsWith(QLatin1String(".nuevo"))
                 || f.endsWith(QLatin1String(".descarga")) || f.startsWith(QLatin1String("Update/kadmo"))
                 || f.startsWith(QLatin1String("Update/KADMO")))
@@ -315,7 +290,7 @@ private slots:
         QVERIFY(!detalles.contains(QStringLiteral("Base de Datos Actualizada...")));
 
         // Back to the old client for the refusals.
-        escribir(Paths::clientProgram(), cliente("viejo"), true);
+        escribir(Paths::clientProgram(), cliente("viejo"), kEjecutable);
         escribir(enRaiz(QStringLiteral("HelpFile/KADMO.chm")), "ayuda vieja");
         escribir(enRaiz(QStringLiteral("Images/KADMO/logo.png")), "logo viejo");
         escribir(enRaiz(QStringLiteral("Update/basura.txt")), "se borra");
@@ -818,7 +793,7 @@ private slots:
     void withoutThePublishersKeyNothingIsInstalled()
     {
         cuentaDe(m_ftp->puerto());
-        const QMap<QString, QByteArray> antes = foto(m_inst->root());
+        const QMap<QString, QByteArray> antes = foto(m_inst->root(), FotoCon::BytesYPermisos);
         Messages::Script cajas;
         AppControl::StartRecorder inicios;
         actualizacion::Entorno e = entorno();
@@ -826,7 +801,7 @@ private slots:
         actualizacion::Actualizador a(e);
         QVERIFY(!a.ejecutar());
         QVERIFY(cajas.last().text.contains(QStringLiteral("no tiene la clave de publicación")));
-        QCOMPARE(foto(m_inst->root()), antes);
+        QCOMPARE(foto(m_inst->root(), FotoCon::BytesYPermisos), antes);
     }
 };
 

@@ -2,13 +2,13 @@
 // account: the upgrade is looked for in the server's database (not in the leftover file of
 // the workstation); the workstation never changes that schema, so without the upgrade there
 // it stops before changing anything and says who applies it, and with it it goes on.
+#include "archivosprueba.h"
 #include "estacionservidor.h"
 #include "firebirdserver.h"
 #include "servidorftp.h"
 #include "testinstallation.h"
 #include "testmain.h"
 
-#include "client/install/cuentaservidor.h"
 #include "client/install/installation.h"
 #include "platform/app/appcontrol.h"
 #include "platform/archivozip.h"
@@ -19,9 +19,7 @@
 #include "update/actualizador.h"
 #include "update/publicacion.h"
 
-#include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -29,7 +27,11 @@
 #include <memory>
 
 using namespace kadmo;
+using kadmo::test::escribir;
 using kadmo::test::FirebirdServer;
+using kadmo::test::foto;
+using kadmo::test::kEjecutable;
+using kadmo::test::leer;
 using kadmo::test::ServidorFtp;
 using kadmo::test::TestInstallation;
 
@@ -38,37 +40,6 @@ const QString kUsuario = QStringLiteral("kadmo");
 const QString kClave = QStringLiteral("clave-ftp");
 const QString kCuenta = QStringLiteral("KADMO_CLIENTE");
 const QString kClaveCuenta = QStringLiteral("ClaveDelCliente7");
-
-void escribir(const QString& archivo, const QByteArray& datos, bool ejecutable = false)
-{
-    QDir().mkpath(QFileInfo(archivo).path());
-    QFile f(archivo);
-    QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(archivo));
-    f.write(datos);
-    f.close();
-    if (ejecutable)
-        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
-}
-
-QByteArray leer(const QString& archivo)
-{
-    QFile f(archivo);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<no existe>");
-}
-
-// Every file of the installation but its databases.
-QMap<QString, QByteArray> foto(const QString& raiz)
-{
-    QMap<QString, QByteArray> m;
-    QDirIterator it(raiz, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString f = it.next();
-        const QString rel = QDir(raiz).relativeFilePath(f);
-        if (!rel.startsWith(QLatin1String("DataBase/")) && !rel.startsWith(QLatin1String("firebird")))
-            m.insert(rel, QCryptographicHash::hash(leer(f), QCryptographicHash::Sha256).toHex());
-    }
-    return m;
-}
 
 const QByteArray kSql = "[sql]\r\n"
                         "SQL1=select 1 from rdb$relations where rdb$relation_name = 'KD_SERVIDOR'\r\n"
@@ -137,29 +108,10 @@ private slots:
         // The clinic the server serves is a database of its own; the workstation's file of the
         // same name stays behind unused, as a workstation set up for a server keeps it.
         QVERIFY(QFile::copy(Installation::clinicDatabase(), clinicaDelServidor()));
-        m_server = std::make_unique<FirebirdServer>();
-        m_server->setAlias(QStringLiteral("odontologia"), clinicaDelServidor());
-        m_server->setAlias(QStringLiteral("finanzas"), Installation::financeDatabase());
-        FirebirdServer::shareWithServer(m_inst->root());
-        FirebirdServer::shareWithServer(m_bases.path());
-        QVERIFY2(m_server->start(&why), qPrintable(why));
-        {
-            Connection admin(QStringLiteral("admin"), DriverKind::Firebird);
-            admin.setParams({QStringLiteral("Database=") + m_server->url(QStringLiteral("odontologia")),
-                             QStringLiteral("User_Name=SYSDBA"), QStringLiteral("Password=") + m_server->password()});
-            admin.open();
-            Installation::crearCuentaDelCliente(admin, kCuenta, kClaveCuenta);
-            Installation::concederDerechosDelCliente(admin, kCuenta);
-            admin.close();
-            // The workstation's own local database, as the installer grants it.
-            Connection local(QStringLiteral("local"), DriverKind::Firebird);
-            local.setParams({QStringLiteral("Database=") + Installation::localDatabase(),
-                             QStringLiteral("User_Name=SYSDBA"), QStringLiteral("Password=masterkey")});
-            local.open();
-            Installation::concederDerechosDelCliente(local, kCuenta);
-            local.close();
-        }
-        kadmo::test::apuntarAlServidor(m_server->url(QString()), kCuenta, kClaveCuenta);
+        m_server = kadmo::test::servidorDe(clinicaDelServidor(), Installation::financeDatabase(),
+                                           {m_inst->root(), m_bases.path()}, &why);
+        QVERIFY2(m_server, qPrintable(why));
+        kadmo::test::conLaCuentaDelCliente(*m_server, kCuenta, kClaveCuenta);
 
         m_claves = firma::generar();
         QVERIFY(QDir().mkpath(m_ftpDir.filePath(QStringLiteral("pub"))));
@@ -168,10 +120,10 @@ private slots:
         escribir(
             enRaiz(QStringLiteral("Update/update.per")),
             QStringLiteral("127.0.0.1:%1\r\n%2\r\n%3\r\npub\r\n").arg(m_ftp->puerto()).arg(kUsuario, kClave).toUtf8());
-        escribir(Paths::clientProgram(), "#!/bin/sh\n# viejo\n", true);
+        escribir(Paths::clientProgram(), "#!/bin/sh\n# viejo\n", kEjecutable);
         escribir(enRaiz(QStringLiteral("HelpFile/KADMO.chm")), "ayuda vieja");
-        escribir(enRaiz(QStringLiteral("Update/update")), "#!/bin/sh\n", true);
-        escribir(m_origen.filePath(QStringLiteral("kadmo")), "#!/bin/sh\n# nuevo\n", true);
+        escribir(enRaiz(QStringLiteral("Update/update")), "#!/bin/sh\n", kEjecutable);
+        escribir(m_origen.filePath(QStringLiteral("kadmo")), "#!/bin/sh\n# nuevo\n", kEjecutable);
         escribir(m_origen.filePath(QStringLiteral("KADMO.chm")), "ayuda nueva");
         escribir(m_origen.filePath(QStringLiteral("sql.ini")), kSql);
         publicacion::Pedido p;
