@@ -1,8 +1,10 @@
 #include "client/caja/edocta_ventana.h"
 
 #include "client/caja/contexto.h"
+#include "client/caja/tfrm401.h"
 #include "client/data/tdmodonto.h"
 #include "client/shell/livesettings.h"
+#include "platform/data/dataset.h"
 #include "platform/data/storedproc.h"
 #include "platform/paths.h"
 #include "platform/ui/dbgrid.h"
@@ -35,6 +37,24 @@ bool protegido(const std::function<void()>& f, const QString& texto)
         kadmo::Messages::failure(texto, QString::fromUtf8(e.what()));
         return false;
     }
+}
+
+QString expedienteTecleado(const QString& tecleado)
+{
+    QString expediente = tecleado.trimmed();
+    if (expediente.isEmpty() || !DMOdonto)
+        return expediente;
+    if (expediente.size() < 8)
+        expediente = TFRM401::normalizarExpediente(expediente);
+    const bool firebird = liveSettings().engine() == QLatin1String("Firebird");
+    auto d = caja::sentencia(DMOdonto->Expe->connection(), TFRM401::sqlExpediente(firebird),
+                             {{QStringLiteral("EXPEDIENTE"), expediente}, {QStringLiteral("CD"), QString(login().Cd)}},
+                             QStringLiteral("ExpedienteTecleado"));
+    d->open();
+    if (d->isEmpty())
+        return expediente;
+    d->first();
+    return d->fieldByName(QStringLiteral("EXPEDIENTE")).asString().trimmed();
 }
 
 QIcon imagen(const QString& archivo)

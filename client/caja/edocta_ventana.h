@@ -37,6 +37,13 @@ QLabel* titulo(QWidget* parent, const QString& texto);
 // the details. False then.
 bool protegido(const std::function<void()>& f, const QString& texto);
 
+// The file a box's text names, found as the payment window finds a typed file: a short form
+// padded as it pads it ("3/26" is 00003/26, "3" is 00003/) and looked up by the engine's
+// form of its file query, so that "3" is the first file numbered 3 of the campus. The padded
+// text when no file answers (a balance carried over may have no file). Throws the
+// database's error.
+QString expedienteTecleado(const QString& tecleado);
+
 // "Expediente" (Edit2, eight characters, its keys to `parent`'s event filter), the list's
 // button (SpeedButton1, no icon yet) and the patient's read-only names (Edit3 to Edit5).
 void casillasExpediente(QWidget* parent, QLineEdit*& expediente, QPushButton*& lista, QLineEdit*& paterno,

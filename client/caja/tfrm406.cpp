@@ -1,6 +1,5 @@
 #include "client/caja/tfrm406.h"
 
-#include "client/caja/tfrm401.h"
 #include "platform/ui/iconos.h"
 
 #include "client/caja/contexto.h"
@@ -16,6 +15,7 @@
 #include "platform/data/dataset.h"
 #include "platform/data/dberror.h"
 #include "platform/ui/datasetmodel.h"
+#include "platform/ui/dbcontroles.h"
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/messages.h"
 
@@ -93,6 +93,17 @@ TFRM406::TFRM406(QWidget* parent) : QWidget(parent)
     // Before the grid's model hears of the opening, so the grid shows money.
     dm::moneyFields(m_anticipos.get(), {QStringLiteral("IMPORTE_TOT"), QStringLiteral("SALDO")});
     construir();
+    // Enter goes on to the next box, as in every window where amounts are typed; the file
+    // box consults the file, and an amount the advance cannot take stops where it was typed.
+    kadmo::EnterComoTab::instalar(this, [this](QWidget* control) {
+        if (control == Edit2) {
+            Edit2KeyEnter();
+            return true;
+        }
+        if (control == CEdit1)
+            return !abonoAdmitido();
+        return false;
+    });
     Limpiar();
 }
 
@@ -282,24 +293,22 @@ void TFRM406::Edit2KeyEnter()
 {
     if (!DMOdonto)
         return;
-    // Typed as the payment window takes it: 3/26 is the file 00003/26.
-    QString expediente = Edit2->text().trimmed();
-    if (expediente.contains(QLatin1Char('/')) && expediente.size() < 8) {
-        expediente = TFRM401::normalizarExpediente(expediente);
-        Edit2->setText(expediente);
-    }
     m_expediente.clear();
     m_anticipos->close();
     for (QLineEdit* e : {Edit3, Edit4, Edit5})
         e->clear();
     recalcular();
-    if (expediente.isEmpty()) {
+    if (Edit2->text().trimmed().isEmpty()) {
         aviso(kSinExpediente, Edit2);
         return;
     }
+    QString expediente;
     const LoginContext& l = caja::login();
     if (!protegido(
             [&] {
+                // The short forms the payment window takes ("3", "3/26") name the same file here.
+                expediente = caja::edocta::expedienteTecleado(Edit2->text());
+                Edit2->setText(expediente);
                 m_anticipos->reopen(
                     {{QStringLiteral("P_EXPEDIENTE"), expediente}, {QStringLiteral("P_CAMPUS"), QString(l.Cd)}});
                 Dataset* e = DMOdonto->Expedientes1a;
@@ -335,19 +344,48 @@ void TFRM406::Edit2KeyEnter()
     CEdit1->setFocus();
 }
 
+std::optional<Currency> TFRM406::saldoElegido() const
+{
+    const QModelIndex i = DBGrid1->currentIndex();
+    if (!m_anticipos->active() || m_anticipos->isEmpty() || !i.isValid())
+        return std::nullopt;
+    return Currency::fromDouble(m_anticipos->valueAt(i.row() + 1, QStringLiteral("SALDO")).toDouble()).roundTo(4);
+}
+
+bool TFRM406::abonoAdmitido()
+{
+    const auto saldo = saldoElegido();
+    if (!saldo)
+        return true;
+    const auto abono = importe(CEdit1->text());
+    if (!abono || *abono <= Currency() || CEdit1->text().trimmed().isEmpty()) {
+        aviso(kImporteInvalido, CEdit1);
+        CEdit1->selectAll();
+        return false;
+    }
+    if (*abono > *saldo) {
+        aviso(kImporteMayor.arg(abono->format(), saldo->format()), CEdit1);
+        CEdit1->selectAll();
+        return false;
+    }
+    return true;
+}
+
 void TFRM406::recalcular()
 {
     Label1->clear();
     Label2->clear();
-    const QModelIndex i = DBGrid1->currentIndex();
-    if (!m_anticipos->active() || m_anticipos->isEmpty() || !i.isValid())
+    const auto saldo = saldoElegido();
+    if (!saldo)
         return;
-    const Currency saldo = Currency::fromDouble(m_anticipos->valueAt(i.row() + 1, QStringLiteral("SALDO")).toDouble());
     const auto abono = importe(CEdit1->text());
     const auto efectivo = importe(CEdit2->text());
     const auto tarjeta = importe(CEdit3->text());
-    if (abono)
-        Label1->setText((saldo - *abono).format());
+    // A balance below zero is no balance: the amount is over it, and "&Registrar" says so.
+    if (abono && *abono > *saldo)
+        Label1->setText(QStringLiteral("mayor que el saldo (%1)").arg(saldo->format()));
+    else if (abono)
+        Label1->setText((*saldo - *abono).format());
     if (abono && efectivo && tarjeta && *efectivo + *tarjeta > *abono)
         Label2->setText((*efectivo + *tarjeta - *abono).format());
 }

@@ -84,6 +84,11 @@ protected:
 private:
     void construir();
     void recalcular();
+    // The balance of the advance chosen in the list; nothing while none is.
+    std::optional<kadmo::Currency> saldoElegido() const;
+    // The amount typed is above 0 and within that balance; otherwise the user is told so and
+    // the box keeps the focus.
+    bool abonoAdmitido();
     void aviso(const QString& texto, QWidget* foco);
 
     std::unique_ptr<kadmo::Dataset> m_anticipos;

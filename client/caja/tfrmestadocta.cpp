@@ -246,11 +246,17 @@ void TFRMEstadoCta::Edit2KeyEnter()
 {
     if (!DMOdonto)
         return;
-    const QString expediente = Edit2->text().trimmed();
+    QString expediente;
     const LoginContext& l = caja::login();
     bool hay = false;
-    if (!protegido([&] { hay = caja::consultarEstadoDeCuenta(expediente, QString(l.Cd)); },
-                   QStringLiteral("No se pudo consultar el estado de cuenta del expediente.")))
+    if (!protegido(
+            [&] {
+                // The short forms the payment window takes ("3", "3/26") name the same file here.
+                expediente = caja::edocta::expedienteTecleado(Edit2->text());
+                Edit2->setText(expediente);
+                hay = caja::consultarEstadoDeCuenta(expediente, QString(l.Cd));
+            },
+            QStringLiteral("No se pudo consultar el estado de cuenta del expediente.")))
         return;
     if (!hay) {
         BitBtn1->setEnabled(false);

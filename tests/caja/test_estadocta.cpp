@@ -273,6 +273,29 @@ private slots:
         QCOMPARE(m.last().caption, QStringLiteral("Información"));
     }
 
+    void expedienteCorto_data()
+    {
+        QTest::addColumn<QString>("tecleado");
+        QTest::newRow("301") << "301";
+        QTest::newRow("301/26") << "301/26";
+        QTest::newRow("00301/26") << "00301/26";
+    }
+    // The file typed in the short forms the payment window takes is the same file here.
+    void expedienteCorto()
+    {
+        QFETCH(QString, tecleado);
+        TFRMEstadoCta w;
+        w.show();
+        Messages::Script m;
+        w.Edit2->clear();
+        QTest::keyClicks(w.Edit2, tecleado);
+        QTest::keyClick(w.Edit2, Qt::Key_Return);
+        QCOMPARE(w.Edit2->text(), QStringLiteral("00301/26"));
+        QCOMPARE(w.Edit3->text(), QStringLiteral("NAVARRO"));
+        QVERIFY(w.BitBtn1->isEnabled());
+        QCOMPARE(m.count(), 0);
+    }
+
     // A file typed by hand takes its names with the centre of the list's current row: a file
     // of another centre shows none.
     void otroCentro()

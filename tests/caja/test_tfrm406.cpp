@@ -181,6 +181,67 @@ private slots:
         QCOMPARE(s.count(), 0);
     }
 
+    void atTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("expediente");
+        QTest::addColumn<QString>("abono");
+        QTest::addColumn<QStringList>("mensajes");
+        const QString anio = QStringLiteral("%1").arg(QDate::currentDate().year() % 100, 2, 10, QLatin1Char('0'));
+        QTest::newRow("3") << "3"
+                           << "300" << QStringList{};
+        QTest::newRow("3/yy") << QStringLiteral("3/") + anio << "300" << QStringList{};
+        QTest::newRow("over the balance")
+            << expedienteDelRecorrido(3) << "1500" << QStringList{TFRM406::kImporteMayor.arg("$1,500.00", "$1,000.00")};
+        QTest::newRow("nothing typed") << "3"
+                                       << "" << QStringList{TFRM406::kImporteInvalido};
+    }
+    // The window as the cashier types in it: the file in any short form the payment window
+    // takes, Enter, the amount, Enter, the cash. An amount the advance cannot take is refused
+    // at its Enter and stays to be typed again; nothing is written meanwhile.
+    void atTheKeyboard()
+    {
+        QFETCH(QString, expediente);
+        QFETCH(QString, abono);
+        QFETCH(QStringList, mensajes);
+        const int caja = notaDeLaCaja();
+        TFRM406 w;
+        Messages::Script s;
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTRY_VERIFY(w.Edit2->hasFocus());
+        QTest::keyClicks(w.Edit2, expediente);
+        QTest::keyClick(w.Edit2, Qt::Key_Return);
+        QCOMPARE(s.texts(), QStringList{});
+        QCOMPARE(w.Edit2->text(), expedienteDelRecorrido(3));
+        QCOMPARE(w.Edit3->text(), QStringLiteral("MARTINEZ"));
+        QCOMPARE(w.DBGrid1->model()->rowCount(), 1);
+        QVERIFY(w.CEdit1->hasFocus());
+
+        QTest::keyClicks(w.CEdit1, abono);
+        QTest::keyClick(w.CEdit1, Qt::Key_Return);
+        QCOMPARE(s.texts(), mensajes);
+        if (!mensajes.isEmpty()) {
+            QVERIFY(w.CEdit1->hasFocus());
+            QVERIFY(!w.Label1->text().contains(QLatin1Char('-')));
+            // What is typed next replaces the refused amount.
+            QTest::keyClicks(w.CEdit1, QStringLiteral("300"));
+            QTest::keyClick(w.CEdit1, Qt::Key_Return);
+            QCOMPARE(s.count(), mensajes.size());
+        }
+        QVERIFY(w.CEdit2->hasFocus());
+        QTest::keyClicks(w.CEdit2, QStringLiteral("500"));
+        QTest::keyClick(w.CEdit2, Qt::Key_Return);
+        QVERIFY(w.CEdit3->hasFocus());
+        QCOMPARE(w.CEdit1->text(), QStringLiteral("300"));
+        QCOMPARE(w.CEdit2->text(), QStringLiteral("500"));
+        QCOMPARE(w.Label1->text(), QStringLiteral("$700.00"));
+        QCOMPARE(w.Label2->text(), QStringLiteral("$200.00"));
+        QCOMPARE(cuentas(), antes);
+        QCOMPARE(notaDeLaCaja(), caja);
+        QCOMPARE(mostrador.impresora.count(), 0);
+    }
+
     void refusedAmounts_data()
     {
         QTest::addColumn<QString>("abono");
