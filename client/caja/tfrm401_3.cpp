@@ -1051,6 +1051,16 @@ void TFRM401_3::CEdit2Exit()
             Panel4->hide();
         RadioGroup2->setItemIndex(-1);
     }
+    // Tab out of the card is as Enter in it: a card over the note goes back to 0, and the
+    // difference the cashier reads next is already the card's, as after dollars or pesos.
+    if (registrando() && CEdit2->value() > CEdit8->value()) {
+        Messages::information(kTarjetaExcede);
+        CEdit2->setValue(Currency());
+        Totales();
+        activar(CEdit2, true);
+        return;
+    }
+    Totales();
     ValidaTarjeta();
 }
 

@@ -390,6 +390,55 @@ private slots:
         QCOMPARE(nombre(dlg.ActiveControl()), activo);
     }
 
+    // Leaving the card box with Tab recalculates at once, as leaving the dollars or the
+    // pesos does: the difference the cashier reads is already the card's. A card over the
+    // amount is refused on leaving as on Enter.
+    void tarjetaAlSalir_data()
+    {
+        QTest::addColumn<QString>("tarjeta");
+        QTest::addColumn<QString>("queda");
+        QTest::addColumn<QString>("diferencia");
+        QTest::addColumn<QStringList>("mensajes");
+        QTest::newRow("parcial") << "200"
+                                 << "200"
+                                 << "300" << QStringList{};
+        QTest::newRow("todo") << "500"
+                              << "500"
+                              << "0" << QStringList{};
+        QTest::newRow("excede") << "600"
+                                << "0"
+                                << "500" << QStringList{kTarjetaExcede};
+    }
+    void tarjetaAlSalir()
+    {
+        QFETCH(QString, tarjeta);
+        QFETCH(QString, queda);
+        QFETCH(QString, diferencia);
+        QFETCH(QStringList, mensajes);
+        area(QStringLiteral("AP"));
+        Origen o;
+        registrando(o, QStringLiteral("500"));
+        TFRM401_3 dlg;
+        dlg.setOrigen(&o);
+        Messages::Script s;
+        dlg.show();
+        dlg.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        QTRY_VERIFY(dlg.CEdit4->hasFocus());
+        QCOMPARE(dlg.CEdit9->value(), m(QStringLiteral("500")));
+        dlg.RadioGroup2->boton(1)->click();
+        QTRY_VERIFY(dlg.CEdit2->hasFocus());
+        QTest::keyClicks(dlg.CEdit2, tarjeta);
+        QTest::keyClick(dlg.CEdit2, Qt::Key_Tab);
+        QCOMPARE(s.texts(), mensajes);
+        QCOMPARE(dlg.CEdit2->value(), m(queda));
+        QCOMPARE(dlg.CEdit9->value(), m(diferencia));
+        QCOMPARE(dlg.BitBtn1->isEnabled(), m(diferencia) == Currency());
+        if (!mensajes.isEmpty())
+            QTRY_VERIFY(dlg.CEdit2->hasFocus());
+        dlg.reject();
+    }
+
     // The whole amount on the card and more in another currency: a warning, nothing changes.
     void tarjetaIgualAlTotal()
     {
