@@ -219,6 +219,12 @@ std::optional<int> VentanaLineas::edadExpediente() const
 
 // ---------------------------------------------------------------- widget
 
+namespace {
+// The widget's height as designed, and the fewest pixels of grid left when it is shorter.
+constexpr int kAltoDisenado = 262;
+constexpr int kAltoMinimoGrid = 70;
+} // namespace
+
 LineasVenta::LineasVenta(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("LineasVenta"));
@@ -305,7 +311,11 @@ LineasVenta::LineasVenta(QWidget* parent) : QWidget(parent)
     CEdit1 = importe("CEdit1", 250);
     CEdit2 = importe("CEdit2", 380);
     CEdit3 = importe("CEdit3", 500);
-    setMinimumSize(620, 262);
+    for (QWidget* w : std::initializer_list<QWidget*>{Label15, tituloIva, tituloTotal, CEdit1, CEdit2, CEdit3})
+        m_pie.append({w, w->y()});
+    // The grid gives up its rows, down to a few, before the totals go under what follows the
+    // lines in the window (an employee's or a student's rows above take the height).
+    setMinimumSize(620, kAltoDisenado - (m_altoGrid - kAltoMinimoGrid));
 
     mostrarImporte(CEdit1, m_prestacion);
     mostrarImporte(CEdit2, m_iva);
@@ -318,9 +328,23 @@ LineasVenta::~LineasVenta() = default;
 void LineasVenta::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    // Only the widths follow the widget: the heights and tops are the payment window's.
-    DBGrid1->resize(width(), DBGrid1->height());
-    PanelSubtotal->resize(width(), PanelSubtotal->height());
+    acomodar();
+}
+
+void LineasVenta::acomodarAnticipo(bool visible)
+{
+    m_altoGrid = visible ? 128 : 161;
+    m_arribaSubtotal = visible ? 154 : 189;
+    acomodar();
+}
+
+void LineasVenta::acomodar()
+{
+    const int diferencia = height() - kAltoDisenado;
+    DBGrid1->setGeometry(0, DBGrid1->y(), width(), std::max(kAltoMinimoGrid, m_altoGrid + diferencia));
+    PanelSubtotal->setGeometry(0, m_arribaSubtotal + diferencia, width(), PanelSubtotal->height());
+    for (const auto& [w, y] : m_pie)
+        w->move(w->x(), y + diferencia);
 }
 
 Dataset* LineasVenta::lineas() const { return DMLocal ? DMLocal->FBDetalleVtas : nullptr; }

@@ -105,6 +105,11 @@ public:
     QLineEdit* CEdit2 = nullptr;     // "IVA"
     QLineEdit* CEdit3 = nullptr;     // "Importe Total"
 
+    // The grid and the subtotal as the advance line wants them (shorter grid, subtotal higher)
+    // or not, at the widget's designed height; a taller or shorter widget moves the rows below
+    // the grid with its bottom edge and gives or takes the difference from the grid.
+    void acomodarAnticipo(bool visible);
+
     // Grid columns.
     enum Columna { ColClave = 0, ColDescripcion, ColCant, ColPrecio, ColTotal, ColPorcentaje };
 
@@ -129,6 +134,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void acomodar();
+    int m_altoGrid = 161;                  // the grid's height at the designed height
+    int m_arribaSubtotal = 189;            // the subtotal's top at the designed height
+    QList<std::pair<QWidget*, int>> m_pie; // the totals and their captions, with their designed tops
+
     kadmo::Dataset* lineas() const;
     void prepararModelo();
     void reabrir();

@@ -1217,8 +1217,7 @@ void TFRM401::mostrarAnticipo(Currency anticipo)
     mostrarDinero(CEdit0, anticipo);
     PanelAnticipo->show();
     // The grid makes room for the advance line.
-    DBGrid1->resize(DBGrid1->width(), 128);
-    Lineas->PanelSubtotal->move(Lineas->PanelSubtotal->x(), 154);
+    Lineas->acomodarAnticipo(true);
 }
 
 void TFRM401::ocultarAnticipo()
@@ -1226,8 +1225,7 @@ void TFRM401::ocultarAnticipo()
     m_anticipo = Currency();
     mostrarDinero(CEdit0, Currency());
     PanelAnticipo->hide();
-    DBGrid1->resize(DBGrid1->width(), 161);
-    Lineas->PanelSubtotal->move(Lineas->PanelSubtotal->x(), 189);
+    Lineas->acomodarAnticipo(false);
 }
 
 void TFRM401::habilitarRegistrar()

@@ -7,12 +7,16 @@
 
 #include "client/caja/enlacecaja.h"
 #include "client/caja/tfrm401_1.h"
+#include "client/shell/ventanas.h"
 #include "platform/ui/dbgrid.h"
+#include "ventanaprincipal.h"
 
 #include <QAbstractButton>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMdiArea>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -58,6 +62,10 @@ private slots:
             p.nombre = QStringLiteral("P%1").arg(i);
             paciente(p);
         }
+        Paciente e;
+        e.folio = 230, e.expediente = "00230/25", e.prestacion = 2, e.numEmpl = 1001, e.empleado = "GARCIA LOPEZ MARIA",
+        e.dependencia = "FACULTAD DE ODONTOLOGIA", e.paterno = "RAMOS", e.materno = "DIAZ", e.nombre = "CARLOS";
+        paciente(e);
     }
     void cleanupTestCase()
     {
@@ -97,6 +105,59 @@ private slots:
         w->ComboBox4Escape();
         QVERIFY(w->ComboBox4->isHidden());
         QCOMPARE(enVentana(w->CEdit3, w.get()), totales);
+    }
+
+    void employeePanelMakesRoom_data()
+    {
+        QTest::addColumn<QString>("sector");
+        QTest::newRow("sin sector") << "";
+        QTest::newRow("Educativo") << "2";
+    }
+    // A benefit patient's file brings the employee line (and, in a school, the student row):
+    // at the size the window opens with, the totals, the lines and the buttons still lie one
+    // under the other, none over another.
+    void employeePanelMakesRoom()
+    {
+        QFETCH(QString, sector);
+        if (sector.isEmpty())
+            inst->removeSetting("Cliente", "sector");
+        else
+            inst->setSetting("Cliente", "sector", sector);
+        Messages::Script s{true};
+        // As the cashier opens it: in the main window at 1366x768.
+        TFRM000& main = kadmo::test::ventanaPrincipal();
+        main.resize(1366, 768);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        caja::registrarVentanaPagos();
+        auto* w = qobject_cast<TFRM401*>(
+            ventanas::abrir(main, QStringLiteral("TFRM401"), QStringLiteral("Registro de Pagos")));
+        QVERIFY(w);
+        const auto cerrar = qScopeGuard([] { ventanas::cerrarTodas(FRM000->MDIArea); });
+        prepararServicio(*w, QStringLiteral("AP"), 4);
+        QTest::keyClicks(w->Edit2, QStringLiteral("230/25"));
+        QTest::keyClick(w->Edit2, Qt::Key_Return);
+        QVERIFY(!w->Panel7->isHidden());
+        QCOMPARE(w->Empleado, 1001);
+        QCoreApplication::processEvents();
+        if (qEnvironmentVariableIsSet("KADMO_PANTALLA"))
+            w->grab().save(qEnvironmentVariable("KADMO_PANTALLA") + QLatin1Char('-') + sector + ".png");
+        const QRect total = enVentana(w->CEdit3, w);
+        const QRect forma = enVentana(w->BitBtn4, w);
+        const QRect registrar = enVentana(w->BitBtn1, w);
+        const QRect subtotal = enVentana(w->Lineas->PanelSubtotal, w);
+        const QRect lineas = enVentana(w->DBGrid1, w);
+        const auto texto = [](const QRect& r) {
+            return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        };
+        QVERIFY2(!total.intersects(forma), qPrintable(texto(total) + " / " + texto(forma)));
+        QVERIFY2(!total.intersects(registrar), qPrintable(texto(total) + " / " + texto(registrar)));
+        QVERIFY2(total.bottom() < forma.top(), qPrintable(texto(total) + " / " + texto(forma)));
+        QVERIFY2(lineas.bottom() < subtotal.top(), qPrintable(texto(lineas) + " / " + texto(subtotal)));
+        QVERIFY2(subtotal.bottom() < total.top(), qPrintable(texto(subtotal) + " / " + texto(total)));
+        QVERIFY2(enVentana(w->Panel6, w).bottom() < lineas.top(), qPrintable(texto(lineas)));
+        QVERIFY(registrar.bottom() <= w->height());
+        inst->removeSetting("Cliente", "sector");
     }
 
     // Every button of the payment window and of the file-opening dialog shows a picture
