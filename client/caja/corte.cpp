@@ -1,5 +1,6 @@
 #include "client/caja/corte.h"
 
+#include "client/caja/registropago.h"
 #include "client/data/tdmingresoscaja.h"
 #include "platform/data/connection.h"
 #include "platform/data/dataset.h"
@@ -264,7 +265,8 @@ ResultadoCorte generarCorte(const ParametrosCorte& p, const Avance& avance)
                                   // payer row already joined: through the view the engine would read the
                                   // note and its payer a second time.
                                   " cast(substring(p.paciente from 1 for 50) as char(50)) as nombre,"
-                                  " f.pesos, f.dolares, f.credito, f.cheque, f.chequedll, f.beca, f.prestacion,"
+                                  " f.pesos, f.cambio, f.dolares, f.credito, f.cheque, f.chequedll, f.beca,"
+                                  " f.prestacion,"
                                   " f.complementaria, p.num_empl"
                                   " from registrovtas r"
                                   " left join formapago f on f.num_caja=r.num_caja and f.nota_vta=r.nota_vta"
@@ -307,7 +309,8 @@ ResultadoCorte generarCorte(const ParametrosCorte& p, const Avance& avance)
                            &tipoCambio = campo("TIPOCAMBIO"), &beca = campo("BECA"), &status = campo("STATUS"),
                            &numCaja = campo("NUM_CAJA"), &nota = campo("NOTA_VTA"), &nombre = campo("NOMBRE"),
                            &importe = campo("IMPORTE_TOT"), &empleado = campo("NUM_EMPL"),
-                           &prestacion = campo("PRESTACION"), &complementaria = campo("COMPLEMENTARIA");
+                           &prestacion = campo("PRESTACION"), &complementaria = campo("COMPLEMENTARIA"),
+                           &cambio = campo("CAMBIO");
         for (notas->first(); !notas->eof(); notas->next()) {
             if (tipoVta.asString().trimmed() == QLatin1String("CONTADO")) {
                 PagoDeNota pago;
@@ -340,12 +343,20 @@ ResultadoCorte generarCorte(const ParametrosCorte& p, const Avance& avance)
 
                 // A cancelled receipt is listed, and counts in no total: the cut adds up.
                 if (!rec.cancelada) {
+                    // The change is given in pesos, whatever the note was paid with: the
+                    // pesos of the cut are those the drawer keeps, so the forms add up to
+                    // what the receipts took.
+                    const Currency tipo = Currency::fromDouble(pago.tipoCambio);
+                    const Currency otras = caja::dolaresEnPesos(pago.dolares, tipo) + pago.credito + pago.cheque
+                                           + caja::dolaresEnPesos(pago.chequeDll, tipo);
+                    const Currency enCaja = caja::pesosEnCaja(pago.pesos, cambio.asCurrency(),
+                                                              rec.importe - prestacion.asCurrency(), otras);
                     t.todo += rec.importe;
-                    t.pesos += pago.pesos;
+                    t.pesos += enCaja;
                     t.dolares += pago.dolares;
                     t.cheque += pago.cheque;
                     t.credito += pago.credito;
-                    t.pesosCheque += pago.pesos + pago.cheque;
+                    t.pesosCheque += enCaja + pago.cheque;
                     t.prestacion += prestacion.asCurrency();
                     t.chequeDll += pago.chequeDll;
                     t.complemento += complementaria.asCurrency();

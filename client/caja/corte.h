@@ -61,7 +61,10 @@ struct ReciboDelCorte {
 // The sums of the cut, over the cash receipts that are not cancelled. A cancelled receipt
 // is listed with its label "CANCELADA" and counts in none of them.
 struct TotalesCorte {
-    kadmo::Currency pesos, dolares, cheque, credito, pesosCheque, prestacion, chequeDll, complemento;
+    // The pesos the drawer keeps: those received less every change given, which is given in
+    // pesos whatever a note was paid with. `pesosCheque` is those and the cheques.
+    kadmo::Currency pesos;
+    kadmo::Currency dolares, cheque, credito, pesosCheque, prestacion, chequeDll, complemento;
     kadmo::Currency todo; // every receipt's total (SUMATODO, "SALDO FINAL DEL CORTE")
 };
 
