@@ -206,16 +206,17 @@ QList<QVariantMap> recibosConLineas(int caja, const QString& usuario)
 {
     auto q = consulta(
         QStringLiteral("RecibosCorte"),
-        QStringLiteral("select c.num_caja, c.nota_vta, c.nombre, c.tipo_pago, c.importe, r.matricula, d.codigo,"
-                       " d.prog, sum(d.cant) as cant, d.precio, l.descr, l.nomenclatura"
-                       " from cortedetallado c"
-                       " left join registrovtas r on r.num_caja=c.num_caja and r.nota_vta=c.nota_vta"
-                       " left join detallevtas d on d.num_caja=c.num_caja and d.nota_vta=c.nota_vta"
-                       " left join listaprecios l on l.codigo=d.codigo"
-                       " where c.usuario=:usuario and c.num_caja=:caja"
-                       " group by c.num_caja, c.nota_vta, c.nombre, c.tipo_pago, c.importe, r.matricula, d.codigo,"
-                       " d.prog, d.precio, l.descr, l.nomenclatura"
-                       " order by c.nota_vta, d.codigo"));
+        QStringLiteral(
+            "select c.num_caja, c.nota_vta, c.nombre, c.tipo_pago, c.importe, r.matricula, r.status, d.codigo,"
+            " d.prog, sum(d.cant) as cant, d.precio, l.descr, l.nomenclatura"
+            " from cortedetallado c"
+            " left join registrovtas r on r.num_caja=c.num_caja and r.nota_vta=c.nota_vta"
+            " left join detallevtas d on d.num_caja=c.num_caja and d.nota_vta=c.nota_vta"
+            " left join listaprecios l on l.codigo=d.codigo"
+            " where c.usuario=:usuario and c.num_caja=:caja"
+            " group by c.num_caja, c.nota_vta, c.nombre, c.tipo_pago, c.importe, r.matricula, r.status, d.codigo,"
+            " d.prog, d.precio, l.descr, l.nomenclatura"
+            " order by c.nota_vta, d.codigo"));
     q->reopen({{QStringLiteral("USUARIO"), usuario}, {QStringLiteral("CAJA"), caja}});
     QList<QVariantMap> filas;
     filas.reserve(q->recordCount());
@@ -229,6 +230,8 @@ QList<QVariantMap> recibosConLineas(int caja, const QString& usuario)
         if (!matricula.isNull() && matricula.asLargeInt() >= 1)
             nombre = QString::number(matricula.asLargeInt()) + QLatin1Char(' ') + nombre;
         f.insert(QStringLiteral("CLNombre"), nombre.left(60));
+        f.insert(QStringLiteral("CANCELADA"),
+                 q->fieldByName(QStringLiteral("STATUS")).asString().trimmed() == QLatin1String("CA"));
         filas << f;
     }
     return filas;

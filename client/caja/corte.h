@@ -93,7 +93,8 @@ ResultadoCorte generarCorte(const ParametrosCorte& p, const Avance& avance = {})
 // The cut's receipts as its receipt report lists them: each work row of the user and box with
 // every sale line of its note (NUM_CAJA, NOTA_VTA, CLNombre: the student's matrícula and a
 // blank before the payer's name when the note has one, TIPO_PAGO, IMPORTE; CODIGO, PROG, CANT
-// summed, PRECIO and the price-list item's DESCR and NOMENCLATURA), by note; a receipt whose
+// summed, PRECIO and the price-list item's DESCR and NOMENCLATURA; CANCELADA true for a
+// cancelled note), by note; a receipt whose
 // lines are missing comes once, without them. One reading. Throws kadmo::DbError.
 QList<QVariantMap> recibosConLineas(int caja, const QString& usuario);
 

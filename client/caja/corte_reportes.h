@@ -49,7 +49,8 @@ private:
     void construirBancario();
 
     DatosReportes m_datos;
-    kadmo::Currency m_anticipo; // "- Pago con anticipo"
+    kadmo::Currency m_anticipo;   // "- Pago con anticipo"
+    kadmo::Currency m_canceladas; // the cancelled receipts' amounts, which no total counts
     std::unique_ptr<kadmo::Report> m_recibos;
     std::unique_ptr<kadmo::Report> m_resumen;
     std::unique_ptr<kadmo::Report> m_bancario;

@@ -551,6 +551,52 @@ private slots:
         QCOMPARE(texto(banco, QStringLiteral("FMensajero")), QStringLiteral("MENSAJERO"));
     }
 
+    // The cut's lists as a reader adds them: the receipts' amounts add up to the final
+    // balance, the cancelled one in parentheses and apart; each deposit of the bank cut
+    // names its own account; every line of the summary is there once, its words apart.
+    void listasDelCorte()
+    {
+        inst->setSetting(QStringLiteral("Contabilidad"), QStringLiteral("cortebanca"), QStringLiteral("S"));
+        Messages::Script s;
+        RecordingSink sink(RecordingSink::CaptureOutputs);
+        TFRM405 w;
+        w.DateTimePicker1->setFecha(kDia);
+        w.DateTimePicker1CloseUp();
+        w.BitBtn1->click();
+        QCOMPARE(sink.count(), 3);
+
+        const RecordingSink::Job& recibos = sink.jobs().at(0);
+        const QStringList importes = textos(recibos, QStringLiteral("Importe"));
+        QCOMPARE(importes.size(), kEtiquetas.size());
+        QCOMPARE(importes.last(), QStringLiteral("($999.00)"));
+        Currency suma;
+        int sumados = 0;
+        for (const QString& t : importes)
+            if (!t.startsWith(QLatin1Char('('))) {
+                suma += cifra(t);
+                ++sumados;
+            }
+        // Each printed amount is its note's rounded to the cent.
+        const Currency diferencia = suma - cifra(texto(recibos, QStringLiteral("SaldoFinal")));
+        QVERIFY2(std::max(diferencia, -diferencia) <= Currency::fromDouble(0.005 * sumados),
+                 qPrintable(diferencia.format()));
+        QCOMPARE(texto(recibos, QStringLiteral("Canceladas")), QStringLiteral("($999.00)"));
+
+        const RecordingSink::Job& banco = sink.jobs().at(2);
+        QCOMPARE(textos(banco, QStringLiteral("Cuenta")),
+                 (QStringList{QStringLiteral("4-1-1-1-1-1"), QStringLiteral("4-1-1-1-1-2")}));
+
+        const RecordingSink::Job& resumen = sink.jobs().at(1);
+        QStringList pagina;
+        for (const kadmo::ReportPage& p : resumen.document.pages)
+            pagina << p.texts();
+        QCOMPARE(pagina.count(QStringLiteral("- DEVOLUCION ANTICIPO")), 1);
+        QCOMPARE(texto(resumen, QStringLiteral("DevolucionPie")), QStringLiteral("$0.00"));
+        QCOMPARE(texto(resumen, QStringLiteral("TChequeDlls")), QStringLiteral("CHEQUES DLLS PARA DEPOSITO"));
+        QVERIFY(!pagina.contains(QStringLiteral("CHEQUEDLLS PARA DEPOSITO")));
+        QCOMPARE(s.count(), 0);
+    }
+
     // The administrator cuts the same box and shift: the same labels; the bank cut off.
     void corteDelAdministrador()
     {
