@@ -129,13 +129,31 @@ void ReportesCorte::preparar(const DatosReportes& datos)
     m_datos = datos;
     const QList<QVariantMap> filas = recibosConLineas(datos.caja, datos.usuario);
     m_canceladas = {};
+    QStringList despues;
+    Currency importeDespues;
     QVariant notaAnterior;
     for (const QVariantMap& f : filas) {
         const QVariant nota = f.value(QStringLiteral("NOTA_VTA"));
-        if (f.value(QStringLiteral("CANCELADA")).toBool() && nota != notaAnterior)
-            m_canceladas += Currency::fromDouble(f.value(QStringLiteral("IMPORTE")).toDouble());
+        if (f.value(QStringLiteral("CANCELADA")).toBool() && nota != notaAnterior) {
+            const Currency importe = Currency::fromDouble(f.value(QStringLiteral("IMPORTE")).toDouble());
+            m_canceladas += importe;
+            const QDate el = f.value(QStringLiteral("FECHA_CANCEL")).toDateTime().date();
+            if (el.isValid() && el > datos.fecha) {
+                despues << QStringLiteral("%1-%2 el %3")
+                               .arg(f.value(QStringLiteral("NUM_CAJA")).toString(), nota.toString(), fechaTexto(el));
+                importeDespues += importe;
+            }
+        }
         notaAnterior = nota;
     }
+    // The cut of a day printed again after one of its receipts was cancelled on a later day
+    // leaves that receipt out of its totals, as every cut does; it says so, and by how much it
+    // differs from the cut signed that day.
+    m_canceladasDespues
+        = despues.isEmpty()
+              ? QString()
+              : QStringLiteral("Cancelados después del día del corte: %1. El corte firmado ese día los sumaba: %2.")
+                    .arg(despues.join(QStringLiteral(", ")), importeDespues.format());
     m_recibos->setRows(filas);
     m_anticipo = pagoConAnticipo(datos.fecha, datos.caja, datos.usuario);
     DMIngresosCaja->ConsultaDolares->reopen({{QStringLiteral("CAJA"), datos.caja},
@@ -213,7 +231,7 @@ void ReportesCorte::construirRecibos()
         return true;
     });
 
-    ReportBand* s = r.addBand(ReportBandType::Summary, 110);
+    ReportBand* s = r.addBand(ReportBandType::Summary, 122);
     s->addShape(QStringLiteral("LineaSaldo"), kadmo::ReportShape::Shape::HorizontalLine, QRectF(400, 2, 340, 2));
     etiqueta(s, QStringLiteral("TSaldoFinal"), QStringLiteral("SALDO FINAL DEL CORTE"), 400, 8, 220, true);
     importe(
@@ -234,7 +252,11 @@ void ReportesCorte::construirRecibos()
     ReportLabel* cajero = etiqueta(s, QStringLiteral("Encargado"), QString(), 155, 64, 300);
     ReportLabel* nota2 = etiqueta(s, QStringLiteral("NotaFondo"),
                                   QStringLiteral("Nota: Importe tomado del fondo revolvente"), 0, 84, 400);
-    s->setBeforePrint([this, d, rango, cajero, nota2, tCanceladas, canceladas](ReportBand&) {
+    ReportLabel* despues = etiqueta(s, QStringLiteral("CanceladasDespues"), QString(), 0, 102, 740, true);
+    despues->setWrapAndGrow();
+    s->setBeforePrint([this, d, rango, cajero, nota2, tCanceladas, canceladas, despues](ReportBand&) {
+        despues->setText(m_canceladasDespues);
+        despues->setEnabled(!m_canceladasDespues.isEmpty());
         rango->setText(d->rango.texto());
         tCanceladas->setEnabled(m_canceladas != Currency());
         canceladas->setEnabled(m_canceladas != Currency());

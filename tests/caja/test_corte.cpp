@@ -943,6 +943,67 @@ private slots:
         QVERIFY(texto(sink.jobs().at(2), QStringLiteral("Banco")).startsWith(QStringLiteral("BANCO INTERNACIONAL")));
     }
 
+    // A receipt of the day cancelled on the next one: the cut printed again leaves it out of
+    // its totals, as any cut does, and says it was cancelled after the day and when, with what
+    // the cut signed that day counted of it. One cancelled on its own day reads as before.
+    void corteReimpresoTrasCancelar()
+    {
+        const QDate dia(2026, 3, 5);
+        QList<Nota> notas;
+        for (int i = 0; i < 3; ++i) {
+            Nota n;
+            n.nota = 401 + i;
+            n.importe = 100 * (i + 1);
+            n.pesos = n.importe;
+            notas << n;
+        }
+        notas[1].status = QStringLiteral("CA");
+        for (const Nota& n : notas)
+            sembrar(n, dia);
+        clinica(QStringLiteral("update registrovtas set fecha_cancel = ? where num_caja = 1 and nota_vta = 402"),
+                {QDateTime(dia, QTime(13, 0))});
+
+        auto cortar = [&dia](RecordingSink& sink) {
+            TFRM405 w;
+            w.DateTimePicker1->setFecha(dia);
+            w.DateTimePicker1CloseUp();
+            w.BitBtn1->click();
+            QCOMPARE(sink.count(), 2);
+        };
+        Messages::Script s;
+        {
+            RecordingSink sink(RecordingSink::CaptureOutputs);
+            cortar(sink);
+            const RecordingSink::Job& recibos = sink.jobs().at(0);
+            QCOMPARE(
+                textos(recibos, QStringLiteral("FormaPago")),
+                (QStringList{QStringLiteral("EFECTIVO"), QStringLiteral("CANCELADA"), QStringLiteral("EFECTIVO")}));
+            QCOMPARE(texto(recibos, QStringLiteral("SaldoFinal")), QStringLiteral("$400.00"));
+            QVERIFY(textos(recibos, QStringLiteral("CanceladasDespues")).isEmpty());
+        }
+
+        // The next morning the cashier cancels 401 and hands its 100 pesos back.
+        clinica(QStringLiteral("execute procedure kdcancelarecibo(1, 401, 'PAGO DUPLICADO')"));
+        clinica(QStringLiteral("update registrovtas set fecha_cancel = ? where num_caja = 1 and nota_vta = 401"),
+                {QDateTime(dia.addDays(1), QTime(9, 30))});
+        {
+            RecordingSink sink(RecordingSink::CaptureOutputs);
+            cortar(sink);
+            const RecordingSink::Job& recibos = sink.jobs().at(0);
+            QCOMPARE(textos(recibos, QStringLiteral("FormaPago")),
+                     (QStringList{QStringLiteral("CANCELADA EL 06/03/2026"), QStringLiteral("CANCELADA"),
+                                  QStringLiteral("EFECTIVO")}));
+            QCOMPARE(textos(recibos, QStringLiteral("Importe")).first(), QStringLiteral("($100.00)"));
+            QCOMPARE(texto(recibos, QStringLiteral("SaldoFinal")), QStringLiteral("$300.00"));
+            QCOMPARE(texto(recibos, QStringLiteral("CanceladasDespues")),
+                     QStringLiteral("Cancelados después del día del corte: 1-401 el 06/03/2026. El corte firmado ese "
+                                    "día los sumaba: $100.00."));
+            QVERIFY(kadmo::prueba::defectosDeImpresion(recibos.document).isEmpty());
+            QCOMPARE(cuadraResumen(sink.jobs().at(1)), QString());
+        }
+        QCOMPARE(s.count(), 0);
+    }
+
     // Days registered through the registration, with change on pesos, on dollars and on a
     // mixed tender with card: the change is given in pesos, so "MONEDA NACIONAL" is what the
     // drawer keeps, the summary adds up to the receipts' total, and the three reports agree.
