@@ -1,5 +1,6 @@
 #include "client/caja/corte.h"
 
+#include "client/caja/registropago.h"
 #include "client/data/tdmingresoscaja.h"
 #include "platform/data/connection.h"
 #include "platform/data/dataset.h"
@@ -178,6 +179,11 @@ QString etiquetaPago(const PagoDeNota& p, int tipoCaja, int ancho)
     return e.size() <= ancho ? e : QString();
 }
 
+QString etiquetaCanceladaDespues(const QDate& fecha)
+{
+    return QStringLiteral("CANCELADA EL ") + fecha.toString(QStringLiteral("dd/MM/yyyy"));
+}
+
 QString RangoNotas::texto(const QString& separador) const
 {
     return QStringLiteral("RECIBOS DEL") + separador + QString::number(menor) + QStringLiteral(" AL ")
@@ -205,29 +211,34 @@ QList<QVariantMap> recibosConLineas(int caja, const QString& usuario)
 {
     auto q = consulta(
         QStringLiteral("RecibosCorte"),
-        QStringLiteral("select c.num_caja, c.nota_vta, c.nombre, c.tipo_pago, c.importe, r.matricula, d.codigo,"
-                       " d.prog, sum(d.cant) as cant, d.precio, l.descr, l.nomenclatura"
-                       " from cortedetallado c"
-                       " left join registrovtas r on r.num_caja=c.num_caja and r.nota_vta=c.nota_vta"
-                       " left join detallevtas d on d.num_caja=c.num_caja and d.nota_vta=c.nota_vta"
-                       " left join listaprecios l on l.codigo=d.codigo"
-                       " where c.usuario=:usuario and c.num_caja=:caja"
-                       " group by c.num_caja, c.nota_vta, c.nombre, c.tipo_pago, c.importe, r.matricula, d.codigo,"
-                       " d.prog, d.precio, l.descr, l.nomenclatura"
-                       " order by c.nota_vta, d.codigo"));
+        QStringLiteral(
+            "select c.num_caja, c.nota_vta, c.nombre, c.tipo_pago, c.importe, r.matricula, r.status, r.fecha,"
+            " r.fecha_cancel, d.codigo,"
+            " d.prog, sum(d.cant) as cant, d.precio, l.descr, l.nomenclatura"
+            " from cortedetallado c"
+            " left join registrovtas r on r.num_caja=c.num_caja and r.nota_vta=c.nota_vta"
+            " left join detallevtas d on d.num_caja=c.num_caja and d.nota_vta=c.nota_vta"
+            " left join listaprecios l on l.codigo=d.codigo"
+            " where c.usuario=:usuario and c.num_caja=:caja"
+            " group by c.num_caja, c.nota_vta, c.nombre, c.tipo_pago, c.importe, r.matricula, r.status, r.fecha,"
+            " r.fecha_cancel, d.codigo,"
+            " d.prog, d.precio, l.descr, l.nomenclatura"
+            " order by c.nota_vta, d.codigo"));
     q->reopen({{QStringLiteral("USUARIO"), usuario}, {QStringLiteral("CAJA"), caja}});
     QList<QVariantMap> filas;
     filas.reserve(q->recordCount());
     for (q->first(); !q->eof(); q->next()) {
         QVariantMap f;
         for (const char* c : {"NUM_CAJA", "NOTA_VTA", "TIPO_PAGO", "IMPORTE", "CODIGO", "PROG", "CANT", "PRECIO",
-                              "DESCR", "NOMENCLATURA"})
+                              "DESCR", "NOMENCLATURA", "FECHA", "FECHA_CANCEL"})
             f.insert(QLatin1String(c), q->fieldByName(QLatin1String(c)).value());
         QString nombre = q->fieldByName(QStringLiteral("NOMBRE")).asString();
         const kadmo::Field& matricula = q->fieldByName(QStringLiteral("MATRICULA"));
         if (!matricula.isNull() && matricula.asLargeInt() >= 1)
             nombre = QString::number(matricula.asLargeInt()) + QLatin1Char(' ') + nombre;
         f.insert(QStringLiteral("CLNombre"), nombre.left(60));
+        f.insert(QStringLiteral("CANCELADA"),
+                 q->fieldByName(QStringLiteral("STATUS")).asString().trimmed() == QLatin1String("CA"));
         filas << f;
     }
     return filas;
@@ -259,12 +270,14 @@ ResultadoCorte generarCorte(const ParametrosCorte& p, const Avance& avance)
     // Every note of the day with its payer, payment row and employee, in one reading.
     auto notas
         = consulta(QStringLiteral("NotasCorte"),
-                   QStringLiteral("select r.num_caja, r.nota_vta, r.tipo_vta, r.status, r.importe_tot, r.tipocambio,"
+                   QStringLiteral("select r.num_caja, r.nota_vta, r.tipo_vta, r.status, r.fecha_cancel, r.importe_tot,"
+                                  " r.tipocambio,"
                                   // The payer's name as the view vtascontado gives it, taken from the
                                   // payer row already joined: through the view the engine would read the
                                   // note and its payer a second time.
                                   " cast(substring(p.paciente from 1 for 50) as char(50)) as nombre,"
-                                  " f.pesos, f.dolares, f.credito, f.cheque, f.chequedll, f.beca, f.prestacion,"
+                                  " f.pesos, f.cambio, f.dolares, f.credito, f.cheque, f.chequedll, f.beca,"
+                                  " f.prestacion,"
                                   " f.complementaria, p.num_empl"
                                   " from registrovtas r"
                                   " left join formapago f on f.num_caja=r.num_caja and f.nota_vta=r.nota_vta"
@@ -307,7 +320,8 @@ ResultadoCorte generarCorte(const ParametrosCorte& p, const Avance& avance)
                            &tipoCambio = campo("TIPOCAMBIO"), &beca = campo("BECA"), &status = campo("STATUS"),
                            &numCaja = campo("NUM_CAJA"), &nota = campo("NOTA_VTA"), &nombre = campo("NOMBRE"),
                            &importe = campo("IMPORTE_TOT"), &empleado = campo("NUM_EMPL"),
-                           &prestacion = campo("PRESTACION"), &complementaria = campo("COMPLEMENTARIA");
+                           &prestacion = campo("PRESTACION"), &complementaria = campo("COMPLEMENTARIA"),
+                           &cambio = campo("CAMBIO"), &fechaCancel = campo("FECHA_CANCEL");
         for (notas->first(); !notas->eof(); notas->next()) {
             if (tipoVta.asString().trimmed() == QLatin1String("CONTADO")) {
                 PagoDeNota pago;
@@ -336,16 +350,31 @@ ResultadoCorte generarCorte(const ParametrosCorte& p, const Avance& avance)
                 rec.importe = importe.asCurrency();
                 rec.empleado = empleado.asInteger();
                 rec.cancelada = pago.status.trimmed() == QLatin1String("CA");
+                // Cancelled on a later day, after the day's cut was signed: the label says
+                // when, so a cut printed again tells why it differs from the signed one.
+                if (rec.cancelada && !fechaCancel.isNull()) {
+                    rec.canceladaEl = fechaCancel.value().toDateTime().date();
+                    if (rec.canceladaEl > p.fecha)
+                        rec.etiqueta = etiquetaCanceladaDespues(rec.canceladaEl);
+                }
                 filas.agregar(rec);
 
                 // A cancelled receipt is listed, and counts in no total: the cut adds up.
                 if (!rec.cancelada) {
+                    // The change is given in pesos, whatever the note was paid with: the
+                    // pesos of the cut are those the drawer keeps, so the forms add up to
+                    // what the receipts took.
+                    const Currency tipo = Currency::fromDouble(pago.tipoCambio);
+                    const Currency otras = caja::dolaresEnPesos(pago.dolares, tipo) + pago.credito + pago.cheque
+                                           + caja::dolaresEnPesos(pago.chequeDll, tipo);
+                    const Currency enCaja = caja::pesosEnCaja(pago.pesos, cambio.asCurrency(),
+                                                              rec.importe - prestacion.asCurrency(), otras);
                     t.todo += rec.importe;
-                    t.pesos += pago.pesos;
+                    t.pesos += enCaja;
                     t.dolares += pago.dolares;
                     t.cheque += pago.cheque;
                     t.credito += pago.credito;
-                    t.pesosCheque += pago.pesos + pago.cheque;
+                    t.pesosCheque += enCaja + pago.cheque;
                     t.prestacion += prestacion.asCurrency();
                     t.chequeDll += pago.chequeDll;
                     t.complemento += complementaria.asCurrency();

@@ -56,12 +56,19 @@ struct ReciboDelCorte {
     kadmo::Currency importe;
     int empleado = 0; // pagos_odontologia.NUM_EMPL, 0 without one
     bool cancelada = false;
+    QDate canceladaEl; // the day it was cancelled (registrovtas.FECHA_CANCEL), when it was
 };
+
+// The label of a receipt cancelled after the day of its cut: "CANCELADA EL 03/03/2026".
+QString etiquetaCanceladaDespues(const QDate& fecha);
 
 // The sums of the cut, over the cash receipts that are not cancelled. A cancelled receipt
 // is listed with its label "CANCELADA" and counts in none of them.
 struct TotalesCorte {
-    kadmo::Currency pesos, dolares, cheque, credito, pesosCheque, prestacion, chequeDll, complemento;
+    // The pesos the drawer keeps: those received less every change given, which is given in
+    // pesos whatever a note was paid with. `pesosCheque` is those and the cheques.
+    kadmo::Currency pesos;
+    kadmo::Currency dolares, cheque, credito, pesosCheque, prestacion, chequeDll, complemento;
     kadmo::Currency todo; // every receipt's total (SUMATODO, "SALDO FINAL DEL CORTE")
 };
 
@@ -90,7 +97,8 @@ ResultadoCorte generarCorte(const ParametrosCorte& p, const Avance& avance = {})
 // The cut's receipts as its receipt report lists them: each work row of the user and box with
 // every sale line of its note (NUM_CAJA, NOTA_VTA, CLNombre: the student's matrícula and a
 // blank before the payer's name when the note has one, TIPO_PAGO, IMPORTE; CODIGO, PROG, CANT
-// summed, PRECIO and the price-list item's DESCR and NOMENCLATURA), by note; a receipt whose
+// summed, PRECIO and the price-list item's DESCR and NOMENCLATURA; CANCELADA true for a
+// cancelled note, FECHA the note's day and FECHA_CANCEL when it was cancelled), by note; a receipt whose
 // lines are missing comes once, without them. One reading. Throws kadmo::DbError.
 QList<QVariantMap> recibosConLineas(int caja, const QString& usuario);
 

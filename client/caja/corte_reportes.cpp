@@ -64,6 +64,19 @@ void firma(ReportBand* b, const QString& nombre, const QString& titulo, double x
 
 QString fechaTexto(const QDate& f) { return f.toString(QStringLiteral("dd/MM/yyyy")); }
 
+// The account a group of the bank cut deposits to. The group is the lines' sub-sub-account;
+// the row's account text is that of the price-list item, whose last part is the item's own
+// sub-sub-account and may be another one (two groups of one item would print the same
+// account). The sub-account's path is the item's, the last part the group's.
+QString cuentaDelGrupo(const QString& nomenclatura, const QVariant& subsubcta)
+{
+    const QString n = nomenclatura.trimmed();
+    const int corte = n.lastIndexOf(QLatin1Char('-'));
+    if (subsubcta.isNull() || corte < 0)
+        return n;
+    return n.left(corte + 1) + QString::number(subsubcta.toInt());
+}
+
 } // namespace
 
 // A report of the cut: Letter, portrait, and the page header every one of them carries: the
@@ -114,7 +127,34 @@ void ReportesCorte::setImpresora(const QString& nombre)
 void ReportesCorte::preparar(const DatosReportes& datos)
 {
     m_datos = datos;
-    m_recibos->setRows(recibosConLineas(datos.caja, datos.usuario));
+    const QList<QVariantMap> filas = recibosConLineas(datos.caja, datos.usuario);
+    m_canceladas = {};
+    QStringList despues;
+    Currency importeDespues;
+    QVariant notaAnterior;
+    for (const QVariantMap& f : filas) {
+        const QVariant nota = f.value(QStringLiteral("NOTA_VTA"));
+        if (f.value(QStringLiteral("CANCELADA")).toBool() && nota != notaAnterior) {
+            const Currency importe = Currency::fromDouble(f.value(QStringLiteral("IMPORTE")).toDouble());
+            m_canceladas += importe;
+            const QDate el = f.value(QStringLiteral("FECHA_CANCEL")).toDateTime().date();
+            if (el.isValid() && el > datos.fecha) {
+                despues << QStringLiteral("%1-%2 el %3")
+                               .arg(f.value(QStringLiteral("NUM_CAJA")).toString(), nota.toString(), fechaTexto(el));
+                importeDespues += importe;
+            }
+        }
+        notaAnterior = nota;
+    }
+    // The cut of a day printed again after one of its receipts was cancelled on a later day
+    // leaves that receipt out of its totals, as every cut does; it says so, and by how much it
+    // differs from the cut signed that day.
+    m_canceladasDespues
+        = despues.isEmpty()
+              ? QString()
+              : QStringLiteral("Cancelados después del día del corte: %1. El corte firmado ese día los sumaba: %2.")
+                    .arg(despues.join(QStringLiteral(", ")), importeDespues.format());
+    m_recibos->setRows(filas);
     m_anticipo = pagoConAnticipo(datos.fecha, datos.caja, datos.usuario);
     DMIngresosCaja->ConsultaDolares->reopen({{QStringLiteral("CAJA"), datos.caja},
                                              {QStringLiteral("FCHA"), datos.fecha},
@@ -159,7 +199,15 @@ void ReportesCorte::construirRecibos()
     ReportLabel* forma = campo(gh, QStringLiteral("FormaPago"), QStringLiteral("TIPO_PAGO"), 400, 2, 220);
     forma->setBold(true);
     forma->setWrapAndGrow();
-    campo(gh, QStringLiteral("Importe"), QStringLiteral("IMPORTE"), 630, 2, 110, true)->setBold(true);
+    // A cancelled receipt's amount in parentheses, as an accountant writes what does not add
+    // up: the column read that way sums to the final balance.
+    ReportLabel* importeNota = etiqueta(gh, QStringLiteral("Importe"), QString(), 630, 2, 110, true, Qt::AlignRight);
+    importeNota->setValue([rp] {
+        const QString t = kadmo::formatReportMoney(rp->fieldValue(QStringLiteral("IMPORTE")));
+        return QVariant(rp->fieldValue(QStringLiteral("CANCELADA")).toBool() ? QLatin1Char('(') + t + QLatin1Char(')')
+                                                                             : t);
+    });
+    importeNota->setFormatter([](const QVariant& v) { return v.toString(); });
 
     // One line per sale line, with the price-list item of its code.
     ReportBand* det = r.addBand(ReportBandType::Detail, kFila);
@@ -183,7 +231,7 @@ void ReportesCorte::construirRecibos()
         return true;
     });
 
-    ReportBand* s = r.addBand(ReportBandType::Summary, 110);
+    ReportBand* s = r.addBand(ReportBandType::Summary, 122);
     s->addShape(QStringLiteral("LineaSaldo"), kadmo::ReportShape::Shape::HorizontalLine, QRectF(400, 2, 340, 2));
     etiqueta(s, QStringLiteral("TSaldoFinal"), QStringLiteral("SALDO FINAL DEL CORTE"), 400, 8, 220, true);
     importe(
@@ -195,12 +243,23 @@ void ReportesCorte::construirRecibos()
         s, QStringLiteral("SaldoFinal2"), [d] { return d->importeTotal; }, 0, 8, 110, true);
     saldo2->setAlignment(Qt::AlignLeft);
     ReportLabel* rango = etiqueta(s, QStringLiteral("Rango"), QString(), 0, 44, 300);
+    ReportLabel* tCanceladas
+        = etiqueta(s, QStringLiteral("TCanceladas"), QStringLiteral("Recibos cancelados (no suman)"), 400, 44, 220);
+    ReportLabel* canceladas = importe(
+        s, QStringLiteral("Canceladas"), [this] { return m_canceladas; }, 630, 44);
+    canceladas->setValue([this] { return QVariant(QLatin1Char('(') + m_canceladas.format() + QLatin1Char(')')); });
     etiqueta(s, QStringLiteral("TEncargado"), QStringLiteral("ENCARGADO DE CAJA"), 0, 64, 150, true);
     ReportLabel* cajero = etiqueta(s, QStringLiteral("Encargado"), QString(), 155, 64, 300);
     ReportLabel* nota2 = etiqueta(s, QStringLiteral("NotaFondo"),
                                   QStringLiteral("Nota: Importe tomado del fondo revolvente"), 0, 84, 400);
-    s->setBeforePrint([d, rango, cajero, nota2](ReportBand&) {
+    ReportLabel* despues = etiqueta(s, QStringLiteral("CanceladasDespues"), QString(), 0, 102, 740, true);
+    despues->setWrapAndGrow();
+    s->setBeforePrint([this, d, rango, cajero, nota2, tCanceladas, canceladas, despues](ReportBand&) {
+        despues->setText(m_canceladasDespues);
+        despues->setEnabled(!m_canceladasDespues.isEmpty());
         rango->setText(d->rango.texto());
+        tCanceladas->setEnabled(m_canceladas != Currency());
+        canceladas->setEnabled(m_canceladas != Currency());
         cajero->setText(d->cajero);
         nota2->setEnabled(d->gubernamental);
         return true;
@@ -240,7 +299,7 @@ void ReportesCorte::construirResumen()
     ReportBand* det = r.addBand(ReportBandType::Detail, 66);
     etiqueta(det, QStringLiteral("TDolares"), QStringLiteral("DOLARES "), 130, 0, 240);
     campo(det, QStringLiteral("Dolares"), QStringLiteral("DOLARES"), 400, 0, 110, true);
-    etiqueta(det, QStringLiteral("TChequeDlls"), QStringLiteral("CHEQUEDLLS PARA DEPOSITO"), 130, 16, 240);
+    etiqueta(det, QStringLiteral("TChequeDlls"), QStringLiteral("CHEQUES DLLS PARA DEPOSITO"), 130, 16, 240);
     campo(det, QStringLiteral("ChequeDlls"), QStringLiteral("CHEQUEDLL"), 400, 16, 110, true);
     etiqueta(det, QStringLiteral("TComplementaria"), QStringLiteral("COMPLEMENTARIA"), 130, 32, 240);
     campo(det, QStringLiteral("Complementaria"), QStringLiteral("COMPLEMENTARIA"), 400, 32, 110, true);
@@ -302,8 +361,9 @@ void ReportesCorte::construirResumen()
 
     ReportBand* pie = r.band(ReportBandType::PageFooter);
     ReportLabel* rango = etiqueta(pie, QStringLiteral("Rango"), QString(), 0, 2, 300);
-    etiqueta(pie, QStringLiteral("Devolucion1"), QStringLiteral("- DEVOLUCION ANTICIPO"), 400, 2, 160);
-    etiqueta(pie, QStringLiteral("Devolucion2"), QStringLiteral("- DEVOLUCION ANTICIPO"), 570, 2, 160);
+    // Once, with its figure: a caption without one, or twice, reads as a line missing.
+    etiqueta(pie, QStringLiteral("TDevolucionPie"), QStringLiteral("- DEVOLUCION ANTICIPO"), 400, 2, 160);
+    importe(pie, QStringLiteral("DevolucionPie"), devolucion, 570, 2);
     firma(pie, QStringLiteral("FEncargado"), QStringLiteral("ENCARGADO DE CAJA"), 0, 50);
     firma(pie, QStringLiteral("FVoBo"), QStringLiteral("Vo Bo"), 280, 50);
     firma(pie, QStringLiteral("FReviso"), QStringLiteral("REVISÓ"), 560, 50);
@@ -340,12 +400,14 @@ void ReportesCorte::construirBancario()
     // The bank's name and the concepts whole, in as many lines as they take.
     ReportLabel* banco = etiqueta(gh, QStringLiteral("Banco"), QString(), 0, 2, 200, true);
     banco->setWrapAndGrow();
-    campo(gh, QStringLiteral("Cuenta"), QStringLiteral("NOMENCLATURA"), 210, 2, 150)->setBold(true);
+    ReportLabel* cuenta = etiqueta(gh, QStringLiteral("Cuenta"), QString(), 210, 2, 150, true);
     campo(gh, QStringLiteral("Fuente"), QStringLiteral("FTEFTO"), 500, 2, 80);
     campo(gh, QStringLiteral("Fondo"), QStringLiteral("FONDO"), 590, 2, 60);
     campo(gh, QStringLiteral("Programa"), QStringLiteral("PROG"), 660, 2, 80);
     // The clinic database keeps the bank's number; its name lives in the finance catalog.
-    gh->setBeforePrint([rp, banco](ReportBand&) {
+    gh->setBeforePrint([rp, banco, cuenta](ReportBand&) {
+        cuenta->setText(cuentaDelGrupo(rp->fieldValue(QStringLiteral("NOMENCLATURA")).toString(),
+                                       rp->fieldValue(QStringLiteral("SUBSUBCTAID"))));
         QString nombre = rp->fieldValue(QStringLiteral("NOM_BANCO")).toString().trimmed();
         const QVariant id = rp->fieldValue(QStringLiteral("BANCOID"));
         if (nombre.isEmpty() && !id.isNull() && DMFinanzas && DMFinanzas->Bancos) {

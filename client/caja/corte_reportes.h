@@ -49,7 +49,9 @@ private:
     void construirBancario();
 
     DatosReportes m_datos;
-    kadmo::Currency m_anticipo; // "- Pago con anticipo"
+    kadmo::Currency m_anticipo;   // "- Pago con anticipo"
+    kadmo::Currency m_canceladas; // the cancelled receipts' amounts, which no total counts
+    QString m_canceladasDespues;  // the receipts cancelled after the day of the cut, and when
     std::unique_ptr<kadmo::Report> m_recibos;
     std::unique_ptr<kadmo::Report> m_resumen;
     std::unique_ptr<kadmo::Report> m_bancario;

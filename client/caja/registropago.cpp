@@ -307,6 +307,23 @@ Currency pesosRecibidos(Currency pesosGuardados, Currency cambio)
     return pesosGuardados > Currency() ? pesosGuardados + cambio : Currency();
 }
 
+Currency pesosEnCaja(Currency pesosGuardados, Currency cambio, Currency cobrado, Currency otrasFormas)
+{
+    const Currency cero;
+    if (cambio <= cero)
+        return pesosGuardados > cero ? pesosGuardados : cero;
+    if (pesosGuardados <= cero)
+        return -cambio; // no pesos came in: all the change went out of the drawer
+    if (pesosGuardados > cambio)
+        return pesosGuardados; // kept net of the change
+    // Either the pesos were kept net (those received were up to twice the change) or whole
+    // (they did not cover the change). Whichever agrees with what the note charged.
+    const Currency segunCobro = cobrado - otrasFormas;
+    auto distancia = [](Currency a, Currency b) { return a > b ? a - b : b - a; };
+    const Currency neto = pesosGuardados, entero = pesosGuardados - cambio;
+    return distancia(segunCobro, neto) <= distancia(segunCobro, entero) ? neto : entero;
+}
+
 Currency pesosDeLaNota(const ValoresFormaPago& pago)
 {
     if (pago.pesos <= Currency())

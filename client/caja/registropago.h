@@ -194,6 +194,14 @@ kadmo::Currency pesosDeLaNota(const ValoresFormaPago& pago);
 // goes back in; a note without pesos received none. (Where the pesos did not exceed the
 // change nothing was taken out, and the stored row cannot tell: the change is added too.)
 kadmo::Currency pesosRecibidos(kadmo::Currency pesosGuardados, kadmo::Currency cambio);
+// The pesos a stored note left in the drawer: those received less the change, which is given
+// in pesos whatever the note was paid with (below 0 when the change was more than the pesos
+// received). The row keeps its pesos net of the change only when they exceeded it, so where
+// they are above 0 and not above the change the row alone cannot tell; then what the note
+// charged (`cobrado`: its total less its benefit) less what its other forms paid, in pesos
+// (`otrasFormas`: dollars at the note's rate, card, cheques), decides between the two.
+kadmo::Currency pesosEnCaja(kadmo::Currency pesosGuardados, kadmo::Currency cambio, kadmo::Currency cobrado,
+                            kadmo::Currency otrasFormas);
 
 // What the registration calls out to.
 struct AccionesRegistro {

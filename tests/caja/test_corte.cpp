@@ -40,6 +40,15 @@ using kadmo::test::TestInstallation;
 Q_DECLARE_METATYPE(caja::corte::PagoDeNota)
 
 namespace {
+// One note as the cashier takes it: its amount and what was handed over for it.
+struct Cobro {
+    double importe = 0;
+    double pesos = 0, dolares = 0, tarjeta = 0;
+};
+} // namespace
+Q_DECLARE_METATYPE(QList<Cobro>)
+
+namespace {
 
 const QDate kDia(2026, 3, 2);
 constexpr double kTipo = 17.5432;
@@ -238,6 +247,56 @@ QString cuadraResumen(const RecordingSink::Job& resumen)
     igual("Factura Global", v("FacturaGlobal"), v("Facturas") - v("Deducibles"));
     igual("TOTAL DE CORTE", v("TotalCorte"), v("FacturaGlobal") + v("Deducibles") + v("NoFacturado"));
     return fallas.join(QLatin1Char('\n'));
+}
+
+// The three reports of one cut tell the same day: the receipts' final balance, the summary's
+// income and the deposits of the bank cut, as printed.
+QString cuadranLosTres(const RecordingSink::Job& recibos, const RecordingSink::Job& resumen,
+                       const RecordingSink::Job& banco)
+{
+    const Currency saldo = cifra(texto(recibos, QStringLiteral("SaldoFinal")));
+    const Currency ingresos = cifra(texto(resumen, QStringLiteral("TotalIngresos")));
+    Currency depositos;
+    for (const QString& t : textos(banco, QStringLiteral("ImporteTotal")))
+        depositos += cifra(t);
+    if (saldo == ingresos && ingresos == depositos)
+        return {};
+    return QStringLiteral("SALDO FINAL DEL CORTE %1, TOTAL INGRESOS %2, Corte Bancario %3")
+        .arg(saldo.format(), ingresos.format(), depositos.format());
+}
+
+constexpr double kTipoDelDia = 17.5;
+
+// Registers the note through the registration the payment window runs: one line of the
+// note's amount, paid as the cashier was paid, the change the payment-form dialog works out.
+// Gives its number.
+int registrarCobro(const Cobro& c)
+{
+    caja::NotaPago n = kadmo::test::notaDeServicio(kadmo::test::siguienteNota());
+    n.lineas = {kadmo::test::lineaDeServicio(4001, QStringLiteral("CONSULTA DE VALORACIÓN"), c.importe)};
+    n.importeTotalVentana = n.subtotal();
+    const Currency tipo = Currency::fromDouble(kTipoDelDia);
+    n.tipoCambio = tipo;
+    ValoresFormaPago& v = n.formaPago;
+    v = {};
+    v.aceptado = true;
+    v.importeTotal = n.subtotal();
+    v.importePagar = n.subtotal();
+    v.pesos = Currency::fromDouble(c.pesos);
+    v.dolares = Currency::fromDouble(c.dolares);
+    v.tarjeta = Currency::fromDouble(c.tarjeta);
+    v.tipoTarjeta = c.tarjeta > 0 ? 1 : -1;
+    v.tipoCambio = tipo;
+    v.dolaresEnPesos = caja::dolaresEnPesos(v.dolares, tipo);
+    v.subtotal = v.pesos + v.dolaresEnPesos + v.tarjeta;
+    if (v.subtotal < v.importePagar)
+        qFatal("el cobro no cubre la nota de %f", c.importe);
+    v.cambio = v.subtotal - v.importePagar;
+    Messages::Script s;
+    const caja::ResultadoRegistro r = caja::registrarNota(n);
+    if (!r.registrado)
+        qFatal("no se registró la nota: %s %s", qPrintable(r.mensaje), qPrintable(r.detalle));
+    return r.nota;
 }
 
 } // namespace
@@ -490,6 +549,52 @@ private slots:
         QCOMPARE(texto(banco, QStringLiteral("Rango")), QStringLiteral("RECIBOS DEL   101 AL 111"));
         QCOMPARE(texto(banco, QStringLiteral("Encargado")), QStringLiteral("CAJERO UNO"));
         QCOMPARE(texto(banco, QStringLiteral("FMensajero")), QStringLiteral("MENSAJERO"));
+    }
+
+    // The cut's lists as a reader adds them: the receipts' amounts add up to the final
+    // balance, the cancelled one in parentheses and apart; each deposit of the bank cut
+    // names its own account; every line of the summary is there once, its words apart.
+    void listasDelCorte()
+    {
+        inst->setSetting(QStringLiteral("Contabilidad"), QStringLiteral("cortebanca"), QStringLiteral("S"));
+        Messages::Script s;
+        RecordingSink sink(RecordingSink::CaptureOutputs);
+        TFRM405 w;
+        w.DateTimePicker1->setFecha(kDia);
+        w.DateTimePicker1CloseUp();
+        w.BitBtn1->click();
+        QCOMPARE(sink.count(), 3);
+
+        const RecordingSink::Job& recibos = sink.jobs().at(0);
+        const QStringList importes = textos(recibos, QStringLiteral("Importe"));
+        QCOMPARE(importes.size(), kEtiquetas.size());
+        QCOMPARE(importes.last(), QStringLiteral("($999.00)"));
+        Currency suma;
+        int sumados = 0;
+        for (const QString& t : importes)
+            if (!t.startsWith(QLatin1Char('('))) {
+                suma += cifra(t);
+                ++sumados;
+            }
+        // Each printed amount is its note's rounded to the cent.
+        const Currency diferencia = suma - cifra(texto(recibos, QStringLiteral("SaldoFinal")));
+        QVERIFY2(std::max(diferencia, -diferencia) <= Currency::fromDouble(0.005 * sumados),
+                 qPrintable(diferencia.format()));
+        QCOMPARE(texto(recibos, QStringLiteral("Canceladas")), QStringLiteral("($999.00)"));
+
+        const RecordingSink::Job& banco = sink.jobs().at(2);
+        QCOMPARE(textos(banco, QStringLiteral("Cuenta")),
+                 (QStringList{QStringLiteral("4-1-1-1-1-1"), QStringLiteral("4-1-1-1-1-2")}));
+
+        const RecordingSink::Job& resumen = sink.jobs().at(1);
+        QStringList pagina;
+        for (const kadmo::ReportPage& p : resumen.document.pages)
+            pagina << p.texts();
+        QCOMPARE(pagina.count(QStringLiteral("- DEVOLUCION ANTICIPO")), 1);
+        QCOMPARE(texto(resumen, QStringLiteral("DevolucionPie")), QStringLiteral("$0.00"));
+        QCOMPARE(texto(resumen, QStringLiteral("TChequeDlls")), QStringLiteral("CHEQUES DLLS PARA DEPOSITO"));
+        QVERIFY(!pagina.contains(QStringLiteral("CHEQUEDLLS PARA DEPOSITO")));
+        QCOMPARE(s.count(), 0);
     }
 
     // The administrator cuts the same box and shift: the same labels; the bank cut off.
@@ -836,6 +941,140 @@ private slots:
         QVERIFY(recibos.document.pages.size() > 2);
         QCOMPARE(textos(recibos, QStringLiteral("Recibo")).size(), 48);
         QVERIFY(texto(sink.jobs().at(2), QStringLiteral("Banco")).startsWith(QStringLiteral("BANCO INTERNACIONAL")));
+    }
+
+    // A receipt of the day cancelled on the next one: the cut printed again leaves it out of
+    // its totals, as any cut does, and says it was cancelled after the day and when, with what
+    // the cut signed that day counted of it. One cancelled on its own day reads as before.
+    void corteReimpresoTrasCancelar()
+    {
+        const QDate dia(2026, 3, 5);
+        QList<Nota> notas;
+        for (int i = 0; i < 3; ++i) {
+            Nota n;
+            n.nota = 401 + i;
+            n.importe = 100 * (i + 1);
+            n.pesos = n.importe;
+            notas << n;
+        }
+        notas[1].status = QStringLiteral("CA");
+        for (const Nota& n : notas)
+            sembrar(n, dia);
+        clinica(QStringLiteral("update registrovtas set fecha_cancel = ? where num_caja = 1 and nota_vta = 402"),
+                {QDateTime(dia, QTime(13, 0))});
+
+        auto cortar = [&dia](RecordingSink& sink) {
+            TFRM405 w;
+            w.DateTimePicker1->setFecha(dia);
+            w.DateTimePicker1CloseUp();
+            w.BitBtn1->click();
+            QCOMPARE(sink.count(), 2);
+        };
+        Messages::Script s;
+        {
+            RecordingSink sink(RecordingSink::CaptureOutputs);
+            cortar(sink);
+            const RecordingSink::Job& recibos = sink.jobs().at(0);
+            QCOMPARE(
+                textos(recibos, QStringLiteral("FormaPago")),
+                (QStringList{QStringLiteral("EFECTIVO"), QStringLiteral("CANCELADA"), QStringLiteral("EFECTIVO")}));
+            QCOMPARE(texto(recibos, QStringLiteral("SaldoFinal")), QStringLiteral("$400.00"));
+            QVERIFY(textos(recibos, QStringLiteral("CanceladasDespues")).isEmpty());
+        }
+
+        // The next morning the cashier cancels 401 and hands its 100 pesos back.
+        clinica(QStringLiteral("execute procedure kdcancelarecibo(1, 401, 'PAGO DUPLICADO')"));
+        clinica(QStringLiteral("update registrovtas set fecha_cancel = ? where num_caja = 1 and nota_vta = 401"),
+                {QDateTime(dia.addDays(1), QTime(9, 30))});
+        {
+            RecordingSink sink(RecordingSink::CaptureOutputs);
+            cortar(sink);
+            const RecordingSink::Job& recibos = sink.jobs().at(0);
+            QCOMPARE(textos(recibos, QStringLiteral("FormaPago")),
+                     (QStringList{QStringLiteral("CANCELADA EL 06/03/2026"), QStringLiteral("CANCELADA"),
+                                  QStringLiteral("EFECTIVO")}));
+            QCOMPARE(textos(recibos, QStringLiteral("Importe")).first(), QStringLiteral("($100.00)"));
+            QCOMPARE(texto(recibos, QStringLiteral("SaldoFinal")), QStringLiteral("$300.00"));
+            QCOMPARE(texto(recibos, QStringLiteral("CanceladasDespues")),
+                     QStringLiteral("Cancelados después del día del corte: 1-401 el 06/03/2026. El corte firmado ese "
+                                    "día los sumaba: $100.00."));
+            QVERIFY(kadmo::prueba::defectosDeImpresion(recibos.document).isEmpty());
+            QCOMPARE(cuadraResumen(sink.jobs().at(1)), QString());
+        }
+        QCOMPARE(s.count(), 0);
+    }
+
+    // Days registered through the registration, with change on pesos, on dollars and on a
+    // mixed tender with card: the change is given in pesos, so "MONEDA NACIONAL" is what the
+    // drawer keeps, the summary adds up to the receipts' total, and the three reports agree.
+    void cambioEnElCorte_data()
+    {
+        QTest::addColumn<QDate>("dia");
+        QTest::addColumn<QList<Cobro>>("cobros");
+        QTest::addColumn<QString>("monedaNacional"); // the pesos left in the drawer
+        QTest::addColumn<QString>("totalIngresos");
+        // {amount, pesos, dollars, card}
+        QTest::newRow("sin cambio") << QDate(2026, 4, 6) << QList<Cobro>{{700, 700, 0, 0}, {350, 0, 20, 0}} << "$700.00"
+                                    << "$1,050.00";
+        // 200 pesos for 100: what the row keeps equals the change.
+        QTest::newRow("cambio en pesos") << QDate(2026, 4, 7) << QList<Cobro>{{480, 500, 0, 0}, {100, 200, 0, 0}}
+                                         << "$580.00"
+                                         << "$580.00";
+        // Dollars only, the change in pesos out of the drawer's fund.
+        QTest::newRow("cambio en dolares")
+            << QDate(2026, 4, 8) << QList<Cobro>{{1700, 0, 100, 0}, {300, 0, 20, 0}, {500, 500, 0, 0}} << "$400.00"
+            << "$2,500.00";
+        QTest::newRow("mixta con tarjeta")
+            << QDate(2026, 4, 9) << QList<Cobro>{{300, 20, 10, 200}, {250, 200, 0, 100}} << "$75.00"
+            << "$550.00";
+        // Change on dollars, on a mixed tender and on pesos, one day: 520 pesos in, 165 out.
+        QTest::newRow("dolares, mixta y pesos")
+            << QDate(2026, 4, 10) << QList<Cobro>{{1700, 0, 100, 0}, {300, 20, 10, 200}, {480, 500, 0, 0}} << "$355.00"
+            << "$2,480.00";
+    }
+    void cambioEnElCorte()
+    {
+        QFETCH(QDate, dia);
+        QFETCH(QList<Cobro>, cobros);
+        QFETCH(QString, monedaNacional);
+        QFETCH(QString, totalIngresos);
+        QStringList numeros;
+        for (const Cobro& c : cobros)
+            numeros << QString::number(registrarCobro(c));
+        // The registration dates its notes today; each day of the table is a day of its own.
+        clinica(QStringLiteral("update registrovtas set fecha = ? where num_caja = 1 and nota_vta in (%1)")
+                    .arg(numeros.join(QLatin1Char(','))),
+                {dia});
+
+        inst->setSetting(QStringLiteral("Contabilidad"), QStringLiteral("cortebanca"), QStringLiteral("S"));
+        Messages::Script s;
+        RecordingSink sink(RecordingSink::CaptureOutputs);
+        TFRM405 w;
+        w.DateTimePicker1->setFecha(dia);
+        w.DateTimePicker1CloseUp();
+        w.BitBtn1->click();
+        QCOMPARE(s.count(), 0);
+        QCOMPARE(sink.count(), 3);
+        const RecordingSink::Job &recibos = sink.jobs().at(0), &resumen = sink.jobs().at(1), &banco = sink.jobs().at(2);
+        for (const RecordingSink::Job* j : {&recibos, &resumen, &banco}) {
+            const QStringList defectos = kadmo::prueba::defectosDeImpresion(j->document);
+            QVERIFY2(defectos.isEmpty(), qPrintable(j->title + QLatin1Char('\n') + defectos.join(QLatin1Char('\n'))));
+        }
+        QCOMPARE(texto(resumen, QStringLiteral("SumaPesos")), monedaNacional);
+        QCOMPARE(texto(resumen, QStringLiteral("TotalIngresos")), totalIngresos);
+        QCOMPARE(cuadraResumen(resumen), QString());
+        QCOMPARE(cuadranLosTres(recibos, resumen, banco), QString());
+
+        const QString carpeta = qEnvironmentVariable("KADMO_PDF_CORTE");
+        if (!carpeta.isEmpty()) {
+            QDir().mkpath(carpeta);
+            const char* nombres[] = {"recibos", "resumen", "bancario"};
+            for (int i = 0; i < sink.count(); ++i)
+                kadmo::PdfSink(
+                    QDir(carpeta).filePath(
+                        QStringLiteral("corte_cambio_%1_%2.pdf").arg(dia.day()).arg(QLatin1String(nombres[i]))))
+                    .output(sink.jobs().at(i).document);
+        }
     }
 };
 
