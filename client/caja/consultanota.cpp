@@ -334,8 +334,9 @@ void leerFormaPago(NotaConsultada& n, double tipoCambio)
         v.importeTotal = dinero(fp, "IMPORTE_TOT");
         v.tarjeta = dinero(fp, "CREDITO");
         v.cambio = dinero(fp, "CAMBIO");
-        v.pesos = pesosRecibidos(dinero(fp, "PESOS"), v.cambio);
         v.cheque = dinero(fp, "CHEQUE");
+        v.pesos = pesosRecibidos(dinero(fp, "PESOS"), v.cambio, v.importeTotal,
+                                 dolaresEnPesos(v.dolares, Currency::fromDouble(tipoCambio)) + v.tarjeta + v.cheque);
         v.banco = texto(fp, "BANCO");
         v.cuenta = texto(fp, "NUM_CTA");
         v.numCheque = texto(fp, "NUMCHEQUE");

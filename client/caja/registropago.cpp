@@ -302,9 +302,11 @@ bool usaFormaPagoCienPorCiento(const NotaPago& nota)
                || nota.Dirigidoa == QLatin1String("LE"));
 }
 
-Currency pesosRecibidos(Currency pesosGuardados, Currency cambio)
+Currency pesosRecibidos(Currency pesosGuardados, Currency cambio, Currency cobrado, Currency otrasFormas)
 {
-    return pesosGuardados > Currency() ? pesosGuardados + cambio : Currency();
+    if (pesosGuardados <= Currency())
+        return Currency();
+    return pesosEnCaja(pesosGuardados, cambio, cobrado, otrasFormas) + (cambio > Currency() ? cambio : Currency());
 }
 
 Currency pesosEnCaja(Currency pesosGuardados, Currency cambio, Currency cobrado, Currency otrasFormas)

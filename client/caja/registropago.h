@@ -190,10 +190,11 @@ std::vector<MetodoPagoNota> metodosDePago(const ValoresFormaPago& pago, kadmo::C
 // P_PESOS of the note: 0 for no pesos, pesos - change when the pesos exceed the change,
 // otherwise the pesos.
 kadmo::Currency pesosDeLaNota(const ValoresFormaPago& pago);
-// The pesos received, read back from a stored note: the change was taken out of them, so it
-// goes back in; a note without pesos received none. (Where the pesos did not exceed the
-// change nothing was taken out, and the stored row cannot tell: the change is added too.)
-kadmo::Currency pesosRecibidos(kadmo::Currency pesosGuardados, kadmo::Currency cambio);
+// The pesos received, read back from a stored note: those the drawer kept (pesosEnCaja,
+// below, with the same arguments) and the change given back; a note without pesos received
+// none.
+kadmo::Currency pesosRecibidos(kadmo::Currency pesosGuardados, kadmo::Currency cambio, kadmo::Currency cobrado,
+                               kadmo::Currency otrasFormas);
 // The pesos a stored note left in the drawer: those received less the change, which is given
 // in pesos whatever the note was paid with (below 0 when the change was more than the pesos
 // received). The row keeps its pesos net of the change only when they exceeded it, so where

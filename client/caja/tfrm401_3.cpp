@@ -769,7 +769,6 @@ void TFRM401_3::leerPago()
         CEdit1->setValue(m_origen->importeTotal());
         CEdit2->setValue(importe(forma, "CREDITO"));
         CEdit3->setValue(importe(forma, "DOLARES"));
-        CEdit4->setValue(caja::pesosRecibidos(importe(forma, "PESOS"), importe(forma, "CAMBIO")));
         CEdit5->setValue(importe(forma, "CHEQUE") + importe(forma, "CHEQUEDLL"));
     }
 
@@ -778,6 +777,13 @@ void TFRM401_3::leerPago()
     if (enConsulta) {
         kadmo::Dataset* notas = abierto(ingresos()->CargaRegistrovtas, "CargaRegistrovtas");
         m_tipoCambio = notas->fieldByName(QStringLiteral("TIPOCAMBIO")).asFloat();
+        // The pesos as the cashier received them, read back as the cut reads them.
+        kadmo::Dataset* forma = abierto(ingresos()->FormaPago1, "FormaPago1");
+        const Currency otras = caja::dolaresEnPesos(importe(forma, "DOLARES"), Currency::fromDouble(m_tipoCambio))
+                               + importe(forma, "CREDITO") + importe(forma, "CHEQUE")
+                               + caja::dolaresEnPesos(importe(forma, "CHEQUEDLL"), Currency::fromDouble(m_tipoCambio));
+        CEdit4->setValue(
+            caja::pesosRecibidos(importe(forma, "PESOS"), importe(forma, "CAMBIO"), m_origen->importeTotal(), otras));
     } else {
         RadioGroup1Click();
         activar(CEdit4);

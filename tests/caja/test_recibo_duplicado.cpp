@@ -561,8 +561,10 @@ private slots:
         QCOMPARE(texto(*despues, QStringLiteral("QRL6")), QStringLiteral("RECIBO DE PAGO DUPLICADO"));
         QCOMPARE(texto(*despues, QStringLiteral("QRL12")), QStringLiteral("RECIBO NO. 1-%1").arg(nota));
         QCOMPARE(detalle(*despues), detalle(*antes));
-        // Rebuilt from the rows: the stored pesos (20) with the change (160) added back.
-        QCOMPARE(texto(*despues, QStringLiteral("QRL28a")), QStringLiteral("$180.00"));
+        // Rebuilt from the rows, the pesos are those the cashier took (20, which did not cover
+        // the change of 160: the row keeps them whole), as the receipt first printed them.
+        QCOMPARE(texto(*antes, QStringLiteral("QRL28a")), QStringLiteral("$20.00"));
+        QCOMPARE(texto(*despues, QStringLiteral("QRL28a")), QStringLiteral("$20.00"));
         QCOMPARE(mensajes.unanswered(), 0);
     }
 
