@@ -8,7 +8,8 @@ bash scripts/build.sh
 BIN="build/${KADMO_PRESET:-default}/bin"
 "${BIN}/kadmo-instalar"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
-  echo "No hay pantalla gráfica: el cliente se inicia en una pantalla virtual (Xvfb)."
+  echo "No hay pantalla gráfica: el cliente corre en una pantalla virtual (Xvfb) que nadie puede ver."
+  echo "Ctrl+C lo cierra. Para verlo, corra este comando en una sesión gráfica (o con DISPLAY)."
   exec xvfb-run -a -s "-screen 0 1366x768x24" "${BIN}/kadmo"
 fi
 exec "${BIN}/kadmo"

@@ -1,14 +1,19 @@
 #include "tiniciar.h"
 
 #include "platform/app/terminacion.h"
+#include "platform/data/motorembebido.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/translations.h"
 
 #include <QApplication>
 
+#include <cstdio>
+
 // The set-up program of a workstation: its one wizard, and the program ends when it closes.
 int main(int argc, char** argv)
 {
+    if (const QString problema = kadmo::prepararMotorEmbebido(); !problema.isEmpty())
+        std::fprintf(stderr, "Startup: %s\n", qPrintable(problema));
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Startup"));
     QApplication::setApplicationDisplayName(QStringLiteral("Startup"));

@@ -2,6 +2,7 @@
 
 #include "administrador.h"
 #include "client/data/conexionconfig.h"
+#include "client/data/tdmconexion.h"
 #include "client/data/tdmlocal.h"
 #include "client/shell/asistente.h"
 #include "client/shell/iconoprograma.h"
@@ -193,8 +194,9 @@ TIniciar::TIniciar(QWidget* parent) : QDialog(parent), Ini0(kadmo::Paths::settin
             c->open();
         } catch (const kadmo::DbError& e) {
             Messages::failure(QStringLiteral("No se pudo abrir la base de datos %1; la configuración del equipo se "
-                                             "puede escribir, pero no lo que se guarda en esa base.")
-                                  .arg(archivo),
+                                             "puede escribir, pero no lo que se guarda en esa base.\n")
+                                      .arg(archivo)
+                                  + TDMConexion::causaDeLaFalla(*c, e),
                               e.message());
         }
     }

@@ -1,12 +1,15 @@
 #include "update/tlauncher.h"
 
 #include "platform/app/appcontrol.h"
+#include "platform/data/motorembebido.h"
 #include "platform/security/firma.h"
 #include "platform/ui/translations.h"
 
 #include "kadmo_version.h"
 
 #include <QApplication>
+
+#include <cstdio>
 
 // The publisher's public key, given to the build (cmake -DKADMO_CLAVE_PUBLICACION=...); a
 // build without it reads the key file installed beside the program.
@@ -16,6 +19,8 @@
 
 int main(int argc, char** argv)
 {
+    if (const QString problema = kadmo::prepararMotorEmbebido(); !problema.isEmpty())
+        std::fprintf(stderr, "Update: %s\n", qPrintable(problema));
     QApplication app(argc, argv);
     kadmo::translations::install();
     app.setApplicationName(QStringLiteral("Update"));

@@ -1,9 +1,15 @@
 #include "client/app/arranque.h"
 
+#include "platform/data/motorembebido.h"
+
 #include <QApplication>
+
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
+    if (const QString problema = kadmo::prepararMotorEmbebido(); !problema.isEmpty())
+        std::fprintf(stderr, "KADMO: %s\n", qPrintable(problema));
     QApplication app(argc, argv);
     return Arranque::ejecutar(app);
 }

@@ -77,32 +77,94 @@ void TDMConexion::applyLocalRows()
             target->close();
             target->setParam(QStringLiteral("Database"),
                              kadmo::Paths::resolve(rows->fieldByName(QStringLiteral("RUTA")).asString()));
-            target->open();
+            abrir(target);
         }
         rows->next();
     }
 }
 
+void TDMConexion::abrir(kadmo::Connection* c)
+{
+    m_abriendo = c;
+    c->open();
+    m_abriendo = nullptr;
+}
+
+QString TDMConexion::causaDeLaFalla(const kadmo::Connection& connection, const kadmo::DbError& error)
+{
+    // By the connection's name, which the client's modules and the set-up program share.
+    const QString n = connection.name().toLower();
+    const QString base = n == QLatin1String("fblocal")           ? QStringLiteral("la base local de este equipo")
+                         : n.endsWith(QLatin1String("odonto"))   ? QStringLiteral("la base de la clínica")
+                         : n.endsWith(QLatin1String("finanzas")) ? QStringLiteral("la base de finanzas")
+                         : n.contains(QLatin1String("escolar"))  ? QStringLiteral("la base de control escolar")
+                                                                 : QStringLiteral("la base del sistema anterior");
+    QString donde = connection.param(QStringLiteral("Database"));
+    if (const QString server = connection.param(QStringLiteral("Server")); !server.isEmpty())
+        donde = donde.isEmpty() ? server : server + QLatin1Char(':') + donde;
+    QString por;
+    switch (error.openFailure()) {
+    case kadmo::DbError::OpenFailure::FileMissing:
+        por = QStringLiteral("no se encontró el archivo.");
+        break;
+    case kadmo::DbError::OpenFailure::InUse:
+        por = QStringLiteral("otro programa la tiene abierta; si es KADMO, ya está abierto en este equipo: use ese o "
+                             "ciérrelo antes de abrirlo otra vez.");
+        break;
+    case kadmo::DbError::OpenFailure::NoServer:
+        por = QStringLiteral("el servidor no responde; revise que esté encendido, que su servicio de Firebird corra y "
+                             "que este equipo lo alcance por la red.");
+        break;
+    case kadmo::DbError::OpenFailure::AccountRefused:
+        por = QStringLiteral("la cuenta de Ini/conexion.ini fue rechazada; su usuario o su contraseña no son los del "
+                             "servidor.");
+        break;
+    case kadmo::DbError::OpenFailure::NoPermission:
+        por = QStringLiteral("el sistema no deja al usuario %1 abrir el archivo o la carpeta de bloqueos del motor; "
+                             "la instalación debe ser de ese usuario.")
+                  .arg(qEnvironmentVariable("USER", QStringLiteral("de este programa")));
+        break;
+    case kadmo::DbError::OpenFailure::Other:
+        por = QStringLiteral("no se pudo abrir (los detalles dicen lo que respondió el motor).");
+        break;
+    }
+    return QStringLiteral("No se pudo abrir %1 (%2): %3").arg(base, donde, por);
+}
+
 void TDMConexion::DataModuleCreate()
 {
     const QString engine = engineValue();
+    const ConexionConfig cuenta = ConexionConfig::load();
     try {
-        FBLocal->open();
+        abrir(FBLocal);
         if (engine == kFirebird) {
             applyLocalRows();
         } else if (engine == kInformix) {
-            const QString server = ConexionConfig::load().servidorInformix;
             for (kadmo::Connection* c : {InfxOdonto, InfxFinanzas, InfxEscolar}) {
-                c->addParam(QStringLiteral("Server=") + server);
+                c->addParam(QStringLiteral("Server=") + cuenta.servidorInformix);
                 c->addParam(QStringLiteral("ODBCAdvanced=Odontologia"));
-                c->open();
+                abrir(c);
             }
         }
     } catch (const kadmo::DbError& e) {
-        // The user reads the one message, the driver's words go to the log and the details;
-        // start-up goes on with what was opened (the start-up check decides whether to end).
-        kadmo::Messages::failure(ErrorConexion, e.message());
+        // The user reads the one message with the database and the cause in Spanish, the
+        // driver's words go to the log and the details; start-up goes on with what was opened
+        // (the start-up check decides whether to end).
+        QString texto = ErrorConexion;
+        if (m_abriendo)
+            texto += QLatin1Char('\n') + causaDeLaFalla(*m_abriendo, e);
+        if (!cuenta.problema.isEmpty())
+            texto += QLatin1Char('\n') + cuenta.problema + QLatin1Char('.');
+        m_abriendo = nullptr;
+        kadmo::Messages::failure(texto, e.message());
+        return;
     }
+    // Every database opened, but not with the installation's account: nobody should take
+    // the factory's for it.
+    if (!cuenta.problema.isEmpty())
+        kadmo::Messages::warning(cuenta.problema
+                                 + QStringLiteral(". Vuelva a escribirlo (sección [Firebird], claves usuario y "
+                                                  "password) o configure otra vez el equipo con kadmo-instalar."));
 }
 
 void TDMConexion::DataModuleDestroy()

@@ -36,6 +36,9 @@ public:
     ~TDMConexion() override;
 
     static const QString ErrorConexion;
+    // The line the user reads under it: which database did not open and why, as far as the
+    // engine's answer tells (the engine's own words go to the box's details).
+    static QString causaDeLaFalla(const kadmo::Connection& connection, const kadmo::DbError& error);
 
     // "Firebird", "Informix" or whatever the file holds (compared exactly).
     QString engineValue() const;
@@ -75,8 +78,12 @@ private:
     kadmo::Connection* firebird(const QString& name, const QString& database);
     kadmo::Connection* informix(const QString& name);
 
+    // Opens `c`, remembered as the one being opened should it fail.
+    void abrir(kadmo::Connection* c);
+
     std::function<const kadmo::IniFile*()> m_settings;
     TDMLocal* m_local;
+    kadmo::Connection* m_abriendo = nullptr;
 };
 
 extern TDMConexion* DMConexion;

@@ -1,6 +1,7 @@
 #include "client/install/esquema.h"
 #include "client/install/installation.h"
 #include "client/install/servidor.h"
+#include "platform/data/motorembebido.h"
 #include "platform/paths.h"
 
 #include <QGuiApplication>
@@ -168,6 +169,8 @@ int mejorar(QTextStream& out)
 // work with a server's databases.
 int main(int argc, char** argv)
 {
+    if (const QString problema = kadmo::prepararMotorEmbebido(); !problema.isEmpty())
+        std::cerr << problema.toStdString() << "\n";
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);

@@ -37,7 +37,56 @@ const QStringList& palabrasDeDiscoLleno()
     return palabras;
 }
 
+// The system's words for an error number: this process's language (strerror) and Linux's
+// English, which a server words its errors in.
+bool diceError(const QString& texto, int numero, const char* ingles)
+{
+    if (texto.contains(QLatin1String(ingles), Qt::CaseInsensitive))
+        return true;
+    const QString local = QString::fromLocal8Bit(std::strerror(numero));
+    return !local.isEmpty() && texto.contains(local, Qt::CaseInsensitive);
+}
+
 } // namespace
+
+DbError::OpenFailure DbError::openFailure() const
+{
+    if (m_codes.isEmpty())
+        return openFailureOf(m_message);
+    if (has(isc_login))
+        return OpenFailure::AccountRefused;
+    if (has(isc_network_error))
+        return OpenFailure::NoServer;
+    if (has(isc_already_opened))
+        return OpenFailure::InUse;
+    for (const SystemError& e : m_systemErrors) {
+        if (e.kind != SystemError::Kind::Unix)
+            continue;
+        if (e.code == ENOENT)
+            return OpenFailure::FileMissing;
+        if (e.code == EACCES || e.code == EPERM)
+            return OpenFailure::NoPermission;
+    }
+    return openFailureOf(m_message);
+}
+
+DbError::OpenFailure DbError::openFailureOf(const QString& engineText)
+{
+    if (engineText.contains(QLatin1String("user name and password are not defined"), Qt::CaseInsensitive))
+        return OpenFailure::AccountRefused;
+    if (engineText.contains(QLatin1String("Unable to complete network request"), Qt::CaseInsensitive))
+        return OpenFailure::NoServer;
+    if (engineText.contains(QLatin1String("already opened with engine instance"), Qt::CaseInsensitive))
+        return OpenFailure::InUse;
+    // The file itself (its open), or the engine's lock folder (its directive access).
+    const bool archivo = engineText.contains(QLatin1String("Error while trying to open file"), Qt::CaseInsensitive)
+                         || engineText.contains(QLatin1String("operating system directive"), Qt::CaseInsensitive);
+    if (archivo && diceError(engineText, ENOENT, "No such file or directory"))
+        return OpenFailure::FileMissing;
+    if (archivo && diceError(engineText, EACCES, "Permission denied"))
+        return OpenFailure::NoPermission;
+    return OpenFailure::Other;
+}
 
 bool DbError::diskFull() const
 {

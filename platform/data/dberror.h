@@ -52,6 +52,17 @@ public:
     // with the system's words for a full disk, or its temporary space exhausted.
     static bool saysDiskFull(const QString& engineText);
 
+    // Why a database could not be opened, as far as the engine says: its file is not there,
+    // another process holds it (embedded, the engine of another program has it open in a
+    // mode this one cannot share: the same program started twice, say), the server did not
+    // answer, the account was refused, or the operating system refused this user the file
+    // or the engine's lock folder.
+    enum class OpenFailure { Other, FileMissing, InUse, NoServer, AccountRefused, NoPermission };
+    OpenFailure openFailure() const;
+    // The same from the engine's message alone, as the client library words it (an error
+    // that came through Qt's driver carries no codes).
+    static OpenFailure openFailureOf(const QString& engineText);
+
 private:
     QString m_message;
     bool m_fromDriver = false;

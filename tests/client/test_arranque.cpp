@@ -89,7 +89,7 @@ private slots:
         QVERIFY(!ranLoop);
     }
 
-    void aDatabasePathThatDoesNotOpenShowsOnlyTheMessage()
+    void aDatabasePathThatDoesNotOpenShowsOnlyTheMessageAndItsCause()
     {
         TestInstallation inst;
         TestInstallation::exec(
@@ -97,7 +97,9 @@ private slots:
             "update firebird set ruta = 'C:\\KADMO\\DataBase\\NO_ESTA.GDB' where base = 'Odontologia'");
         kadmo::Messages::Script boxes;
         Arranque::crear();
-        QCOMPARE(boxes.texts(), QStringList{TDMConexion::ErrorConexion});
+        QCOMPARE(boxes.texts(),
+                 QStringList{TDMConexion::ErrorConexion + "\nNo se pudo abrir la base de la clínica ("
+                             + kadmo::Paths::databaseDir() + "/NO_ESTA.GDB): no se encontró el archivo."});
         QVERIFY(kadmo::AppControl::terminated());
     }
 

@@ -1,7 +1,10 @@
+#include "childprocess.h"
 #include "datamodulesfixture.h"
+#include "firebirdserver.h"
 #include "testinstallation.h"
 #include "testmain.h"
 
+#include "client/data/conexionconfig.h"
 #include "client/data/tdmconexion.h"
 #include "client/data/tdmfinanzas.h"
 #include "client/data/tdmingresoscaja.h"
@@ -12,10 +15,13 @@
 #include "platform/paths.h"
 #include "platform/ui/messages.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <memory>
 
+using kadmo::test::ChildProcess;
+using kadmo::test::FirebirdServer;
 using kadmo::test::TestInstallation;
 
 namespace {
@@ -129,7 +135,10 @@ private slots:
         kadmo::test::Modulos m;
         QCOMPARE(boxes.count(), 1);
         QCOMPARE(boxes.last().kind, kadmo::Messages::Kind::Error);
-        QCOMPARE(boxes.last().text, TDMConexion::ErrorConexion);
+        QCOMPARE(boxes.last().text.split('\n').value(0), TDMConexion::ErrorConexion);
+        QCOMPARE(boxes.last().text.split('\n').value(1), "No se pudo abrir la base de finanzas ("
+                                                             + kadmo::Paths::databaseDir()
+                                                             + "/NO_EXISTE.GDB): no se encontró el archivo.");
         // The driver's words are kept for whoever looks into it, out of what the user reads.
         QVERIFY(!boxes.last().details.isEmpty());
         QVERIFY(!TDMConexion::ErrorConexion.contains(boxes.last().details));
@@ -144,9 +153,132 @@ private slots:
         QVERIFY(QFile::remove(Installation::localDatabase()));
         kadmo::Messages::Script boxes;
         kadmo::test::Modulos m;
-        QCOMPARE(boxes.texts(), QStringList{TDMConexion::ErrorConexion});
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.last().text.split('\n').value(0), TDMConexion::ErrorConexion);
         QVERIFY(!m.conexion->FBLocal->connected());
         QVERIFY(!m.conexion->FBOdonto->connected());
+    }
+
+    // Each way the start-up's connections fail: the user reads the connection sentence and,
+    // under it, in Spanish, the database that did not open and why; the engine's words stay
+    // in the details.
+    void aStartUpFailureNamesTheDatabaseAndTheCause_data()
+    {
+        QTest::addColumn<QString>("caso");
+        QTest::addColumn<QString>("causa");  // the line under the sentence, from its colon on
+        QTest::addColumn<QString>("cuenta"); // the line about conexion.ini, empty when none
+        QTest::newRow("local database missing") << "sin local"
+                                                << "no se encontró el archivo."
+                                                << "";
+        QTest::newRow("clinic database missing") << "sin clinica"
+                                                 << "no se encontró el archivo."
+                                                 << "";
+        QTest::newRow("held by another KADMO")
+            << "abierta"
+            << "otro programa la tiene abierta; si es KADMO, ya está abierto en este equipo"
+            << "";
+        QTest::newRow("server does not answer") << "sin servidor"
+                                                << "el servidor no responde"
+                                                << "";
+        QTest::newRow("account refused") << "cuenta rechazada"
+                                         << "la cuenta de Ini/conexion.ini fue rechazada"
+                                         << "";
+        QTest::newRow("conexion.ini missing, account refused") << "sin conexion.ini"
+                                                               << "la cuenta de Ini/conexion.ini fue rechazada"
+                                                               << "No existe el archivo Ini/conexion.ini";
+        QTest::newRow("conexion.ini unreadable, account refused") << "conexion.ini ilegible"
+                                                                  << "la cuenta de Ini/conexion.ini fue rechazada"
+                                                                  << "no puede leer el archivo Ini/conexion.ini";
+    }
+    void aStartUpFailureNamesTheDatabaseAndTheCause()
+    {
+        QFETCH(QString, caso);
+        QFETCH(QString, causa);
+        QFETCH(QString, cuenta);
+        TestInstallation inst;
+        QString base = QStringLiteral("la base de la clínica");
+        QString donde = Installation::clinicDatabase();
+        std::unique_ptr<ChildProcess> otro;
+        std::unique_ptr<FirebirdServer> servidor;
+        if (caso == QLatin1String("sin local")) {
+            QVERIFY(QFile::remove(Installation::localDatabase()));
+            base = QStringLiteral("la base local de este equipo");
+            donde = Installation::localDatabase();
+        } else if (caso == QLatin1String("sin clinica")) {
+            QVERIFY(QFile::remove(Installation::clinicDatabase()));
+        } else if (caso == QLatin1String("abierta")) {
+            // A workstation of this machine with the same installation open, waiting for its
+            // cashier (it shares this test's lock folder, as two programs of one installation do).
+            otro = std::make_unique<ChildProcess>(QStringLiteral("kadmo-hijo-registro"),
+                                                  QStringList{inst.root(), "registrar", "1", "--esperar"});
+            QVERIFY(otro->start());
+            QVERIFY2(otro->waitForLine("LISTO", 60000).startsWith("LISTO"), qPrintable(otro->errors()));
+            base = QStringLiteral("la base local de este equipo");
+            donde = Installation::localDatabase();
+        } else if (caso == QLatin1String("sin servidor")) {
+            // Nothing listens on port 1 of this machine.
+            donde = QStringLiteral("localhost/1:/srv/kadmo/odontologia.fdb");
+            setRows({{"Odontologia", donde}});
+        } else {
+            const QString sin = FirebirdServer::unavailableReason();
+            if (!sin.isEmpty())
+                QSKIP(qPrintable(sin));
+            servidor = std::make_unique<FirebirdServer>();
+            FirebirdServer::shareWithServer(kadmo::Paths::databaseDir());
+            // By its alias: a connection row holds 60 characters.
+            servidor->setAlias(QStringLiteral("odontologia"), Installation::clinicDatabase());
+            QString why;
+            QVERIFY2(servidor->start(&why), qPrintable(why));
+            donde = servidor->url(QStringLiteral("odontologia"));
+            setRows({{"Odontologia", donde}});
+            ConexionConfig c = ConexionConfig::load();
+            c.password = QStringLiteral("no-es-esta");
+            c.save();
+            if (caso == QLatin1String("sin conexion.ini")) {
+                QVERIFY(QFile::remove(ConexionConfig::fileName()));
+            } else if (caso == QLatin1String("conexion.ini ilegible")) {
+                // Unreadable whoever runs the test, root too: something that is not a file.
+                QVERIFY(QFile::remove(ConexionConfig::fileName()));
+                QVERIFY(QDir().mkdir(ConexionConfig::fileName()));
+            }
+        }
+        kadmo::Messages::Script boxes;
+        {
+            kadmo::test::Modulos m;
+            QVERIFY(!TFRMControlPanel::clinicConnectionOpen(*m.conexion));
+        }
+        if (otro)
+            otro->killHard();
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.last().kind, kadmo::Messages::Kind::Error);
+        const QStringList lineas = boxes.last().text.split('\n');
+        QCOMPARE(lineas.value(0), TDMConexion::ErrorConexion);
+        const QString esperada = QStringLiteral("No se pudo abrir %1 (%2): ").arg(base, donde);
+        QVERIFY2(lineas.value(1).startsWith(esperada + causa), qPrintable(lineas.value(1)));
+        if (cuenta.isEmpty())
+            QCOMPARE(lineas.size(), 2);
+        else
+            QVERIFY2(lineas.value(2).contains(cuenta), qPrintable(boxes.last().text));
+        QVERIFY(!boxes.last().details.isEmpty());
+        QVERIFY(!boxes.last().text.contains(boxes.last().details));
+    }
+
+    // Without its account file the client still opens the embedded databases (the engine
+    // does not check the account), and says that the file is missing instead of passing the
+    // factory account off as the installation's.
+    void aMissingAccountFileIsToldEvenWhenTheDatabasesOpen()
+    {
+        TestInstallation inst;
+        QVERIFY(QFile::remove(ConexionConfig::fileName()));
+        kadmo::Messages::Script boxes;
+        kadmo::test::Modulos m;
+        QVERIFY(m.conexion->FBOdonto->connected());
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.last().kind, kadmo::Messages::Kind::Warning);
+        QVERIFY2(boxes.last().text.startsWith("No existe el archivo Ini/conexion.ini (" + ConexionConfig::fileName()
+                                              + "), que guarda la cuenta de las bases de datos: se intentó la cuenta "
+                                                "de fábrica SYSDBA."),
+                 qPrintable(boxes.last().text));
     }
 
     void informixAddsTheServerLinesAndKeepsTheCashierOnFirebird()

@@ -25,7 +25,11 @@ private slots:
         qputenv("ODBCINI", odbc.filePath("odbc.ini").toUtf8());
         kadmo::Messages::Script boxes;
         kadmo::test::Modulos m;
-        QCOMPARE(boxes.texts(), QStringList{TDMConexion::ErrorConexion});
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.last().text.split('\n').value(0), TDMConexion::ErrorConexion);
+        // Without its data source the engine's answer names nothing the user could act on.
+        QVERIFY2(boxes.last().text.split('\n').value(1).startsWith("No se pudo abrir la base de la clínica ("),
+                 qPrintable(boxes.last().text));
         QVERIFY(!m.conexion->InfxOdonto->connected());
         QCOMPARE(kadmo::test::countParams(m.conexion->InfxFinanzas->params(), "Server"), 0);
         QVERIFY(!TFRMControlPanel::clinicConnectionOpen(*m.conexion));

@@ -17,6 +17,7 @@
 #include "client/app/arranque.h"
 #include "client/shell/tfrm000.h"
 #include "client/shell/ventanas.h"
+#include "platform/data/motorembebido.h"
 #include "platform/paths.h"
 
 #include <QApplication>
@@ -68,6 +69,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "uso: kadmo-hijo-cliente <root>\n");
         return 2;
     }
+    // As the client's own main() does, once the root is known.
+    if (const QString problema = kadmo::prepararMotorEmbebido(); !problema.isEmpty())
+        std::fprintf(stderr, "%s\n", qPrintable(problema));
 
     const QString espera = qEnvironmentVariable("KADMO_HIJO_ESPERA");
     QTimer vigia;

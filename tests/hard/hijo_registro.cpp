@@ -53,6 +53,7 @@
 #include "client/caja/tfrm404_1.h"
 #include "client/caja/tfrmpaciente.h"
 #include "platform/data/distributedtransaction.h"
+#include "platform/data/motorembebido.h"
 #include "platform/paths.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/modal.h"
@@ -218,6 +219,9 @@ int main(int argc, char** argv)
     }
     kadmo::Paths::setRoot(args.at(1));
     g_raiz = args.at(1);
+    // As the programs' main() do, once the root is known.
+    if (const QString problema = kadmo::prepararMotorEmbebido(); !problema.isEmpty())
+        std::fprintf(stderr, "%s\n", qPrintable(problema));
     const int cuantas = args.at(3).toInt();
     const bool esperar = args.contains(QStringLiteral("--esperar"));
     const bool pausa = args.contains(QStringLiteral("--pausa-al-imprimir"));
