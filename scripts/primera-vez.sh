@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
-bash scripts/build.sh
+bash scripts/build.sh kadmo startup update kadmo-instalar kadmo-publicar
 BIN="build/${KADMO_PRESET:-default}/bin"
 export KADMO_ROOT="${KADMO_ROOT:-${HOME}/.local/share/kadmo-nueva}"
 "${BIN}/kadmo-instalar" --nueva
