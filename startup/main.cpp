@@ -15,8 +15,9 @@ int main(int argc, char** argv)
     if (const QString problema = kadmo::prepararMotorEmbebido(); !problema.isEmpty())
         std::fprintf(stderr, "Startup: %s\n", qPrintable(problema));
     QApplication app(argc, argv);
+    // The program's name, not its windows': a display name would be added to every title
+    // ("KADMO — Startup"), which the users read in Spanish.
     QApplication::setApplicationName(QStringLiteral("Startup"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Startup"));
     kadmo::translations::install();
     // The end of the session closes the wizard as its "Cancelar" does; what it writes, it
     // writes whole within one of its steps, which the signal does not cut.
