@@ -730,8 +730,7 @@ bool Actualizador::publicacionDelServidor()
         if (por.isEmpty()) {
             for (const QString& f : sirve ? QStringList{kLista, kLista + kFirma}
                                           : QStringList{kArchivo, kArchivo + kFirma, kLista, kLista + kFirma}) {
-                QFile::remove(enActualizacion(f));
-                if (!QFile::rename(aparte(f), enActualizacion(f)))
+                if (!volverEnSuLugar(aparte(f), enActualizacion(f)))
                     por = QStringLiteral("no se pudo poner %1 en la carpeta de actualización").arg(f);
             }
         }
