@@ -485,11 +485,16 @@ QList<Usuario> create(const Options& options)
     const struct {
         QString file;
         QStringList scripts;
-    } databases[] = {{localDatabase(), schemaScripts(QStringLiteral("local"))},
-                     {clinicDatabase(), schemaScripts(QStringLiteral("clinic"))},
-                     {financeDatabase(), schemaScripts(QStringLiteral("finance"))},
-                     {registryDatabase(), schemaScripts(QStringLiteral("registry"))},
-                     {previousDatabase(), schemaScripts(QStringLiteral("previous"))}};
+        const char* nombre;
+    } databases[] = {{localDatabase(), schemaScripts(QStringLiteral("local")), "la base local"},
+                     {clinicDatabase(), schemaScripts(QStringLiteral("clinic")), "la base de la clínica"},
+                     {financeDatabase(), schemaScripts(QStringLiteral("finance")), "la base de finanzas"},
+                     {registryDatabase(), schemaScripts(QStringLiteral("registry")), "el padrón de alumnos"},
+                     {previousDatabase(), schemaScripts(QStringLiteral("previous")), "la base del sistema anterior"}};
+    const auto avance = [&options](const QString& linea) {
+        if (options.avance)
+            options.avance(linea);
+    };
     QList<Usuario> users;
     try {
         for (const auto& d : databases) {
@@ -497,6 +502,7 @@ QList<Usuario> create(const Options& options)
             // the file.
             if (!QFileInfo::exists(d.file))
                 created << d.file;
+            avance(QStringLiteral("Creando %1 (%2)…").arg(QString::fromUtf8(d.nombre), QFileInfo(d.file).fileName()));
             kadmo::createFirebirdDatabase(d.file, config.usuario, config.password);
             for (const QString& s : d.scripts)
                 runScript(d.file, s);
@@ -506,8 +512,10 @@ QList<Usuario> create(const Options& options)
         fillLocalRows();
         QString campus;
         if (options.demo) {
+            avance(QStringLiteral("Cargando la clínica de demostración…"));
             users = seedDemo(&campus, options.recorrido);
         } else if (options.producto) {
+            avance(QStringLiteral("Cargando los catálogos del producto…"));
             runScript(clinicDatabase(), QStringLiteral("producto"));
             runScript(financeDatabase(), QStringLiteral("producto_finance"));
         }

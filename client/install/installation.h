@@ -2,6 +2,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 // The installation folder tree and its databases. A new root gets the default
 // installation: folders, settings file, local connection rows, the five databases from
 // the schema scripts, and a small demo clinic to log in to.
@@ -25,6 +27,8 @@ struct Options {
     // (sales areas, price concepts, payment forms, finance accounts) and no campus, centre,
     // cash box or user; the set-up program and the first-run wizard make those.
     bool producto = false;
+    // Told a line, in Spanish, as each database is begun: making them takes seconds.
+    std::function<void(const QString&)> avance;
 };
 
 // The folders of the tree, under the root.

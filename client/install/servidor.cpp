@@ -2,10 +2,16 @@
 
 #include "client/data/conexionconfig.h"
 #include "client/install/cuentaservidor.h"
+#include "client/install/identidad.h"
 #include "client/install/installation.h"
 #include "platform/data/connection.h"
 #include "platform/data/dberror.h"
+#include "platform/inifile.h"
+#include "platform/paths.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -177,10 +183,13 @@ CuentaDeLaEstacion usarServidor(const Servidor& s)
                 QStringLiteral("«%1» no nombra una base de un servidor; escríbala como servidor/puerto:base.")
                     .arg(ruta));
 
-    CuentaDeLaEstacion cuenta{s.usuario.isEmpty() ? usuarioDelCliente() : s.usuario.toUpper(), s.claveCliente, false};
+    CuentaDeLaEstacion cuenta{
+        s.usuario.isEmpty() ? usuarioDelCliente() : s.usuario.toUpper(), s.claveCliente, false, {}};
     const ConexionConfig antes = ConexionConfig::load();
+    QString identidad;
     try {
         Conexion clinica = entrarComoAdministrador(s, s.clinica, QStringLiteral("admin-clinica"));
+        identidad = leerIdentidad(*clinica);
         cuentaEnElServidor(*clinica, s, s.clinica, &cuenta);
         Conexion finanzas = entrarComoAdministrador(s, s.finanzas, QStringLiteral("admin-finanzas"));
         // Users belong to a server: a finance database on another one needs the account there too.
@@ -203,7 +212,87 @@ CuentaDeLaEstacion usarServidor(const Servidor& s)
     probarCuenta(s.clinica, cuenta, QStringLiteral("datoscaja"));
     probarCuenta(s.finanzas, cuenta, QStringLiteral("recibopago"));
     apuntarLaEstacion(s, cuenta, antes);
+    // The receipts, the reports and the login name the clinic of the server, not the one this
+    // workstation was made with.
+    if (!identidad.isEmpty()) {
+        try {
+            cuenta.clinica = aplicarIdentidad(identidad);
+        } catch (const std::exception& e) {
+            throw ErrorDeServidor(
+                QStringLiteral("La estación ya trabaja con el servidor, pero no se pudieron escribir los datos de la "
+                               "clínica en %1: corríjalo y vuelva a correr el instalador con --servidor.")
+                    .arg(kadmo::Paths::settingsFile()),
+                QString::fromUtf8(e.what()));
+        }
+    }
     return cuenta;
+}
+
+BasesParaElServidor prepararServidor(const QString& carpeta)
+{
+    if (!exists() || interrupted())
+        throw ErrorDeServidor(QStringLiteral("No hay una instalación terminada en esta estación: no hay bases que "
+                                             "llevar al servidor."));
+    const QString destino = QDir(carpeta).absolutePath();
+    if (!QDir().mkpath(destino))
+        throw ErrorDeServidor(QStringLiteral("No se pudo crear la carpeta %1.").arg(destino));
+    const ConexionConfig config = ConexionConfig::load();
+    BasesParaElServidor bases;
+    const struct {
+        QString origen;
+        QString* copia;
+    } archivos[] = {{clinicDatabase(), &bases.clinica}, {financeDatabase(), &bases.finanzas}};
+    for (const auto& a : archivos) {
+        *a.copia = destino + QLatin1Char('/') + QFileInfo(a.origen).fileName();
+        if (QFileInfo::exists(*a.copia))
+            throw ErrorDeServidor(
+                QStringLiteral("%1 ya existe: no se sobrescribe. Elija una carpeta vacía o quite ese archivo.")
+                    .arg(*a.copia));
+    }
+    for (const auto& a : archivos) {
+        // Opened and closed first: a program of this workstation that holds the file makes the
+        // engine refuse it, and a file copied while another engine writes it would be torn.
+        try {
+            Conexion prueba = conexion(QStringLiteral("prueba-copia"), a.origen, config.usuario, config.password);
+            prueba->open();
+            prueba->close();
+        } catch (const kadmo::DbError& e) {
+            throw ErrorDeServidor(
+                e.openFailure() == kadmo::DbError::OpenFailure::InUse
+                    ? QStringLiteral("%1 está abierta en otro programa de esta estación: cierre el cliente y los "
+                                     "demás programas de KADMO y vuelva a intentarlo. No se copió nada.")
+                          .arg(a.origen)
+                    : QStringLiteral("No se pudo abrir %1. No se copió nada.").arg(a.origen),
+                e.message());
+        }
+    }
+    const auto quitarCopias = [&] {
+        for (const auto& a : archivos)
+            QFile::remove(*a.copia);
+    };
+    for (const auto& a : archivos) {
+        if (!QFile::copy(a.origen, *a.copia)) {
+            quitarCopias();
+            throw ErrorDeServidor(
+                QStringLiteral("No se pudo copiar %1 a %2 (¿espacio en disco, permisos?). No quedó ninguna copia.")
+                    .arg(a.origen, *a.copia));
+        }
+    }
+    try {
+        Conexion copia = conexion(QStringLiteral("copia-clinica"), bases.clinica, config.usuario, config.password);
+        grabarIdentidad(*copia, identidadDeLaEstacion());
+        bases.nombre = leerIdentidad(*copia).isEmpty()
+                           ? QString()
+                           : kadmo::IniFile(kadmo::Paths::settingsFile())
+                                 .readString(QStringLiteral("Cliente"), QStringLiteral("nombre"));
+        copia->close();
+    } catch (const kadmo::DbError& e) {
+        quitarCopias();
+        throw ErrorDeServidor(QStringLiteral("No se pudieron guardar los datos de la clínica en la copia de su base. "
+                                             "No quedó ninguna copia."),
+                              e.message());
+    }
+    return bases;
 }
 
 } // namespace Installation

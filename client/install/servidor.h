@@ -24,6 +24,9 @@ struct CuentaDeLaEstacion {
     QString usuario;
     QString clave; // to be told once when new: the other workstations of the server need it
     bool nueva = false;
+    // The clinic's name the workstation took, with the rest of its identity, from the server's
+    // clinic database; empty when that database keeps none (its settings were left as they were).
+    QString clinica;
 };
 
 // Why the set-up of a workstation stopped: `what()` is the message for whoever set it up, in
@@ -40,5 +43,19 @@ struct ErrorDeServidor : std::runtime_error {
 // workstation's account at the server. On any failure the workstation is left as it was.
 // Needs a finished installation under the root.
 CuentaDeLaEstacion usarServidor(const Servidor& servidor);
+
+// The clinic and finance databases of this installation, copied for a server into a folder.
+struct BasesParaElServidor {
+    QString clinica;
+    QString finanzas;
+    QString nombre; // the clinic's name the copies carry
+};
+
+// Copies this installation's clinic and finance databases (closed: no program of this
+// workstation may hold them) into `carpeta`, with their names of the installation, and keeps in
+// the copy of the clinic database the clinic's identity from this workstation's settings file,
+// which each workstation that joins the server takes. The originals do not change; files already
+// in `carpeta` are never overwritten. Throws ErrorDeServidor.
+BasesParaElServidor prepararServidor(const QString& carpeta);
 
 } // namespace Installation

@@ -1,6 +1,7 @@
 #include "client/install/esquema.h"
 #include "client/install/installation.h"
 #include "client/install/servidor.h"
+#include "platform/data/dberror.h"
 #include "platform/data/motorembebido.h"
 #include "platform/paths.h"
 
@@ -20,11 +21,17 @@ const char* const kUso
       "     kadmo-instalar --nueva                crea una instalación sin datos de clínica (una clínica\n"
       "                                           nueva: la configuran el programa startup y el primer\n"
       "                                           ingreso), si no hay una\n"
+      "     kadmo-instalar --preparar-servidor CARPETA\n"
+      "                    copia las bases de la clínica y de finanzas de esta instalación a CARPETA, con\n"
+      "                    los datos de la clínica (nombres, ciudad) que tomarán las estaciones, y dice\n"
+      "                    cómo servirlas desde el servidor Firebird\n"
       "     kadmo-instalar --servidor --clinica SERVIDOR/PUERTO:BASE --finanzas SERVIDOR/PUERTO:BASE\n"
       "                    [--administrador NOMBRE] [--cuenta NOMBRE] [--nueva-clave]\n"
       "                    pone esta estación a trabajar con las bases de un servidor con la cuenta propia\n"
-      "                    del cliente; lee de la entrada la contraseña del administrador del servidor y,\n"
-      "                    si la cuenta ya existe en él, la de la cuenta.\n"
+      "                    del cliente (crea antes una instalación sin datos de clínica si no hay una) y\n"
+      "                    toma de la base del servidor los datos de la clínica; lee de la entrada la\n"
+      "                    contraseña del administrador del servidor y, si la cuenta ya existe en él, la\n"
+      "                    de la cuenta.\n"
       "     kadmo-instalar --mejorar              lleva las bases de clínica y de finanzas de la instalación\n"
       "                                           al esquema de esta versión (db/upgrade)\n"
       "     kadmo-instalar --sql-ini              escribe el sql.ini del actualizador para esta versión\n";
@@ -50,13 +57,14 @@ QString leerClave(const char* pregunta)
     return QString::fromStdString(linea).trimmed();
 }
 
-// The engine's and the system's words for a full disk (or a file the system will not let grow).
-bool sinEspacio(const QString& detalle)
+// A line for each database as it is begun: the installation takes several seconds.
+Installation::Options conAvance(Installation::Options options, QTextStream& out)
 {
-    for (const char* t : {"No space left", "File too large", "disk full", "ENOSPC", "EFBIG"})
-        if (detalle.contains(QLatin1String(t), Qt::CaseInsensitive))
-            return true;
-    return false;
+    options.avance = [&out](const QString& linea) {
+        out << linea << "\n";
+        out.flush();
+    };
+    return options;
 }
 
 int crearDemostracion(QTextStream& out, bool nueva)
@@ -75,16 +83,39 @@ int crearDemostracion(QTextStream& out, bool nueva)
         Installation::Options options;
         options.demo = false;
         options.producto = true;
-        Installation::create(options);
+        Installation::create(conAvance(options, out));
         out << "Instalación nueva creada en " << root
-            << ", sin datos de clínica: configure el equipo con el programa startup.\n";
+            << ", sin datos de clínica: configure el equipo con el programa startup.\n"
+            << "Trae del producto las áreas de venta, las clases de paciente, las formas de pago, las unidades, las "
+               "cuentas de finanzas y un tipo de cambio de 17.50 (cámbielo en el catálogo de tipo de cambio); la "
+               "lista de precios está vacía.\n";
         return 0;
     }
-    const QList<Installation::Usuario> users = Installation::create();
+    const QList<Installation::Usuario> users = Installation::create(conAvance({}, out));
     out << "Instalación de demostración creada en " << root << ".\n"
         << "Anote estas contraseñas; no se volverán a mostrar:\n";
     for (const Installation::Usuario& u : users)
         out << "  " << u.usuario.leftJustified(8) << "  " << u.password << "   (" << u.nombre << ")\n";
+    return 0;
+}
+
+// The folder of --preparar-servidor, then the steps on the server, as its administrator follows
+// them: the files, their owner, the names the workstations give, the password, the service.
+int prepararServidor(const QString& carpeta, QTextStream& out)
+{
+    const Installation::BasesParaElServidor b = Installation::prepararServidor(carpeta);
+    const QString datos = QStringLiteral("/var/lib/firebird/3.0/data/kadmo");
+    out << "Copiadas, con los datos de la clínica «" << b.nombre << "»:\n  " << b.clinica << "\n  " << b.finanzas
+        << "\n\nEn el servidor (Debian, paquete firebird3.0-server), como root:\n"
+        << "  1. mkdir -p " << datos << " y copie ahí los dos archivos.\n"
+        << "  2. chown firebird:firebird " << datos << " " << datos << "/*.GDB; chmod 660 " << datos << "/*.GDB\n"
+        << "  3. Agregue a /etc/firebird/3.0/databases.conf:\n"
+        << "       odontologia = " << datos << "/BD_ODONTOLOGIA.GDB\n"
+        << "       finanzas = " << datos << "/BD_FINANZAS.GDB\n"
+        << "  4. La contraseña de SYSDBA está en /etc/firebird/3.0/SYSDBA.password.\n"
+        << "  5. service firebird3.0 restart (o systemctl restart firebird3.0); el puerto es el 3050.\n"
+        << "Luego, en cada estación:\n"
+        << "  kadmo-instalar --servidor --clinica SERVIDOR/3050:odontologia --finanzas SERVIDOR/3050:finanzas\n";
     return 0;
 }
 
@@ -115,6 +146,16 @@ int usarServidor(const QStringList& args, QTextStream& out)
         std::cerr << "Falta la base de la clínica o la de finanzas.\n" << kUso;
         return 2;
     }
+    // A workstation that joins a server needs no clinic of its own: its local databases suffice.
+    if (!Installation::exists() || Installation::interrupted()) {
+        Installation::discardInterrupted();
+        Installation::Options options;
+        options.demo = false;
+        options.producto = true;
+        Installation::create(conAvance(options, out));
+        out << "Instalación nueva creada en " << kadmo::Paths::root() << " para trabajar con el servidor.\n";
+        out.flush();
+    }
     s.claveAdministrador = leerClave("Contraseña del administrador del servidor: ");
     // Asked for only when the account is there already; read now so a pipe can give both.
     if (!s.nuevaClave && !isatty(STDIN_FILENO))
@@ -132,6 +173,12 @@ int usarServidor(const QStringList& args, QTextStream& out)
     }
     out << "Esta estación trabaja ahora con el servidor: clínica " << s.clinica << ", finanzas " << s.finanzas
         << ", con la cuenta " << cuenta.usuario << ".\n";
+    if (!cuenta.clinica.isEmpty())
+        out << "Tomó de la base del servidor los datos de la clínica «" << cuenta.clinica
+            << "»: sus recibos y reportes la nombran.\n";
+    else
+        out << "La base del servidor no guarda los datos de la clínica (no se preparó con --preparar-servidor): "
+               "escriba el nombre de la clínica y su ciudad con el programa startup o en el Panel de Control.\n";
     if (cuenta.nueva)
         out << "Anote la contraseña de la cuenta " << cuenta.usuario << ": " << cuenta.clave
             << "\nLas demás estaciones de este servidor la piden al configurarse; no se volverá a mostrar.\n";
@@ -179,6 +226,8 @@ int main(int argc, char** argv)
     try {
         if (args.contains(QStringLiteral("--servidor")))
             return usarServidor(args, out);
+        if (args.size() == 3 && args.at(1) == QLatin1String("--preparar-servidor"))
+            return prepararServidor(args.at(2), out);
         if (args.size() == 2 && args.at(1) == QLatin1String("--sql-ini")) {
             out << Installation::sentenciasDelActualizador();
             return 0;
@@ -198,9 +247,11 @@ int main(int argc, char** argv)
         return 1;
     } catch (const std::exception& e) {
         const QString detalle = QString::fromUtf8(e.what());
+        const auto* db = dynamic_cast<const kadmo::DbError*>(&e);
+        const bool lleno = db ? db->diskFull() : kadmo::DbError::saysDiskFull(detalle);
         QTextStream err(stderr);
         err << "No se pudo crear la instalación en " << kadmo::Paths::root() << ": "
-            << (sinEspacio(detalle) ? "falta espacio en disco" : "falló la creación de sus bases de datos")
+            << (lleno ? "falta espacio en disco" : "falló la creación de sus bases de datos")
             << ". Se quitó lo que se había creado; cuando se corrija, vuelva a correr el instalador y se creará "
                "completa.\nDetalle: "
             << detalle << "\n";

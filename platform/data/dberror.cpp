@@ -10,11 +10,12 @@ namespace kadmo {
 
 namespace {
 
-// What a write that found no room returns: a full disk, or the owner's quota used up.
+// What a write that found no room returns: a full disk, the owner's quota used up, or a file
+// the system will not let grow past its size limit (the same for whoever must free room).
 bool sinEspacio(const DbError::SystemError& e)
 {
     if (e.kind == DbError::SystemError::Kind::Unix)
-        return e.code == ENOSPC || e.code == EDQUOT;
+        return e.code == ENOSPC || e.code == EDQUOT || e.code == EFBIG;
     // ERROR_DISK_FULL, ERROR_HANDLE_DISK_FULL: a server on Windows.
     return e.code == 112 || e.code == 39;
 }
@@ -26,8 +27,8 @@ const QStringList& palabrasDeDiscoLleno()
 {
     static const QStringList palabras = [] {
         QStringList p{QStringLiteral("No space left on device"), QStringLiteral("Disk quota exceeded"),
-                      QStringLiteral("There is not enough space on the disk")};
-        for (int e : {ENOSPC, EDQUOT}) {
+                      QStringLiteral("File too large"), QStringLiteral("There is not enough space on the disk")};
+        for (int e : {ENOSPC, EDQUOT, EFBIG}) {
             const QString local = QString::fromLocal8Bit(std::strerror(e));
             if (!local.isEmpty() && !p.contains(local))
                 p << local;

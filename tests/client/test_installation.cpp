@@ -139,6 +139,39 @@ private slots:
         QVERIFY(QFileInfo::exists(dir.filePath("DataBase/BD_ODONTOLOGIA.GDB")));
         QVERIFY(QFileInfo::exists(dir.filePath("Ini/skinblue/BITMAP_0.png")));
     }
+
+    // A clinic from nothing: the installer says each database as it begins it (they take
+    // seconds), and the clinic it makes has the product's catalogs and none of the demo's rows,
+    // as it says.
+    void theNewClinicToolSaysEachDatabaseAndShipsNoDemoRows()
+    {
+        QTemporaryDir dir;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("KADMO_ROOT", dir.path());
+        QProcess tool;
+        tool.setProcessEnvironment(env);
+        tool.start(qEnvironmentVariable("KADMO_BIN_DIR") + "/kadmo-instalar", {"--nueva"});
+        QVERIFY(tool.waitForFinished(120000));
+        const QString out = QString::fromUtf8(tool.readAllStandardOutput());
+        QVERIFY2(tool.exitCode() == 0, qPrintable(out + QString::fromUtf8(tool.readAllStandardError())));
+        for (const char* f :
+             {"BD_LOCAL.GDB", "BD_ODONTOLOGIA.GDB", "BD_FINANZAS.GDB", "BD_ESCOLARES.GDB", "BD_ANTERIOR.GDB"})
+            QVERIFY2(out.contains(QStringLiteral("Creando ")) && out.contains(QStringLiteral("(%1)…").arg(f)),
+                     qPrintable(out));
+        QVERIFY2(out.contains("lista de precios está vacía"), qPrintable(out));
+
+        const QString clinica = dir.filePath("DataBase/BD_ODONTOLOGIA.GDB");
+        for (const char* t : {"listaprecios", "ctroatencion", "datoscaja", "controlusuarios", "admision", "expedientes",
+                              "registrovtas", "serviciosxctro"})
+            QCOMPARE(column(clinica, QStringLiteral("select count(*) from %1").arg(t)), QVariantList{0});
+        // The product's own: what the wizard gives the campus, and what a note is paid with.
+        for (const char* t : {"areaventa", "prestaciones", "tipo_formapago"})
+            QVERIFY2(column(clinica, QStringLiteral("select count(*) from %1").arg(t)).value(0).toInt() > 0, t);
+        QCOMPARE(column(clinica, "select count(*) from areaventa where ciudad is not null"), QVariantList{0});
+        const kadmo::IniFile ini(dir.filePath("Ini/kadmo.ini"));
+        QCOMPARE(ini.readString("Cliente", "nombre"), QString());
+        QCOMPARE(ini.readString("Usuario", "ciudad"), QString());
+    }
 };
 
 KADMO_TEST_MAIN(TestInstallationCase)

@@ -24,6 +24,7 @@
 //
 //   kadmo-hijo-registro <root> registrar <cuantas> [--esperar] [--pausa-al-imprimir]
 //                       [--pausa-entre-fases] [--cantidad <n>] [--hasta <archivo>] [--caja <n>]
+//                       [--con-recibo]
 //   kadmo-hijo-registro <root> cancelar <desde> <cuantas> [--esperar] [--pausa-al-final]
 //   kadmo-hijo-registro <root> importar <paterno> <materno> <nombre> [--pausa-al-final]
 //   kadmo-hijo-registro <root> reparar x
@@ -34,7 +35,8 @@
 // databases prepared) until killed; --cantidad takes each line that many times, so each
 // workstation's notes can be told apart by their amount; --hasta goes on registering
 // (up to <cuantas>) until that file exists, and then two notes more; --caja registers on that
-// box instead of box 1 (its row must exist). Each note starts from the box's
+// box instead of box 1 (its row must exist); --con-recibo fills each note's receipt and keeps
+// it with the note, as the payment window does (its copies are not printed). Each note starts from the box's
 // number as the payment window reads it at its reset; a refused note is tried again, as the
 // cashier would after the window's reset. "cancelar" cancels the notes from <desde> on, one after the
 // other, each through the cancellation window (chosen, confirmed, given a reason); a note
@@ -45,6 +47,7 @@
 #include "notaservicio.h"
 
 #include "client/caja/cancelacion.h"
+#include "client/caja/enlacecaja.h"
 #include "client/caja/operacioncaja.h"
 #include "client/caja/registropago.h"
 #include "client/caja/reparacion.h"
@@ -299,6 +302,34 @@ int main(int argc, char** argv)
     }
 
     caja::AccionesRegistro acciones;
+    if (args.contains(QStringLiteral("--con-recibo"))) {
+        acciones = caja::accionesConRecibo(
+            [](const caja::NotaPago& n) {
+                caja::DatosRecibo d;
+                d.caja = caja::login().Caja;
+                d.nota = n.Nota;
+                d.servicio = n.Dirigidoa + QStringLiteral(" - ") + n.TipoServ;
+                d.expediente = n.expediente;
+                d.paterno = n.paterno;
+                d.materno = n.materno;
+                d.nombre = n.nombre;
+                d.importeTotal = n.subtotal();
+                d.formaPago = n.formaPago;
+                return d;
+            },
+            [](const caja::NotaPago& n) {
+                QList<QVariantMap> lineas;
+                for (const caja::LineaNota& l : n.lineas)
+                    lineas.append({{QStringLiteral("CANT"), l.CANT},
+                                   {QStringLiteral("DESCRIPCION"), l.DESCRIPCION},
+                                   {QStringLiteral("TOTAL"), l.TOTAL.toDouble()},
+                                   {QStringLiteral("NOMENCLATURA"), QString()},
+                                   {QStringLiteral("DESC_ADIC"), QString()}});
+                return lineas;
+            });
+        acciones.imprimir = [](const caja::NotaPago&) {};
+        acciones.actualizarCaja = nullptr;
+    }
     if (pausa) {
         acciones.imprimir = [](const caja::NotaPago& n) { enPausa(QStringLiteral("PASO imprimir %1").arg(n.Nota)); };
     }

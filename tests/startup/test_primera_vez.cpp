@@ -80,6 +80,16 @@ private slots:
         QCOMPARE(FRM000->Login.Caja, qint16(1));
         QCOMPARE(FRM000->Login.Cent.text(), QString("CA"));
 
+        // A new clinic charges nothing yet: the administrator gives it its prices first, as the
+        // wizard's last question and its closing message say (here the row the price list's
+        // window writes).
+        QCOMPARE(iniciar::filas(Installation::clinicDatabase(), "select count(*) from listaprecios"), QStringList{"0"});
+        TestInstallation::exec(Installation::clinicDatabase(),
+                               "insert into listaprecios (tipo_prod, codigo, cve_prod, descr, unimed, menudeo, prog, "
+                               "fecha_mov, subsubcta, nomenclatura, tipodeiva, porcentajeiva, clasificacioniva, "
+                               "vigente, claveprodserv) values (6, 6001, 1, 'CEPILLO DENTAL', 2, 35, '00012', "
+                               "current_date, 1, '4-1-1-1-1-1', 2, 16, 1, 'S', 53131503)");
+
         // 4. and registers the clinic's first note: two toothbrushes to the general public.
         caja::setSalidaRecibos({&impresora, &vista});
         Messages::Script mensajes;
