@@ -39,6 +39,13 @@ Asistente::Asistente(QWidget* parent) : QWidget(parent)
     body->addWidget(m_pages, 1);
     v->addLayout(body, 1);
 
+    m_nota = new QLabel(this);
+    m_nota->setObjectName(QStringLiteral("Nota"));
+    m_nota->setWordWrap(true);
+    m_nota->setContentsMargins(9, 0, 9, 0);
+    m_nota->hide();
+    v->addWidget(m_nota);
+
     auto* botones = new QHBoxLayout;
     botones->setContentsMargins(9, 0, 9, 9);
     botones->addStretch();
@@ -79,6 +86,7 @@ QWidget* Asistente::addPage(const QString& title, const QString& header)
     m_pages->addWidget(p);
     m_titles << title;
     m_headers << header;
+    m_notas << QString();
     if (m_pages->count() == 1)
         showPage(0);
     return p;
@@ -105,6 +113,19 @@ void Asistente::setHeader(int index, const QString& header)
         m_header->setText(header);
 }
 
+void Asistente::setNota(int index, const QString& nota)
+{
+    if (index < 0 || index >= m_notas.size())
+        return;
+    m_notas[index] = nota;
+    if (index == currentPage()) {
+        m_nota->setText(nota);
+        m_nota->setVisible(!nota.isEmpty());
+    }
+}
+
+QString Asistente::nota() const { return m_nota->isHidden() ? QString() : m_nota->text(); }
+
 void Asistente::setBandColor(const QColor& color)
 {
     QPalette p = m_band->palette();
@@ -120,6 +141,8 @@ void Asistente::showPage(int index)
     m_pages->setCurrentIndex(index);
     m_title->setText(m_titles.value(index));
     m_header->setText(m_headers.value(index));
+    m_nota->setText(m_notas.value(index));
+    m_nota->setVisible(!m_notas.value(index).isEmpty());
     Atras->setEnabled(index > 0);
 }
 

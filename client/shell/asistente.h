@@ -23,6 +23,10 @@ public:
     QWidget* page(int index) const;
     void setCurrentPage(int index);
     void setHeader(int index, const QString& header);
+    // A line above the buttons while the page is shown: what enables them and what comes next,
+    // which a disabled button cannot tell by itself.
+    void setNota(int index, const QString& nota);
+    QString nota() const;
     // The band's colour (the style's) behind the title.
     void setBandColor(const QColor& color);
 
@@ -54,7 +58,9 @@ private:
     QWidget* m_band = nullptr;
     QLabel* m_title = nullptr;
     QLabel* m_header = nullptr;
+    QLabel* m_nota = nullptr;
     QStackedWidget* m_pages = nullptr;
     QStringList m_titles;
     QStringList m_headers;
+    QStringList m_notas;
 };

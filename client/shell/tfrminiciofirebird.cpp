@@ -46,6 +46,29 @@ TFRMInicioFirebird* FRMInicioFirebird = nullptr;
 
 const QString TFRMInicioFirebird::PreguntaPrecios = QStringLiteral(
     "¿El Catálogo de conceptos no tiene registrado ningún precio, desea analizar la lista de precios? ");
+QString TFRMInicioFirebird::notaDeLaPagina(int pagina)
+{
+    switch (pagina) {
+    case 0:
+        return QStringLiteral("Llene cada campo y pase al siguiente con Enter: «Siguiente» se habilita al llegar a "
+                              "«Nombre Cajero».");
+    case 1:
+        return QStringLiteral("Agregue las áreas de ventas de este centro y pulse «Siguiente».");
+    default:
+        return QStringLiteral("«Terminar Proceso» se habilita cuando las edades de cada área mostrada están "
+                              "llenas. Al terminar, ingrese como el cajero que registró aquí para cobrar.");
+    }
+}
+
+QString TFRMInicioFirebird::siguientePaso(const QString& cajero)
+{
+    return QStringLiteral("La información inicial de la clínica quedó registrada. Para cobrar, cambie de usuario "
+                          "(«Usuario» en la barra de herramientas) e ingrese como el cajero «%1» con la contraseña "
+                          "que escribió. Antes registre los precios de la clínica en «Mantenimiento → "
+                          "Lista de Precios»: una clínica nueva no trae ninguno.")
+        .arg(cajero);
+}
+
 const QString TFRMInicioFirebird::NoSeGuardo
     = QStringLiteral("No se pudo registrar la información inicial de la clínica; no se guardó nada de ella. "
                      "Corrija lo necesario y vuelva a intentarlo: el asistente se abrirá también en el siguiente "
@@ -131,6 +154,8 @@ TFRMInicioFirebird::TFRMInicioFirebird(QWidget* parent) : QDialog(parent)
                                     QStringLiteral("Seleccione solo las áreas de venta que le sean útiles, por favor "
                                                    "no agregue áreas innecesarias.")));
     buildPagina3(WControl1->addPage(QStringLiteral("KADMO"), QStringLiteral("¡Casi terminamos! ")));
+    for (int pagina = 0; pagina < 3; ++pagina)
+        WControl1->setNota(pagina, notaDeLaPagina(pagina));
     WControl1->alSiguiente = [this](int page) {
         if (page == 0 && !m_ciudadAsignada)
             CiudadElegida();
@@ -778,6 +803,7 @@ void TFRMInicioFirebird::BitBtn1Click()
                                          "configuración de este equipo; escríbala en el panel de control."),
                           QString::fromUtf8(e.what()));
     }
+    Messages::information(siguientePaso(Edit6->text().trimmed()));
     // 9. and 10.
     const bool precios = Messages::question(PreguntaPrecios);
     accept();

@@ -29,6 +29,9 @@ public:
 
     static const QString PreguntaPrecios;
     static const QString NoSeGuardo;
+    // What the frame says under each page, and what the finish says comes next.
+    static QString notaDeLaPagina(int pagina);
+    static QString siguientePaso(const QString& cajero);
 
     // ---- handlers
     void FormActivate();

@@ -123,7 +123,8 @@ private slots:
                      QVERIFY(w.BitBtn1->isEnabled());
                      Messages::Script cajas{false};
                      w.BitBtn1->click();
-                     QCOMPARE(cajas.texts(), QStringList{TFRMInicioFirebird::PreguntaPrecios});
+                     QCOMPARE(cajas.texts(), (QStringList{TFRMInicioFirebird::siguientePaso("cajero1"),
+                                                          TFRMInicioFirebird::PreguntaPrecios}));
                      QCOMPARE(w.result(), int(QDialog::Accepted));
                  }),
                  1);
@@ -222,6 +223,34 @@ private slots:
                                        << "admin"
                                        << "El usuario admin ya existe; elija otro nombre para el cajero.";
     }
+    // The frame says, on each page, what enables its buttons, and the finish says what comes
+    // next: the cashier just made logs in, once the clinic has its prices.
+    void itSaysWhatEnablesItsButtonsAndWhatComesNext()
+    {
+        ingresar([](TFRMInicioFirebird& w) {
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(!w.WControl1->Siguiente->isEnabled());
+            QVERIFY2(w.WControl1->nota().contains("Enter") && w.WControl1->nota().contains("«Nombre Cajero»"),
+                     qPrintable(w.WControl1->nota()));
+            Respuestas r;
+            r.cajero = "cobra1";
+            hastaLaPagina3(w, r);
+            QVERIFY2(w.WControl1->nota().contains("Terminar Proceso") && w.WControl1->nota().contains("cajero"),
+                     qPrintable(w.WControl1->nota()));
+            Messages::Script cajas{false};
+            w.BitBtn1->click();
+            QCOMPARE(cajas.count(), 2);
+            const QString fin = cajas.texts().first();
+            QVERIFY2(fin.contains("«cobra1»") && fin.contains("Lista de Precios"), qPrintable(fin));
+            QCOMPARE(w.result(), int(QDialog::Accepted));
+        });
+        QCOMPARE(filas(clinica, "select trim(usuario) from controlusuarios where usuario = 'cobra1'"),
+                 QStringList{"cobra1"});
+        // The new clinic has no price of the demo's for the administrator to find and remove.
+        QCOMPARE(filas(clinica, "select count(*) from listaprecios"), QStringList{"0"});
+    }
+
     void badInputIsRefused()
     {
         QFETCH(QString, campo);
