@@ -2,6 +2,7 @@
 
 #include "client/data/tdmfinanzas.h"
 #include "client/data/tdmodonto.h"
+#include "client/shell/contrasenaguardada.h"
 #include "client/shell/derechos.h"
 #include "client/shell/globales.h"
 #include "client/shell/livesettings.h"
@@ -369,7 +370,7 @@ bool TFRMAcceso::contrasenaCorrecta(QString& hash)
 
     // 4. Wrong user or password: two more tries, then the client ends.
     fallo();
-    Messages::warning(ContrasenaIncorrecta);
+    Messages::warning(kadmo::shell::avisoDeContrasenaRechazada(hash, ContrasenaIncorrecta));
     ++I;
     if (I < 3) {
         Edit2->clear();

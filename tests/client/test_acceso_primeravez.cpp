@@ -77,6 +77,29 @@ private slots:
         QCOMPARE(FRM000->Login.Cent.text(), QString("01"));
     }
 
+    // A legacy row whose password was kept in clear never matches: its user is sent to an
+    // administrator instead of being told to type it again.
+    void aPasswordKeptInClearIsToBeSetAgain()
+    {
+        TestInstallation::exec(Installation::clinicDatabase(),
+                               "insert into controlusuarios (usuario, pass, nombre, nombrecorto, acceso, centro, "
+                               "turno, num_caja, origen, mpo) values ('antiguo', 'clave9', 'Usuario Antiguo', "
+                               "'Antiguo', 'AM', '01', 'CO', '0', 'LRV', 1)");
+        kadmo::shell::loginHooks().inicioFirebird = [] {};
+        TFRMAcceso d(FRM000);
+        Messages::Script boxes;
+        QVERIFY(!d.Ingresar("antiguo", "clave9"));
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY2(boxes.texts().first().contains("administrador")
+                     && boxes.texts().first().contains("Control de Usuarios"),
+                 qPrintable(boxes.texts().first()));
+        // A hash that does not match is still a wrong password.
+        Messages::Script otra;
+        QVERIFY(!d.Ingresar("primero", "otra"));
+        QCOMPARE(otra.texts(), QStringList{TFRMAcceso::ContrasenaIncorrecta});
+        QVERIFY(!kadmo::AppControl::terminated());
+    }
+
     void theConsultationLoginAtCreationLeavesTheWizardToTheNextLogin()
     {
         kadmo::IniFile ini(kadmo::Paths::settingsFile());
