@@ -1003,10 +1003,15 @@ void Actualizador::actualizarBase()
     QString paso;
     QStringList hechas;
     esperarAlCliente();
+    // The connection being opened, so a failure to open it names which database and why.
+    Connection* abriendo = conexiones.FBLocal;
     try {
         conexiones.FBLocal->open();
         conexiones.applyLocalRows();
         const QString servidor = Connection::serverOf(base.param(QStringLiteral("Database")));
+        abriendo = &base;
+        base.ensureOpen();
+        abriendo = nullptr;
         QSqlDatabase db = base.database();
         const QString consulta = sql.readString(QStringLiteral("sql"), QStringLiteral("SQL1")).trimmed();
         const QSet<QString> registro = registradas(db, m_version);
@@ -1092,8 +1097,10 @@ void Actualizador::actualizarBase()
         cerrar();
         const QString detalleTecnico
             = avisoCuenta.isEmpty() ? e.message() : e.message() + QStringLiteral(" (") + avisoCuenta + QLatin1Char(')');
-        const QString que = QStringLiteral("No se pudo actualizar la base de datos (%1)")
-                                .arg(paso.isEmpty() ? QStringLiteral("conexión") : paso);
+        const QString que = abriendo ? QStringLiteral("No se pudo actualizar la base de datos. ")
+                                           + TDMConexion::causaDeLaFalla(*abriendo, e).chopped(1)
+                                     : QStringLiteral("No se pudo actualizar la base de datos (%1)")
+                                           .arg(paso.isEmpty() ? QStringLiteral("conexión") : paso);
         if (m_baseTocada)
             detener(que
                         + QStringLiteral("; ya se habían aplicado %1. El responsable de sistemas debe publicar en el "
