@@ -25,4 +25,6 @@ if ! run "${BIN}/startup"; then
   echo "La configuración se canceló; el cliente no se inicia."
   exit 1
 fi
+echo "En el cliente ingrese como admin con esa contraseña: el asistente de catálogos crea el centro, la caja y"
+echo "el cajero; después registre los precios (Mantenimiento → Lista de Precios) e ingrese como el cajero."
 run "${BIN}/kadmo"
