@@ -1,6 +1,7 @@
 #include "client/admisiones/registroadmision.h"
 
 #include "client/data/tdmodonto.h"
+#include "client/shell/livesettings.h"
 #include "platform/app/clock.h"
 #include "platform/data/dataset.h"
 #include "platform/ui/messages.h"
@@ -29,6 +30,11 @@ const QString kAutorizacionFallida = QStringLiteral(
     "No se pudo autorizar la admisión en la base de datos; no se guardó ningún cambio. Intente de nuevo.");
 const QString kDatosInsuficientes = QStringLiteral(
     "Los datos generales son insuficientes para poder autorizar este folio. Verifique su información.");
+const QString kYaAutorizada
+    = QStringLiteral("Esta admisión ya fue autorizada en otra estación; no se autorizó de nuevo. Cargue otra vez el "
+                     "folio para verla como quedó.");
+const QString kSinAlumnoCanalizado
+    = QStringLiteral("Esta admisión no tiene alumno canalizado: asígnelo con «Lista de Alumnos» antes de autorizarla.");
 const QString kAlumnoNoEncontrado
     = QStringLiteral("La admisión quedó autorizada, pero el alumno canalizado %1 no está en la lista de alumnos: "
                      "no se le sumó el paciente. Dé de alta al alumno en la Lista de Alumnos.");
@@ -244,20 +250,70 @@ bool canalizarAlumno(int matricula)
     return q.rowsAffected() == 1;
 }
 
+namespace {
+
+// The admission's status as the database has it now; with `bloquear`, the row is held until
+// the transaction ends, so two workstations cannot both authorise it.
+QString statusGuardado(const AdmisionEnCurso& a, bool bloquear)
+{
+    Dataset q(QStringLiteral("StatusAdmision"));
+    q.setConnection(DMOdonto->Admision1->connection());
+    q.setSql(QStringLiteral("select status from admision where folio = :folio and centro = :centro")
+             + (bloquear ? QStringLiteral(" with lock") : QString()));
+    q.paramByName(QStringLiteral("FOLIO")).setDataType(kadmo::FieldType::Integer);
+    q.paramByName(QStringLiteral("FOLIO")).setAsInteger(a.folio);
+    q.paramByName(QStringLiteral("CENTRO")).setValue(a.centro);
+    q.open();
+    const QString status = q.isEmpty() ? QString() : q.fieldByName(QStringLiteral("STATUS")).asString().trimmed();
+    q.close();
+    return status;
+}
+
+// What the authorisation needs before it writes anything; the message of the first that is
+// missing, empty when none is.
+QString faltaParaAutorizar(const AdmisionEnCurso& a)
+{
+    // A second authorisation would count the student's patient twice and write over what the
+    // first one stored.
+    if (statusGuardado(a, false) == QLatin1String("AU"))
+        return kYaAutorizada;
+    if (liveSettings().flag(QStringLiteral("Admisiones"), QStringLiteral("canalizado"))
+        && DMOdonto->Admision1->fieldByName(QStringLiteral("CANALIZADOA")).asInteger() <= 0)
+        return kSinAlumnoCanalizado;
+    Dataset* dg = DMOdonto->DatosGenerales1;
+    if (!dg->active() || dg->fieldByName(QStringLiteral("TELEMERGENCIA")).asString().trimmed().isEmpty())
+        return kDatosInsuficientes;
+    return {};
+}
+
+} // namespace
+
 Resultado autorizar(const AdmisionEnCurso& a)
 {
     Resultado r;
-    Dataset* dg = DMOdonto->DatosGenerales1;
-    if (!dg->active() || dg->fieldByName(QStringLiteral("TELEMERGENCIA")).asString().trimmed().isEmpty()) {
-        r.mensaje = kDatosInsuficientes;
+    QString falta;
+    try {
+        falta = faltaParaAutorizar(a);
+    } catch (const std::exception& e) {
+        r.detalle = QString::fromUtf8(e.what());
+        r.mensaje = kAutorizacionFallida;
+        Messages::failure(r.mensaje, r.detalle);
+        return r;
+    }
+    if (!falta.isEmpty()) {
+        r.mensaje = falta;
         Messages::information(r.mensaje);
         return r;
     }
+    Dataset* dg = DMOdonto->DatosGenerales1;
     Dataset* adm = DMOdonto->Admision1;
     int matricula = 0;
     bool contado = true;
     const bool ok = enTransaccion(
         [&] {
+            // Another workstation may have authorised it since the check above.
+            if (statusGuardado(a, true) == QLatin1String("AU"))
+                throw kadmo::DbError(kYaAutorizada);
             postear(dg);
             adm->edit();
             adm->fieldByName(QStringLiteral("STATUS")).setValue(QStringLiteral("AU"));

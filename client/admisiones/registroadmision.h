@@ -19,6 +19,8 @@ extern const QString kRegistroFallido;     // nothing of the registration was sa
 extern const QString kAutorizada;          // "Admisión autorizada con éxito, ..."
 extern const QString kAutorizacionFallida; // nothing of the authorisation was saved
 extern const QString kDatosInsuficientes;  // no emergency phone: no authorisation
+extern const QString kYaAutorizada;        // authorised meanwhile (another workstation): not again
+extern const QString kSinAlumnoCanalizado; // students are assigned and this admission has none
 extern const QString kAlumnoNoEncontrado;  // authorised, but the student is not in the students list
 extern const QString kEdadFueraDeRango;    // "La edad del paciente esta fuera de rango, vuelva a intentar."
 extern const QString kFechaNacObligatoria; // "Fecha de nacimiento es campo obligatorio."
@@ -74,7 +76,10 @@ struct Resultado {
 // "PA").
 Resultado registrar(const AdmisionEnCurso& admision);
 
-// "Autorización": refused without the emergency contact's phone; otherwise the general data,
+// "Autorización": refused, with its message and nothing written, when the admission is
+// already authorised in the database (another workstation did it since it was loaded), when
+// students are assigned (`[Admisiones] canalizado`) and it has none, and without the
+// emergency contact's phone; otherwise the general data,
 // the admission as "AU", the history, the urgent row of an urgent admission once its dialog
 // confirmed it, and the assigned student marked busy with one more patient (counted in the
 // database), in one transaction. A student missing from the list does not stop it: the user

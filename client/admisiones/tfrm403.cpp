@@ -28,6 +28,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TFRM403* FRM403 = nullptr;
 
 using kadmo::Messages;
@@ -38,6 +40,8 @@ const QString TFRM403::FueraDeRango
     = QStringLiteral("La fecha de nacimiento esta fuera del rango permitido, por favor vuelva a captarla");
 const QString TFRM403::PreguntaLlenar = QStringLiteral("¿Desea llenar la admisión?");
 const QString TFRM403::ErrorRegistro = QStringLiteral("No se pudo registrar la admisión");
+const QString TFRM403::PreguntaCerrar
+    = QStringLiteral("El paciente que capturó no se ha registrado. ¿Desea cerrar la ventana y perder lo capturado?");
 
 namespace {
 
@@ -129,6 +133,8 @@ TFRM403::TFRM403(QWidget* parent) : QDialog(parent)
     auto* gl = new QHBoxLayout(genero);
     Femenino = new QRadioButton(QStringLiteral("Femenino"), genero);
     Masculino = new QRadioButton(QStringLiteral("Masculino"), genero);
+    Femenino->setObjectName(QStringLiteral("Femenino"));
+    Masculino->setObjectName(QStringLiteral("Masculino"));
     gl->addWidget(Femenino);
     gl->addWidget(Masculino);
     RadioGroup2 = new QButtonGroup(this);
@@ -187,7 +193,9 @@ TFRM403::TFRM403(QWidget* parent) : QDialog(parent)
 
 void TFRM403::mostrar()
 {
-    FormActivate();
+    // The menu command over a patient being typed brings the window forward, patient and all.
+    if (!isVisible() || !capturaPendiente())
+        FormActivate();
     show();
     raise();
     activateWindow();
@@ -200,7 +208,9 @@ bool TFRM403::event(QEvent* e)
     } else if (e->type() == QEvent::WindowActivate) {
         if (m_volverDePropio)
             m_volverDePropio = false;
-        else
+        // A look at another window while typing a patient does not throw the patient away:
+        // only a registered one (or nothing) gives way to a new entry.
+        else if (!capturaPendiente())
             FormActivate();
     }
     return QDialog::event(e);
@@ -221,6 +231,9 @@ bool TFRM403::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
+        if ((watched == Femenino || watched == Masculino) && k->modifiers() == Qt::NoModifier
+            && flechaEnGenero(static_cast<QRadioButton*>(watched), k->key()))
+            return true;
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
             if (watched == Edit3) {
                 Edit3KeyDown();
@@ -254,6 +267,60 @@ bool TFRM403::pregunta(const QString& texto)
     const bool si = Messages::question(texto);
     --m_propios;
     return si;
+}
+
+bool TFRM403::flechaEnGenero(QRadioButton* boton, int tecla)
+{
+    int paso = 0;
+    if (tecla == Qt::Key_Left || tecla == Qt::Key_Up)
+        paso = -1;
+    else if (tecla == Qt::Key_Right || tecla == Qt::Key_Down)
+        paso = 1;
+    if (paso == 0)
+        return false;
+    // The button's own arrows only move the focus while nothing is chosen: the option the
+    // arrow points to is chosen instead, and the gender's click takes the user on.
+    const QList<QRadioButton*> opciones{Femenino, Masculino};
+    QRadioButton* destino
+        = opciones.value(std::clamp(int(opciones.indexOf(boton)) + paso, 0, int(opciones.size()) - 1));
+    if (!destino->isChecked()) {
+        destino->setFocus(Qt::TabFocusReason);
+        destino->click();
+    }
+    return true;
+}
+
+QStringList TFRM403::captura() const
+{
+    return {Edit1->text().trimmed(), Edit2->text().trimmed(), Edit3->text().trimmed(),
+            DateEdit1->date().toString(Qt::ISODate)};
+}
+
+bool TFRM403::capturaPendiente() const
+{
+    const QStringList c = captura();
+    const bool vacia
+        = c.at(0).isEmpty() && c.at(1).isEmpty() && c.at(2).isEmpty() && DateEdit1->date() == kadmo::Clock::today();
+    return !vacia && c != m_registrado;
+}
+
+bool TFRM403::puedeCerrar()
+{
+    if (!capturaPendiente())
+        return true;
+    ++m_propios;
+    const bool si = Messages::questionNo(PreguntaCerrar);
+    --m_propios;
+    if (si)
+        limpiar();
+    return si;
+}
+
+// Esc, "&Cerrar Ventana" and the title bar's close all come here (a dialog's close rejects it).
+void TFRM403::reject()
+{
+    if (puedeCerrar())
+        QDialog::reject();
 }
 
 void TFRM403::FormActivate() { limpiar(); }
@@ -382,6 +449,7 @@ void TFRM403::BitBtn1Click()
         return;
     }
     m_folio = folio;
+    m_registrado = captura();
     Panel1->setText(QStringLiteral("Admisión: ") + QString::number(folio));
     if (pregunta(PreguntaLlenar))
         entregarAlCuestionario(folio);

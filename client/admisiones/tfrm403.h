@@ -17,7 +17,8 @@ class QRadioButton;
 //
 // Created once at start-up, shown by its menu command on top of the other windows without
 // being modal. Every activation starts a new entry (the boxes the user typed are cleared),
-// except the return from the window's own message boxes.
+// except the return from the window's own message boxes and a patient typed and not yet
+// registered: that one is kept, and closing the window with it asks first.
 class TFRM403 : public QDialog {
     Q_OBJECT
 public:
@@ -53,6 +54,10 @@ public:
     static const QString FueraDeRango;
     static const QString PreguntaLlenar;
     static const QString ErrorRegistro;
+    static const QString PreguntaCerrar;
+
+    // A patient typed and not registered yet (names or a birth date other than today's).
+    bool capturaPendiente() const;
 
 public slots:
     void FormActivate();
@@ -61,6 +66,9 @@ public slots:
     void RadioGroup2Click();
     void BitBtn1Click();
     void BitBtn2Click();
+
+    // Esc: closes as "&Cerrar Ventana" does.
+    void reject() override;
 
 protected:
     bool event(QEvent* e) override;
@@ -76,8 +84,16 @@ private:
     // The window's own boxes: their coming and going does not count as leaving the window.
     void aviso(const QString& texto);
     bool pregunta(const QString& texto);
+    // False when the user chose to keep a typed patient rather than close.
+    bool puedeCerrar();
+    // ←/→ (↑/↓) in "Género": the option on that side is chosen, as a click chooses it.
+    bool flechaEnGenero(QRadioButton* boton, int tecla);
+
+    QStringList captura() const;
 
     int m_folio = 0;
+    // What was on screen when the last admission was registered: that patient is not lost.
+    QStringList m_registrado;
     int m_propios = 0;
     bool cajaPropia() const; // the active window is a box opened over this one
     bool m_volverDePropio = false;

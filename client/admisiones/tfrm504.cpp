@@ -2,9 +2,11 @@
 
 #include "client/admisiones/plantratamiento.h"
 #include "client/admisiones/tfrm504_1.h"
+#include "client/data/tdmodonto.h"
 #include "client/shell/globales.h"
 #include "client/shell/tfrm000.h"
 #include "client/shell/ventanas.h"
+#include "platform/data/dataset.h"
 #include "platform/ui/dbcontroles.h"
 #include "platform/ui/modal.h"
 
@@ -15,7 +17,9 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardItemModel>
@@ -24,6 +28,8 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using kadmo::DBRadioGroup;
 
@@ -293,7 +299,72 @@ void TFRM504::armar()
         for (QWidget* w : PageControl0->findChildren<QWidget*>())
             enter->vigilar(w);
     colores();
+    mostrarDatosDelPaciente();
     resize(1010, 590);
+}
+
+// The tabs the history shares with the questionnaire show the folio's general data and
+// history, as the questionnaire binds them; the history writes neither of them (the
+// questionnaire is where they are taken), so they are shown read-only: nothing a user typed
+// there could be lost on leaving.
+void TFRM504::mostrarDatosDelPaciente()
+{
+    if (!DMOdonto)
+        return;
+    for (QWidget* t : {ui->TabSheet1, ui->TabSheet2, ui->TabSheet3})
+        kadmo::enlazarControles(t, DMOdonto->DatosGenerales1);
+    for (QWidget* t : {ui->TabSheet4, ui->TabSheet5, ui->TabSheet6})
+        kadmo::enlazarControles(t, DMOdonto->Antecedentes1);
+    for (QWidget* t : pestanasDelPaciente())
+        for (QWidget* w : t->findChildren<QWidget*>())
+            if (qobject_cast<kadmo::DBEdit*>(w) || qobject_cast<QPlainTextEdit*>(w)
+                || qobject_cast<kadmo::DBDateEdit*>(w))
+                w->installEventFilter(this);
+}
+
+QList<QWidget*> TFRM504::pestanasDelPaciente() const
+{
+    return {ui->TabSheet1, ui->TabSheet2, ui->TabSheet3, ui->TabSheet4, ui->TabSheet5, ui->TabSheet6};
+}
+
+void TFRM504::soloLectura()
+{
+    for (QWidget* t : pestanasDelPaciente()) {
+        for (auto* e : t->findChildren<kadmo::DBEdit*>())
+            e->setReadOnly(true);
+        for (auto* m : t->findChildren<kadmo::DBMemo*>())
+            m->setReadOnly(true);
+        for (auto* d : t->findChildren<kadmo::DBDateEdit*>())
+            d->setReadOnly(true);
+        // Options and marks show their state and take no choice (nor the focus: the
+        // questionnaire's check of a gender left unchosen would hold it there).
+        for (QAbstractButton* b : t->findChildren<QAbstractButton*>())
+            if (qobject_cast<QRadioButton*>(b) || qobject_cast<kadmo::DBCheckBox*>(b))
+                b->setEnabled(false);
+    }
+}
+
+bool TFRM504::eventFilter(QObject* watched, QEvent* event)
+{
+    // On the patient's tabs only the keys that move through them or copy act: Enter goes on
+    // (the questionnaire's checks of a required value ask for what cannot be typed here) and
+    // no key fills a field.
+    if (event->type() == QEvent::KeyPress) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        const QList<QWidget*> tabs = pestanasDelPaciente();
+        const bool delPaciente
+            = w && std::any_of(tabs.begin(), tabs.end(), [w](QWidget* t) { return t->isAncestorOf(w); });
+        if (delPaciente) {
+            const auto* k = static_cast<QKeyEvent*>(event);
+            if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+                focusNextChild();
+                return true;
+            }
+            if (k->key() == Qt::Key_Space || (!k->text().isEmpty() && k->text().at(0).isPrint()))
+                return true;
+        }
+    }
+    return TFRM301::eventFilter(watched, event);
 }
 
 QWidget* TFRM504::paginaAdmision()
@@ -500,6 +571,13 @@ void TFRM504::bloquearAutorizada(bool bloqueada, const QString&)
 
 void TFRM504::trasNulos()
 {
+    // The load put the rows in edit with the questionnaire's defaults (the workstation's city):
+    // the history shows them as they are stored.
+    for (kadmo::Dataset* ds : {DMOdonto->DatosGenerales1, DMOdonto->Antecedentes1})
+        if (ds->state() == kadmo::DatasetState::Edit || ds->state() == kadmo::DatasetState::Insert)
+            ds->cancel();
+    kadmo::refrescarControles(ui->PageControl1);
+    soloLectura();
     vaciarHistoria();
     if (Plan1)
         Plan1->RefrescarMenu();
@@ -510,21 +588,28 @@ void TFRM504::trasNulos()
     m_cargando = false;
 }
 
-// Nothing typed for the previous folio stays on the tabs of the next one.
+// Nothing typed for the previous folio stays on the history's own tabs (those of the patient
+// show the folio's rows).
 void TFRM504::vaciarHistoria()
 {
+    const QList<QWidget*> delPaciente = pestanasDelPaciente();
+    auto propio = [&](QWidget* w) {
+        return std::none_of(delPaciente.begin(), delPaciente.end(), [w](QWidget* t) { return t->isAncestorOf(w); });
+    };
     for (auto* e : findChildren<kadmo::DBEdit*>())
-        if (e != Edit1 && !e->field())
+        if (e != Edit1 && propio(e))
             e->clear();
     for (auto* m : findChildren<kadmo::DBMemo*>())
-        m->clear();
+        if (propio(m))
+            m->clear();
     for (auto* c : findChildren<kadmo::DBCheckBox*>())
-        c->setChecked(false);
+        if (propio(c))
+            c->setChecked(false);
     for (auto* g : findChildren<DBRadioGroup*>())
-        if (g != RadioGroup1)
+        if (g != RadioGroup1 && propio(g))
             g->setItemIndex(-1);
     for (auto* d : findChildren<kadmo::DBDateEdit*>())
-        if (d != DateEdit1)
+        if (d != DateEdit1 && propio(d))
             d->setFecha(QDate());
 }
 

@@ -28,9 +28,11 @@ public:
 
 // "Historia Clinica": the clinical history of an admission folio. It loads the folio as the
 // admission questionnaire does (the same datasets and the same list of admissions) and lays
-// out the full history in eight tabs, "Admisión" holding the questionnaire's tabs. Its tabs
-// are not bound to the folio's rows yet: they show and store nothing; the treatment plan of
-// "P. de Tratamiento" is the folio's own and is edited there, with its context menu.
+// out the full history in eight tabs, "Admisión" holding the questionnaire's tabs. Those show
+// the folio's patient (general data and history) read-only: the questionnaire is where they
+// are taken. The history's own tabs are not bound to any row yet: they show and store
+// nothing. The treatment plan of "P. de Tratamiento" is the folio's own and is edited there,
+// with its context menu.
 class TFRM504 : public TFRM301 {
     Q_OBJECT
 public:
@@ -86,8 +88,12 @@ protected:
     bool cargaAlElegir(const QString& acceso) const override;
     void bloquearAutorizada(bool bloqueada, const QString& expediente) override;
     void trasNulos() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void mostrarDatosDelPaciente();
+    QList<QWidget*> pestanasDelPaciente() const;
+    void soloLectura();
     void armar();
     QWidget* paginaAdmision();
     QWidget* paginaAparatos();

@@ -83,6 +83,10 @@ void Messages::information(const QString& text, const QString& caption) { show(K
 void Messages::warning(const QString& text, const QString& caption) { show(Kind::Warning, caption, text); }
 void Messages::error(const QString& text, const QString& caption) { show(Kind::Error, caption, text); }
 bool Messages::question(const QString& text, const QString& caption) { return show(Kind::Question, caption, text); }
+bool Messages::questionNo(const QString& text, const QString& caption)
+{
+    return show(Kind::Question, caption, text, {}, false);
+}
 
 const QString Messages::kInLimbo
     = QStringLiteral("Los datos pertenecen a una operación que se interrumpió al confirmarse y aún no se resuelve; "
@@ -110,10 +114,10 @@ void Messages::failure(const QString& text, const QString& details, const QStrin
     show(kind == Kind::Question ? Kind::Error : kind, caption, shown, details);
 }
 
-bool Messages::show(Kind kind, const QString& caption, const QString& text, const QString& details)
+bool Messages::show(Kind kind, const QString& caption, const QString& text, const QString& details, bool yesByDefault)
 {
     if (Script* script = currentScript()) {
-        Shown shown{kind, caption, text, true, details};
+        Shown shown{kind, caption, text, true, details, yesByDefault};
         if (kind == Kind::Question) {
             if (script->m_answers.empty()) {
                 ++script->m_unanswered;
@@ -135,7 +139,7 @@ bool Messages::show(Kind kind, const QString& caption, const QString& text, cons
         return false;
     }
 
-    QPointer<QMessageBox> box = crearCaja(kind, caption, text, details, QApplication::activeWindow());
+    QPointer<QMessageBox> box = crearCaja(kind, caption, text, details, QApplication::activeWindow(), yesByDefault);
     Modal::runReal(box);
     bool result = true;
     if (box) {
@@ -194,7 +198,7 @@ private:
 } // namespace
 
 QMessageBox* Messages::crearCaja(Kind kind, const QString& caption, const QString& text, const QString& details,
-                                 QWidget* parent)
+                                 QWidget* parent, bool yesByDefault)
 {
     QMessageBox::Icon icon = QMessageBox::Information;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
@@ -218,7 +222,7 @@ QMessageBox* Messages::crearCaja(Kind kind, const QString& caption, const QStrin
     if (!details.isEmpty())
         box->setDetailedText(details);
     if (kind == Kind::Question)
-        box->setDefaultButton(QMessageBox::Yes);
+        box->setDefaultButton(yesByDefault ? QMessageBox::Yes : QMessageBox::No);
     if (kind != Kind::Question && text.contains(QLatin1String("cualquier tecla"), Qt::CaseInsensitive))
         // On the application: the key reaches whichever of the box's widgets has the focus.
         QCoreApplication::instance()->installEventFilter(new CualquierTecla(box));

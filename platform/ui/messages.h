@@ -20,8 +20,9 @@ public:
         Kind kind = Kind::Information;
         QString caption;
         QString text;
-        bool answer = true; // the answer given to a question; true for the other kinds
-        QString details;    // what a failure box keeps behind "Mostrar detalles..."
+        bool answer = true;       // the answer given to a question; true for the other kinds
+        QString details;          // what a failure box keeps behind "Mostrar detalles..."
+        bool yesByDefault = true; // a question: Enter answers Yes
     };
 
     static void information(const QString& text, const QString& caption = QStringLiteral("Información"));
@@ -42,6 +43,8 @@ public:
                         Kind kind = Kind::Error);
     // Yes/No; true for Yes.
     static bool question(const QString& text, const QString& caption = QStringLiteral("Confirmación"));
+    // Yes/No with No under Enter: for a question whose Yes loses what the user typed.
+    static bool questionNo(const QString& text, const QString& caption = QStringLiteral("Confirmación"));
 
     // While a script is alive no real box is shown: every box is recorded, and each question
     // takes the next scripted answer. A question with no answer left is answered No, recorded,
@@ -82,10 +85,11 @@ public:
     // The real box of a message, not yet shown: what show() runs when no script is alive. A
     // box whose text asks to press any key to continue closes on any key, as it says.
     static QMessageBox* crearCaja(Kind kind, const QString& caption, const QString& text, const QString& details = {},
-                                  QWidget* parent = nullptr);
+                                  QWidget* parent = nullptr, bool yesByDefault = true);
 
 private:
-    static bool show(Kind kind, const QString& caption, const QString& text, const QString& details = {});
+    static bool show(Kind kind, const QString& caption, const QString& text, const QString& details = {},
+                     bool yesByDefault = true);
 };
 
 } // namespace kadmo

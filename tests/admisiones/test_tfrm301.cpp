@@ -435,6 +435,56 @@ private slots:
         QCOMPARE(filas(QStringLiteral("select status from admision where folio=%1").arg(folio)), QStringList{"PD"});
     }
 
+    // What the authorisation needs is looked at when it is pressed, not only when the folio was
+    // loaded: an admission another workstation authorised meanwhile, or one without a student
+    // once students are assigned, is refused with its message, and nothing is written (not the
+    // status, not the student's count, not the data typed).
+    void autorizacionNegada_data()
+    {
+        QTest::addColumn<QString>("caso");
+        QTest::addColumn<QString>("mensaje");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("autorizada en otra estación") << "otra" << admisiones::kYaAutorizada << "AU";
+        QTest::newRow("canalizado sin alumno") << "canalizado" << admisiones::kSinAlumnoCanalizado << "PD";
+        QTest::newRow("sin teléfono de urgencia") << "telefono" << admisiones::kDatosInsuficientes << "PD";
+    }
+    void autorizacionNegada()
+    {
+        QFETCH(QString, caso);
+        QFETCH(QString, mensaje);
+        QFETCH(QString, status);
+        const int folio = nuevoFolio();
+        const int matricula = 7700 + folio % 100;
+        Admision a(folio);
+        if (caso != QLatin1String("canalizado"))
+            a.conAlumno(matricula, "LARA PEÑA IVAN");
+        admision(a);
+        planDe(folio);
+        clinica(QStringLiteral("insert into listalumnos (matricula, nombre, semestre, centro, trabajos, status) "
+                               "values (?, 'LARA PEÑA IVAN', '8', 'CA', 4, 'N')"),
+                {matricula});
+        auto w = ventana();
+        cargar(*w, folio);
+        llenarCuestionario(*w);
+        if (caso == QLatin1String("telefono"))
+            de<kadmo::DBMaskEdit>(*w, "TELEMERGENCIA")->clear();
+        QVERIFY(w->BitBtn2->isEnabled());
+        if (caso == QLatin1String("otra"))
+            clinica(QStringLiteral("update admision set status = 'AU' where folio = ?"), {folio});
+        else if (caso == QLatin1String("canalizado"))
+            inst->setSetting("Admisiones", "canalizado", "S");
+        {
+            Messages::Script s;
+            w->BitBtn2->click();
+            QCOMPARE(s.texts(), QStringList{mensaje});
+        }
+        QCOMPARE(filas(QStringLiteral("select status from admision where folio=%1").arg(folio)), QStringList{status});
+        QCOMPARE(filas(QStringLiteral("select trabajos, status from listalumnos where matricula=%1").arg(matricula)),
+                 QStringList{"4|N"});
+        QCOMPARE(filas(QStringLiteral("select coalesce(domicilio, '-') from datosgenerales where folio=%1").arg(folio)),
+                 QStringList{"-"});
+    }
+
     // Switched to "Urgencias" and registered without the urgent-case dialog: the urgent row is
     // written with its defaults and a 24-hour time, and the folio loads as urgent.
     void urgenciaSinDialogo()

@@ -14,6 +14,8 @@
 #include "testinstallation.h"
 #include "ventanaprincipal.h"
 
+#include <QApplication>
+#include <QButtonGroup>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +38,24 @@ public:
 
 const QDate kHoy(2026, 6, 15);
 
+QWidget* foco() { return QApplication::focusWidget(); }
+QString nombreDelFoco() { return foco() ? foco()->objectName() : QStringLiteral("(nada)"); }
+
+// A key pressed where the focus is, as the keyboard does.
+void tecla(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier)
+{
+    QWidget* f = foco();
+    QVERIFY2(f, "nada tiene el foco");
+    QTest::keyClick(f, k, m);
+}
+
+void escribir(const QString& texto)
+{
+    QWidget* f = foco();
+    QVERIFY2(f, "nada tiene el foco");
+    QTest::keyClicks(f, texto);
+}
+
 } // namespace
 
 class TestTfrm403 : public QObject {
@@ -52,6 +72,24 @@ class TestTfrm403 : public QObject {
         TestInstallation::exec(Installation::clinicDatabase(), sql, v);
     }
     int contador() { return rows(QStringLiteral("select folioad from control")).value(0).toInt(); }
+
+    // The window as its menu command shows it, active, on a new entry at "Paterno" (nothing
+    // typed is on it when this is called).
+    void abrir()
+    {
+        w->mostrar();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QTRY_COMPARE(foco(), static_cast<QWidget*>(w->Edit1));
+    }
+
+    // Names and birth date typed, Enter after each: the focus ends on "Género".
+    void teclearPaciente(const QString& p, const QString& ma, const QString& n, const QString& nacimiento)
+    {
+        for (const QString& t : {p, ma, n, nacimiento}) {
+            escribir(t);
+            tecla(Qt::Key_Return);
+        }
+    }
 
     void capturar(const QString& p, const QString& ma, const QString& n, const QDate& nacimiento)
     {
@@ -338,6 +376,140 @@ private slots:
             w->RadioGroup2Click();
             QVERIFY(w->BitBtn1->isEnabled());
         }
+    }
+
+    // The whole entry at the keyboard: the names and the date with Enter, an arrow in
+    // "Género" chooses the option it points to and goes on to "&Generar Admisión"; back to
+    // "Género" and Tab reaches the button too; Enter on it registers the patient.
+    void tecladoHastaGenerar_data()
+    {
+        QTest::addColumn<int>("flecha");
+        QTest::addColumn<QString>("sexo");
+        QTest::newRow("derecha") << int(Qt::Key_Right) << QStringLiteral("M");
+        QTest::newRow("izquierda") << int(Qt::Key_Left) << QStringLiteral("F");
+        QTest::newRow("abajo") << int(Qt::Key_Down) << QStringLiteral("M");
+    }
+    void tecladoHastaGenerar()
+    {
+        QFETCH(int, flecha);
+        QFETCH(QString, sexo);
+        abrir();
+        const QString paterno = QStringLiteral("TECLA%1").arg(flecha);
+        teclearPaciente(paterno, QStringLiteral("ROBLES"), QStringLiteral("DIANA"), QStringLiteral("03041988"));
+        QCOMPARE(w->DateEdit1->date(), QDate(1988, 4, 3));
+        QCOMPARE(w->Edit4->text(), QStringLiteral("38"));
+        QVERIFY2(foco() == w->Femenino || foco() == w->Masculino, qPrintable(nombreDelFoco()));
+        tecla(Qt::Key(flecha));
+        QCOMPARE(w->RadioGroup2->checkedButton(), sexo == QLatin1String("F") ? w->Femenino : w->Masculino);
+        QVERIFY2(foco() == w->BitBtn1, qPrintable(nombreDelFoco()));
+        tecla(Qt::Key_Tab, Qt::ShiftModifier);
+        QVERIFY2(foco() == w->RadioGroup2->checkedButton(), qPrintable(nombreDelFoco()));
+        tecla(Qt::Key_Tab);
+        QVERIFY2(foco() == w->BitBtn1, qPrintable(nombreDelFoco()));
+
+        const int antes = contador();
+        Messages::Script s{false};
+        tecla(Qt::Key_Return);
+        QCOMPARE(s.texts(), QStringList{TFRM403::PreguntaLlenar});
+        QCOMPARE(rows(QStringLiteral("select materno, paciente, sexo, fecha_nac from datosgenerales where folio = %1")
+                          .arg(antes)),
+                 QStringList{QStringLiteral("ROBLES|DIANA|%1|1988-04-03").arg(sexo)});
+        QCOMPARE(w->Panel1->text(), QStringLiteral("Admisión: %1").arg(antes));
+        // Registered: closing loses nothing, so nothing is asked.
+        QVERIFY(!w->capturaPendiente());
+        tecla(Qt::Key_Escape);
+        QCOMPARE(s.count(), 1);
+        QVERIFY(!w->isVisible());
+    }
+
+    // A patient typed and not registered is not dropped by the road out: Esc, "&Cerrar Ventana"
+    // reached by Tab from "Género" (with no gender the button before it is disabled) and the
+    // title bar's close ask first, No under Enter; No keeps the window and every box, Yes
+    // closes and the next entry starts empty.
+    void cerrarConPacienteTecleado_data()
+    {
+        QTest::addColumn<QString>("como");
+        QTest::newRow("Esc") << QStringLiteral("esc");
+        QTest::newRow("Cerrar Ventana") << QStringLiteral("boton");
+        QTest::newRow("cerrar la ventana") << QStringLiteral("close");
+    }
+    void cerrarConPacienteTecleado()
+    {
+        QFETCH(QString, como);
+        // No gender chosen (it stays from one entry to the next).
+        w->RadioGroup2->setExclusive(false);
+        w->Femenino->setChecked(false);
+        w->Masculino->setChecked(false);
+        w->RadioGroup2->setExclusive(true);
+        auto cerrar = [&] {
+            if (como == QLatin1String("esc")) {
+                tecla(Qt::Key_Escape);
+            } else if (como == QLatin1String("boton")) {
+                tecla(Qt::Key_Tab);
+                QVERIFY2(foco() == w->BitBtn2, qPrintable(nombreDelFoco()));
+                tecla(Qt::Key_Return);
+            } else {
+                w->close();
+            }
+        };
+        abrir();
+        teclearPaciente(QStringLiteral("CIERRE"), QStringLiteral("MORA"), QStringLiteral("LINA"),
+                        QStringLiteral("10101979"));
+        QVERIFY2(foco() == w->Femenino || foco() == w->Masculino, qPrintable(nombreDelFoco()));
+        QVERIFY(!w->BitBtn1->isEnabled());
+        const int antes = contador();
+        {
+            Messages::Script s{false};
+            cerrar();
+            QCOMPARE(s.texts(), QStringList{TFRM403::PreguntaCerrar});
+            QCOMPARE(s.last().kind, Messages::Kind::Question);
+            QVERIFY(!s.last().yesByDefault);
+        }
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->Edit1->text(), QStringLiteral("CIERRE"));
+        QCOMPARE(w->Edit2->text(), QStringLiteral("MORA"));
+        QCOMPARE(w->Edit3->text(), QStringLiteral("LINA"));
+        QCOMPARE(w->DateEdit1->date(), QDate(1979, 10, 10));
+        {
+            Messages::Script s{true};
+            w->Femenino->setFocus();
+            cerrar();
+            QCOMPARE(s.texts(), QStringList{TFRM403::PreguntaCerrar});
+        }
+        QVERIFY(!w->isVisible());
+        QCOMPARE(contador(), antes);
+        abrir();
+        QVERIFY(w->Edit1->text().isEmpty() && w->Edit3->text().isEmpty());
+    }
+
+    // A look at another window while a patient is typed keeps the patient; once registered,
+    // coming back starts a new entry.
+    void otraVentanaNoBorraElPaciente()
+    {
+        abrir();
+        teclearPaciente(QStringLiteral("VISTA"), QStringLiteral("LEON"), QStringLiteral("EVA"),
+                        QStringLiteral("01021990"));
+        QWidget otra;
+        otra.resize(200, 100);
+        otra.show();
+        otra.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&otra));
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QCOMPARE(w->Edit1->text(), QStringLiteral("VISTA"));
+        QCOMPARE(w->DateEdit1->date(), QDate(1990, 2, 1));
+
+        Messages::Script s{false};
+        tecla(Qt::Key_Right);
+        tecla(Qt::Key_Return);
+        QCOMPARE(s.texts(), QStringList{TFRM403::PreguntaLlenar});
+        otra.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&otra));
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QVERIFY(w->Edit1->text().isEmpty());
+        QVERIFY(w->Panel1->text().isEmpty());
+        w->hide();
     }
 };
 

@@ -13,6 +13,7 @@
 #include "platform/ui/modal.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QMenu>
 #include <QTableView>
@@ -61,8 +62,8 @@ private slots:
     void cleanup() { inst->setSetting("Contabilidad", "gubernamental", "N"); }
 
     // A folio of the centre loads with the questionnaire's datasets and the status line on
-    // the patient's data; one of another centre gets the questionnaire's message. The tabs
-    // show nothing of the folio and nothing of it is written.
+    // the patient's data; one of another centre gets the questionnaire's message. Nothing of
+    // the folio is written.
     void cargaDeFolio()
     {
         const int folio = nuevoFolio();
@@ -90,12 +91,80 @@ private slots:
         QCOMPARE(w->PageControl1->currentIndex(), 0);
         QCOMPARE(w->estado(0), QStringLiteral("Admisión"));
         QCOMPARE(w->estado(1), QStringLiteral("Datos del Paciente"));
-        QVERIFY(de<kadmo::DBEdit>(*w, "PATERNO")->text().isEmpty());
+        QCOMPARE(de<kadmo::DBEdit>(*w, "PATERNO")->text(), QStringLiteral("ROBLES"));
         QCOMPARE(w->DateEdit1->fecha(), QDate::currentDate());
         w->close();
         w.reset();
         QCOMPARE(filas(QStringLiteral("select coalesce(ciudad, '-') from datosgenerales where folio = %1").arg(folio)),
                  QStringList{"-"});
+    }
+
+    // A teacher opens the history on an admission: its tabs of the patient show that patient's
+    // general data and history as stored (not the workstation's city over the stored one),
+    // read-only; Enter goes on without asking for what cannot be typed, a key fills nothing.
+    // The next folio shows its own patient; nothing is written.
+    void muestraAlPaciente()
+    {
+        loginRecepcion("MA");
+        const int folio = nuevoFolio();
+        const int otro = nuevoFolio();
+        admision(Admision(folio).conPaterno("ESPINO"));
+        admision(Admision(otro).conPaterno("OLMOS"));
+        clinica("update datosgenerales set sexo = 'F', ciudad = 'SALTILLO', domicilio = 'NOGAL 8', "
+                "telemergencia = '(818)765-4321', ocupacion = '6' where folio = ?",
+                {folio});
+        clinica("update antecedentes set heredo_fam = 'ASMA PATERNA', hepatitis = 'S', tartaro = 'S', "
+                "padecimientoactual = 'DOLOR EN MOLAR' where folio = ?",
+                {folio});
+        auto w = ventana();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        Messages::Script s;
+        cargar504(*w, folio);
+        QVERIFY(w->Ban);
+        QCOMPARE(de<kadmo::DBEdit>(*w, "PATERNO")->text(), QStringLiteral("ESPINO"));
+        QCOMPARE(de<kadmo::DBEdit>(*w, "MATERNO")->text(), QStringLiteral("SOL"));
+        QCOMPARE(de<kadmo::DBEdit>(*w, "PACIENTE")->text(), QStringLiteral("ANA"));
+        QCOMPARE(de<kadmo::DBEdit>(*w, "CIUDAD")->text(), QStringLiteral("SALTILLO"));
+        QCOMPARE(de<kadmo::DBEdit>(*w, "DOMICILIO")->text(), QStringLiteral("NOGAL 8"));
+        QCOMPARE(hijo<kadmo::DBDateEdit>(*w, "DBDateEdit1")->fecha(), QDate(1990, 4, 2));
+        QCOMPARE(w->RadioGroup2->itemIndex(), 0);
+        QCOMPARE(hijo<kadmo::DBRadioGroup>(*w, "RadioGroup4")->itemIndex(), 6);
+        QCOMPARE(de<kadmo::DBEdit>(*w, "HEREDO_FAM")->text(), QStringLiteral("ASMA PATERNA"));
+        QVERIFY(de<kadmo::DBCheckBox>(*w, "HEPATITIS")->isChecked());
+        QCOMPARE(hijo<kadmo::DBRadioGroup>(*w, "RadioGroup17")->itemIndex(), 0);
+        QCOMPARE(de<kadmo::DBMemo>(*w, "PADECIMIENTOACTUAL")->toPlainText(), QStringLiteral("DOLOR EN MOLAR"));
+
+        // Read-only: Enter in an empty required field goes on without its message, no key
+        // fills it, no option can be chosen.
+        auto* colonia = de<kadmo::DBEdit>(*w, "COLONIA");
+        QVERIFY(colonia->isReadOnly());
+        colonia->setFocus();
+        QTest::keyClicks(colonia, "X");
+        QTest::keyClick(colonia, Qt::Key_Return);
+        QVERIFY(colonia->text().isEmpty());
+        QVERIFY(QApplication::focusWidget() != colonia);
+        auto* nopat = de<kadmo::DBEdit>(*w, "NOPATOLOGICOS");
+        QTest::keyClicks(nopat, "A");
+        QVERIFY(nopat->text().isEmpty());
+        QVERIFY(!w->RadioGroup2->boton(1)->isEnabled());
+        QCOMPARE(s.count(), 0);
+
+        cargar504(*w, otro);
+        QCOMPARE(de<kadmo::DBEdit>(*w, "PATERNO")->text(), QStringLiteral("OLMOS"));
+        QVERIFY(de<kadmo::DBEdit>(*w, "DOMICILIO")->text().isEmpty());
+        QCOMPARE(w->RadioGroup2->itemIndex(), -1);
+        QVERIFY(!de<kadmo::DBCheckBox>(*w, "HEPATITIS")->isChecked());
+        QCOMPARE(s.count(), 0);
+        w->close();
+        w.reset();
+        QCOMPARE(
+            filas(QStringLiteral("select ciudad, coalesce(colonia, '-'), sexo from datosgenerales where folio = %1")
+                      .arg(folio)),
+            QStringList{"SALTILLO|-|F"});
+        QCOMPARE(
+            filas(QStringLiteral("select coalesce(nopatologicos, '-') from antecedentes where folio = %1").arg(folio)),
+            QStringList{"-"});
     }
 
     // Each outer tab names itself in the first part of the status line; the two with inner

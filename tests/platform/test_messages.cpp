@@ -242,6 +242,22 @@ private slots:
         QVERIFY(below.text().isEmpty());
     }
 
+    // A question whose Yes loses typed work has No under Enter, in the real box and in what a
+    // script records; any other question keeps Yes there.
+    void enterAnswersNoWhereYesLosesWork()
+    {
+        for (const bool si : {true, false}) {
+            std::unique_ptr<QMessageBox> box(
+                Messages::crearCaja(Messages::Kind::Question, "Confirmación", "¿Cerrar?", {}, nullptr, si));
+            QCOMPARE(box->defaultButton(), box->button(si ? QMessageBox::Yes : QMessageBox::No));
+        }
+        Messages::Script s{true, true};
+        QVERIFY(Messages::questionNo("¿Cerrar y perder lo capturado?"));
+        QVERIFY(Messages::question("¿Continuar?"));
+        QCOMPARE(s.shown().at(0).yesByDefault, false);
+        QCOMPARE(s.shown().at(1).yesByDefault, true);
+    }
+
     void qtSpeaksSpanish()
     {
         QVERIFY(kadmo::translations::install());
