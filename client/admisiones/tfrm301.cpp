@@ -493,6 +493,8 @@ void TFRM301::LimpiarAdmision()
 {
     Ban = false;
     Ban1 = false;
+    m_generoAvisado = false;
+    m_fechaNacAvisada = false;
     admisiones::dialogoUrgente().Ban = false;
     ui->Panel6->hide();
     BitBtn1->setEnabled(false);
@@ -908,7 +910,10 @@ void TFRM301::RadioGroup2Exit()
     m_enGenero = false;
     const bool revisa = Ban && revisaGenero(acceso()) && filasPlan() == 0;
     QFont f = RadioGroup2->font();
-    if (revisa && RadioGroup2->itemIndex() < 0) {
+    // Told once for the folio: after that the user may fill the rest first and what is typed
+    // goes where the user went; "Registrar" still waits for the gender.
+    if (revisa && RadioGroup2->itemIndex() < 0 && !m_generoAvisado) {
+        m_generoAvisado = true;
         Messages::warning(kGeneroObligatorio);
         if (RadioGroup2->boton(0))
             RadioGroup2->boton(0)->setFocus();
@@ -1025,10 +1030,15 @@ void TFRM301::DBDateEdit1Exit()
     kadmo::DBDateEdit* fecha = ui->DBDateEdit1;
     kadmo::Field& nac = dg->fieldByName(QStringLiteral("FECHA_NAC"));
     if (nac.isNull()) {
-        Messages::information(admisiones::kFechaNacObligatoria);
-        fecha->setFocus();
+        // Told once while it stays empty, as the gender is; "Registrar" still waits for it.
+        if (!m_fechaNacAvisada) {
+            m_fechaNacAvisada = true;
+            Messages::information(admisiones::kFechaNacObligatoria);
+            fecha->setFocus();
+        }
         return;
     }
+    m_fechaNacAvisada = false;
     const QDate hoy = kadmo::Clock::today();
     const admisiones::Edad e = admisiones::reglaEdad(nac.asDate(), hoy);
     if (dg->state() == DatasetState::Browse)

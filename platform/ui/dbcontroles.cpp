@@ -706,8 +706,12 @@ void DBDateEdit::leerCampo()
 void DBDateEdit::focusOutEvent(QFocusEvent* event)
 {
     CajaFecha::focusOutEvent(event);
-    // Into its own calendar is not leaving.
+    // Into its own calendar is not leaving, nor is another window coming up over this one (a
+    // message box, another program, the window itself going away): the user is still in the
+    // box, and whoever listens must not check it under a box already shown.
     if (calendarWidget() && calendarWidget()->isVisible())
+        return;
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
         return;
     emit cerrado();
 }

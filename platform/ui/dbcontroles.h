@@ -202,7 +202,8 @@ private:
 };
 
 // A date edit of a date field; an empty field shows blank. cerrado() is emitted when the
-// user leaves the edit or closes its calendar.
+// user leaves the edit for another control or closes its calendar; never for another window
+// coming up over it (a message box) or the window going away.
 class DBDateEdit : public CajaFecha {
     Q_OBJECT
     Q_PROPERTY(QString dataField READ dataField WRITE setDataField)
