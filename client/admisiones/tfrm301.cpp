@@ -120,7 +120,20 @@ TFRM301::TFRM301(QWidget* parent, bool conDatos) : QWidget(parent), ui(std::make
     FormCreate();
 }
 
-TFRM301::~TFRM301() = default;
+TFRM301::~TFRM301()
+{
+    // What the controls and the focus do as the window comes apart (the box with the focus
+    // hands it on as it goes) is no move of the user's: none of the window's handlers runs on
+    // what is left of it.
+    Ban = false;
+    QObject::disconnect(qApp, nullptr, this, nullptr);
+    if (DMOdonto)
+        for (Dataset* ds : {DMOdonto->Admision1, DMOdonto->DatosGenerales1, DMOdonto->Antecedentes1,
+                            DMOdonto->AdmisionUrgente1, DMOdonto->PlanTratamiento1, DMOdonto->CargarAdmisiones})
+            QObject::disconnect(ds, nullptr, this, nullptr);
+    for (QObject* o : findChildren<QObject*>())
+        QObject::disconnect(o, nullptr, this, nullptr);
+}
 
 QWidget* TFRM301::panelPlan() const { return ui->PanelPlan; }
 

@@ -742,6 +742,36 @@ private slots:
         w->close();
     }
 
+    // The window destroyed while the focus is in the birth date or in "Género" runs none of
+    // their leaving checks on what is left of it.
+    void destruidaConElFocoEnUnaCaja_data()
+    {
+        QTest::addColumn<QString>("caja");
+        QTest::newRow("fecha de nacimiento") << "DBDateEdit1";
+        QTest::newRow("género") << "RadioGroup2";
+    }
+    void destruidaConElFocoEnUnaCaja()
+    {
+        QFETCH(QString, caja);
+        const int folio = nuevoFolio();
+        admision(Admision(folio));
+        clinica("update datosgenerales set fecha_nac = null where folio = ?", {folio});
+        auto w = ventana();
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        cargar(*w, folio);
+        QWidget* foco = w->findChild<QWidget*>(caja);
+        if (auto* g = qobject_cast<kadmo::DBRadioGroup*>(foco))
+            foco = g->boton(0);
+        foco->setFocus();
+        QCOMPARE(QApplication::focusWidget(), foco);
+        Messages::Script s;
+        w.reset();
+        QCOMPARE(s.count(), 0);
+        DMOdonto->DatosGenerales1->cancel();
+    }
+
     // Before the first folio the panel "Canalizado a " follows "Generar Expediente."; the red
     // captions are the required values the window names, and the guardian's for a child.
     void panelYCaptionsAlAbrir_data()
