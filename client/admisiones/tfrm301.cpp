@@ -120,7 +120,20 @@ TFRM301::TFRM301(QWidget* parent, bool conDatos) : QWidget(parent), ui(std::make
     FormCreate();
 }
 
-TFRM301::~TFRM301() = default;
+TFRM301::~TFRM301()
+{
+    // What the controls and the focus do as the window comes apart (the box with the focus
+    // hands it on as it goes) is no move of the user's: none of the window's handlers runs on
+    // what is left of it.
+    Ban = false;
+    QObject::disconnect(qApp, nullptr, this, nullptr);
+    if (DMOdonto)
+        for (Dataset* ds : {DMOdonto->Admision1, DMOdonto->DatosGenerales1, DMOdonto->Antecedentes1,
+                            DMOdonto->AdmisionUrgente1, DMOdonto->PlanTratamiento1, DMOdonto->CargarAdmisiones})
+            QObject::disconnect(ds, nullptr, this, nullptr);
+    for (QObject* o : findChildren<QObject*>())
+        QObject::disconnect(o, nullptr, this, nullptr);
+}
 
 QWidget* TFRM301::panelPlan() const { return ui->PanelPlan; }
 
@@ -493,6 +506,8 @@ void TFRM301::LimpiarAdmision()
 {
     Ban = false;
     Ban1 = false;
+    m_generoAvisado = false;
+    m_fechaNacAvisada = false;
     admisiones::dialogoUrgente().Ban = false;
     ui->Panel6->hide();
     BitBtn1->setEnabled(false);
@@ -908,7 +923,10 @@ void TFRM301::RadioGroup2Exit()
     m_enGenero = false;
     const bool revisa = Ban && revisaGenero(acceso()) && filasPlan() == 0;
     QFont f = RadioGroup2->font();
-    if (revisa && RadioGroup2->itemIndex() < 0) {
+    // Told once for the folio: after that the user may fill the rest first and what is typed
+    // goes where the user went; "Registrar" still waits for the gender.
+    if (revisa && RadioGroup2->itemIndex() < 0 && !m_generoAvisado) {
+        m_generoAvisado = true;
         Messages::warning(kGeneroObligatorio);
         if (RadioGroup2->boton(0))
             RadioGroup2->boton(0)->setFocus();
@@ -1025,10 +1043,15 @@ void TFRM301::DBDateEdit1Exit()
     kadmo::DBDateEdit* fecha = ui->DBDateEdit1;
     kadmo::Field& nac = dg->fieldByName(QStringLiteral("FECHA_NAC"));
     if (nac.isNull()) {
-        Messages::information(admisiones::kFechaNacObligatoria);
-        fecha->setFocus();
+        // Told once while it stays empty, as the gender is; "Registrar" still waits for it.
+        if (!m_fechaNacAvisada) {
+            m_fechaNacAvisada = true;
+            Messages::information(admisiones::kFechaNacObligatoria);
+            fecha->setFocus();
+        }
         return;
     }
+    m_fechaNacAvisada = false;
     const QDate hoy = kadmo::Clock::today();
     const admisiones::Edad e = admisiones::reglaEdad(nac.asDate(), hoy);
     if (dg->state() == DatasetState::Browse)

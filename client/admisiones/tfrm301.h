@@ -170,6 +170,9 @@ private:
     kadmo::EnterComoTab* m_enter = nullptr;
     bool m_enGenero = false;
     bool m_revisandoGenero = false;
+    // The missing gender and birth date were told for the loaded folio.
+    bool m_generoAvisado = false;
+    bool m_fechaNacAvisada = false;
 };
 
 // Which admissions the list shows for a filter: the first date and whether only the

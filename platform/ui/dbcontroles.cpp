@@ -18,10 +18,12 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QValidator>
 
+#include <algorithm>
 #include <limits>
 
 namespace kadmo {
@@ -358,6 +360,7 @@ CajaFecha::CajaFecha(QWidget* parent) : QDateEdit(parent)
     // The date changes when it is taken, not with every key of it.
     setKeyboardTracking(false);
     instalarTomaDeFechas();
+    lineEdit()->installEventFilter(this);
 }
 
 std::optional<QDate> CajaFecha::interpretar(const QString& texto, const QDate& hoy)
@@ -415,10 +418,74 @@ std::optional<QDate> CajaFecha::interpretar(const QString& texto, const QDate& h
     return fecha;
 }
 
+void CajaFecha::guardarTecleado()
+{
+    QLineEdit* le = lineEdit();
+    m_tecleado = le->text();
+    m_cursor = le->cursorPosition();
+    m_ancla = m_cursor;
+    if (le->hasSelectedText()) {
+        const int inicio = le->selectionStart();
+        m_ancla = m_cursor == inicio ? inicio + int(le->selectedText().size()) : inicio;
+    }
+}
+
 void CajaFecha::mostrarTecleado()
 {
-    lineEdit()->setText(m_tecleado);
-    lineEdit()->setCursorPosition(int(m_tecleado.size()));
+    // Unseen by the date box underneath: the text being typed is no date of its sections yet,
+    // and told of it, the box would put its own date back over the typing.
+    QLineEdit* le = lineEdit();
+    const QSignalBlocker sinAviso(le);
+    le->setText(m_tecleado);
+    const int n = int(m_tecleado.size());
+    const int ancla = std::clamp(m_ancla, 0, n);
+    const int cursor = std::clamp(m_cursor, 0, n);
+    if (ancla != cursor)
+        le->setSelection(ancla, cursor - ancla);
+    else
+        le->setCursorPosition(cursor);
+}
+
+void CajaFecha::elegirTodo()
+{
+    // Unseen by the date box, which would take it for a move to its last part.
+    QLineEdit* le = lineEdit();
+    const QSignalBlocker sinAviso(le);
+    const int n = int(le->text().size());
+    le->setSelection(n, -n);
+}
+
+void CajaFecha::empezarTecleo()
+{
+    m_tecleando = true;
+    m_avisado.clear();
+    QLineEdit* le = lineEdit();
+    // A blank box is typed from nothing; a date shown is typed over where the user stands.
+    if (!specialValueText().isEmpty() && date() == minimumDate()) {
+        const QSignalBlocker sinAviso(le);
+        le->clear();
+    }
+    guardarTecleado();
+}
+
+bool CajaFecha::alTexto(QEvent* event)
+{
+    QLineEdit* le = lineEdit();
+    const QString antes = le->text();
+    event->accept();
+    {
+        const QSignalBlocker sinAviso(le);
+        static_cast<QObject*>(le)->event(event);
+    }
+    if (le->text().size() > 10) {
+        // No date is longer: the key is refused, the typing stays as it was.
+        mostrarTecleado();
+        return true;
+    }
+    if (le->text() != antes)
+        m_avisado.clear();
+    guardarTecleado();
+    return event->isAccepted();
 }
 
 bool CajaFecha::tomarTecleado(bool descartar)
@@ -452,7 +519,11 @@ bool CajaFecha::tomarTecleado(bool descartar)
         setDate(fecha ? *fecha : date());
     }
     if (!aviso.isEmpty()) {
-        Messages::warning(aviso, QStringLiteral("Fecha"));
+        // The user was told of this very text already: another Enter or leaving says nothing new.
+        if (texto != m_avisado) {
+            m_avisado = texto;
+            Messages::warning(aviso, QStringLiteral("Fecha"));
+        }
         if (m_tecleando) {
             mostrarTecleado();
             setFocus();
@@ -479,60 +550,132 @@ void CajaFecha::fixup(QString& input) const
 void CajaFecha::keyPressEvent(QKeyEvent* event)
 {
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier);
+    const bool conControl = mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     const QString texto = event->text();
     const QChar c = texto.size() == 1 ? texto.at(0) : QChar();
-    const bool digito = c.unicode() >= '0' && c.unicode() <= '9';
-    if (!isReadOnly() && (mods == Qt::NoModifier || mods == Qt::ShiftModifier)
-        && (digito || (m_tecleando && esSeparadorDeFecha(c)))) {
-        if (!m_tecleando) {
-            // A digit starts a whole date, over the one shown.
-            m_tecleando = true;
-            m_tecleado.clear();
+    const bool digito = !conControl && c.unicode() >= '0' && c.unicode() <= '9';
+    const int tecla = event->key();
+    if (!m_tecleando) {
+        // A digit, Backspace, Delete or a paste start the typing; anything else is the date
+        // box's own (the arrows step the date, the calendar opens).
+        const bool edita = digito || tecla == Qt::Key_Backspace || tecla == Qt::Key_Delete
+                           || event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut);
+        if (isReadOnly() || !edita) {
+            QDateEdit::keyPressEvent(event);
+            return;
         }
-        if (m_tecleado.size() < 10)
-            m_tecleado += c;
-        mostrarTecleado();
+        empezarTecleo();
+    }
+    switch (tecla) {
+    case Qt::Key_Escape:
+        // Back to the date the box had, all of it chosen, to be typed afresh.
+        m_tecleando = false;
+        m_tecleado.clear();
+        m_avisado.clear();
+        setDate(date());
+        elegirTodo();
+        event->accept();
+        return;
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+        event->accept();
+        return;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        // Stepping works on the date typed.
+        if (tomarTecleado())
+            QDateEdit::keyPressEvent(event);
+        else
+            event->accept();
+        return;
+    default:
+        break;
+    }
+    if (!conControl && !c.isNull() && c.isPrint() && !digito && !esSeparadorDeFecha(c)) {
+        // No part of a date.
         event->accept();
         return;
     }
+    if (alTexto(event))
+        return;
+    // A key the text has no use for (the calendar's, a window's own): the date typed first.
+    if (tomarTecleado())
+        QDateEdit::keyPressEvent(event);
+    else
+        event->accept();
+}
+
+void CajaFecha::focusInEvent(QFocusEvent* event)
+{
+    QDateEdit::focusInEvent(event);
     if (m_tecleando) {
-        switch (event->key()) {
-        case Qt::Key_Backspace:
-            m_tecleado.chop(1);
-            mostrarTecleado();
-            event->accept();
-            return;
-        case Qt::Key_Escape:
-            // Back to the date the box had.
-            m_tecleando = false;
-            m_tecleado.clear();
-            setDate(date());
-            event->accept();
-            return;
-        case Qt::Key_Shift:
-        case Qt::Key_Control:
-        case Qt::Key_Alt:
-        case Qt::Key_Meta:
-            break;
-        default:
-            // Any other key (the arrows, the calendar's) works on the date typed.
-            if (!tomarTecleado()) {
-                event->accept();
-                return;
-            }
-            break;
-        }
+        // Back from a message or another window: the typing is where it was.
+        mostrarTecleado();
+        return;
     }
-    QDateEdit::keyPressEvent(event);
+    const bool primera = !m_haTenidoFoco;
+    m_haTenidoFoco = true;
+    switch (event->reason()) {
+    case Qt::ActiveWindowFocusReason:
+        // Back to the window, the box is as the user left it; the first time, as by Tab.
+        if (!primera)
+            break;
+        Q_FALLTHROUGH();
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason:
+    case Qt::OtherFocusReason:
+        // Come to by the keyboard, the whole date is chosen: a date typed replaces it.
+        elegirTodo();
+        break;
+    default:
+        break;
+    }
 }
 
 void CajaFecha::focusOutEvent(QFocusEvent* event)
 {
-    // Leaving by the mouse or to another window takes the typing too; what is no date is told
-    // and the box keeps its date. A box the message itself takes the focus to is no leaving.
-    if (m_tecleando && !m_tomando)
+    // Leaving by the mouse takes the typing too; what is no date is told and the box keeps its
+    // date. A box the message itself takes the focus to, or another window, is no leaving.
+    const bool otraVentana = event->reason() == Qt::ActiveWindowFocusReason;
+    if (m_tecleando && !m_tomando && !otraVentana)
         tomarTecleado(true);
     QDateEdit::focusOutEvent(event);
+    if (m_tecleando)
+        mostrarTecleado();
+}
+
+void CajaFecha::wheelEvent(QWheelEvent* event)
+{
+    if (m_tecleando && !tomarTecleado()) {
+        event->accept();
+        return;
+    }
+    QDateEdit::wheelEvent(event);
+}
+
+bool CajaFecha::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_tecleando && watched == lineEdit()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+            // The mouse places the cursor and chooses in the typing, unseen by the date box.
+            alTexto(event);
+            return true;
+        case QEvent::ContextMenu:
+            return true;
+        default:
+            break;
+        }
+    }
+    return QDateEdit::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------- DBDateEdit
@@ -563,8 +706,12 @@ void DBDateEdit::leerCampo()
 void DBDateEdit::focusOutEvent(QFocusEvent* event)
 {
     CajaFecha::focusOutEvent(event);
-    // Into its own calendar is not leaving.
+    // Into its own calendar is not leaving, nor is another window coming up over this one (a
+    // message box, another program, the window itself going away): the user is still in the
+    // box, and whoever listens must not check it under a box already shown.
     if (calendarWidget() && calendarWidget()->isVisible())
+        return;
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
         return;
     emit cerrado();
 }

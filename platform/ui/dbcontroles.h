@@ -137,12 +137,17 @@ private:
     int m_ancho = 0;
 };
 
-// A date box that takes a date typed whole, day first, the way people write it: with slashes,
+// A date box that takes a date typed the way people write it, day first: with slashes,
 // hyphens, dots or blanks between day, month and year, or without any ("15/03/1990",
-// "15-3-1990", "15.03.90", "15031990", "150390"); day and month alone take this year. The
-// typed text is taken on Enter, Tab or leaving the box; what is not a date is refused with a
-// Spanish message and the box keeps the date it had (on Enter or Tab the typing stays, to be
-// mended). The arrows and the calendar work as in any date box.
+// "15-3-1990", "15.03.90", "15031990", "150390"); day and month alone take this year. It edits
+// as a text box: a digit, Backspace or Delete starts the typing over the date shown, what is
+// chosen is typed over (come to by the keyboard, the whole date is chosen, so a date typed
+// whole replaces it), and Home, End, the arrows, Ctrl+A and their Shift forms move and choose
+// within it. The typed text is taken on Enter, Tab, the arrows that step the date or leaving
+// the box; what is not a date is refused with a Spanish message, once for each wrong text, and
+// the box keeps the date it had (on Enter or Tab the typing stays, to be mended; Esc gives the
+// date back). Another window coming up over the box (a message, another program) takes
+// nothing: the typing waits for the user to come back.
 class CajaFecha : public QDateEdit {
     Q_OBJECT
 public:
@@ -161,8 +166,8 @@ public:
     bool tecleando() const { return m_tecleando; }
     QString tecleado() const { return m_tecleado; }
     // Takes what was typed: true when there was nothing to take or it was a date (now the
-    // box's); false when it was not, after telling the user (the typing stays unless
-    // `descartar`).
+    // box's); false when it was not, after telling the user unless this same text was told
+    // already (the typing stays unless `descartar`).
     bool tomarTecleado(bool descartar = false);
 
     QValidator::State validate(QString& input, int& pos) const override;
@@ -170,19 +175,35 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Tab leaves the box, as from any box: the date is typed whole, not by its parts.
     bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
 
 private:
+    void empezarTecleo();
+    void elegirTodo();
+    // A key or a mouse event given to the text while it is typed; false when the text did
+    // not want it.
+    bool alTexto(QEvent* event);
+    void guardarTecleado();
     void mostrarTecleado();
     bool m_tecleando = false;
     bool m_tomando = false;
+    bool m_haTenidoFoco = false;
     QString m_tecleado;
+    // Where the cursor and the choice were in the typing, to show it again as it was.
+    int m_cursor = 0;
+    int m_ancla = 0;
+    // The wrong text last told: taken again unchanged, it is not told twice.
+    QString m_avisado;
 };
 
 // A date edit of a date field; an empty field shows blank. cerrado() is emitted when the
-// user leaves the edit or closes its calendar.
+// user leaves the edit for another control or closes its calendar; never for another window
+// coming up over it (a message box) or the window going away.
 class DBDateEdit : public CajaFecha {
     Q_OBJECT
     Q_PROPERTY(QString dataField READ dataField WRITE setDataField)

@@ -14,6 +14,7 @@
 #include <QTabWidget>
 
 #include <QAction>
+#include <QApplication>
 
 using kadmo::Messages;
 using namespace t301;
@@ -702,6 +703,123 @@ private slots:
         QCOMPARE(filas(QStringLiteral("select status, tipoadmision from admision where folio=%1").arg(folio)),
                  QStringList{"AU|U"});
         QCOMPARE(filas(QStringLiteral("select count(*) from admurgente where folio=%1").arg(folio)), QStringList{"0"});
+    }
+
+    // "Género" and "Fecha de Nacimiento" left empty are told once, as the user leaves them the
+    // first time; clicking elsewhere again says nothing more and the focus stays where the user
+    // put it, so what is typed there is kept. The values are still missing for "Registrar".
+    void obligatoriosAvisanUnaVez_data()
+    {
+        QTest::addColumn<bool>("fecha"); // the birth date left empty, else the gender
+        QTest::newRow("género") << false;
+        QTest::newRow("fecha de nacimiento") << true;
+    }
+    void obligatoriosAvisanUnaVez()
+    {
+        QFETCH(bool, fecha);
+        const int folio = nuevoFolio();
+        admision(Admision(folio));
+        clinica("update datosgenerales set fecha_nac = null where folio = ?", {folio});
+        auto w = ventana();
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        cargar(*w, folio);
+        auto* nacio = hijo<kadmo::DBDateEdit>(*w, "DBDateEdit1");
+        auto* domicilio = de<kadmo::DBEdit>(*w, "DOMICILIO");
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->RadioGroup2->boton(0)));
+        QString aviso = QStringLiteral("Género es campo obligatorio, vuelva a intentar");
+        QWidget* vuelve = w->RadioGroup2->boton(0);
+        if (fecha) {
+            Messages::Script s;
+            elegir(w->RadioGroup2, 0);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(nacio));
+            QCOMPARE(s.count(), 0);
+            aviso = admisiones::kFechaNacObligatoria;
+            vuelve = nacio;
+        }
+        Messages::Script s;
+        QTest::mouseClick(domicilio, Qt::LeftButton);
+        QCOMPARE(s.texts(), QStringList{aviso});
+        QCOMPARE(QApplication::focusWidget(), vuelve);
+        QTest::mouseClick(domicilio, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(domicilio));
+        QTest::keyClicks(QApplication::focusWidget(), "pino 12");
+        QTest::mouseClick(de<kadmo::DBEdit>(*w, "COLONIA"), Qt::LeftButton);
+        QCOMPARE(s.count(), 1);
+        QCOMPARE(DMOdonto->DatosGenerales1->fieldByName("DOMICILIO").asString(), QStringLiteral("PINO 12"));
+        QVERIFY(w->faltantes().contains(fecha ? "FECHA_NAC" : "SEXO"));
+        QVERIFY(!w->BitBtn1->isEnabled());
+        w->close();
+    }
+
+    // A box coming up over the window while the birth date is being typed (the date's own
+    // warning, another program) is no leaving of the date: nothing is told over it.
+    void fechaVaciaSinCajaEncima()
+    {
+        const int folio = nuevoFolio();
+        admision(Admision(folio));
+        clinica("update datosgenerales set fecha_nac = null where folio = ?", {folio});
+        auto w = ventana();
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        cargar(*w, folio);
+        elegir(w->RadioGroup2, 1);
+        auto* nacio = hijo<kadmo::DBDateEdit>(*w, "DBDateEdit1");
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(nacio));
+        Messages::Script s;
+        QTest::keyClicks(nacio, "31/02/1990");
+        QTest::keyClick(nacio, Qt::Key_Tab);
+        QCOMPARE(s.texts(), QStringList{kadmo::CajaFecha::FechaInvalida.arg("31/02/1990")});
+        // What a message box does to the window behind it.
+        QWidget encima;
+        encima.show();
+        encima.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&encima));
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QCOMPARE(s.count(), 1);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(nacio));
+        QCOMPARE(nacio->text(), QStringLiteral("31/02/1990"));
+        // Mended, it is taken and gives the age.
+        QTest::keyClick(nacio, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(nacio, "28021990");
+        QTest::keyClick(nacio, Qt::Key_Tab);
+        QCOMPARE(s.count(), 1);
+        QCOMPARE(DMOdonto->DatosGenerales1->fieldByName("FECHA_NAC").asDate(), QDate(1990, 2, 28));
+        QVERIFY(!DMOdonto->DatosGenerales1->fieldByName("EDAD").isNull());
+        w->close();
+    }
+
+    // The window destroyed while the focus is in the birth date or in "Género" runs none of
+    // their leaving checks on what is left of it.
+    void destruidaConElFocoEnUnaCaja_data()
+    {
+        QTest::addColumn<QString>("caja");
+        QTest::newRow("fecha de nacimiento") << "DBDateEdit1";
+        QTest::newRow("género") << "RadioGroup2";
+    }
+    void destruidaConElFocoEnUnaCaja()
+    {
+        QFETCH(QString, caja);
+        const int folio = nuevoFolio();
+        admision(Admision(folio));
+        clinica("update datosgenerales set fecha_nac = null where folio = ?", {folio});
+        auto w = ventana();
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        cargar(*w, folio);
+        QWidget* foco = w->findChild<QWidget*>(caja);
+        if (auto* g = qobject_cast<kadmo::DBRadioGroup*>(foco))
+            foco = g->boton(0);
+        foco->setFocus();
+        QCOMPARE(QApplication::focusWidget(), foco);
+        Messages::Script s;
+        w.reset();
+        QCOMPARE(s.count(), 0);
+        DMOdonto->DatosGenerales1->cancel();
     }
 
     // Before the first folio the panel "Canalizado a " follows "Generar Expediente."; the red

@@ -380,6 +380,165 @@ private slots:
         QCOMPARE(mensajes.count(), 2);
     }
 
+    // A box that shows a date and the keys a user edits it with: what is chosen is typed over,
+    // the cursor moves, the arrows and Backspace work on the text, and coming by Tab chooses
+    // the whole date, so a date typed whole replaces it.
+    void fechaEditadaEnLaCaja_data()
+    {
+        QTest::addColumn<QTestEventList>("teclas");
+        QTest::addColumn<QDate>("fecha");
+        QTestEventList anio;
+        anio.addKeyClick(Qt::Key_End);
+        for (int i = 0; i < 4; ++i)
+            anio.addKeyClick(Qt::Key_Left, Qt::ShiftModifier);
+        anio.addKeyClicks("1991");
+        QTest::newRow("el año elegido y 1991") << anio << QDate(1991, 3, 15);
+        QTestEventList dia;
+        dia.addKeyClick(Qt::Key_Home);
+        dia.addKeyClick(Qt::Key_Right, Qt::ShiftModifier);
+        dia.addKeyClick(Qt::Key_Right, Qt::ShiftModifier);
+        dia.addKeyClicks("28");
+        QTest::newRow("el día elegido") << dia << QDate(1990, 3, 28);
+        QTestEventList mes;
+        mes.addKeyClick(Qt::Key_End);
+        for (int i = 0; i < 5; ++i)
+            mes.addKeyClick(Qt::Key_Left);
+        mes.addKeyClick(Qt::Key_Backspace);
+        mes.addKeyClicks("7");
+        QTest::newRow("retroceso en el mes") << mes << QDate(1990, 7, 15);
+        QTestEventList todo;
+        todo.addKeyClick(Qt::Key_A, Qt::ControlModifier);
+        todo.addKeyClicks("01012000");
+        QTest::newRow("Ctrl+A y una fecha entera") << todo << QDate(2000, 1, 1);
+        QTestEventList entera;
+        entera.addKeyClicks("02041985");
+        QTest::newRow("una fecha entera al llegar") << entera << QDate(1985, 4, 2);
+    }
+    void fechaEditadaEnLaCaja()
+    {
+        QFETCH(QTestEventList, teclas);
+        QFETCH(QDate, fecha);
+        auto ds = fichas();
+        QWidget w;
+        auto* l = new QVBoxLayout(&w);
+        auto* antes = new QLineEdit(&w);
+        auto* nacio = new DBDateEdit(&w);
+        nacio->setDataField("NACIO");
+        l->addWidget(antes);
+        l->addWidget(nacio);
+        nacio->enlazar(ds.get());
+        EnterComoTab::instalar(&w);
+        ds->open();
+        nacio->setFecha(QDate(1990, 3, 15));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        antes->setFocus();
+        QTest::keyClick(antes, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(nacio));
+        Messages::Script mensajes;
+        teclas.simulate(nacio);
+        QTest::keyClick(nacio, Qt::Key_Return);
+        QCOMPARE(mensajes.texts(), QStringList());
+        QCOMPARE(nacio->fecha(), fecha);
+        QCOMPARE(ds->fieldByName("NACIO").asDate(), fecha);
+    }
+
+    // After a wrong date and its warning the box is a text box again: Home, the arrows,
+    // Ctrl+A and Shift+Home move and choose without a word, and the typing is mended there.
+    void fechaMalaSeCorrige_data()
+    {
+        QTest::addColumn<QTestEventList>("teclas");
+        QTestEventList inicio;
+        inicio.addKeyClick(Qt::Key_Home);
+        inicio.addKeyClick(Qt::Key_Delete);
+        inicio.addKeyClick(Qt::Key_Delete);
+        inicio.addKeyClicks("28");
+        QTest::newRow("Inicio") << inicio;
+        QTestEventList izquierda;
+        for (int i = 0; i < 8; ++i)
+            izquierda.addKeyClick(Qt::Key_Left);
+        izquierda.addKeyClick(Qt::Key_Backspace);
+        izquierda.addKeyClick(Qt::Key_Backspace);
+        izquierda.addKeyClicks("28");
+        QTest::newRow("flecha izquierda") << izquierda;
+        QTestEventList todo;
+        todo.addKeyClick(Qt::Key_A, Qt::ControlModifier);
+        todo.addKeyClicks("28021990");
+        QTest::newRow("Ctrl+A") << todo;
+        QTestEventList mayInicio;
+        for (int i = 0; i < 8; ++i)
+            mayInicio.addKeyClick(Qt::Key_Left);
+        mayInicio.addKeyClick(Qt::Key_Home, Qt::ShiftModifier);
+        mayInicio.addKeyClicks("28");
+        QTest::newRow("Shift+Inicio") << mayInicio;
+    }
+    void fechaMalaSeCorrige()
+    {
+        QFETCH(QTestEventList, teclas);
+        auto ds = fichas();
+        QWidget w;
+        auto* l = new QVBoxLayout(&w);
+        auto* nacio = new DBDateEdit(&w);
+        nacio->setDataField("NACIO");
+        auto* sigue = new QLineEdit(&w);
+        l->addWidget(nacio);
+        l->addWidget(sigue);
+        nacio->enlazar(ds.get());
+        EnterComoTab::instalar(&w);
+        ds->open();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        nacio->setFocus();
+        Messages::Script mensajes;
+        QTest::keyClicks(nacio, "31/02/1990");
+        QTest::keyClick(nacio, Qt::Key_Return);
+        QCOMPARE(mensajes.texts(), QStringList{CajaFecha::FechaInvalida.arg("31/02/1990")});
+        teclas.simulate(nacio);
+        QCOMPARE(mensajes.count(), 1);
+        QVERIFY(nacio->tecleando());
+        QTest::keyClick(nacio, Qt::Key_Return);
+        QCOMPARE(mensajes.count(), 1);
+        QCOMPARE(nacio->fecha(), QDate(1990, 2, 28));
+        QCOMPARE(ds->fieldByName("NACIO").asDate(), QDate(1990, 2, 28));
+        QCOMPARE(QApplication::focusWidget(), sigue);
+    }
+
+    // A wrong date is told once: Enter again, an arrow that would step it or leaving the box
+    // with the same text say nothing more; leaving gives back the date the box had. A new
+    // wrong text is told again.
+    void fechaMalaSeAvisaUnaVez()
+    {
+        QWidget w;
+        auto* l = new QVBoxLayout(&w);
+        auto* caja = new CajaFecha(&w);
+        auto* sigue = new QLineEdit(&w);
+        l->addWidget(caja);
+        l->addWidget(sigue);
+        caja->setDate(QDate(2026, 1, 5));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        caja->setFocus();
+        Messages::Script mensajes;
+        QTest::keyClicks(caja, "32/01/2026");
+        QTest::keyClick(caja, Qt::Key_Return);
+        QTest::keyClick(caja, Qt::Key_Return);
+        QTest::keyClick(caja, Qt::Key_Up);
+        QTest::keyClick(caja, Qt::Key_Tab);
+        QCOMPARE(mensajes.count(), 1);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(caja));
+        QCOMPARE(caja->text(), QString("32/01/2026"));
+        QCOMPARE(caja->date(), QDate(2026, 1, 5));
+        QTest::keyClick(caja, Qt::Key_Backspace);
+        QTest::keyClick(caja, Qt::Key_Tab);
+        QCOMPARE(mensajes.texts(),
+                 (QStringList{CajaFecha::FechaInvalida.arg("32/01/2026"), CajaFecha::FechaInvalida.arg("32/01/202")}));
+        sigue->setFocus();
+        QCOMPARE(mensajes.count(), 2);
+        QVERIFY(!caja->tecleando());
+        QCOMPARE(caja->date(), QDate(2026, 1, 5));
+        QCOMPARE(caja->text(), QString("05/01/2026"));
+    }
+
     void enterComoTab()
     {
         QWidget w;
