@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -128,7 +129,8 @@ TIniciar::TIniciar(QWidget* parent) : QDialog(parent), Ini0(kadmo::Paths::settin
 {
     Iniciar = this;
     setObjectName(QStringLiteral("Iniciar"));
-    setWindowTitle(QStringLiteral("KADMO"));
+    // Its own name: the program's is on every window.
+    setWindowTitle(QStringLiteral("Configuración del Equipo"));
     setWindowIcon(kadmo::shell::iconoDelPrograma());
 
     Local = std::make_unique<TDMLocal>();
@@ -137,6 +139,11 @@ TIniciar::TIniciar(QWidget* parent) : QDialog(parent), Ini0(kadmo::Paths::settin
     Local->setDefinedConnection(FBLocal.get());
     RE = new LocalRowsEditor(LocalRowsEditor::Datasets{Local->Firebird, Local->Informix, Local->Recibos, Local->Qry000},
                              LocalRowsEditor::Host::SetUp, this);
+    // The rows keep their paths in the installation's portable form; the installer reads
+    // where the databases are on this workstation, as the client opens them.
+    RE->model(LocalRowsEditor::Table::Firebird)->setColumnText(QStringLiteral("RUTA"), [](const QString& ruta) {
+        return kadmo::Paths::resolve(ruta);
+    });
 
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
@@ -613,7 +620,8 @@ void TIniciar::setLogo(int which, const QString& path)
     QLabel* image = which == 1 ? Image1 : Image2;
     QLabel* label = which == 1 ? Label23 : Label32;
     keep = path;
-    label->setText(path);
+    // Where the picture is on this workstation; the settings keep the path as it was given.
+    label->setText(path.isEmpty() ? QString() : QDir::toNativeSeparators(kadmo::Paths::resolve(path)));
     // A logo that cannot be read is left empty; loading goes on.
     const QPixmap logo(kadmo::Paths::resolve(path));
     if (logo.isNull())
@@ -638,7 +646,8 @@ void TIniciar::elegirLogo(int which)
 void TIniciar::Obligatorio()
 {
     const bool llenos = !Edit4a->text().isEmpty() && !Edit6->text().isEmpty();
-    WControl1->Siguiente->setEnabled(llenos);
+    // The last page has no next one.
+    WControl1->Siguiente->setEnabled(llenos && WControl1->currentPage() < WControl1->pageCount() - 1);
     if (llenos) {
         WControl1->Cancelar->setEnabled(true);
         WControl1->Ayuda->setEnabled(true);
@@ -696,6 +705,7 @@ void TIniciar::showEvent(QShowEvent* event)
 void TIniciar::pageChanged(int page)
 {
     using Table = LocalRowsEditor::Table;
+    Obligatorio();
     if (page == 4) {
         const Table t = PageControl3->currentIndex() == 1 ? Table::Informix : Table::Firebird;
         RE->setShownTable(t);

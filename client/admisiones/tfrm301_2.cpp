@@ -390,6 +390,7 @@ void TFRM301_2::mostrarParaAsignar(AlCanalizar alCanalizar)
     PanelMantenimiento->hide();
     DBListaAlumnos->setFocus();
     FormCreate();
+    irAUnSemestreConAlumnos();
     FormActivate();
     show();
     raise();
@@ -408,10 +409,45 @@ void TFRM301_2::mostrarMantenimiento()
     PanelMantenimiento->show();
     DBListaAlumnos->setFocus();
     FormCreate();
+    irAUnSemestreConAlumnos();
     show();
     raise();
     activateWindow();
     DBListaAlumnos->setFocus();
+}
+
+// A list opened empty while the students are in another semester looks as if there were none:
+// it opens on the first semester that has students instead.
+void TFRM301_2::irAUnSemestreConAlumnos()
+{
+    Dataset* lista = DMOdonto ? DMOdonto->ListaAlumnos : nullptr;
+    if (!lista || !lista->active() || !lista->isEmpty() || !FRM000)
+        return;
+    const bool conCentro = cuestionarioAbierto();
+    int primero = 0;
+    try {
+        Dataset q(QStringLiteral("SemestresConAlumnos"));
+        q.setConnection(lista->connection());
+        q.setSql(QStringLiteral("select distinct semestre from listalumnos")
+                 + (conCentro ? QStringLiteral(" where centro like :CENT") : QString()));
+        if (conCentro)
+            q.reopen({{QStringLiteral("CENT"), QString(FRM000->Login.Cent).trimmed() + QLatin1Char('%')}});
+        else
+            q.reopen();
+        for (q.first(); !q.eof(); q.next()) {
+            bool numero = false;
+            const int s = q.fieldByName(QStringLiteral("SEMESTRE")).asString().trimmed().toInt(&numero);
+            if (numero && s >= 1 && s <= m_semestres.size() && (primero == 0 || s < primero))
+                primero = s;
+        }
+    } catch (const DbError& e) {
+        mensaje([&] { Messages::failure(kErrorLectura, e.message()); });
+        return;
+    }
+    if (primero == 0 || primero == semestre())
+        return;
+    setSemestre(primero);
+    FormCreate();
 }
 
 bool TFRM301_2::event(QEvent* e)

@@ -120,6 +120,7 @@ private:
     bool cuestionarioAbierto() const;
     void columnas(const QStringList& centros);
     void navegar(int como);
+    void irAUnSemestreConAlumnos();
     void mensaje(const std::function<void()>& caja);
 
     AlCanalizar m_alCanalizar;

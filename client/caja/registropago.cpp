@@ -33,6 +33,7 @@ const QString kRegistroCorrecto
     = QStringLiteral("La información ha sido registrada correctamente, presione cualquier tecla para continuar.");
 const QString kRegistroCorrectoAE = QStringLiteral("La información ha sido registrada correctamente,");
 const QString kEtiquetaExpediente = QStringLiteral("Expediente:");
+const QString kEtiquetaFolioAdmision = QStringLiteral("Folio de Admisión:");
 const QString kRegistroFallido
     = QStringLiteral("Ocurrió un error al tratar de registrar la información. Verifique Recibos Incompletos.");
 const QString kRegistroDiscoLleno = QStringLiteral(
@@ -580,6 +581,7 @@ void RegistroPago::trasConfirmar(ResultadoRegistro& r)
         DMOdonto->PrestamoExp->close();
     r.registrado = true;
     r.expediente = m_nota.Dirigidoa == QLatin1String("AE") ? m_nota.expediente : QString();
+    r.folioAdmision = m_folioAdmision;
     caja::login().GuardarExp = QString();
 
     QString errorImpresion;
@@ -613,7 +615,11 @@ void RegistroPago::trasConfirmar(ResultadoRegistro& r)
             r.mensaje = kRegistroCorrectoAE + QLatin1Char(' ') + kEtiquetaExpediente + QLatin1Char(' ') + r.expediente;
     } else if (errorImpresion.isEmpty()) {
         r.mensaje = kRegistroCorrecto;
-        Messages::information(kRegistroCorrecto, kCaptionRegistro);
+        // The front desk asks the patient's questionnaire by this number: it is said here.
+        if (r.folioAdmision > 0)
+            r.mensaje
+                += QLatin1Char('\n') + kEtiquetaFolioAdmision + QLatin1Char(' ') + QString::number(r.folioAdmision);
+        Messages::information(r.mensaje, kCaptionRegistro);
     }
     if (m_nota.ajustes.estadisticas && m_acciones.actualizarCaja)
         m_acciones.actualizarCaja();
@@ -625,6 +631,7 @@ void RegistroPago::devolverEstado()
     m_nota.expediente = m_expedienteOriginal;
     m_nota.Nota = m_notaOriginal;
     caja::login().GuardarExp = QString();
+    m_folioAdmision = 0;
     restaurarDescripcion();
     // The loan went back with the transaction: the loans read here no longer hold it.
     if (m_prestamoEscrito || m_prestamosAbiertos)
@@ -779,6 +786,7 @@ void RegistroPago::Admision()
 {
     DMOdonto->FolioAdm();
     const int folio = DMOdonto->FolAdm;
+    m_folioAdmision = folio;
     const NotaPago& n = m_nota;
     const AdmisionNota& a = n.admision;
 

@@ -29,6 +29,8 @@ extern const QString kRegistroFallido;    // any failure before or at the commit
 extern const QString kRegistroDiscoLleno; // the database's disk full: nothing kept, the note stays
 extern const QString kPreguntaPrestamo;   // "Desea darle salida al expediente?"
 extern const QString kCaptionRegistro;    // "Información"
+// The new admission's folio, under an admission fee's success box.
+extern const QString kEtiquetaFolioAdmision;
 
 // One row of the payment window's work table (DMLocal.FBDetalleVtas).
 struct LineaNota {
@@ -226,6 +228,7 @@ struct ResultadoRegistro {
     bool registrado = false;
     int nota = 0;
     QString expediente;    // the new file of an "AE" note
+    int folioAdmision = 0; // the new admission of an admission fee
     QString mensaje;       // the last message shown to the cashier
     QString detalle;       // why it failed, for the log
     bool impreso = false;  // the print callback ran without failing
@@ -281,6 +284,7 @@ private:
     kadmo::Currency m_tipoCambio;
     QString m_expedienteOriginal;
     int m_notaOriginal = 0;
+    int m_folioAdmision = 0; // the admission an admission fee registered
     QString m_descripcionOriginal;
     bool m_descripcionCambiada = false;
     bool m_prestar = false; // a loan row is to be written

@@ -132,9 +132,10 @@ QList<kadmo::Connection*> conexionesDe(std::initializer_list<Dataset*> datasets)
 TFRM402::TFRM402(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("FRM402"));
-    setWindowTitle(QStringLiteral("KADMO"));
     setAttribute(Qt::WA_DeleteOnClose);
     ConExp = FRM000 && FRM000->ConExp;
+    // Named by the command that opened it, as the other work windows are.
+    setWindowTitle(ConExp ? QStringLiteral("Consultar Expediente") : QStringLiteral("Datos de Paciente"));
     if (DMOdonto && sqlOriginal().isEmpty())
         sqlOriginal() = DMOdonto->ConsultaAdmision->sql();
     construir();

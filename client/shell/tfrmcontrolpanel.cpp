@@ -1156,8 +1156,11 @@ void TFRMControlPanel::BitBtn1Click()
     // 2. The main window's own copies of file values.
     if (FRM000)
         FRM000->Ini();
-    // 3. The check and the load again, from the file just written.
+    // 3. The check and the load again, from the file just written. The notice is read over
+    // the page the user applied from, not over the first one the load selects.
+    QWidget* pagina = PageControl1->currentWidget();
     FormCreate();
+    PageControl1->setCurrentWidget(pagina);
     // 4
     Messages::information(AvisoReinicio);
     accept();

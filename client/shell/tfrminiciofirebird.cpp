@@ -141,7 +141,8 @@ const char* const kDerechosCajeroN[]
 TFRMInicioFirebird::TFRMInicioFirebird(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FRMInicioFirebird"));
-    setWindowTitle(QStringLiteral("KADMO"));
+    // Its own name: the program's is on every window.
+    setWindowTitle(QStringLiteral("Catálogos Iniciales"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     WControl1 = new Asistente(this);

@@ -133,7 +133,9 @@ struct ReportPrinterSettings {
 struct ReportPreviewOptions {
     bool maximized = false;
     bool actualSize = false; // 100 % instead of the whole page in view
-    bool pageWidth = false;  // the page's width filling the view (a narrow receipt reads at once)
+    // The page's width filling the view, in a window of most of the screen: a preview opens
+    // where its text reads, a narrow receipt as well as a letter page.
+    bool pageWidth = true;
 };
 
 // A band report: paper, bands, the records of the detail band, and its outputs.

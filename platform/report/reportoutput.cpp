@@ -17,6 +17,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
+#include <QStyle>
 
 namespace kadmo {
 
@@ -204,14 +205,18 @@ void PreviewSink::output(const ReportDocument& document)
                 preview->setZoomFactor(1.0);
         }
     } else if (m_options.pageWidth) {
-        // Tall enough for a good part of the page at a size that reads.
+        // Most of the screen, so that a good part of the page shows at a size that reads.
         if (!m_options.maximized) {
             const QScreen* pantalla = m_parent ? m_parent->screen() : QGuiApplication::primaryScreen();
             if (pantalla) {
                 const QRect area = pantalla->availableGeometry();
-                // Wide enough for the whole tool bar (its print button last) as well.
-                const int ancho = std::max({dialog.width(), dialog.sizeHint().width() + 40, area.height() * 9 / 10});
-                dialog.resize(std::min(area.width(), ancho), area.height() * 9 / 10);
+                // Wide enough for the page at its own size and for the whole tool bar (its
+                // print button last), never less than two thirds of the screen.
+                const int pagina
+                    = qRound(document.pageLayout.fullRectPoints().width() * pantalla->logicalDotsPerInchX() / 72.0);
+                const int ancho = std::max({dialog.sizeHint().width() + 40, pagina + 100, area.width() * 2 / 3});
+                const QSize tamano(std::min(area.width() * 95 / 100, ancho), area.height() * 9 / 10);
+                dialog.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, tamano, area));
             }
         }
         // Through the dialog's own "fit width" button, so that it shows pressed; the widget's

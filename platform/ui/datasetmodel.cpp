@@ -109,6 +109,17 @@ void DatasetModel::setColumnReadOnly(const QString& field, bool readOnly)
         emit dataChanged(index(0, c), index(m_rows - 1, c));
 }
 
+void DatasetModel::setColumnText(const QString& field, std::function<QString(const QString&)> mostrar)
+{
+    if (mostrar)
+        m_textos.insert(field.toUpper(), std::move(mostrar));
+    else
+        m_textos.remove(field.toUpper());
+    const int c = columnOfField(field);
+    if (c >= 0 && m_rows > 0)
+        emit dataChanged(index(0, c), index(m_rows - 1, c));
+}
+
 bool DatasetModel::columnReadOnly(const QString& field) const
 {
     const int c = columnOfField(field);
@@ -264,6 +275,7 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
         return QVariant();
     const Column& column = m_columns[index.column()];
     Field* f = field(index.column());
+    const auto texto = m_textos.constFind(column.field.toUpper());
     switch (role) {
     case Qt::DisplayRole: {
         const QVariant v = valueAt(index.row(), index.column());
@@ -271,12 +283,16 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
             return QString();
         if (column.masked)
             return isNull(v) || v.toString().isEmpty() ? QString() : QStringLiteral("********");
+        if (texto != m_textos.constEnd())
+            return isNull(v) ? QString() : (*texto)(v.toString());
         return displayText(*f, v);
     }
     case Qt::EditRole: {
         const QVariant v = valueAt(index.row(), index.column());
         if (isNull(v))
             return QString();
+        if (texto != m_textos.constEnd())
+            return (*texto)(v.toString());
         if (f && f->dataType() == FieldType::String)
             return v.toString();
         return v;
@@ -328,6 +344,13 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
     if (!f || !m_dataset || !m_dataset->active())
         return false;
     const int row = index.row();
+    // A text left as it was shown keeps the stored one.
+    if (const auto texto = m_textos.constFind(m_columns[index.column()].field.toUpper());
+        texto != m_textos.constEnd()) {
+        const QVariant antes = valueAt(row, index.column());
+        if (!isNull(antes) && value.toString() == (*texto)(antes.toString()))
+            return true;
+    }
     try {
         if (!isInsertRow(row)) {
             if (row != currentRow() || m_inserting)

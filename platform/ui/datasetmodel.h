@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
+
 namespace kadmo {
 
 class Field;
@@ -57,6 +59,10 @@ public:
 
     void setColumnReadOnly(const QString& field, bool readOnly);
     bool columnReadOnly(const QString& field) const;
+    // A column whose stored text is not what the user reads (an installation path kept in its
+    // portable form): the cell shows and edits `mostrar` of the stored text, and a text left as
+    // shown keeps the stored one.
+    void setColumnText(const QString& field, std::function<QString(const QString&)> mostrar);
     // A read-only model edits nothing, whatever its columns say.
     void setReadOnly(bool readOnly);
     bool isReadOnly() const { return m_readOnly; }
@@ -98,6 +104,7 @@ private:
 
     QPointer<Dataset> m_dataset;
     QList<Column> m_columns;
+    QHash<QString, std::function<QString(const QString&)>> m_textos; // by field name, upper case
     bool m_autoColumns = true;
     bool m_readOnly = false;
     int m_rows = 0;

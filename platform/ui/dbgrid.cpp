@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 namespace kadmo {
 
 namespace {
@@ -149,9 +151,11 @@ void DBGrid::applyColumns()
     if (!m_model)
         return;
     const auto& columns = m_model->columns();
+    // A width given in pixels is kept, but never narrower than the column's title in this
+    // font: a cut title ("Ultima F…") no longer says what the column holds.
     for (int i = 0; i < columns.size(); ++i)
         if (columns[i].width > 0)
-            setColumnWidth(i, columns[i].width);
+            setColumnWidth(i, std::max(columns[i].width, horizontalHeader()->sectionSizeHint(i)));
 }
 
 void DBGrid::setColours(const Colours& colours)

@@ -42,7 +42,8 @@ Grafica::Grafica(QWidget* parent) : QWidget(parent)
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     m_chart = new QChart();
-    m_chart->legend()->setAlignment(Qt::AlignRight);
+    // Under the chart: at its side it takes the width the slices' marks need, and they are cut.
+    m_chart->legend()->setAlignment(Qt::AlignBottom);
     m_vista = new QChartView(m_chart, this);
     m_vista->setRenderHint(QPainter::Antialiasing);
     l->addWidget(m_vista);

@@ -15,6 +15,7 @@
 #include "ventanaprincipal.h"
 
 #include <QButtonGroup>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -125,6 +126,38 @@ private slots:
         QCOMPARE(listados(), QStringList({QStringLiteral("1001"), QStringLiteral("1002")}));
         QVERIFY(w->DBListaAlumnos->isColumnHidden(columna("CENTRO")));
         QVERIFY(w->PanelMantenimiento->isHidden());
+    }
+
+    // Opened on a semester without students, the list opens on the first one that has them;
+    // every column's title reads whole.
+    void opensWhereTheStudentsAre()
+    {
+        alumno(1010, QStringLiteral("ELENA MORA"), QStringLiteral("8"), QStringLiteral("CC"));
+        LoginContext& l = kadmo::test::ventanaPrincipal().Login;
+        l.Cent = QStringLiteral("CC");
+        w->setSemestre(1);
+        // The desk's font is larger than the tests' own.
+        const QFont antes = w->DBListaAlumnos->font();
+        QFont mayor = antes;
+        mayor.setPointSizeF(antes.pointSizeF() * 1.25);
+        w->DBListaAlumnos->setFont(mayor);
+        w->mostrarParaAsignar({});
+        l.Cent = QStringLiteral("CA");
+        clinica(QStringLiteral("delete from listalumnos where matricula = 1010"));
+        QCOMPARE(w->semestre(), 8);
+        QCOMPARE(listados(), QStringList{QStringLiteral("1010")});
+        QCOMPARE(w->focusWidget(), static_cast<QWidget*>(w->DBListaAlumnos));
+
+        QHeaderView* titulos = w->DBListaAlumnos->horizontalHeader();
+        for (int c = 0; c < w->Modelo->columnCount(); ++c) {
+            if (w->DBListaAlumnos->isColumnHidden(c))
+                continue;
+            const QString titulo = w->Modelo->headerData(c, Qt::Horizontal).toString();
+            QVERIFY2(w->DBListaAlumnos->columnWidth(c) >= titulos->sectionSizeHint(c), qPrintable(titulo));
+            QVERIFY2(w->DBListaAlumnos->columnWidth(c) > titulos->fontMetrics().horizontalAdvance(titulo),
+                     qPrintable(titulo));
+        }
+        w->DBListaAlumnos->setFont(antes);
     }
 
     // The search moves to the student's semester and row; "Canalizar" gives the loaded

@@ -532,7 +532,12 @@ private slots:
         n.admision.TipoPaciente = QStringLiteral("A");
         const int folio = fila(QStringLiteral("select folioad from control")).toInt();
         Messages::Script s;
-        QVERIFY(registrarNota(n).registrado);
+        const ResultadoRegistro r = registrarNota(n);
+        QVERIFY(r.registrado);
+        // The success box names the new admission.
+        QCOMPARE(r.folioAdmision, folio);
+        QCOMPARE(s.last().text, kRegistroCorrecto + QLatin1Char('\n') + kEtiquetaFolioAdmision + QLatin1Char(' ')
+                                    + QString::number(folio));
 
         QCOMPARE(fila(QStringLiteral("select folioad from control")).toInt(), folio + 1);
         QCOMPARE(fila(QStringLiteral("select status, tipoadmision, matricula, canalizadoa from admision "

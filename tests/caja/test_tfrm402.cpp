@@ -250,6 +250,7 @@ private slots:
         Messages::Script s;
         auto w = buscar(QStringLiteral("GARCIA"), QStringLiteral("LOPEZ"), QStringLiteral("MARIA"));
         QCOMPARE(s.count(), 0);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Datos de Paciente"));
         QCOMPARE(w->PageControl1->currentIndex(), 0);
         QCOMPARE(w->DBGrid1->model()->rowCount(), 3);
         QVERIFY(!w->PanelNota->isHidden());
@@ -589,6 +590,7 @@ private slots:
         Messages::Script s;
         auto w = buscar(QStringLiteral("GARCIA"), QStringLiteral("LOPEZ"), QStringLiteral("MARIA"));
         QVERIFY(w->ConExp);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Consultar Expediente"));
         QVERIFY(w->BitBtn4->isHidden());
         QVERIFY(w->BitBtn5->isHidden());
         QVERIFY(!w->PageControl1->isTabVisible(w->PageControl1->indexOf(w->TabAnterior)));

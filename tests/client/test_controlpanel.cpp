@@ -346,6 +346,15 @@ private slots:
         QCOMPARE(p->result(), int(QDialog::Accepted));
     }
 
+    // The notice after "&Aplicar Cambios" is read over the page the user applied from.
+    void applyStaysOnItsPage()
+    {
+        Panel p;
+        p->PageControl1->setCurrentWidget(p->TabSheet4);
+        p.apply();
+        QCOMPARE(p->PageControl1->currentWidget(), static_cast<QWidget*>(p->TabSheet4));
+    }
+
     void theEngineIsShownButNeverWritten()
     {
         Panel p;

@@ -10,6 +10,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPrintDialog>
@@ -18,6 +19,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -289,9 +291,11 @@ private slots:
         bool maximized = false;
         double zoom = 0;
         QPrintPreviewWidget::ZoomMode mode = QPrintPreviewWidget::FitInView;
+        QSize size;
         Modal::Script script([&](QDialog* dialog) {
             auto* preview = dialog->findChild<QPrintPreviewWidget*>();
             maximized = dialog->windowState() & Qt::WindowMaximized;
+            size = dialog->size();
             preview->updatePreview();
             shownPages = preview->pageCount();
             zoom = preview->zoomFactor();
@@ -308,13 +312,21 @@ private slots:
         QCOMPARE(zoom, 1.0);
         QCOMPARE(boxes.count(), 0);
 
+        // Without options: most of the screen, the page's width filling it, where it reads.
         report.previewOptions() = ReportPreviewOptions();
         report.preview();
         QVERIFY(!maximized);
-        QVERIFY(mode != QPrintPreviewWidget::CustomZoom);
-        QVERIFY(mode != QPrintPreviewWidget::FitToWidth);
+        QCOMPARE(mode, QPrintPreviewWidget::FitToWidth);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY2(size.width() >= area.width() * 2 / 3 && size.height() >= area.height() * 85 / 100,
+                 qPrintable(QStringLiteral("%1x%2 en %3x%4")
+                                .arg(size.width())
+                                .arg(size.height())
+                                .arg(area.width())
+                                .arg(area.height())));
+        QVERIFY2(zoom >= 0.6, qPrintable(QString::number(zoom)));
 
-        // A narrow page (a receipt) opens at its width, readable at once.
+        // A narrow page (a receipt) opens at its width as well, readable at once.
         report.previewOptions().pageWidth = true;
         report.preview();
         QCOMPARE(mode, QPrintPreviewWidget::FitToWidth);

@@ -113,6 +113,7 @@ private slots:
     {
         QCOMPARE(ingresar([](TFRMInicioFirebird& w) {
                      hastaLaPagina3(w, Respuestas{});
+                     QCOMPARE(w.windowTitle(), QString("Catálogos Iniciales"));
                      QVERIFY(!w.PanelCampus->isHidden());
                      QVERIFY(!w.GroupInfantil->isHidden());
                      QVERIFY(!w.GroupAdultos->isHidden());

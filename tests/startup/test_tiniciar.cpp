@@ -10,10 +10,12 @@
 #include "platform/data/dataset.h"
 #include "platform/security/passwordhash.h"
 #include "platform/settings.h"
+#include "platform/ui/datasetmodel.h"
 
 #include <QSpinBox>
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QSignalSpy>
@@ -272,6 +274,44 @@ private slots:
         TestInstallation::exec(Installation::localDatabase(),
                                "update firebird set ruta = 'C:\\KADMO\\DataBase\\BD_FINANZAS.GDB' where base = "
                                "'Finanzas'");
+    }
+
+    // The connection rows and the logos are shown where they are on this workstation, while
+    // the rows and the settings keep them as they were given; the last page has no next one.
+    void theWorkstationsPathsAndTheLastPage()
+    {
+        const QString logo = QStringLiteral("C:\\KADMO\\Images\\KADMO\\logo.png");
+        kadmo::IniFile(kadmo::Paths::settingsFile()).writeString("Cliente", "img_empresa", logo);
+        Messages::Script cajas;
+        {
+            TIniciar w;
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QCOMPARE(w.windowTitle(), QString("Configuración del Equipo"));
+            w.Edit4a->setText("inicio1");
+            w.Edit6->setText("LRV");
+            QVERIFY(w.WControl1->Siguiente->isEnabled());
+            w.WControl1->setCurrentPage(4);
+            QVERIFY(!w.WControl1->Siguiente->isEnabled());
+            w.WControl1->Atras->click();
+            QCOMPARE(w.WControl1->currentPage(), 3);
+            QVERIFY(w.WControl1->Siguiente->isEnabled());
+            w.WControl1->Siguiente->click();
+            QVERIFY(!w.WControl1->Siguiente->isEnabled());
+
+            kadmo::DatasetModel* m = w.RE->model(LocalRowsEditor::Table::Firebird);
+            const int ruta = m->columnOfField("RUTA");
+            QCOMPARE(m->data(m->index(0, ruta)).toString(), Installation::clinicDatabase());
+            QCOMPARE(m->data(m->index(0, ruta), Qt::EditRole).toString(), Installation::clinicDatabase());
+            QCOMPARE(w.Label23->text(), QDir::toNativeSeparators(kadmo::Paths::resolve(logo)));
+
+            w.ComboBox2->setCurrentIndex(1);
+            w.WControl1->Finalizar->click();
+        }
+        QCOMPARE(cajas.count(), 0);
+        QCOMPARE(ajuste("Cliente", "img_empresa"), logo);
+        QCOMPARE(filas(Installation::localDatabase(), "select ruta from firebird where base = 'Odontologia'"),
+                 QStringList{"C:\\KADMO\\DataBase\\BD_ODONTOLOGIA.GDB"});
     }
 
     // The receipt copies and connection rows are the row editor's, on pages 4 and 5.
