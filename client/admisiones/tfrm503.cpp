@@ -2,6 +2,7 @@
 
 #include "client/admisiones/prestamos.h"
 #include "client/data/dmsupport.h"
+#include "client/data/expedientetecleado.h"
 #include "client/data/tdmescolares.h"
 #include "client/data/tdmlocal.h"
 #include "client/data/tdmodonto.h"
@@ -481,41 +482,39 @@ void TFRM503::Edit2KeyEnter()
 
 bool TFRM503::BuscarExpediente(bool desdeReglas)
 {
-    QString numero = Edit2->text();
-    if (numero.trimmed().size() < 8 || !desdeReglas) {
-        const std::optional<QString> n = normalizarExpediente(numero);
-        if (!n) {
-            m_hallado = false;
-            BitBtn1->setEnabled(false);
-            Messages::warning(ExpedienteInvalido);
-            enfocar(Edit2);
-            return false;
-        }
-        numero = *n;
+    // The number is read as every window reads a typed file number.
+    expedientetecleado::Lectura lectura;
+    if (!leer([&] {
+            lectura = expedientetecleado::leer(m_expe->connection(), Edit2->text(), cd(), motor() == Motor::Firebird);
+        })) {
+        m_hallado = false;
+        BitBtn1->setEnabled(false);
+        return false;
     }
-    numero = numero.trimmed();
+    if (lectura.estado == expedientetecleado::Lectura::Estado::Invalido
+        || lectura.estado == expedientetecleado::Lectura::Estado::Varios) {
+        m_hallado = false;
+        // Nothing may be lent on the names of another file.
+        Edit3->clear();
+        Edit4->clear();
+        Edit5->clear();
+        BitBtn1->setEnabled(false);
+        Messages::warning(lectura.aviso());
+        enfocar(Edit2);
+        return false;
+    }
+    QString numero = lectura.hallado() ? lectura.expediente : lectura.numero;
     Edit2->setText(numero);
 
     bool hallado = false;
-    QStringList varios;
     QString paterno, materno, nombres, centro, descr;
     if (!leer([&] {
             m_expe->close();
             m_expe->setSql(sqlExpediente(motor()));
             m_expe->reopen({{QStringLiteral("EXPEDIENTE"), numero}, {QStringLiteral("CD"), cd()}});
-            hallado = !m_expe->isEmpty();
+            hallado = lectura.hallado() && !m_expe->isEmpty();
             if (!hallado)
                 return;
-            // A number without its year can be the file of several years: the desk says which.
-            for (int r = 1; r <= m_expe->recordCount(); ++r) {
-                const QString e = m_expe->valueAt(r, QStringLiteral("EXPEDIENTE")).toString().trimmed();
-                if (!varios.contains(e))
-                    varios << e;
-            }
-            if (varios.size() > 1) {
-                hallado = false;
-                return;
-            }
             // The login centre's file first when the number is at several centres of the campus.
             if (!m_expe->locate(QStringLiteral("CENTRO"), cent()))
                 m_expe->first();
@@ -528,18 +527,6 @@ bool TFRM503::BuscarExpediente(bool desdeReglas)
         })) {
         m_hallado = false;
         BitBtn1->setEnabled(false);
-        return false;
-    }
-    if (varios.size() > 1) {
-        m_hallado = false;
-        Edit3->clear();
-        Edit4->clear();
-        Edit5->clear();
-        BitBtn1->setEnabled(false);
-        Messages::warning(QStringLiteral("El número %1 corresponde a varios expedientes de este campus: %2. "
-                                         "Teclee el expediente completo, con su año.")
-                              .arg(numero, varios.join(QStringLiteral(", "))));
-        enfocar(Edit2);
         return false;
     }
     m_hallado = hallado;

@@ -249,15 +249,29 @@ void TFRMEstadoCta::Edit2KeyEnter()
     QString expediente;
     const LoginContext& l = caja::login();
     bool hay = false;
+    bool leido = false;
     if (!protegido(
             [&] {
-                // The short forms the payment window takes ("3", "3/26") name the same file here.
-                expediente = caja::edocta::expedienteTecleado(Edit2->text());
+                // The short forms every window takes ("3", "3/26") name the same file here.
+                const std::optional<QString> e = caja::edocta::expedienteTecleado(Edit2->text());
+                if (!e)
+                    return;
+                leido = true;
+                expediente = *e;
                 Edit2->setText(expediente);
                 hay = caja::consultarEstadoDeCuenta(expediente, QString(l.Cd));
             },
             QStringLiteral("No se pudo consultar el estado de cuenta del expediente.")))
         return;
+    if (!leido) {
+        // The names and the printout of the file consulted before are not this text's.
+        for (QLineEdit* e : {Edit3, Edit4, Edit5})
+            e->clear();
+        BitBtn1->setEnabled(false);
+        Edit2->setFocus();
+        Edit2->selectAll();
+        return;
+    }
     if (!hay) {
         BitBtn1->setEnabled(false);
         return;
