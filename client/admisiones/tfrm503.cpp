@@ -39,6 +39,12 @@ const QString TFRM503::Banner = QStringLiteral(" Ya cuenta con el maximo de expe
 const QString TFRM503::PreguntaPrestar = QStringLiteral("Desea darle salida al expediente?");
 const QString TFRM503::Prestado = QStringLiteral("Expediente prestado, presione cualquier tecla para continuar.");
 const QString TFRM503::PreguntaDevuelto = QStringLiteral("El expediente fue devuelto?");
+QString TFRM503::preguntaDevuelto(const QString& expediente, const QString& paciente)
+{
+    // The question names the loan it closes: the grid's row may not be the file last typed.
+    return PreguntaDevuelto + QStringLiteral("\n\nExpediente: ") + expediente
+           + (paciente.isEmpty() ? QString() : QStringLiteral(" ") + paciente);
+}
 const QString TFRM503::SinPrestamos = QStringLiteral("No se encuentra registrado ningún expediente prestado.");
 const QString TFRM503::ExpedienteInvalido
     = QStringLiteral("El número de expediente sólo lleva dígitos y una diagonal con el año (por ejemplo 00012/25), "
@@ -244,6 +250,9 @@ void TFRM503::construir()
         return true;
     });
     connect(DBGrid1, &QAbstractItemView::clicked, this, [this] { DBGrid1CellClick(); });
+    // Which of the two the desk chose last: a file typed in the box or a row of the grid.
+    connect(Edit2, &QLineEdit::textEdited, this, [this] { m_porTecleo = true; });
+
     connect(BitBtn1, &QPushButton::clicked, this, &TFRM503::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TFRM503::BitBtn2Click);
     connect(BitBtn3, &QPushButton::clicked, this, &TFRM503::BitBtn3Click);
@@ -268,6 +277,10 @@ void TFRM503::enlazar()
          kadmo::DatasetModel::Column::of(QStringLiteral("CAMPUS"), QStringLiteral("Ciudad"), 60),
          kadmo::DatasetModel::Column::of(QStringLiteral("CENTRO"), QStringLiteral("Centro"), 60)});
     DBGrid1->setDatasetModel(m_modelo);
+    connect(m_modelo, &kadmo::DatasetModel::currentRowChanged, this, [this] {
+        if (DBGrid1->hasFocus())
+            m_porTecleo = false;
+    });
 
     // The payment window's file picker is the module's CargarExp, with a filter of its own.
     m_selector = dm::propio(*DMOdonto->CargarExp, this, QStringLiteral("SelectorPrestamo"));
@@ -359,6 +372,7 @@ void TFRM503::Limpiar()
         b->setEnabled(false);
     Edit2->clear();
     Edit2->setReadOnly(false);
+    m_porTecleo = false;
     Edit3->clear();
     Edit4->clear();
     Edit5->clear();
@@ -639,6 +653,7 @@ void TFRM503::ReglasPrestamo(bool trasRegreso)
     // 3. At the limit (a student with no loan is never at it: there is no loan to show).
     if (n == L && n > 0) {
         Edit2->setText(expediente1);
+        m_porTecleo = false;
         BuscarExpediente(true);
         DBGrid1->setFocus();
         if (centro1 == cent()) {
@@ -722,6 +737,7 @@ void TFRM503::ReglasPrestamo(bool trasRegreso)
 
 void TFRM503::DBGrid1CellClick()
 {
+    m_porTecleo = false;
     Dataset* p = DMOdonto ? DMOdonto->PrestamoExp2 : nullptr;
     if (!p || !p->active() || p->isEmpty())
         return;
@@ -801,15 +817,30 @@ void TFRM503::BitBtn2Click()
     Dataset* p = DMOdonto->PrestamoExp2;
     if (!p->active() || p->isEmpty())
         return;
+    // A file typed in the box after the row was chosen is the one the desk means, when it is
+    // among the loans shown (a number without its year, when only one of them has it).
+    if (m_porTecleo) {
+        const QString tecleado = expedientetecleado::normalizar(Edit2->text()).value_or(QString());
+        int fila = 0;
+        for (int r = 1; r <= p->recordCount() && !tecleado.isEmpty(); ++r) {
+            const QString e = p->valueAt(r, QStringLiteral("EXPEDIENTE")).toString().trimmed();
+            if (e == tecleado || (tecleado.endsWith(QLatin1Char('/')) && e.startsWith(tecleado)))
+                fila = fila == 0 ? r : -1;
+        }
+        if (fila > 0)
+            p->setRecNo(fila);
+    }
     const QString centro = campo(p, "CENTRO");
     const int consec = p->fieldByName(QStringLiteral("CONSEC")).asInteger();
+    const QString expediente = campo(p, "EXPEDIENTE");
+    const QString paciente = campo(p, "NOMBRE");
     const bool polizas = liveSettings().flag(QStringLiteral("Contabilidad"), QStringLiteral("polizas"));
     if (centro != cent() && !polizas) {
         Messages::warning(QStringLiteral("Este expdiente pertenece y debe ser devuelto al centro de atención: ")
                           + centro);
         return;
     }
-    if (!Messages::question(PreguntaDevuelto, QStringLiteral("Información")))
+    if (!Messages::question(preguntaDevuelto(expediente, paciente), QStringLiteral("Información")))
         return;
     kadmo::Connection* c = m_cambio->connection();
     int cambiados = 0;
