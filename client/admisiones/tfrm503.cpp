@@ -92,7 +92,8 @@ void enfocar(QLineEdit* e)
 TFRM503::TFRM503(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("FRM503"));
-    setWindowTitle(QStringLiteral("KADMO"));
+    // A caption of its own, so the desk tells this dialog from the others at a glance.
+    setWindowTitle(QStringLiteral("Prestamo de Expedientes"));
     construir();
     Limpiar();
 }

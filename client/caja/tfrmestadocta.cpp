@@ -33,7 +33,8 @@ using caja::edocta::imagen;
 TFRMEstadoCta::TFRMEstadoCta(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("FRMEstadoCta"));
-    setWindowTitle(QStringLiteral("KADMO"));
+    // A caption of its own, so the desk tells this window from the others at a glance.
+    setWindowTitle(QStringLiteral("Estado de Cuenta"));
     setAttribute(Qt::WA_DeleteOnClose);
     construir();
     iconos();

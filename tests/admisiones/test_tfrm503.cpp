@@ -713,6 +713,7 @@ private slots:
     {
         Messages::Script s;
         d->show();
+        QCOMPARE(d->windowTitle(), QStringLiteral("Prestamo de Expedientes"));
         teclear(d->Edit6, QStringLiteral("20250001"));
         QTest::keyClick(d->Edit2, Qt::Key_F5);
         QVERIFY(!d->PanelSelector->isHidden());

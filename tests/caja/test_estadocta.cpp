@@ -142,6 +142,7 @@ private slots:
         inst->setSetting(QStringLiteral("Expedientes"), QStringLiteral("verexp"), verexp);
         TFRMEstadoCta w;
         w.show();
+        QCOMPARE(w.windowTitle(), QStringLiteral("Estado de Cuenta"));
         QVERIFY(w.Panel2->isVisible());
         QVERIFY(w.SpeedButton2->isEnabled());
         QStringList vistos;
