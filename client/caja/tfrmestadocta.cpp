@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -140,10 +141,14 @@ void TFRMEstadoCta::showEvent(QShowEvent* event)
     }
 }
 
-// A return from the window's own boxes or preview is not a new activation.
+// A return from the window's own boxes or preview is not a new activation. Inside the main
+// window's frame the window is activated once, when it opens: the main window made active
+// again (after any box or dialog, its own or its menu's) tells every child so, and that is
+// no activation of this window, whose list would open or close behind the user's back.
 bool TFRMEstadoCta::event(QEvent* e)
 {
-    if (e->type() == QEvent::WindowActivate && m_mostrada && m_propios == 0) {
+    if (e->type() == QEvent::WindowActivate && m_mostrada && m_propios == 0
+        && !qobject_cast<QMdiSubWindow*>(parentWidget())) {
         if (m_primeraActivacion)
             m_primeraActivacion = false;
         else

@@ -16,7 +16,9 @@
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/messages.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>
@@ -401,6 +403,31 @@ private slots:
             }
         }
         QCOMPARE(columna(s, QStringLiteral("Cargo")), QStringList({"$1,500.00", ""}));
+    }
+
+    // In the main window the list opens with the window, and then only the list button and F5
+    // open or close it: the main window made active again (after a box or a dialog of its
+    // own, the preview's command) leaves it as the user left it.
+    void listaEnLaVentanaPrincipal()
+    {
+        TFRMEstadoCta::registrar();
+        FRM000->show();
+        Messages::Script m;
+        auto* w = qobject_cast<TFRMEstadoCta*>(
+            ventanas::abrir(*FRM000, QStringLiteral("TFRMEstadoCta"), QStringLiteral("Estado de Cuenta")));
+        QVERIFY(w);
+        QVERIFY(w->Panel2->isVisible());
+        for (const bool visible : {true, false}) {
+            // What the main window is told, and tells its children, when it is active again.
+            QEvent activa(QEvent::WindowActivate);
+            QCoreApplication::sendEvent(FRM000, &activa);
+            QCOMPARE(w->Panel2->isVisible(), visible);
+            w->SpeedButton1->click();
+            QCOMPARE(w->Panel2->isVisible(), !visible);
+        }
+        QCOMPARE(m.count(), 0);
+        w->close();
+        FRM000->hide();
     }
 
     // A file with everything as long as its column holds: the patient's names, the centre,
