@@ -1,5 +1,6 @@
 #include "client/admisiones/etiquetas.h"
 
+#include "client/data/expedientetecleado.h"
 #include "client/shell/livesettings.h"
 #include "platform/report/report.h"
 
@@ -57,13 +58,17 @@ std::optional<double> leerMargen(const QString& texto)
 QString rellenarRango(const QString& tecleado, int anio)
 {
     const QString t = tecleado.trimmed();
-    const qsizetype barra = t.indexOf(QLatin1Char('/'));
-    const QString numero = barra < 0 ? t : t.left(barra);
+    // A bound is a file number as every window reads one; what is no number is padded as it is.
+    const qsizetype b = t.indexOf(QLatin1Char('/'));
+    const QString n
+        = expedientetecleado::normalizar(t).value_or((b < 0 ? t : t.left(b)).rightJustified(5, QLatin1Char('0'))
+                                                     + QLatin1Char('/') + (b < 0 ? QString() : t.mid(b + 1)));
+    const qsizetype barra = n.indexOf(QLatin1Char('/'));
     // A year typed after the bar is the file the user means; the working year fills the rest.
-    QString year = barra < 0 ? QString() : t.mid(barra + 1, 2);
+    QString year = barra < 0 ? QString() : n.mid(barra + 1, 2);
     if (year.size() != 2)
         year = QString::number(anio).rightJustified(4, QLatin1Char('0')).mid(2, 2);
-    return numero.rightJustified(5, QLatin1Char('0')) + QLatin1Char('/') + year;
+    return (barra < 0 ? n : n.left(barra)) + QLatin1Char('/') + year;
 }
 
 Posiciones posiciones(const Calibracion& c)

@@ -1,5 +1,7 @@
 #include "client/admisiones/prestamos.h"
 
+#include "client/data/expedientetecleado.h"
+
 #include "platform/report/report.h"
 #include "platform/report/reportdocument.h"
 #include "platform/report/reportheader.h"
@@ -18,30 +20,7 @@ using kadmo::ReportLabel;
 
 std::optional<QString> normalizarExpediente(const QString& tecleado)
 {
-    const QString t = tecleado.trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    int diagonales = 0;
-    for (const QChar c : t) {
-        if (c == QLatin1Char('/'))
-            ++diagonales;
-        else if (!c.isDigit() || c.unicode() > 127)
-            return std::nullopt;
-    }
-    if (diagonales > 1)
-        return std::nullopt;
-    if (t.size() >= 8)
-        return t;
-    QString numero, anio;
-    for (qsizetype i = 0; i < t.size(); ++i) {
-        if (t.at(i) == QLatin1Char('/')) {
-            anio = t.mid(i + 1, 2);
-            i += 2;
-        } else if (numero.size() < 10) {
-            numero += t.at(i);
-        }
-    }
-    return numero.rightJustified(5, QLatin1Char('0')) + QLatin1Char('/') + anio;
+    return expedientetecleado::normalizar(tecleado);
 }
 
 QString sqlPrestamos(Motor motor, Busqueda busqueda, Alcance alcance)

@@ -13,10 +13,9 @@ class Report;
 // read, which SQL finds the loans, and how the loan reports spell their headers.
 namespace prestamos {
 
-// A file number as the desk types it: fewer than eight characters are read as the number,
-// then "/" and the year; the number is padded with zeros to five digits ("12/24" is
-// "00012/24", "12" is "00012/"). Eight characters or more stay as typed. Blanks around
-// it are dropped. Nothing when it holds anything but digits and one "/", or is empty.
+// A file number as the desk types it, padded as every window pads it
+// (expedientetecleado::normalizar): "12/24" is "00012/24", "12" is "00012/". Nothing when it
+// holds anything but digits and one "/", or is empty.
 std::optional<QString> normalizarExpediente(const QString& tecleado);
 
 enum class Motor { Firebird, Informix };

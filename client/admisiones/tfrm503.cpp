@@ -2,6 +2,7 @@
 
 #include "client/admisiones/prestamos.h"
 #include "client/data/dmsupport.h"
+#include "client/data/expedientetecleado.h"
 #include "client/data/tdmescolares.h"
 #include "client/data/tdmlocal.h"
 #include "client/data/tdmodonto.h"
@@ -38,6 +39,12 @@ const QString TFRM503::Banner = QStringLiteral(" Ya cuenta con el maximo de expe
 const QString TFRM503::PreguntaPrestar = QStringLiteral("Desea darle salida al expediente?");
 const QString TFRM503::Prestado = QStringLiteral("Expediente prestado, presione cualquier tecla para continuar.");
 const QString TFRM503::PreguntaDevuelto = QStringLiteral("El expediente fue devuelto?");
+QString TFRM503::preguntaDevuelto(const QString& expediente, const QString& paciente)
+{
+    // The question names the loan it closes: the grid's row may not be the file last typed.
+    return PreguntaDevuelto + QStringLiteral("\n\nExpediente: ") + expediente
+           + (paciente.isEmpty() ? QString() : QStringLiteral(" ") + paciente);
+}
 const QString TFRM503::SinPrestamos = QStringLiteral("No se encuentra registrado ningún expediente prestado.");
 const QString TFRM503::ExpedienteInvalido
     = QStringLiteral("El número de expediente sólo lleva dígitos y una diagonal con el año (por ejemplo 00012/25), "
@@ -85,7 +92,8 @@ void enfocar(QLineEdit* e)
 TFRM503::TFRM503(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("FRM503"));
-    setWindowTitle(QStringLiteral("KADMO"));
+    // A caption of its own, so the desk tells this dialog from the others at a glance.
+    setWindowTitle(QStringLiteral("Prestamo de Expedientes"));
     construir();
     Limpiar();
 }
@@ -243,6 +251,9 @@ void TFRM503::construir()
         return true;
     });
     connect(DBGrid1, &QAbstractItemView::clicked, this, [this] { DBGrid1CellClick(); });
+    // Which of the two the desk chose last: a file typed in the box or a row of the grid.
+    connect(Edit2, &QLineEdit::textEdited, this, [this] { m_porTecleo = true; });
+
     connect(BitBtn1, &QPushButton::clicked, this, &TFRM503::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TFRM503::BitBtn2Click);
     connect(BitBtn3, &QPushButton::clicked, this, &TFRM503::BitBtn3Click);
@@ -267,6 +278,10 @@ void TFRM503::enlazar()
          kadmo::DatasetModel::Column::of(QStringLiteral("CAMPUS"), QStringLiteral("Ciudad"), 60),
          kadmo::DatasetModel::Column::of(QStringLiteral("CENTRO"), QStringLiteral("Centro"), 60)});
     DBGrid1->setDatasetModel(m_modelo);
+    connect(m_modelo, &kadmo::DatasetModel::currentRowChanged, this, [this] {
+        if (DBGrid1->hasFocus())
+            m_porTecleo = false;
+    });
 
     // The payment window's file picker is the module's CargarExp, with a filter of its own.
     m_selector = dm::propio(*DMOdonto->CargarExp, this, QStringLiteral("SelectorPrestamo"));
@@ -358,6 +373,7 @@ void TFRM503::Limpiar()
         b->setEnabled(false);
     Edit2->clear();
     Edit2->setReadOnly(false);
+    m_porTecleo = false;
     Edit3->clear();
     Edit4->clear();
     Edit5->clear();
@@ -481,41 +497,39 @@ void TFRM503::Edit2KeyEnter()
 
 bool TFRM503::BuscarExpediente(bool desdeReglas)
 {
-    QString numero = Edit2->text();
-    if (numero.trimmed().size() < 8 || !desdeReglas) {
-        const std::optional<QString> n = normalizarExpediente(numero);
-        if (!n) {
-            m_hallado = false;
-            BitBtn1->setEnabled(false);
-            Messages::warning(ExpedienteInvalido);
-            enfocar(Edit2);
-            return false;
-        }
-        numero = *n;
+    // The number is read as every window reads a typed file number.
+    expedientetecleado::Lectura lectura;
+    if (!leer([&] {
+            lectura = expedientetecleado::leer(m_expe->connection(), Edit2->text(), cd(), motor() == Motor::Firebird);
+        })) {
+        m_hallado = false;
+        BitBtn1->setEnabled(false);
+        return false;
     }
-    numero = numero.trimmed();
+    if (lectura.estado == expedientetecleado::Lectura::Estado::Invalido
+        || lectura.estado == expedientetecleado::Lectura::Estado::Varios) {
+        m_hallado = false;
+        // Nothing may be lent on the names of another file.
+        Edit3->clear();
+        Edit4->clear();
+        Edit5->clear();
+        BitBtn1->setEnabled(false);
+        Messages::warning(lectura.aviso());
+        enfocar(Edit2);
+        return false;
+    }
+    QString numero = lectura.hallado() ? lectura.expediente : lectura.numero;
     Edit2->setText(numero);
 
     bool hallado = false;
-    QStringList varios;
     QString paterno, materno, nombres, centro, descr;
     if (!leer([&] {
             m_expe->close();
             m_expe->setSql(sqlExpediente(motor()));
             m_expe->reopen({{QStringLiteral("EXPEDIENTE"), numero}, {QStringLiteral("CD"), cd()}});
-            hallado = !m_expe->isEmpty();
+            hallado = lectura.hallado() && !m_expe->isEmpty();
             if (!hallado)
                 return;
-            // A number without its year can be the file of several years: the desk says which.
-            for (int r = 1; r <= m_expe->recordCount(); ++r) {
-                const QString e = m_expe->valueAt(r, QStringLiteral("EXPEDIENTE")).toString().trimmed();
-                if (!varios.contains(e))
-                    varios << e;
-            }
-            if (varios.size() > 1) {
-                hallado = false;
-                return;
-            }
             // The login centre's file first when the number is at several centres of the campus.
             if (!m_expe->locate(QStringLiteral("CENTRO"), cent()))
                 m_expe->first();
@@ -528,18 +542,6 @@ bool TFRM503::BuscarExpediente(bool desdeReglas)
         })) {
         m_hallado = false;
         BitBtn1->setEnabled(false);
-        return false;
-    }
-    if (varios.size() > 1) {
-        m_hallado = false;
-        Edit3->clear();
-        Edit4->clear();
-        Edit5->clear();
-        BitBtn1->setEnabled(false);
-        Messages::warning(QStringLiteral("El número %1 corresponde a varios expedientes de este campus: %2. "
-                                         "Teclee el expediente completo, con su año.")
-                              .arg(numero, varios.join(QStringLiteral(", "))));
-        enfocar(Edit2);
         return false;
     }
     m_hallado = hallado;
@@ -652,6 +654,7 @@ void TFRM503::ReglasPrestamo(bool trasRegreso)
     // 3. At the limit (a student with no loan is never at it: there is no loan to show).
     if (n == L && n > 0) {
         Edit2->setText(expediente1);
+        m_porTecleo = false;
         BuscarExpediente(true);
         DBGrid1->setFocus();
         if (centro1 == cent()) {
@@ -735,6 +738,7 @@ void TFRM503::ReglasPrestamo(bool trasRegreso)
 
 void TFRM503::DBGrid1CellClick()
 {
+    m_porTecleo = false;
     Dataset* p = DMOdonto ? DMOdonto->PrestamoExp2 : nullptr;
     if (!p || !p->active() || p->isEmpty())
         return;
@@ -814,15 +818,30 @@ void TFRM503::BitBtn2Click()
     Dataset* p = DMOdonto->PrestamoExp2;
     if (!p->active() || p->isEmpty())
         return;
+    // A file typed in the box after the row was chosen is the one the desk means, when it is
+    // among the loans shown (a number without its year, when only one of them has it).
+    if (m_porTecleo) {
+        const QString tecleado = expedientetecleado::normalizar(Edit2->text()).value_or(QString());
+        int fila = 0;
+        for (int r = 1; r <= p->recordCount() && !tecleado.isEmpty(); ++r) {
+            const QString e = p->valueAt(r, QStringLiteral("EXPEDIENTE")).toString().trimmed();
+            if (e == tecleado || (tecleado.endsWith(QLatin1Char('/')) && e.startsWith(tecleado)))
+                fila = fila == 0 ? r : -1;
+        }
+        if (fila > 0)
+            p->setRecNo(fila);
+    }
     const QString centro = campo(p, "CENTRO");
     const int consec = p->fieldByName(QStringLiteral("CONSEC")).asInteger();
+    const QString expediente = campo(p, "EXPEDIENTE");
+    const QString paciente = campo(p, "NOMBRE");
     const bool polizas = liveSettings().flag(QStringLiteral("Contabilidad"), QStringLiteral("polizas"));
     if (centro != cent() && !polizas) {
         Messages::warning(QStringLiteral("Este expdiente pertenece y debe ser devuelto al centro de atención: ")
                           + centro);
         return;
     }
-    if (!Messages::question(PreguntaDevuelto, QStringLiteral("Información")))
+    if (!Messages::question(preguntaDevuelto(expediente, paciente), QStringLiteral("Información")))
         return;
     kadmo::Connection* c = m_cambio->connection();
     int cambiados = 0;

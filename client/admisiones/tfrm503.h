@@ -82,6 +82,8 @@ public:
     static const QString PreguntaPrestar;
     static const QString Prestado;
     static const QString PreguntaDevuelto;
+    // The return's question as it is asked, naming the loan's file and patient.
+    static QString preguntaDevuelto(const QString& expediente, const QString& paciente);
     static const QString SinPrestamos;
     static const QString ExpedienteInvalido;
     static const QString MatriculaInvalida;
@@ -147,6 +149,7 @@ private:
     kadmo::DatasetModel* m_modeloSelector = nullptr;
     kadmo::ReportPrinterSettings m_impresora;
     bool m_hallado = false;
+    bool m_porTecleo = false; // the box's file was typed after a row of the grid was chosen
     bool m_filtro = false;
 };
 

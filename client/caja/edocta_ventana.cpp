@@ -1,7 +1,7 @@
 #include "client/caja/edocta_ventana.h"
 
 #include "client/caja/contexto.h"
-#include "client/caja/tfrm401.h"
+#include "client/data/expedientetecleado.h"
 #include "client/data/tdmodonto.h"
 #include "client/shell/livesettings.h"
 #include "platform/data/dataset.h"
@@ -39,22 +39,24 @@ bool protegido(const std::function<void()>& f, const QString& texto)
     }
 }
 
-QString expedienteTecleado(const QString& tecleado)
+std::optional<QString> expedienteTecleado(const QString& tecleado)
 {
-    QString expediente = tecleado.trimmed();
-    if (expediente.isEmpty() || !DMOdonto)
-        return expediente;
-    if (expediente.size() < 8)
-        expediente = TFRM401::normalizarExpediente(expediente);
+    if (!DMOdonto)
+        return tecleado.trimmed();
     const bool firebird = liveSettings().engine() == QLatin1String("Firebird");
-    auto d = caja::sentencia(DMOdonto->Expe->connection(), TFRM401::sqlExpediente(firebird),
-                             {{QStringLiteral("EXPEDIENTE"), expediente}, {QStringLiteral("CD"), QString(login().Cd)}},
-                             QStringLiteral("ExpedienteTecleado"));
-    d->open();
-    if (d->isEmpty())
-        return expediente;
-    d->first();
-    return d->fieldByName(QStringLiteral("EXPEDIENTE")).asString().trimmed();
+    const expedientetecleado::Lectura l
+        = expedientetecleado::leer(DMOdonto->Expe->connection(), tecleado, QString(login().Cd), firebird);
+    switch (l.estado) {
+    case expedientetecleado::Lectura::Estado::Vacio:
+        return QString();
+    case expedientetecleado::Lectura::Estado::Uno:
+        return l.expediente;
+    case expedientetecleado::Lectura::Estado::Ninguno:
+        return l.numero;
+    default:
+        kadmo::Messages::warning(l.aviso());
+        return std::nullopt;
+    }
 }
 
 QIcon imagen(const QString& archivo)

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QEvent;
 class QFrame;
@@ -37,12 +38,13 @@ QLabel* titulo(QWidget* parent, const QString& texto);
 // the details. False then.
 bool protegido(const std::function<void()>& f, const QString& texto);
 
-// The file a box's text names, found as the payment window finds a typed file: a short form
-// padded as it pads it ("3/26" is 00003/26, "3" is 00003/) and looked up by the engine's
-// form of its file query, so that "3" is the first file numbered 3 of the campus. The padded
-// text when no file answers (a balance carried over may have no file). Throws the
-// database's error.
-QString expedienteTecleado(const QString& tecleado);
+// The file a box's text names, read as every window reads a typed file number: a short form
+// padded ("3/26" is 00003/26, "3" is 00003/) and looked up in the login's campus, so that "3"
+// is the one file numbered 3 there. The padded text when no file answers (a balance carried
+// over may have no file). Nothing, after telling the user why, when the text is no file
+// number or the number without its year is the file of several years. Throws the database's
+// error.
+std::optional<QString> expedienteTecleado(const QString& tecleado);
 
 // "Expediente" (Edit2, eight characters, its keys to `parent`'s event filter), the list's
 // button (SpeedButton1, no icon yet) and the patient's read-only names (Edit3 to Edit5).

@@ -5,6 +5,7 @@
 #include "client/caja/contexto.h"
 #include "client/caja/textos.h"
 #include "client/data/busquedanombres.h"
+#include "client/data/expedientetecleado.h"
 #include "client/data/tdmconexion.h"
 #include "client/data/tdmescolares.h"
 #include "client/data/tdmingresoscaja.h"
@@ -61,18 +62,7 @@ QString campo(Dataset* d, const char* name) { return d->fieldByName(QLatin1Strin
 
 QString TFRM401::normalizarExpediente(const QString& typed)
 {
-    QString numero;
-    QString anio;
-    for (qsizetype i = 0; i < typed.size(); ++i) {
-        const QChar c = typed.at(i);
-        if (c == QLatin1Char('/')) {
-            anio = typed.mid(i + 1, 2);
-            i += 2;
-        } else if (numero.size() < 10) {
-            numero += c;
-        }
-    }
-    return caja::Rellenar(numero, 5, QLatin1Char('0'), true) + QLatin1Char('/') + anio;
+    return expedientetecleado::normalizar(typed).value_or(typed.trimmed());
 }
 
 QString TFRM401::sqlExpediente(bool fb)
@@ -163,10 +153,22 @@ void TFRM401::Edit2KeyEnter()
 {
     if (Edit2->text().isEmpty() || Edit2->isReadOnly() || !DMOdonto)
         return;
-    if (Edit2->text().size() < 8)
-        LlenaExpediente();
     const LoginContext& login = caja::login();
     Dataset* expe = DMOdonto->Expe;
+    expedientetecleado::Lectura leida;
+    try {
+        leida = expedientetecleado::leer(expe->connection(), Edit2->text(), QString(login.Cd), firebird());
+    } catch (const kadmo::DbError& e) {
+        Messages::failure(QStringLiteral("No se pudo leer el expediente de la base de datos."), e.message());
+        return;
+    }
+    if (!leida.aviso().isEmpty()) {
+        // Not a file number, or the number of several years' files: never one of them by guess.
+        Messages::warning(leida.aviso());
+        enfocar(Edit2);
+        return;
+    }
+    Edit2->setText(leida.hallado() ? leida.expediente : leida.numero);
     try {
         expe->setSql(sqlExpediente(firebird()));
         expe->reopen({{QStringLiteral("EXPEDIENTE"), Edit2->text()}, {QStringLiteral("CD"), QString(login.Cd)}});

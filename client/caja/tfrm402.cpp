@@ -4,6 +4,7 @@
 #include "client/caja/tfrm401.h"
 #include "client/caja/tfrm401_1.h"
 #include "client/data/busquedanombres.h"
+#include "client/data/expedientetecleado.h"
 #include "client/data/odontodatasets.h"
 #include "client/data/tdmingresoscaja.h"
 #include "client/data/tdmodoanterior.h"
@@ -551,20 +552,7 @@ bool TFRM402::protegido(const std::function<void()>& paso, const QString& texto)
 
 QString TFRM402::NormalizarExpediente(const QString& texto)
 {
-    if (texto.size() >= 8)
-        return texto;
-    QString numero, anio;
-    for (int i = 0; i < texto.size(); ++i) {
-        if (texto.at(i) == QLatin1Char('/')) {
-            anio = texto.mid(i + 1, 2);
-            i += 2;
-            continue;
-        }
-        numero += texto.at(i);
-    }
-    while (numero.size() < 5)
-        numero.prepend(QLatin1Char('0'));
-    return numero + QLatin1Char('/') + anio;
+    return expedientetecleado::normalizar(texto).value_or(texto.trimmed());
 }
 
 QString TFRM402::NombreCompleto(const QString& paterno, const QString& materno, const QString& nombre)
@@ -897,11 +885,17 @@ void TFRM402::leyendaAdmision()
 
 void TFRM402::Edit1aKeyEnter()
 {
-    if (Edit1a->text().size() < 8)
-        Edit1a->setText(NormalizarExpediente(Edit1a->text()));
     bool hallado = false;
+    QString aviso;
     if (!protegido(
             [&] {
+                const expedientetecleado::Lectura l = expedientetecleado::leer(
+                    DMOdonto->Expedientes2a->connection(), Edit1a->text(), QString(caja::login().Cd),
+                    liveSettings().engine() == QLatin1String("Firebird"));
+                aviso = l.aviso();
+                if (!aviso.isEmpty())
+                    return;
+                Edit1a->setText(l.hallado() ? l.expediente : l.numero);
                 Dataset* e2 = DMOdonto->Expedientes2a;
                 e2->reopen(
                     {{QStringLiteral("EXP"), Edit1a->text()}, {QStringLiteral("CD"), QString(caja::login().Cd)}});
@@ -917,6 +911,12 @@ void TFRM402::Edit1aKeyEnter()
             },
             QStringLiteral("No se pudo consultar el expediente.")))
         return;
+    if (!aviso.isEmpty()) {
+        // The number is kept to be completed.
+        Messages::warning(aviso);
+        Edit1a->setFocus();
+        return;
+    }
     if (!hallado) {
         Messages::information(kSinDatos);
         Edit1a->clear();

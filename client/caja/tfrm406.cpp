@@ -303,11 +303,16 @@ void TFRM406::Edit2KeyEnter()
         return;
     }
     QString expediente;
+    bool leido = false;
     const LoginContext& l = caja::login();
     if (!protegido(
             [&] {
-                // The short forms the payment window takes ("3", "3/26") name the same file here.
-                expediente = caja::edocta::expedienteTecleado(Edit2->text());
+                // The short forms every window takes ("3", "3/26") name the same file here.
+                const std::optional<QString> tecleado = caja::edocta::expedienteTecleado(Edit2->text());
+                if (!tecleado)
+                    return;
+                leido = true;
+                expediente = *tecleado;
                 Edit2->setText(expediente);
                 m_anticipos->reopen(
                     {{QStringLiteral("P_EXPEDIENTE"), expediente}, {QStringLiteral("P_CAMPUS"), QString(l.Cd)}});
@@ -334,6 +339,12 @@ void TFRM406::Edit2KeyEnter()
             },
             QStringLiteral("No se pudieron leer los anticipos del expediente.")))
         return;
+    if (!leido) {
+        // The user has been told why; the box is there to type it again.
+        Edit2->setFocus();
+        Edit2->selectAll();
+        return;
+    }
     if (m_anticipos->isEmpty()) {
         aviso(kSinAnticipos.arg(expediente), Edit2);
         return;

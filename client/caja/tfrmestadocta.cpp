@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -33,7 +34,8 @@ using caja::edocta::imagen;
 TFRMEstadoCta::TFRMEstadoCta(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("FRMEstadoCta"));
-    setWindowTitle(QStringLiteral("KADMO"));
+    // A caption of its own, so the desk tells this window from the others at a glance.
+    setWindowTitle(QStringLiteral("Estado de Cuenta"));
     setAttribute(Qt::WA_DeleteOnClose);
     construir();
     iconos();
@@ -139,10 +141,14 @@ void TFRMEstadoCta::showEvent(QShowEvent* event)
     }
 }
 
-// A return from the window's own boxes or preview is not a new activation.
+// A return from the window's own boxes or preview is not a new activation. Inside the main
+// window's frame the window is activated once, when it opens: the main window made active
+// again (after any box or dialog, its own or its menu's) tells every child so, and that is
+// no activation of this window, whose list would open or close behind the user's back.
 bool TFRMEstadoCta::event(QEvent* e)
 {
-    if (e->type() == QEvent::WindowActivate && m_mostrada && m_propios == 0) {
+    if (e->type() == QEvent::WindowActivate && m_mostrada && m_propios == 0
+        && !qobject_cast<QMdiSubWindow*>(parentWidget())) {
         if (m_primeraActivacion)
             m_primeraActivacion = false;
         else
@@ -249,15 +255,29 @@ void TFRMEstadoCta::Edit2KeyEnter()
     QString expediente;
     const LoginContext& l = caja::login();
     bool hay = false;
+    bool leido = false;
     if (!protegido(
             [&] {
-                // The short forms the payment window takes ("3", "3/26") name the same file here.
-                expediente = caja::edocta::expedienteTecleado(Edit2->text());
+                // The short forms every window takes ("3", "3/26") name the same file here.
+                const std::optional<QString> e = caja::edocta::expedienteTecleado(Edit2->text());
+                if (!e)
+                    return;
+                leido = true;
+                expediente = *e;
                 Edit2->setText(expediente);
                 hay = caja::consultarEstadoDeCuenta(expediente, QString(l.Cd));
             },
             QStringLiteral("No se pudo consultar el estado de cuenta del expediente.")))
         return;
+    if (!leido) {
+        // The names and the printout of the file consulted before are not this text's.
+        for (QLineEdit* e : {Edit3, Edit4, Edit5})
+            e->clear();
+        BitBtn1->setEnabled(false);
+        Edit2->setFocus();
+        Edit2->selectAll();
+        return;
+    }
     if (!hay) {
         BitBtn1->setEnabled(false);
         return;

@@ -9,7 +9,13 @@
 #include "platform/data/dataset.h"
 #include "platform/ui/messages.h"
 
+#include <QChildEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 using catalogos::Columna;
 using kadmo::Dataset;
@@ -19,6 +25,19 @@ using kadmo::Messages;
 
 const QString TFRM111::TipoDuplicado
     = QStringLiteral("Este Tipo de cambio ya existe para esta fecha, vuelva a intentar");
+
+const QString TFRM111::NoEsNumero = QStringLiteral(
+    "«%1» no es un tipo de cambio: escriba los pesos de un dólar con número, por ejemplo 17.50, y vuelva a intentar");
+
+QString TFRM111::avisoFechaPasada(const QDate& fecha, kadmo::Currency tipo, const QDate& fechaVigente,
+                                  kadmo::Currency vigente)
+{
+    const QString f = QStringLiteral("dd/MM/yyyy");
+    return QStringLiteral("El tipo de cambio del %1 (%2) es de una fecha anterior a la del vigente (%3 del %4). "
+                          "Aun así, el último tipo de cambio capturado es el que rige: al grabarlo, %2 será el tipo "
+                          "de cambio vigente en la caja y en todo el sistema. ¿Desea grabarlo?")
+        .arg(fecha.toString(f), tipo.format(), vigente.format(), fechaVigente.toString(f));
+}
 
 namespace {
 
@@ -43,7 +62,57 @@ TFRM111::TFRM111(QWidget* parent)
 {
     construir();
     resize(640, 460);
+    // The cell editors are the viewport's children: their Enter is looked at first.
+    DBGrid1->viewport()->installEventFilter(this);
     FormCreate();
+}
+
+bool TFRM111::eventFilter(QObject* watched, QEvent* event)
+{
+    // Polished once made and given the grid's own filters, so this one is asked first.
+    if (event->type() == QEvent::ChildPolished && watched == DBGrid1->viewport()) {
+        if (auto* e = qobject_cast<QLineEdit*>(static_cast<QChildEvent*>(event)->child()))
+            e->installEventFilter(this);
+        return TCatalogo::eventFilter(watched, event);
+    }
+    auto* editor = qobject_cast<QLineEdit*>(watched);
+    if (!editor || event->type() != QEvent::KeyPress || !Ban
+        || DBGrid1->currentIndex().column() != columna(QStringLiteral("TIPO_CAM")))
+        return TCatalogo::eventFilter(watched, event);
+    const int tecla = static_cast<QKeyEvent*>(event)->key();
+    if (tecla != Qt::Key_Return && tecla != Qt::Key_Enter)
+        return TCatalogo::eventFilter(watched, event);
+    const QString t = editor->text().trimmed();
+    bool ok = t.isEmpty();
+    if (!ok)
+        QLocale::c().toDouble(t, &ok);
+    if (!ok)
+        QLocale().toDouble(t, &ok);
+    if (ok)
+        return TCatalogo::eventFilter(watched, event);
+    // A text that is no number ("-" alone) would reach the row as no rate at all.
+    Messages::warning(NoEsNumero.arg(t));
+    QPointer<QLineEdit> e(editor);
+    QTimer::singleShot(0, this, [e] {
+        if (e) {
+            e->setFocus();
+            e->selectAll();
+        }
+    });
+    return true;
+}
+
+void TFRM111::reescribirTipo()
+{
+    const int col = columna(QStringLiteral("TIPO_CAM"));
+    DBGrid1->tomarEdicion();
+    DBGrid1->focusColumn(col);
+    QTimer::singleShot(0, this, [this, col] {
+        if (!Ban || !DBGrid1->isVisible())
+            return;
+        DBGrid1->focusColumn(col);
+        DBGrid1->edit(DBGrid1->currentIndex());
+    });
 }
 
 Dataset* TFRM111::lista() const { return DMOdonto ? DMOdonto->TipoCambio : nullptr; }
@@ -105,19 +174,23 @@ TFRM111::Paso TFRM111::alEnter(const QString& campo)
     }
     if (!recordar()) {
         Messages::warning(kFueraDeIntervalo);
+        reescribirTipo();
         return Paso::Quedarse;
     }
     if (Tipo_Cam <= kadmo::Currency()) {
         Messages::warning(Tipo_Cam < kadmo::Currency() ? kNegativo : kObligatorio);
+        reescribirTipo();
         return Paso::Quedarse;
     }
     try {
         if (fechaOcupada()) {
             rechazar(campo, TipoDuplicado);
+            reescribirTipo();
             return Paso::Quedarse;
         }
     } catch (const DbError& e) {
         Messages::failure(QStringLiteral("No se pudo comprobar el tipo de cambio en la base de datos."), e.message());
+        reescribirTipo();
         return Paso::Quedarse;
     }
     return Paso::Grabar;
@@ -129,7 +202,7 @@ bool TFRM111::puedeGrabar()
     Dataset* d = lista();
     if (!recordar()) {
         Messages::warning(kFueraDeIntervalo);
-        DBGrid1->focusColumn(columna(QStringLiteral("TIPO_CAM")));
+        reescribirTipo();
         return false;
     }
     if (d->fieldByName(QStringLiteral("FECHA")).isNull()) {
@@ -139,21 +212,52 @@ bool TFRM111::puedeGrabar()
     }
     if (Tipo_Cam <= kadmo::Currency()) {
         Messages::warning(Tipo_Cam < kadmo::Currency() ? kNegativo : kObligatorio);
-        DBGrid1->focusColumn(columna(QStringLiteral("TIPO_CAM")));
+        reescribirTipo();
         return false;
     }
     try {
         if (fechaOcupada()) {
             rechazar(QStringLiteral("TIPO_CAM"), TipoDuplicado);
+            reescribirTipo();
             return false;
         }
     } catch (const DbError& e) {
         Messages::failure(QStringLiteral("No se pudo comprobar el tipo de cambio en la base de datos."), e.message());
         return false;
     }
+    if (!confirmarFechaPasada())
+        return false;
     // The rate is kept to four decimals, as every amount of the cashier.
     d->fieldByName(QStringLiteral("TIPO_CAM")).setValue(Tipo_Cam.toDouble());
     return true;
+}
+
+bool TFRM111::confirmarFechaPasada()
+{
+    Dataset* d = lista();
+    if (d->state() != DatasetState::Insert)
+        return true;
+    const QDate fecha = d->fieldByName(QStringLiteral("FECHA")).asDate();
+    QDate fechaVigente;
+    kadmo::Currency vigente;
+    try {
+        Dataset& q = *DMOdonto->Qry000;
+        q.close();
+        q.setSql(QStringLiteral("select first 1 fecha, tipo_cam from tipocambio order by consec desc"));
+        q.open();
+        if (!q.isEmpty()) {
+            fechaVigente = q.fieldByName(QStringLiteral("FECHA")).asDate();
+            vigente = kadmo::Currency::fromDouble(q.fieldByName(QStringLiteral("TIPO_CAM")).asFloat()).roundTo(4);
+        }
+        q.close();
+    } catch (const DbError& e) {
+        Messages::failure(QStringLiteral("No se pudo leer el tipo de cambio vigente de la base de datos."),
+                          e.message());
+        return false;
+    }
+    if (!fechaVigente.isValid() || !fecha.isValid() || (fecha >= fechaVigente && fecha >= kadmo::Clock::today()))
+        return true;
+    return Messages::question(avisoFechaPasada(fecha, Tipo_Cam, fechaVigente, vigente));
 }
 
 bool TFRM111::publicar()

@@ -2,6 +2,8 @@
 #include "client/catalogos/catalogo.h"
 #include "platform/currency.h"
 
+#include <QDate>
+
 // "Tipo de Cambio": the history of the dollar exchange rate, one rate per date. Every change
 // publishes the newest rate: the control row the payment forms read, the login's rate and,
 // for cashiers and administrators, the main window's rate displays.
@@ -11,6 +13,10 @@ public:
     explicit TFRM111(QWidget* parent = nullptr);
 
     static const QString TipoDuplicado; // "Este Tipo de cambio ya existe para esta fecha, ..."
+    static const QString NoEsNumero;    // a rate typed that is no number ("-")
+    // Asked before a new rate dated before the newest one is saved: it will be the one in force.
+    static QString avisoFechaPasada(const QDate& fecha, kadmo::Currency tipo, const QDate& fechaVigente,
+                                    kadmo::Currency vigente);
 
     QVariant Consec;          // the row the list is put back on
     kadmo::Currency Tipo_Cam; // its rate, to four decimals
@@ -39,7 +45,16 @@ protected:
     void ubicar() override;
     void construirReporte(kadmo::Report& report) override;
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // After a refused rate the keyboard is back in the rate's cell, its editor open, once the
+    // message box is gone.
+    void reescribirTipo();
+    // A new row dated before the newest rate becomes the rate in force all the same (the
+    // newest row is the last one entered): the administrator says so knowingly. False: not
+    // saved, the row stays in edit.
+    bool confirmarFechaPasada();
     // The row's date already has another rate.
     bool fechaOcupada();
     // The row's key and rate; false when the rate is past what an amount holds.

@@ -354,7 +354,7 @@ private slots:
         inst->setSetting(QStringLiteral("Expedientes"), QStringLiteral("expedientes"), QStringLiteral("2"));
         QCOMPARE(alBuscar, QStringList{});
         QVERIFY(puedeRegresar);
-        QCOMPARE(s.texts(), QStringList{TFRM503::PreguntaDevuelto});
+        QCOMPARE(s.texts(), QStringList{TFRM503::preguntaDevuelto("00002/25", "PACIENTE PRESTADO")});
         QCOMPARE(filas(), QStringList{"20250001|00002/25|RG|D|LRV|CA|PACIENTE PRESTADO|" + kPablo});
     }
 
@@ -378,7 +378,7 @@ private slots:
         // The grid's second row goes back.
         QVERIFY(d->modeloPrestamos()->moveToRow(1));
         d->BitBtn2->click();
-        QCOMPARE(s.texts().at(2), TFRM503::PreguntaDevuelto);
+        QCOMPARE(s.texts().at(2), TFRM503::preguntaDevuelto("00002/25", "RUIZ SOTO PEDRO"));
         QCOMPARE(s.count(), 3);
         QCOMPARE(filas(), (QStringList{"20250001|00001/25|PR|-|LRV|CA|PACIENTE PRESTADO|" + kPablo,
                                        "20250001|00002/25|RG|D|LRV|CA|RUIZ SOTO PEDRO|" + kPablo}));
@@ -404,8 +404,50 @@ private slots:
         QVERIFY(d->BitBtn2->isEnabled());
         clinica(QStringLiteral("update prestamo_exp set status = 'RG'"));
         d->BitBtn2->click();
-        QCOMPARE(s.texts(), (QStringList{TFRM503::PreguntaDevuelto, TFRM503::YaDevuelto}));
+        QCOMPARE(s.texts(),
+                 (QStringList{TFRM503::preguntaDevuelto("00002/25", "PACIENTE PRESTADO"), TFRM503::YaDevuelto}));
         QCOMPARE(filas(), QStringList{"20250001|00002/25|RG|-|LRV|CA|PACIENTE PRESTADO|" + kPablo});
+    }
+
+    // A student at the limit, the grid on the first loan, another file typed in the box:
+    // "Regresar Exp." closes the typed file's loan when the grid shows it, and its question
+    // always names the file it closes.
+    void regresoDelExpedienteTecleado_data()
+    {
+        QTest::addColumn<QString>("tecleado");
+        QTest::addColumn<QString>("pregunta"); // the file the question names
+        QTest::addColumn<bool>("si");
+        QTest::addColumn<QStringList>("estados"); // of 00001/25 and 00002/25
+        QTest::newRow("prestado") << "2/25"
+                                  << "00002/25" << true << QStringList{"PR", "RG"};
+        QTest::newRow("sin año") << "2"
+                                 << "00002/25" << true << QStringList{"PR", "RG"};
+        QTest::newRow("no prestado") << "3/25"
+                                     << "00001/25" << false << QStringList{"PR", "PR"};
+    }
+    void regresoDelExpedienteTecleado()
+    {
+        QFETCH(QString, tecleado);
+        QFETCH(QString, pregunta);
+        QFETCH(bool, si);
+        QFETCH(QStringList, estados);
+        prestamos({QStringLiteral("20250001|00001/25|CA"), QStringLiteral("20250001|00002/25|CA")});
+        Messages::Script s{si};
+        d->show();
+        QTest::keyClicks(d->Edit6, QStringLiteral("20250001"));
+        QTest::keyClick(d->Edit6, Qt::Key_Return);
+        QCOMPARE(s.count(), 0);
+        QCOMPARE(d->Edit2->text(), QStringLiteral("00001/25"));
+        QVERIFY(d->BitBtn2->isEnabled());
+        d->Edit2->selectAll();
+        QTest::keyClicks(d->Edit2, tecleado);
+        QTest::mouseClick(d->BitBtn2, Qt::LeftButton);
+        d->hide();
+        QCOMPARE(s.texts().value(0), TFRM503::preguntaDevuelto(pregunta, QStringLiteral("PACIENTE PRESTADO")));
+        QStringList vistos;
+        for (const QString& f : filas())
+            vistos << f.section(QLatin1Char('|'), 2, 2);
+        QCOMPARE(vistos, estados);
     }
 
     // A loan made at another centre of the campus (seen with verexp): sent back to its
@@ -420,7 +462,7 @@ private slots:
                                                     "atención: CB"}
                                      << "PR";
         QTest::newRow("con pólizas") << "S"
-                                     << QStringList{TFRM503::PreguntaDevuelto,
+                                     << QStringList{TFRM503::preguntaDevuelto("00004/25", "PACIENTE PRESTADO"),
                                                     "El expediente físico debe ser regresado al centro de atención: CB"}
                                      << "RG";
     }
@@ -671,6 +713,7 @@ private slots:
     {
         Messages::Script s;
         d->show();
+        QCOMPARE(d->windowTitle(), QStringLiteral("Prestamo de Expedientes"));
         teclear(d->Edit6, QStringLiteral("20250001"));
         QTest::keyClick(d->Edit2, Qt::Key_F5);
         QVERIFY(!d->PanelSelector->isHidden());

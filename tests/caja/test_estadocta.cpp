@@ -16,7 +16,9 @@
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/messages.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>
@@ -142,6 +144,7 @@ private slots:
         inst->setSetting(QStringLiteral("Expedientes"), QStringLiteral("verexp"), verexp);
         TFRMEstadoCta w;
         w.show();
+        QCOMPARE(w.windowTitle(), QStringLiteral("Estado de Cuenta"));
         QVERIFY(w.Panel2->isVisible());
         QVERIFY(w.SpeedButton2->isEnabled());
         QStringList vistos;
@@ -296,6 +299,42 @@ private slots:
         QCOMPARE(m.count(), 0);
     }
 
+    // A number typed without its year that is the file of several years is none of them by
+    // guess: the statement says which files it could be, and the number with its year is
+    // the file consulted.
+    void numeroDeVariosAnios()
+    {
+        paciente(8111, QStringLiteral("00311/25"), QStringLiteral("CA"), QStringLiteral("SALAS"), 100);
+        paciente(8112, QStringLiteral("00311/26"), QStringLiteral("CA"), QStringLiteral("TAPIA"), 100);
+        movimiento(QStringLiteral("00311/26"), "1-90", "1", 100, 100, 0, "1-90", "CORONA");
+        TFRMEstadoCta w;
+        w.show();
+        Messages::Script m;
+        QTest::keyClicks(w.Edit2, QStringLiteral("311"));
+        QTest::keyClick(w.Edit2, Qt::Key_Return);
+        QCOMPARE(m.texts(), QStringList{QStringLiteral("El número 00311/ corresponde a varios expedientes de este "
+                                                       "campus: 00311/26, 00311/25. Teclee el expediente completo, "
+                                                       "con su año.")});
+        QVERIFY(!w.BitBtn1->isEnabled());
+        QVERIFY(w.Edit3->text().isEmpty());
+        QCOMPARE(w.Edit2->text(), QStringLiteral("311"));
+        QTest::keyClicks(w.Edit2, QStringLiteral("311/26"));
+        QTest::keyClick(w.Edit2, Qt::Key_Return);
+        QCOMPARE(m.count(), 1);
+        QCOMPARE(w.Edit2->text(), QStringLiteral("00311/26"));
+        QCOMPARE(w.Edit3->text(), QStringLiteral("TAPIA"));
+        QVERIFY(w.BitBtn1->isEnabled());
+        // What is no file number is told so, and nothing is consulted.
+        w.Edit2->clear();
+        QTest::keyClicks(w.Edit2, QStringLiteral("3A"));
+        QTest::keyClick(w.Edit2, Qt::Key_Return);
+        QCOMPARE(m.count(), 2);
+        QVERIFY(m.last().text.startsWith(QStringLiteral("El número de expediente sólo lleva dígitos")));
+        QVERIFY(!w.BitBtn1->isEnabled());
+        QVERIFY(w.Edit3->text().isEmpty());
+        clinica(QStringLiteral("delete from estadocuenta where expediente = '00311/26'"));
+    }
+
     // A file typed by hand takes its names with the centre of the list's current row: a file
     // of another centre shows none.
     void otroCentro()
@@ -364,6 +403,31 @@ private slots:
             }
         }
         QCOMPARE(columna(s, QStringLiteral("Cargo")), QStringList({"$1,500.00", ""}));
+    }
+
+    // In the main window the list opens with the window, and then only the list button and F5
+    // open or close it: the main window made active again (after a box or a dialog of its
+    // own, the preview's command) leaves it as the user left it.
+    void listaEnLaVentanaPrincipal()
+    {
+        TFRMEstadoCta::registrar();
+        FRM000->show();
+        Messages::Script m;
+        auto* w = qobject_cast<TFRMEstadoCta*>(
+            ventanas::abrir(*FRM000, QStringLiteral("TFRMEstadoCta"), QStringLiteral("Estado de Cuenta")));
+        QVERIFY(w);
+        QVERIFY(w->Panel2->isVisible());
+        for (const bool visible : {true, false}) {
+            // What the main window is told, and tells its children, when it is active again.
+            QEvent activa(QEvent::WindowActivate);
+            QCoreApplication::sendEvent(FRM000, &activa);
+            QCOMPARE(w->Panel2->isVisible(), visible);
+            w->SpeedButton1->click();
+            QCOMPARE(w->Panel2->isVisible(), !visible);
+        }
+        QCOMPARE(m.count(), 0);
+        w->close();
+        FRM000->hide();
     }
 
     // A file with everything as long as its column holds: the patient's names, the centre,

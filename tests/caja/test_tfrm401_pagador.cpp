@@ -187,6 +187,36 @@ private slots:
         QVERIFY(w.Edit3->isReadOnly());
     }
 
+    // A number without its year that two years' files have is neither of them by guess: the
+    // cashier is told which files it could be and the box keeps the number to complete.
+    void fileOfSeveralYears()
+    {
+        inst->setSetting("SQL", "cliente", "Firebird");
+        Paciente p;
+        p.folio = 120, p.expediente = "00060/24", p.paterno = "ROJAS", p.materno = "PINTO", p.nombre = "ELENA";
+        paciente(p);
+        p = Paciente();
+        p.folio = 121, p.expediente = "00060/25", p.paterno = "CANO", p.materno = "RIVAS", p.nombre = "TOMAS";
+        paciente(p);
+        TFRM401 w;
+        prepararServicio(w, "AP", 4);
+        Messages::Script s{true};
+        w.Edit2->setText("60");
+        QTest::keyClick(w.Edit2, Qt::Key_Return);
+        QCOMPARE(s.texts(), QStringList{QStringLiteral("El número 00060/ corresponde a varios expedientes de este "
+                                                       "campus: 00060/25, 00060/24. Teclee el expediente completo, "
+                                                       "con su año.")});
+        QCOMPARE(w.Edit2->text(), QStringLiteral("60"));
+        QVERIFY(!w.Edit3->isReadOnly());
+        w.Edit2->setText("60/24");
+        QTest::keyClick(w.Edit2, Qt::Key_Return);
+        QCOMPARE(s.count(), 2);
+        QCOMPARE(s.last().text, usar(QStringLiteral("ELENA ROJAS PINTO")));
+        QCOMPARE(w.Edit2->text(), QStringLiteral("00060/24"));
+        for (const char* t : {"expedientes", "datosgenerales", "admision"})
+            clinica(QStringLiteral("delete from %1 where folio in (120, 121)").arg(QLatin1String(t)));
+    }
+
     // A found file becomes the payer: names read-only, benefit class and label, folio, and
     // the next step by sector (student row in an educational institution, else a line).
     void fileFound_data()

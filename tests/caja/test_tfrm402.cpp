@@ -235,7 +235,14 @@ private slots:
         QCOMPARE(w.Edit3->text(), QStringLiteral("MARIA"));
         QCOMPARE(folios(DMOdonto->ConsultaAdmision), QStringList{"1"});
         QCOMPARE(s.count(), 0);
+        // The number without its year is the campus's one file numbered 1, as every window
+        // reads it; a number no file has finds nothing.
         w.Edit1a->setText(QStringLiteral("1"));
+        w.Edit1aKeyEnter();
+        QCOMPARE(w.Edit1a->text(), expedienteMaria());
+        QCOMPARE(w.Edit2a->text(), QStringLiteral("GARCIA LOPEZ MARIA"));
+        QCOMPARE(s.count(), 0);
+        w.Edit1a->setText(QStringLiteral("901"));
         w.Edit1aKeyEnter();
         QCOMPARE(s.texts(),
                  QStringList{QStringLiteral("No se encontró información con estos datos, vuelva a intentar.")});

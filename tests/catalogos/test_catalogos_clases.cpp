@@ -27,10 +27,12 @@
 #include <QCompleter>
 #include <QStandardItemModel>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTest>
 
 #include <memory>
 
@@ -588,6 +590,73 @@ private slots:
         delete w;
     }
 
+    // The rate typed at the keyboard in the window's grid: what is no number, a zero and a
+    // negative rate are each told, and each time the keyboard is back in the rate's cell to
+    // type it again; a rate dated before the one in force is saved only when the
+    // administrator, told that it will be the rate in force, says so.
+    void rateAtTheKeyboard()
+    {
+        sql("delete from tipocambio");
+        sql("insert into tipocambio (fecha, tipo_cam) values (current_date, 17.5)");
+        auto* w = new TFRM111(nullptr);
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        Dataset* d = DMOdonto->TipoCambio;
+        auto m = [](const char* t) { return *kadmo::Currency::fromString(QString::fromLatin1(t)); };
+        auto enLaCelda = [w] {
+            QWidget* f = QApplication::focusWidget();
+            return w->DBGrid1->editing() && f && f->parentWidget() == w->DBGrid1->viewport()
+                   && w->DBGrid1->currentIndex().column() == w->columna("TIPO_CAM");
+        };
+        auto teclas = [](const QString& texto, Messages::Script& s) {
+            s.clear();
+            QTest::keyClicks(QApplication::focusWidget(), texto);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            // The grid hands a cell's value over once the key is done with.
+            QTest::qWait(20);
+        };
+        const kadmo::Currency antes = m_main->Login.TC;
+        w->BitBtn1->click();
+        const QDate ayer = kadmo::Clock::today().addDays(-1);
+        d->fieldByName("FECHA").setValue(ayer);
+        w->Modelo->currentRowValuesChanged();
+        {
+            Messages::Script s;
+            teclas("-", s);
+            QCOMPARE(s.texts(), QStringList{TFRM111::NoEsNumero.arg("-")});
+            QCOMPARE(s.last().kind, Messages::Kind::Warning);
+            QVERIFY(enLaCelda());
+            teclas("0", s);
+            QCOMPARE(s.texts(), QStringList{"Campo Obligatorio, vuelva a intentar"});
+            QVERIFY(enLaCelda());
+            teclas("-5", s);
+            QCOMPARE(s.texts(), QStringList{"El tipo de cambio no puede ser negativo, vuelva a intentar"});
+            QVERIFY(enLaCelda());
+        }
+        const QString aviso = TFRM111::avisoFechaPasada(ayer, m("5"), kadmo::Clock::today(), m("17.5"));
+        {
+            // Told it would be the rate in force, the administrator does not save it.
+            Messages::Script s({true, false});
+            teclas("5", s);
+            QCOMPARE(s.texts(), (QStringList{"La información es correcta?", aviso}));
+            QVERIFY(w->Ban);
+            QCOMPARE(cuenta("tipocambio", "1 = 1"), 1);
+            QCOMPARE(m_main->Login.TC, antes);
+        }
+        {
+            Messages::Script s({true, true});
+            w->DBGrid1->focusColumn(w->columna("TIPO_CAM"));
+            teclas("5", s);
+            QCOMPARE(s.texts(), (QStringList{"La información es correcta?", aviso}));
+            QVERIFY(!w->Ban);
+            QCOMPARE(cuenta("tipocambio", "1 = 1"), 2);
+            QCOMPARE(m_main->Login.TC, m("5"));
+        }
+        w->close();
+        delete w;
+    }
+
     // After every save and delete the control row and the login's rate hold the newest one.
     void ratePublishedAfterEachChange()
     {
@@ -597,12 +666,12 @@ private slots:
         Dataset* d = DMOdonto->TipoCambio;
         auto control = [] { return kadmo::Currency::fromDouble(uno("select tipo_cam from control").toDouble()); };
         auto m = [](const char* t) { return *kadmo::Currency::fromString(QString::fromLatin1(t)); };
-        auto grabarNuevo = [&](const QVariant& tipo, const QDate& fecha) {
+        auto grabarNuevo = [&](const QVariant& tipo, const QDate& fecha, const QStringList& avisos = {}) {
             w->BitBtn1Click();
             d->fieldByName("FECHA").setValue(fecha);
-            Messages::Script s({true});
+            Messages::Script s({true, true});
             QVERIFY(!teclear(*w, "TIPO_CAM", tipo));
-            QCOMPARE(s.texts(), QStringList{"La información es correcta?"});
+            QCOMPARE(s.texts(), QStringList{"La información es correcta?"} + avisos);
         };
         grabarNuevo(17.25, kadmo::Clock::today());
         QCOMPARE(control(), m("17.25"));
@@ -612,7 +681,11 @@ private slots:
         QCOMPARE(d->fieldByName("TIPO_CAM").asFloat(), 17.25); // the list is back on the saved row
 
         // The same rate on another day is accepted, rounded to four decimals.
-        grabarNuevo(17.123456, kadmo::Clock::today().addDays(-1));
+        // The newest entered is the rate in force even for an earlier day: the administrator is
+        // told before it is saved.
+        grabarNuevo(17.123456, kadmo::Clock::today().addDays(-1),
+                    {TFRM111::avisoFechaPasada(kadmo::Clock::today().addDays(-1), m("17.1235"), kadmo::Clock::today(),
+                                               m("17.25"))});
         QCOMPARE(uno("select tipo_cam from tipocambio where fecha = current_date - 1").toDouble(), 17.1235);
         QCOMPARE(control(), m("17.1235"));
         QCOMPARE(m_main->Login.TC, m("17.1235"));
