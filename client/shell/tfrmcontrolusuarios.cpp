@@ -369,7 +369,9 @@ QList<kadmo::DatasetModel::Column> columnasDelGrid()
     return {
         columnaDeGrid("USUARIO", "Usuario", 70),
         columnaDeGrid("PASS", "Contraseña", 80, true),
-        columnaDeGrid("NOMBRE", "Nombre", 200),
+        // A column is never narrower than its title, so "Contraseña" takes a few pixels more
+        // than 80; "Nombre" gives them back and the grid still fits the designed width.
+        columnaDeGrid("NOMBRE", "Nombre", 190),
         columnaDeGrid("NOMBRECORTO", "Nombre Corto", 120),
         columnaDeGrid("LKCaja", "Caja", 120),
         columnaDeGrid("LKCentro", "Centro", 160),
