@@ -173,7 +173,8 @@ class TestReciboDuplicado : public QObject {
             if (dialogo.count() != 1)
                 return std::nullopt;
         }
-        if (mensajes.texts().isEmpty() || !mensajes.texts().last().startsWith(kRegistrada) || impresora.jobs().isEmpty())
+        if (mensajes.texts().isEmpty() || !mensajes.texts().last().startsWith(kRegistrada)
+            || impresora.jobs().isEmpty())
             return std::nullopt;
         return impresora.jobs().first();
     }
