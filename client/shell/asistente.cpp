@@ -144,6 +144,9 @@ void Asistente::showPage(int index)
     m_nota->setText(m_notas.value(index));
     m_nota->setVisible(!m_notas.value(index).isEmpty());
     Atras->setEnabled(index > 0);
+    // There is nothing after the last page; a page left backwards had been passed already. The
+    // wizard still decides, after this, what its pages need before they let the user on.
+    Siguiente->setEnabled(index + 1 < pageCount());
 }
 
 void Asistente::enterAvanza()

@@ -239,6 +239,8 @@ private slots:
             hastaLaPagina3(w, r);
             QVERIFY2(w.WControl1->nota().contains("Terminar Proceso") && w.WControl1->nota().contains("cajero"),
                      qPrintable(w.WControl1->nota()));
+            // The last page has nothing after it.
+            QVERIFY(!w.WControl1->Siguiente->isEnabled());
             Messages::Script cajas{false};
             w.BitBtn1->click();
             QCOMPARE(cajas.count(), 2);
