@@ -963,6 +963,19 @@ void TFRM000::FormResize()
     }
 }
 
+const QString TFRM000::PreguntaSalida = QStringLiteral("¿Desea salir de KADMO?");
+const QString TFRM000::AvisoPerdida = QStringLiteral("Si sale ahora se perderá lo que no ha grabado:");
+
+bool TFRM000::preguntarSalida()
+{
+    const QStringList perdido = ventanas::capturasPendientes();
+    if (perdido.isEmpty())
+        return Messages::question(PreguntaSalida);
+    // The user learns what goes with the program, and Enter pressed out of habit keeps it.
+    return Messages::questionNo(AvisoPerdida + QStringLiteral("\n- ") + perdido.join(QStringLiteral("\n- "))
+                                + QStringLiteral("\n\n") + PreguntaSalida);
+}
+
 void TFRM000::closeEvent(QCloseEvent* event)
 {
     // A program told to end goes without asking.
@@ -970,7 +983,7 @@ void TFRM000::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    if (!Messages::question(QStringLiteral("¿Desea salir de KADMO?"))) {
+    if (!preguntarSalida()) {
         event->ignore();
         return;
     }

@@ -225,6 +225,12 @@ public:
     static const QString AyudaNoEncontrada; // "No se encontró el archivo de ayuda %1."
     static const QString AyudaNoAbierta;    // "No se pudo abrir el archivo de ayuda %1."
 
+    // The exit question; when open windows hold typed work, it names that work first and
+    // Enter answers No. True: the program may end.
+    bool preguntarSalida();
+    static const QString PreguntaSalida; // "¿Desea salir de KADMO?"
+    static const QString AvisoPerdida;   // what precedes the list of typed work
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -242,6 +242,36 @@ private slots:
         QVERIFY(below.text().isEmpty());
     }
 
+    // Enter on a real question box presses its default button: Yes on an ordinary question,
+    // No on one whose Yes throws away what was typed; a script's Enter answers the same way.
+    void enterPressesTheQuestionsDefault_data()
+    {
+        QTest::addColumn<bool>("defaultNo");
+        QTest::newRow("question") << false;
+        QTest::newRow("questionNo") << true;
+    }
+    void enterPressesTheQuestionsDefault()
+    {
+        QFETCH(bool, defaultNo);
+        std::unique_ptr<QMessageBox> box(
+            Messages::crearCaja(Messages::Kind::Question, "Confirmación", "¿Desea abandonar?", {}, nullptr, defaultNo));
+        box->setModal(false);
+        QSignalSpy finished(box.get(), &QDialog::finished);
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        QWidget* target = box->focusWidget() ? box->focusWidget() : box.get();
+        QTest::keyClick(target, Qt::Key_Return);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(box->clickedButton(), box->button(defaultNo ? QMessageBox::No : QMessageBox::Yes));
+
+        Messages::Script script;
+        script.pressEnter();
+        const bool si = defaultNo ? Messages::questionNo("¿Desea abandonar?") : Messages::question("¿Desea abandonar?");
+        QCOMPARE(si, !defaultNo);
+        QCOMPARE(script.last().defaultNo, defaultNo);
+        QCOMPARE(script.unanswered(), 0);
+    }
+
     void qtSpeaksSpanish()
     {
         QVERIFY(kadmo::translations::install());
