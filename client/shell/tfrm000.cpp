@@ -274,6 +274,16 @@ void TFRM000::buildLayout()
     Image2->setScaledContents(true);
     Image2->setAttribute(Qt::WA_TransparentForMouseEvents);
 
+    // The client's title over the background, at its top left; work windows lie above it.
+    Label1 = new QLabel(surface);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QFont titulo = Label1->font();
+    titulo.setBold(true);
+    titulo.setPointSizeF(titulo.pointSizeF() * 1.6);
+    Label1->setFont(titulo);
+    Label1->move(16, 12);
+
     PanelBanner = new QFrame(surface);
     PanelBanner->setObjectName(QStringLiteral("PanelBanner"));
     auto* bannerRow = new QHBoxLayout(PanelBanner);

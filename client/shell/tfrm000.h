@@ -130,6 +130,7 @@ public:
     QLabel* Image2 = nullptr; // 408 x 315 picture at the lower right
     QLabel* Image3 = nullptr; // hidden holder of the splash picture
     QLabel* Image4 = nullptr; // icon of the exchange-rate group
+    QLabel* Label1 = nullptr; // title: the client's initials, or its name (control panel)
 
     QWidget* SizePanel1 = nullptr; // side bar
     QWidget* NavBar1 = nullptr;
