@@ -692,34 +692,57 @@ private slots:
         TestInstallation::exec(clinic, "update control set tipo_cam = 0 where llave = '1'");
     }
 
-    // A newest rate that is no amount: the administrator gets in, warned, to repair it in
-    // its catalog; the cashier does not.
-    void anUnreadableRateLetsOnlyTheAdministratorIn()
+    // A newest rate that is no amount keeps out only the cashier, whose payments take it; the
+    // administrator gets in, warned, to repair it in its catalog; a teacher and a student,
+    // who never use it, get in as on any day. Logged in by keys in the real dialog.
+    void anUnreadableRateKeepsOutOnlyTheCashier_data()
     {
+        QTest::addColumn<QString>("usuario");
+        QTest::addColumn<bool>("entra");
+        QTest::addColumn<int>("mensajes");
+        QTest::newRow("CA cashier") << "cajero" << false << 1;
+        QTest::newRow("AM administrator") << "admin" << true << 1;
+        QTest::newRow("MA teacher") << "maestro" << true << 0;
+        QTest::newRow("AL student") << "alumno" << true << 0;
+    }
+    void anUnreadableRateKeepsOutOnlyTheCashier()
+    {
+        QFETCH(QString, usuario);
+        QFETCH(bool, entra);
+        QFETCH(int, mensajes);
         const QString clinic = Installation::clinicDatabase();
         TestInstallation::exec(clinic,
                                "insert into tipocambio (consec, fecha, tipo_cam) values (903, '2025-03-03', 1e300)");
-        {
-            TFRMAcceso d(FRM000);
-            d.show();
-            Messages::Script boxes;
-            QVERIFY(!d.Ingresar(QStringLiteral("cajero"), m_cajeroPass));
-            QCOMPARE(boxes.count(), 1);
+        struct Limpieza {
+            QString clinic;
+            ~Limpieza() { TestInstallation::exec(clinic, "delete from tipocambio where consec = 903"); }
+        } limpieza{clinic};
+        TFRMAcceso d(FRM000);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        d.Edit1->setFocus();
+        QTest::keyClicks(d.Edit1, usuario);
+        QTest::keyClick(d.Edit1, Qt::Key_Return);
+        QVERIFY(d.Edit2->hasFocus());
+        QTest::keyClicks(d.Edit2, passDe(usuario));
+        Messages::Script boxes;
+        QTest::keyClick(d.Edit2, Qt::Key_Return);
+        QCOMPARE(boxes.count(), mensajes);
+        if (!entra) {
+            QVERIFY(d.isVisible());
             QCOMPARE(boxes.last().kind, Messages::Kind::Error);
-            QVERIFY(boxes.last().text.contains(QStringLiteral("no es un importe válido")));
+            QCOMPARE(boxes.last().text, TFRMAcceso::TipoCambioInvalido);
+            QVERIFY(FRM000->Login.Usuario.text() != usuario);
+            d.hide();
+            return;
         }
-        {
-            TFRMAcceso d(FRM000);
-            d.show();
-            Messages::Script boxes;
-            QVERIFY(d.Ingresar(QStringLiteral("admin"), m_adminPass));
-            QCOMPARE(boxes.count(), 1);
+        QVERIFY(d.isHidden());
+        QCOMPARE(FRM000->Login.Usuario.text(), usuario);
+        QCOMPARE(FRM000->Login.TC.raw(), qint64(0));
+        if (mensajes > 0) {
             QCOMPARE(boxes.last().kind, Messages::Kind::Warning);
-            QVERIFY(boxes.last().text.contains(QStringLiteral("corríjalo en el catálogo de tipos de cambio")));
-            QCOMPARE(FRM000->Login.Usuario.text(), QString("admin"));
-            QCOMPARE(FRM000->Login.TC.raw(), qint64(0));
+            QCOMPARE(boxes.last().text, TFRMAcceso::TipoCambioInvalidoAdministrador);
         }
-        TestInstallation::exec(clinic, "delete from tipocambio where consec = 903");
     }
 
     // ---------------------------------------------------------------- hooks
