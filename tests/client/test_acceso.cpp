@@ -10,6 +10,7 @@
 #include "client/shell/tfrm000.h"
 #include "client/shell/tfrmacceso.h"
 #include "client/shell/tfrmcontrolpanel.h"
+#include "client/shell/tfrmpass.h"
 #include "platform/app/appcontrol.h"
 #include "platform/app/clock.h"
 #include "platform/data/dataset.h"
@@ -19,6 +20,7 @@
 #include "platform/ui/messages.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -135,6 +137,7 @@ class TestAcceso : public QObject {
     QString m_adminPass;
     QString m_cajeroPass;
     bool m_ultimoPorDialogo = false;
+    kadmo::shell::LoginHooks m_enlaces; // the hooks as start-up sets them
 
     // Logs in through the dialog's "&Aceptar"; a successful login shows no box.
     bool entrar(TFRMAcceso& d, const QString& usuario, const QString& pass)
@@ -208,6 +211,7 @@ private slots:
         Arranque::crear();
         QCOMPARE(boxes.count(), 0);
         m_settings = fileBytes();
+        m_enlaces = kadmo::shell::loginHooks();
     }
 
     void cleanupTestCase()
@@ -1007,6 +1011,79 @@ private slots:
         kadmo::shell::loginHooks().cambiarContrasena = [&] { ++cambios; };
         d.BitBtn4Click();
         QCOMPARE(cambios, 1);
+    }
+
+    // The change is the workstation's to offer (its settings' [Usuario] cambiar_pass, the
+    // control panel's "Cambiar Contraseña"), at a re-login by "Acceso a Usuario" of the
+    // cashier or administrator logged in: his own name typed shows the button, the button
+    // opens the password dialog, and the password changed there is the one he logs in with.
+    void thePasswordChangeAtAReloginByKeys_data()
+    {
+        QTest::addColumn<QString>("cambiar");
+        QTest::addColumn<bool>("ofrecido");
+        QTest::newRow("offered") << "S" << true;
+        QTest::newRow("not offered") << "N" << false;
+    }
+    void thePasswordChangeAtAReloginByKeys()
+    {
+        QFETCH(QString, cambiar);
+        QFETCH(bool, ofrecido);
+        const QString clinic = Installation::clinicDatabase();
+        // The password dialog as start-up links it to the login.
+        kadmo::shell::loginHooks().cambiarContrasena = m_enlaces.cambiarContrasena;
+        QVERIFY(entrarPorDialogo(QStringLiteral("admin"), m_adminPass));
+        const QString hashAntes = FRMAcceso->hashDelLogin();
+        QVERIFY(!hashAntes.isEmpty());
+        setIni("Usuario", "cambiar_pass", cambiar);
+        const QString nueva = QStringLiteral("nueva1");
+        bool visto = false;
+        bool dialogo = false;
+        QString entra = m_adminPass;
+        Messages::Script boxes{true};
+        QTimer::singleShot(0, FRMAcceso, [&] {
+            TFRMAcceso* d = FRMAcceso;
+            QTest::keyClicks(d->Edit1, "admin");
+            visto = !d->BitBtn4->isHidden();
+            if (visto) {
+                QTimer::singleShot(0, FRMPass, [&] {
+                    dialogo = QApplication::activeModalWidget() == FRMPass;
+                    QTest::keyClicks(FRMPass->Edit1, m_adminPass);
+                    QTest::keyClick(FRMPass->Edit1, Qt::Key_Return);
+                    QTest::keyClicks(FRMPass->Edit2, nueva);
+                    QTest::keyClick(FRMPass->Edit2, Qt::Key_Return);
+                    QTest::keyClicks(FRMPass->Edit3, nueva);
+                    QTest::keyClick(FRMPass->Edit3, Qt::Key_Return);
+                    // "&Aplicar Cambios" has the focus now: Enter on it.
+                    if (QWidget* foco = FRMPass->focusWidget())
+                        QTest::keyClick(foco, Qt::Key_Return);
+                    if (FRMPass->isVisible())
+                        FRMPass->reject();
+                });
+                d->BitBtn4->setFocus();
+                QTest::keyClick(d->BitBtn4, Qt::Key_Space);
+                entra = nueva;
+            }
+            QTest::keyClicks(d->Edit2, entra);
+            QTest::keyClick(d->Edit2, Qt::Key_Return);
+        });
+        QTimer::singleShot(10000, FRMAcceso, [] {
+            if (FRMAcceso->isVisible())
+                FRMAcceso->reject();
+        });
+        FRM000->item(QStringLiteral("J1"))->trigger();
+        TestInstallation::exec(clinic, "update controlusuarios set pass = ? where usuario = 'admin'", {hashAntes});
+        QCOMPARE(visto, ofrecido);
+        QCOMPARE(dialogo, ofrecido);
+        QVERIFY(FRMAcceso->isHidden());
+        QCOMPARE(FRM000->Login.Usuario.text(), QString("admin"));
+        if (ofrecido) {
+            QCOMPARE(boxes.texts(),
+                     (QStringList{QStringLiteral("¿Desea continuar con la actualización de la contraseña?"),
+                                  QStringLiteral("La nueva contraseña ha sido registrada correctamente, presione "
+                                                 "cualquier tecla para continuar.")}));
+        } else {
+            QCOMPARE(boxes.count(), 0);
+        }
     }
 
     void enterMovesToThePasswordAndThenLogsIn()
