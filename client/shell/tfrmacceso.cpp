@@ -41,7 +41,7 @@ const QString TFRMAcceso::ContrasenaIncorrecta = QStringLiteral("La contraseña 
 const QString TFRMAcceso::NoAutorizado = QStringLiteral("Usted no esta autorizado para utilizar este sistema.");
 const QString TFRMAcceso::SinUsuarioFinanzas = QStringLiteral(
     "La clave del usuario no se encuentra registrada para finanzas, presione cualquier tecla para continuar.");
-const QString TFRMAcceso::PreguntaSalir = QStringLiteral("¿Desea Salir del Sistema?");
+const QString TFRMAcceso::PreguntaSalir = QStringLiteral("Desea Salir del Sistema?");
 const QString TFRMAcceso::TipoCambioInvalido = QStringLiteral(
     "El tipo de cambio registrado no es un importe válido; corríjalo en el catálogo de tipos de cambio.");
 const QString TFRMAcceso::TipoCambioInvalidoAdministrador

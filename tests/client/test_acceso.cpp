@@ -948,7 +948,7 @@ private slots:
         d.show();
         Messages::Script boxes{yes};
         d.BitBtn3->click();
-        QCOMPARE(boxes.texts(), QStringList{"¿Desea Salir del Sistema?"});
+        QCOMPARE(boxes.texts(), QStringList{"Desea Salir del Sistema?"});
         QCOMPARE(boxes.last().kind, Messages::Kind::Question);
         QCOMPARE(kadmo::AppControl::terminated(), yes);
         QVERIFY(d.isVisible());
