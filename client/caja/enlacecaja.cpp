@@ -708,6 +708,18 @@ void registrarVentanaPagos()
         conectar(*w);
         return static_cast<QWidget*>(w);
     });
+    // A note with lines typed and not registered goes if the program ends.
+    ventanas::registrarCaptura(QStringLiteral("TFRM401"), [](QWidget* ventana) {
+        auto* w = qobject_cast<TFRM401*>(ventana);
+        kadmo::Dataset* lineas = DMLocal ? DMLocal->FBDetalleVtas : nullptr;
+        if (!w || !w->registrando() || !lineas || !lineas->active() || lineas->recordCount() < 1)
+            return QString();
+        const int n = lineas->recordCount();
+        return QStringLiteral("la nota de pago %1 con %2 %3 sin registrar")
+            .arg(w->Nota)
+            .arg(n)
+            .arg(n == 1 ? QStringLiteral("concepto capturado") : QStringLiteral("conceptos capturados"));
+    });
 }
 
 } // namespace caja

@@ -591,7 +591,8 @@ void LineasVenta::SpeedButton2Click()
     Dataset* ds = lineas();
     if (!ds || !ds->active() || ds->isEmpty() || enEdicion(ds))
         return;
-    if (Messages::question(QStringLiteral("¿Desea borrar este concepto?"))) {
+    // The line is part of the note being typed: Enter pressed out of habit keeps it.
+    if (Messages::questionNo(QStringLiteral("¿Desea borrar este concepto?"))) {
         try {
             ds->remove();
             if (ds->updatesPending())

@@ -274,6 +274,16 @@ void TFRM000::buildLayout()
     Image2->setScaledContents(true);
     Image2->setAttribute(Qt::WA_TransparentForMouseEvents);
 
+    // The client's title over the background, at its top left; work windows lie above it.
+    Label1 = new QLabel(surface);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QFont titulo = Label1->font();
+    titulo.setBold(true);
+    titulo.setPointSizeF(titulo.pointSizeF() * 1.6);
+    Label1->setFont(titulo);
+    Label1->move(16, 12);
+
     PanelBanner = new QFrame(surface);
     PanelBanner->setObjectName(QStringLiteral("PanelBanner"));
     auto* bannerRow = new QHBoxLayout(PanelBanner);
@@ -503,7 +513,9 @@ void menuMantenimiento(ArmadoDeMenus& b)
     m->addSeparator();
     b.add(m, "B4", "Clasificación de Pacientes", "Ctrl+D");
     b.add(m, "B5", "Clasificación de Servicios Prestados");
-    QAction* b6 = b.add(m, "B6", "Clinicas por Areas de Ventas", "Ctrl+E");
+    // Ctrl+E, Ctrl+F and Ctrl+G are the admission's, the students list's and the payments':
+    // the catalogues that share them show no key, so a key shown always opens its own item.
+    b.add(m, "B6", "Clinicas por Areas de Ventas");
     m->addSeparator();
     b.add(m, "B7", "Forma de Pago");
     b.add(m, "B8", "Métodos de Pago");
@@ -511,21 +523,18 @@ void menuMantenimiento(ArmadoDeMenus& b)
     b.add(finanzas, "B11", "Bancos");
     b.add(finanzas, "B12", "Tipo Cambio");
     m->addSeparator();
-    QAction* b9 = b.add(m, "B9", "Lista de Precios", "Ctrl+F");
-    QAction* b10 = b.add(m, "B10", "Laboratorios Externos", "Ctrl+G");
+    b.add(m, "B9", "Lista de Precios");
+    b.add(m, "B10", "Laboratorios Externos");
     b.hidden(m, QStringLiteral("B11a"));
     b.hidden(m, QStringLiteral("B12a"));
     for (int i = 13; i <= 19; ++i)
         b.hidden(m, QStringLiteral("B%1").arg(i));
-    // Ctrl+E, Ctrl+F and Ctrl+G are each shown on two items; AtajosCompartidos decides which
-    // one the key runs.
-    for (QAction* a : {b6, b9, b10})
-        a->setShortcutContext(Qt::WidgetShortcut);
 }
 
-// The keys the menus give to two items each run exactly one of them, always the same: the
-// daily task (admission, students list, payments) when the user has it, else the catalogue.
-// Neither item holds the key as a shortcut of the window, so no second binding of it (a
+// Ctrl+E, Ctrl+F and Ctrl+G run the daily task that shows them (admission, students list,
+// payments) when the user has it, and nothing else: a user without it does not get the
+// catalogue that once shared the key, which shows none.
+// The item does not hold the key as a shortcut of the window, so no second binding of it (a
 // window's own, as the treatment plan's Ctrl+E and Ctrl+G in its grid) ever makes the key
 // ambiguous: such a binding, active where the focus is, takes the key first, and what reaches
 // here as a plain key press is the main window's.
@@ -534,7 +543,7 @@ public:
     AtajosCompartidos(QWidget* principal, const QMap<QString, QAction*>& items)
         : QObject(principal), m_principal(principal)
     {
-        for (const char* n : {"D1", "B6", "D2", "B9", "E1", "B10"})
+        for (const char* n : {"D1", "D2", "E1"})
             m_items.insert(QLatin1String(n), items.value(QLatin1String(n)));
     }
 
@@ -547,19 +556,15 @@ protected:
         if ((k->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier)) != Qt::ControlModifier)
             return false;
         const char* diario = nullptr;
-        const char* catalogo = nullptr;
         switch (k->key()) {
         case Qt::Key_E:
             diario = "D1";
-            catalogo = "B6";
             break;
         case Qt::Key_F:
             diario = "D2";
-            catalogo = "B9";
             break;
         case Qt::Key_G:
             diario = "E1";
-            catalogo = "B10";
             break;
         default:
             return false;
@@ -581,13 +586,11 @@ protected:
                 }
             }
         }
-        for (const char* nombre : {diario, catalogo}) {
-            QAction* a = m_items.value(QLatin1String(nombre)).data();
-            if (a && a->isEnabled()) {
-                if (!k->isAutoRepeat())
-                    a->trigger();
-                return true;
-            }
+        QAction* a = m_items.value(QLatin1String(diario)).data();
+        if (a && a->isEnabled()) {
+            if (!k->isAutoRepeat())
+                a->trigger();
+            return true;
         }
         return false;
     }
@@ -963,6 +966,19 @@ void TFRM000::FormResize()
     }
 }
 
+const QString TFRM000::PreguntaSalida = QStringLiteral("¿Desea salir de KADMO?");
+const QString TFRM000::AvisoPerdida = QStringLiteral("Si sale ahora se perderá lo que no ha grabado:");
+
+bool TFRM000::preguntarSalida()
+{
+    const QStringList perdido = ventanas::capturasPendientes();
+    if (perdido.isEmpty())
+        return Messages::question(PreguntaSalida);
+    // The user learns what goes with the program, and Enter pressed out of habit keeps it.
+    return Messages::questionNo(AvisoPerdida + QStringLiteral("\n- ") + perdido.join(QStringLiteral("\n- "))
+                                + QStringLiteral("\n\n") + PreguntaSalida);
+}
+
 void TFRM000::closeEvent(QCloseEvent* event)
 {
     // A program told to end goes without asking.
@@ -970,7 +986,7 @@ void TFRM000::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    if (!Messages::question(QStringLiteral("¿Desea salir de KADMO?"))) {
+    if (!preguntarSalida()) {
         event->ignore();
         return;
     }

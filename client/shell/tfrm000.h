@@ -130,6 +130,7 @@ public:
     QLabel* Image2 = nullptr; // 408 x 315 picture at the lower right
     QLabel* Image3 = nullptr; // hidden holder of the splash picture
     QLabel* Image4 = nullptr; // icon of the exchange-rate group
+    QLabel* Label1 = nullptr; // title: the client's initials, or its name (control panel)
 
     QWidget* SizePanel1 = nullptr; // side bar
     QWidget* NavBar1 = nullptr;
@@ -224,6 +225,12 @@ public:
     static void setAbridorAyuda(AbridorAyuda abridor);
     static const QString AyudaNoEncontrada; // "No se encontró el archivo de ayuda %1."
     static const QString AyudaNoAbierta;    // "No se pudo abrir el archivo de ayuda %1."
+
+    // The exit question; when open windows hold typed work, it names that work first and
+    // Enter answers No. True: the program may end.
+    bool preguntarSalida();
+    static const QString PreguntaSalida; // "¿Desea salir de KADMO?"
+    static const QString AvisoPerdida;   // what precedes the list of typed work
 
 protected:
     void closeEvent(QCloseEvent* event) override;

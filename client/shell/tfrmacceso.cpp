@@ -42,7 +42,12 @@ const QString TFRMAcceso::ContrasenaIncorrecta = QStringLiteral("La contraseña 
 const QString TFRMAcceso::NoAutorizado = QStringLiteral("Usted no esta autorizado para utilizar este sistema.");
 const QString TFRMAcceso::SinUsuarioFinanzas = QStringLiteral(
     "La clave del usuario no se encuentra registrada para finanzas, presione cualquier tecla para continuar.");
-const QString TFRMAcceso::PreguntaSalir = QStringLiteral("¿Desea Salir del Sistema?");
+const QString TFRMAcceso::PreguntaSalir = QStringLiteral("Desea Salir del Sistema?");
+const QString TFRMAcceso::TipoCambioInvalido = QStringLiteral(
+    "El tipo de cambio registrado no es un importe válido; corríjalo en el catálogo de tipos de cambio.");
+const QString TFRMAcceso::TipoCambioInvalidoAdministrador
+    = QStringLiteral("El tipo de cambio registrado no es un importe válido; corríjalo en el catálogo de tipos de "
+                     "cambio. Mientras tanto los cajeros no pueden ingresar.");
 const QString TFRMAcceso::IngresoFallido
     = QStringLiteral("No se pudo ingresar al sistema: falló la lectura de la base de datos. Vuelva a intentarlo.");
 
@@ -427,18 +432,18 @@ std::optional<DatosDeLogin> TFRMAcceso::datosDelLogin(kadmo::Dataset& cu)
     // 10. The exchange rate of the engine in use.
     const std::optional<kadmo::Currency> tc = leerTipoDeCambio(liveSettings().engine());
     if (!tc) {
-        // The administrator is the one who repairs it in its catalog: he gets in, told, with
-        // no rate. Everyone else keeps out, the cashier's money roads above all.
-        if (datos.acceso.trimmed() != QLatin1String("AM")) {
+        // Only the cashier's money roads take the rate: he keeps out until it is repaired. The
+        // administrator, who repairs it in its catalog, gets in told, with no rate; a teacher
+        // or a student never uses it and gets in as on any day.
+        const QString acceso = datos.acceso.trimmed();
+        if (acceso == QLatin1String("CA")) {
             fallo();
-            Messages::error(QStringLiteral("El tipo de cambio registrado no es un importe válido; corríjalo en el "
-                                           "catálogo de tipos de cambio."));
+            Messages::error(TipoCambioInvalido);
             Edit2->clear();
             return std::nullopt;
         }
-        Messages::warning(QStringLiteral("El tipo de cambio registrado no es un importe válido; corríjalo en el "
-                                         "catálogo de tipos de cambio. Mientras tanto solo el administrador puede "
-                                         "ingresar."));
+        if (acceso == QLatin1String("AM"))
+            Messages::warning(TipoCambioInvalidoAdministrador);
         datos.tipoCambio = kadmo::Currency();
     } else {
         datos.tipoCambio = *tc;

@@ -38,6 +38,10 @@ public:
     static const QString SinUsuarioFinanzas;
     static const QString PreguntaSalir;
     static const QString IngresoFallido; // a database failure stopped the login
+    // The newest exchange rate is no amount: what keeps the cashier out, and what the
+    // administrator, who repairs it, is told on getting in.
+    static const QString TipoCambioInvalido;
+    static const QString TipoCambioInvalidoAdministrador;
 
     // Takes the main window and the data modules from their globals (FRM000, DMOdonto,
     // DMFinanzas, FRMControlPanel); on a consultation workstation it logs the configured

@@ -1,6 +1,7 @@
 #include "client/shell/tfrmclose.h"
 
 #include "client/shell/tfrm000.h"
+#include "client/shell/ventanas.h"
 #include "platform/app/appcontrol.h"
 #include "platform/app/clock.h"
 #include "platform/ui/iconos.h"
@@ -63,6 +64,12 @@ TFRMClose::TFRMClose(TFRM000* main, QWidget* parent)
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setGeometry(288, 58, 60, 20);
 
+    Label4 = new QLabel(this);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    Label4->setWordWrap(true);
+    Label4->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label4->hide();
+
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
@@ -100,7 +107,26 @@ void TFRMClose::Iniciar()
     FCountDown = CuentaRegresivaSegundos;
     Label2->setText(textoRestante(FCountDown));
     m_fin = kadmo::Clock::now().addSecs(CuentaRegresivaSegundos);
+    mostrarPerdida();
     Timer1->start();
+}
+
+void TFRMClose::mostrarPerdida()
+{
+    // The three minutes are the user's time to save what would go with the program.
+    const QStringList perdido = ventanas::capturasPendientes();
+    if (perdido.isEmpty()) {
+        Label4->hide();
+        Label4->clear();
+        setFixedSize(440, 110);
+        return;
+    }
+    Label4->setText(QStringLiteral("Grabe antes del cierre, o se perderá:\n- ") + perdido.join(QStringLiteral("\n- ")));
+    Label4->setFixedWidth(368);
+    Label4->adjustSize();
+    Label4->move(64, 96);
+    Label4->show();
+    setFixedSize(440, 96 + Label4->height() + 14);
 }
 
 void TFRMClose::Timer1Timer()
@@ -118,6 +144,7 @@ void TFRMClose::Timer1Timer()
     Label2->setText(textoRestante(FCountDown));
     if (FCountDown < 60)
         Label3->setText(Segundos);
+    mostrarPerdida();
     QCoreApplication::processEvents();
     if (FCountDown == 0)
         terminar();
@@ -132,6 +159,7 @@ void TFRMClose::terminar()
     Label1->setText(TextoCerrando);
     Label2->clear();
     Label3->clear();
+    Label4->hide();
     // Shown again even when the user had closed it: the end is announced on screen.
     show();
     raise();

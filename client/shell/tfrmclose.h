@@ -25,6 +25,7 @@ public:
     QLabel* Label1 = nullptr; // "Este equipo esta configurado para apagar KADMO en: "
     QLabel* Label2 = nullptr; // remaining time, "hh:mm:ss"
     QLabel* Label3 = nullptr; // "Min." / "Seg."
+    QLabel* Label4 = nullptr; // what the open windows would lose, while they hold any
     QLabel* Image1 = nullptr;
     QLabel* Image2 = nullptr;
     QTimer* Timer1 = nullptr; // the dialog's own one-second timer
@@ -52,6 +53,8 @@ protected:
 
 private:
     void terminar();
+    // Label4 as the open windows stand now; the dialog grows to show it.
+    void mostrarPerdida();
 
     TFRM000* m_main;
     QDateTime m_fin;

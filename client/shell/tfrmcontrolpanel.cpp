@@ -1014,9 +1014,12 @@ void TFRMControlPanel::loadSettings()
 void TFRMControlPanel::updateTitle()
 {
     TituloPrincipal = Edit1a->text().isEmpty() ? Edit1->text() : Edit1a->text();
-    if (FRM000)
-        if (auto* title = FRM000->findChild<QLabel*>(QStringLiteral("Label1")))
-            title->setText(TituloPrincipal);
+    // The main window's own label: a search by name would also find the labels of the
+    // dialogs the main window holds.
+    if (FRM000 && FRM000->Label1) {
+        FRM000->Label1->setText(TituloPrincipal);
+        FRM000->Label1->adjustSize();
+    }
 }
 
 void TFRMControlPanel::setLogo(int which, const QString& path)

@@ -430,6 +430,18 @@ void TFRMControlUsuarios::soltarDatasets()
     Ban = false;
 }
 
+QString TFRMControlUsuarios::capturaPendiente() const
+{
+    if (!Ban)
+        return {};
+    QString nombre;
+    if (m_usuarios && m_usuarios->active())
+        if (kadmo::Field* f = m_usuarios->findField(QStringLiteral("USUARIO")))
+            nombre = f->asString().trimmed();
+    return nombre.isEmpty() ? QStringLiteral("un usuario en captura, sin grabar")
+                            : QStringLiteral("el usuario «%1» en captura, sin grabar").arg(nombre);
+}
+
 void TFRMControlUsuarios::closeEvent(QCloseEvent* event)
 {
     soltarDatasets();
@@ -512,7 +524,7 @@ void TFRMControlUsuarios::construir()
     DBGrid1->tabComoEnter = [this](const QModelIndex&) { return Ban; };
     // An arrow key is easily pressed by mistake: the row typed goes only when the user says so.
     DBGrid1->alAbandonar = [this] {
-        if (Messages::question(usuarios::kConfirmarAbandonar))
+        if (Messages::questionNo(usuarios::kConfirmarAbandonar))
             BitBtn4Click();
     };
     connect(DBGrid1, &QAbstractItemView::clicked, this, [this] { DBGrid1CellClick(); });

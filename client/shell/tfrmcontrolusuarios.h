@@ -180,6 +180,8 @@ public:
 
     // The grid column of a field.
     int columna(const QString& field) const;
+    // What leaving now would lose: the user row in edit, by its name; empty in browse mode.
+    QString capturaPendiente() const;
 
     // ---- The user list
     kadmo::Report& QuickRep1();

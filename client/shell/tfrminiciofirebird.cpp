@@ -200,6 +200,7 @@ QWidget* TFRMInicioFirebird::buildPagina1(QWidget* page)
     };
 
     auto* ciudad = nombrado(new QGroupBox(QStringLiteral("Ciudad"), page), "GroupCiudad");
+    m_grupos.insert(QStringLiteral("GroupCiudad"), ciudad);
     auto* c = new QFormLayout(ciudad);
     ComboBox0 = nombrado(new QComboBox(ciudad), "ComboBox0");
     Edit1 = edicion("Edit1", ciudad, 40);
@@ -222,6 +223,7 @@ QWidget* TFRMInicioFirebird::buildPagina1(QWidget* page)
     c->addRow(new QLabel(QStringLiteral("Ejemplo: LRV   Larvento"), ciudad));
 
     auto* centro = nombrado(new QGroupBox(QStringLiteral("Centro de Atención"), page), "GroupCentro");
+    m_grupos.insert(QStringLiteral("GroupCentro"), centro);
     auto* ce = new QFormLayout(centro);
     Edit2 = edicion("Edit2", centro, 2);
     mantenerCaja(Edit2, true);
@@ -237,6 +239,7 @@ QWidget* TFRMInicioFirebird::buildPagina1(QWidget* page)
     ce->addRow(new QLabel(QStringLiteral("Ejemplo: CA   Clínica Arbolada"), centro));
 
     auto* caja = nombrado(new QGroupBox(QStringLiteral("Caja"), page), "GroupCaja");
+    m_grupos.insert(QStringLiteral("GroupCaja"), caja);
     auto* ca = new QFormLayout(caja);
     Edit4 = nombrado(new QSpinBox(caja), "Edit4");
     Edit4->setRange(0, 9999);
@@ -246,6 +249,7 @@ QWidget* TFRMInicioFirebird::buildPagina1(QWidget* page)
     ca->addRow(new QLabel(QStringLiteral("Ejemplo: 1    Caja 01"), caja));
 
     auto* usuario = nombrado(new QGroupBox(QStringLiteral("Usuario Caja"), page), "GroupUsuario");
+    m_grupos.insert(QStringLiteral("GroupUsuario"), usuario);
     auto* u = new QFormLayout(usuario);
     Edit6 = edicion("Edit6", usuario, 8);
     mantenerCaja(Edit6, false);
@@ -384,11 +388,13 @@ QWidget* TFRMInicioFirebird::buildPagina3(QWidget* page)
                                      "edad."),
                       QStringLiteral("Recomendación entre 15 a 100 años."), Edit10, Edit11, "Edit10", "Edit11", 3);
     auto* control = nombrado(new QGroupBox(QStringLiteral("Control de Expedientes"), page), "GroupControl");
+    m_grupos.insert(QStringLiteral("GroupControl"), control);
     auto* cv = new QVBoxLayout(control);
     CheckBox0 = nombrado(new QCheckBox(QStringLiteral("Generar No. Expedientes Universal"), control), "CheckBox0");
     cv->addWidget(CheckBox0);
 
     auto* fin = nombrado(new QGroupBox(QStringLiteral("Finalizar"), page), "GroupFinalizar");
+    m_grupos.insert(QStringLiteral("GroupFinalizar"), fin);
     auto* fv = new QVBoxLayout(fin);
     fv->addWidget(new QLabel(QStringLiteral("Información que se agregara a la Base de Datos."), fin));
     auto tick = [fin, fv](const char* nombre, const QString& texto) {
@@ -472,14 +478,14 @@ void TFRMInicioFirebird::focoCambiado(QWidget* now)
     if (now == Edit7a)
         WControl1->Siguiente->setEnabled(true);
     // The step of the group the focus entered stands out.
-    const QList<QWidget*> grupos = {findChild<QWidget*>(QStringLiteral("GroupCiudad")),
-                                    findChild<QWidget*>(QStringLiteral("GroupCentro")),
-                                    findChild<QWidget*>(QStringLiteral("GroupCaja")),
-                                    findChild<QWidget*>(QStringLiteral("GroupUsuario")),
+    const QList<QWidget*> grupos = {m_grupos.value(QStringLiteral("GroupCiudad")),
+                                    m_grupos.value(QStringLiteral("GroupCentro")),
+                                    m_grupos.value(QStringLiteral("GroupCaja")),
+                                    m_grupos.value(QStringLiteral("GroupUsuario")),
                                     DBGrid1->parentWidget(),
                                     nullptr,
-                                    findChild<QWidget*>(QStringLiteral("GroupControl")),
-                                    findChild<QWidget*>(QStringLiteral("GroupFinalizar"))};
+                                    m_grupos.value(QStringLiteral("GroupControl")),
+                                    m_grupos.value(QStringLiteral("GroupFinalizar"))};
     for (int i = 0; i < Pasos.size() && i < grupos.size(); ++i) {
         QWidget* g = i == 5 ? nullptr : grupos.at(i);
         bool dentro = g && g->isAncestorOf(now);

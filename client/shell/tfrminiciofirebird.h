@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <QHash>
 
 #include <optional>
 
@@ -109,6 +110,9 @@ private:
     kadmo::DatasetModel* m_disponibles = nullptr;
     kadmo::DatasetModel* m_agregadas = nullptr;
     bool m_ciudadAsignada = false;
+    // The wizard's own step groups by name, held as made: a search of its tree by name would
+    // also meet the widgets of whatever is placed inside it.
+    QHash<QString, QWidget*> m_grupos;
 };
 
 extern TFRMInicioFirebird* FRMInicioFirebird;

@@ -235,8 +235,9 @@ void TFRMVersion::K2Click()
         return;
     }
     if (!enAcceso) {
-        if (kadmo::Messages::question(QStringLiteral("KADMO se encuentra actualizado con la última versión. ") + Ver
-                                      + QStringLiteral(" ¿Desea descargarla nuevamente? "))) {
+        // Yes ends the program, open windows and all: Enter pressed out of habit keeps it going.
+        if (kadmo::Messages::questionNo(QStringLiteral("KADMO se encuentra actualizado con la última versión. ") + Ver
+                                        + QStringLiteral(" ¿Desea descargarla nuevamente? "))) {
             ban = true;
             // The updater refuses the installed version unless it is told it was asked for.
             entregar(QString(), {kDeNuevo});

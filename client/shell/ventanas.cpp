@@ -345,6 +345,44 @@ QWidget* abrir(TFRM000& main, const QString& clase, const QString& funcion)
 }
 
 namespace {
+QHash<QString, Captura>& capturas()
+{
+    static QHash<QString, Captura> c = [] {
+        QHash<QString, Captura> inicial;
+        inicial.insert(QStringLiteral("TFRMControlUsuarios"),
+                       [](QWidget* w) { return static_cast<TFRMControlUsuarios*>(w)->capturaPendiente(); });
+        return inicial;
+    }();
+    return c;
+}
+} // namespace
+
+void registrarCaptura(const QString& clase, Captura captura)
+{
+    if (captura)
+        capturas().insert(clase, std::move(captura));
+    else
+        capturas().remove(clase);
+}
+
+QStringList capturasPendientes()
+{
+    QStringList out;
+    for (auto it = capturas().cbegin(); it != capturas().cend(); ++it) {
+        QWidget* w = abierta(it.key());
+        if (!w)
+            continue;
+        const QString que = it.value()(w);
+        if (que.isEmpty())
+            continue;
+        const QString titulo = w->windowTitle().trimmed();
+        out << (titulo.isEmpty() ? que : titulo + QStringLiteral(": ") + que);
+    }
+    out.sort();
+    return out;
+}
+
+namespace {
 QHash<QString, Mostrar>& dialogos()
 {
     static QHash<QString, Mostrar> d;

@@ -87,6 +87,17 @@ QPoint centrar(int anchoMain, int altoMain, int ancho, int alto);
 // not open.
 QWidget* abrir(TFRM000& main, const QString& clase, const QString& funcion);
 
+// ---- What the open windows would lose
+
+// What an open work window of the class holds that the user typed and did not save, in the
+// words the exit names it with ("la nota de pago con 2 conceptos capturados"); empty when
+// nothing would be lost. The window's unit installs it when it registers.
+using Captura = std::function<QString(QWidget* ventana)>;
+void registrarCaptura(const QString& clase, Captura captura);
+// What the open work windows would lose if the program ended now, one line each, the
+// window's title first.
+QStringList capturasPendientes();
+
 // ---- Dialogs that live for the whole run
 
 // How a command shows a whole-run dialog, by the dialog's global: "FRM301_2" (students

@@ -49,7 +49,8 @@ const char* kindName(Messages::Kind kind)
 
 Messages::Script::Script() : m_outer(currentScript()) { currentScript() = this; }
 
-Messages::Script::Script(std::initializer_list<bool> answers) : m_answers(answers), m_outer(currentScript())
+Messages::Script::Script(std::initializer_list<bool> answers)
+    : m_answers(answers.begin(), answers.end()), m_outer(currentScript())
 {
     currentScript() = this;
 }
@@ -61,6 +62,7 @@ Messages::Script::~Script()
 }
 
 void Messages::Script::answer(bool yes) { m_answers.push_back(yes); }
+void Messages::Script::pressEnter() { m_answers.push_back(std::nullopt); }
 
 QStringList Messages::Script::texts() const
 {
@@ -85,7 +87,7 @@ void Messages::error(const QString& text, const QString& caption) { show(Kind::E
 bool Messages::question(const QString& text, const QString& caption) { return show(Kind::Question, caption, text); }
 bool Messages::questionNo(const QString& text, const QString& caption)
 {
-    return show(Kind::Question, caption, text, {}, false);
+    return show(Kind::Question, caption, text, {}, true);
 }
 
 const QString Messages::kInLimbo
@@ -114,17 +116,17 @@ void Messages::failure(const QString& text, const QString& details, const QStrin
     show(kind == Kind::Question ? Kind::Error : kind, caption, shown, details);
 }
 
-bool Messages::show(Kind kind, const QString& caption, const QString& text, const QString& details, bool yesByDefault)
+bool Messages::show(Kind kind, const QString& caption, const QString& text, const QString& details, bool defaultNo)
 {
     if (Script* script = currentScript()) {
-        Shown shown{kind, caption, text, true, details, yesByDefault};
+        Shown shown{kind, caption, text, true, details, kind == Kind::Question && defaultNo};
         if (kind == Kind::Question) {
             if (script->m_answers.empty()) {
                 ++script->m_unanswered;
                 shown.answer = false;
                 qWarning("Messages: pregunta sin respuesta en el guion: %s", qPrintable(text));
             } else {
-                shown.answer = script->m_answers.front();
+                shown.answer = script->m_answers.front().value_or(!shown.defaultNo);
                 script->m_answers.pop_front();
             }
         }
@@ -139,7 +141,7 @@ bool Messages::show(Kind kind, const QString& caption, const QString& text, cons
         return false;
     }
 
-    QPointer<QMessageBox> box = crearCaja(kind, caption, text, details, QApplication::activeWindow(), yesByDefault);
+    QPointer<QMessageBox> box = crearCaja(kind, caption, text, details, QApplication::activeWindow(), defaultNo);
     Modal::runReal(box);
     bool result = true;
     if (box) {
@@ -198,7 +200,7 @@ private:
 } // namespace
 
 QMessageBox* Messages::crearCaja(Kind kind, const QString& caption, const QString& text, const QString& details,
-                                 QWidget* parent, bool yesByDefault)
+                                 QWidget* parent, bool defaultNo)
 {
     QMessageBox::Icon icon = QMessageBox::Information;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
@@ -222,7 +224,7 @@ QMessageBox* Messages::crearCaja(Kind kind, const QString& caption, const QStrin
     if (!details.isEmpty())
         box->setDetailedText(details);
     if (kind == Kind::Question)
-        box->setDefaultButton(yesByDefault ? QMessageBox::Yes : QMessageBox::No);
+        box->setDefaultButton(defaultNo ? QMessageBox::No : QMessageBox::Yes);
     if (kind != Kind::Question && text.contains(QLatin1String("cualquier tecla"), Qt::CaseInsensitive))
         // On the application: the key reaches whichever of the box's widgets has the focus.
         QCoreApplication::instance()->installEventFilter(new CualquierTecla(box));

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <deque>
+#include <optional>
 
 class QMessageBox;
 class QWidget;
@@ -20,9 +21,10 @@ public:
         Kind kind = Kind::Information;
         QString caption;
         QString text;
-        bool answer = true;       // the answer given to a question; true for the other kinds
-        QString details;          // what a failure box keeps behind "Mostrar detalles..."
-        bool yesByDefault = true; // a question: Enter answers Yes
+        bool answer = true; // the answer given to a question; true for the other kinds
+        QString details;    // what a failure box keeps behind "Mostrar detalles..."
+        // A question on which Enter answers No.
+        bool defaultNo = false;
     };
 
     static void information(const QString& text, const QString& caption = QStringLiteral("Información"));
@@ -41,9 +43,10 @@ public:
     // `kind` keeps the icon a message was given where it has one of its own (a warning).
     static void failure(const QString& text, const QString& details, const QString& caption = QStringLiteral("Error"),
                         Kind kind = Kind::Error);
-    // Yes/No; true for Yes.
+    // Yes/No; true for Yes. Enter answers Yes.
     static bool question(const QString& text, const QString& caption = QStringLiteral("Confirmación"));
-    // Yes/No with No under Enter: for a question whose Yes loses what the user typed.
+    // Yes/No where Enter answers No: for a question whose Yes throws away what the user typed,
+    // so that a key pressed out of habit keeps the work.
     static bool questionNo(const QString& text, const QString& caption = QStringLiteral("Confirmación"));
 
     // While a script is alive no real box is shown: every box is recorded, and each question
@@ -59,6 +62,8 @@ public:
         Script& operator=(const Script&) = delete;
 
         void answer(bool yes); // queue one more answer
+        // Queue the answer of a user who just presses Enter: the question's default button.
+        void pressEnter();
         const QList<Shown>& shown() const { return m_shown; }
         int count() const { return int(m_shown.size()); }
         const Shown& last() const { return m_shown.last(); }
@@ -71,7 +76,7 @@ public:
 
     private:
         friend class Messages;
-        std::deque<bool> m_answers;
+        std::deque<std::optional<bool>> m_answers; // empty: the default button
         QList<Shown> m_shown;
         int m_unanswered = 0;
         Script* m_outer = nullptr;
@@ -85,11 +90,11 @@ public:
     // The real box of a message, not yet shown: what show() runs when no script is alive. A
     // box whose text asks to press any key to continue closes on any key, as it says.
     static QMessageBox* crearCaja(Kind kind, const QString& caption, const QString& text, const QString& details = {},
-                                  QWidget* parent = nullptr, bool yesByDefault = true);
+                                  QWidget* parent = nullptr, bool defaultNo = false);
 
 private:
     static bool show(Kind kind, const QString& caption, const QString& text, const QString& details = {},
-                     bool yesByDefault = true);
+                     bool defaultNo = false);
 };
 
 } // namespace kadmo

@@ -463,7 +463,7 @@ private slots:
             cerrar();
             QCOMPARE(s.texts(), QStringList{TFRM403::PreguntaCerrar});
             QCOMPARE(s.last().kind, Messages::Kind::Question);
-            QVERIFY(!s.last().yesByDefault);
+            QVERIFY(s.last().defaultNo);
         }
         QVERIFY(w->isVisible());
         QCOMPARE(w->Edit1->text(), QStringLiteral("CIERRE"));

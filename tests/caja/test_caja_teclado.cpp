@@ -9,6 +9,7 @@
 #include "client/caja/enlacecaja.h"
 #include "client/caja/tfrm401_3.h"
 #include "client/shell/ventanas.h"
+#include "platform/app/appcontrol.h"
 #include "platform/data/connection.h"
 #include "platform/report/reportoutput.h"
 
@@ -71,10 +72,8 @@ class TestCajaTeclado : public QObject {
     std::unique_ptr<kadmo::test::Modulos> m;
     RecordingSink impresora, vista;
 
-    // One note from the service type to the print, keys only. What the dialog showed in its
-    // pesos box when the cashier got there comes back in `pesosAlEntrar`.
-    void notaPorTeclado(TFRM401* w, const QStringList& nombres, int cantidad, const QString& pesos, bool volverAntes,
-                        QString* pesosAlEntrar)
+    // The note's service, area, payer and one line, keys only, up to the line saved.
+    void lineaPorTeclado(TFRM401* w, const QStringList& nombres, int cantidad)
     {
         // The window manager gives the main window back once a dialog is gone.
         if (!FRM000->isActiveWindow()) {
@@ -122,7 +121,16 @@ class TestCajaTeclado : public QObject {
                  QStringLiteral("CEPILLO DENTAL"));
         QCOMPARE(w->importeTotal(), Currency(35 * cantidad));
         QVERIFY(w->BitBtn1->isEnabled());
+    }
 
+    // One note from the service type to the print, keys only. What the dialog showed in its
+    // pesos box when the cashier got there comes back in `pesosAlEntrar`.
+    void notaPorTeclado(TFRM401* w, const QStringList& nombres, int cantidad, const QString& pesos, bool volverAntes,
+                        QString* pesosAlEntrar)
+    {
+        lineaPorTeclado(w, nombres, cantidad);
+        if (QTest::currentTestFailed())
+            return;
         // To "Registrar Información" with Tab, Enter on it; in the payment-form dialog the
         // pesos, Enter, and Enter on "Imprimir Recibo".
         for (int i = 0; i < 40 && !enFoco(w->BitBtn1); ++i)
@@ -309,6 +317,35 @@ private slots:
             QVERIFY(QTest::qWaitForWindowActive(FRM000));
         }
         QTRY_VERIFY2(enFoco(w->ComboBox1), qPrintable(nombreDelFoco()));
+        QCOMPARE(mensajes.unanswered(), 0);
+    }
+    // The cashier leaves the program with a note half typed: the exit question names the note
+    // and its lines, and the Enter of habit keeps the program, the window and the lines.
+    void leavingWithANoteTypedNamesIt()
+    {
+        Messages::Script mensajes;
+        auto* w = qobject_cast<TFRM401*>(
+            ventanas::abrir(*FRM000, QStringLiteral("TFRM401"), QStringLiteral("Registro de Pagos")));
+        QVERIFY(w);
+        lineaPorTeclado(w, {QStringLiteral("vega"), QStringLiteral("mora"), QStringLiteral("luis")}, 2);
+        if (QTest::currentTestFailed())
+            return;
+        const int nota = w->Nota;
+        {
+            Messages::Script salida;
+            salida.pressEnter();
+            QVERIFY(!FRM000->close());
+            QCOMPARE(salida.count(), 1);
+            QVERIFY(salida.last().defaultNo);
+            QVERIFY2(salida.last().text.contains(
+                         QStringLiteral("Registro Pagos: la nota de pago %1 con 1 concepto capturado").arg(nota)),
+                     qPrintable(salida.last().text));
+        }
+        QVERIFY(!kadmo::AppControl::terminated());
+        QCOMPARE(ventanas::abierta(QStringLiteral("TFRM401")), w);
+        QVERIFY(w->Lineas->tieneLineas());
+        QCOMPARE(w->importeTotal(), Currency(70));
+        ventanas::cerrarTodas(FRM000->MDIArea);
         QCOMPARE(mensajes.unanswered(), 0);
     }
 };

@@ -448,6 +448,15 @@ private slots:
         QTest::keyClick(w->SpeedButton2, Qt::Key_Return);
         QCOMPARE(s.texts(), QStringList{QStringLiteral("¿Desea borrar este concepto?")});
         QVERIFY(guardadas().isEmpty());
+        // The question answered by a second Enter, out of habit: the line typed stays.
+        agregar(2, 1);
+        s.clear();
+        s.pressEnter();
+        w->SpeedButton2->setFocus();
+        QTest::keyClick(w->SpeedButton2, Qt::Key_Return);
+        QCOMPARE(s.texts(), QStringList{QStringLiteral("¿Desea borrar este concepto?")});
+        QVERIFY(s.last().defaultNo);
+        QCOMPARE(guardadas().size(), 1);
     }
 
     // The footer follows the advance shares the payment-form dialog writes into the lines.

@@ -10,6 +10,7 @@
 #include "client/shell/tfrm000.h"
 #include "client/shell/tfrmacceso.h"
 #include "client/shell/tfrmcontrolpanel.h"
+#include "client/shell/tfrmpass.h"
 #include "platform/app/appcontrol.h"
 #include "platform/app/clock.h"
 #include "platform/data/dataset.h"
@@ -19,6 +20,7 @@
 #include "platform/ui/messages.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -135,6 +137,7 @@ class TestAcceso : public QObject {
     QString m_adminPass;
     QString m_cajeroPass;
     bool m_ultimoPorDialogo = false;
+    kadmo::shell::LoginHooks m_enlaces; // the hooks as start-up sets them
 
     // Logs in through the dialog's "&Aceptar"; a successful login shows no box.
     bool entrar(TFRMAcceso& d, const QString& usuario, const QString& pass)
@@ -208,6 +211,7 @@ private slots:
         Arranque::crear();
         QCOMPARE(boxes.count(), 0);
         m_settings = fileBytes();
+        m_enlaces = kadmo::shell::loginHooks();
     }
 
     void cleanupTestCase()
@@ -692,34 +696,57 @@ private slots:
         TestInstallation::exec(clinic, "update control set tipo_cam = 0 where llave = '1'");
     }
 
-    // A newest rate that is no amount: the administrator gets in, warned, to repair it in
-    // its catalog; the cashier does not.
-    void anUnreadableRateLetsOnlyTheAdministratorIn()
+    // A newest rate that is no amount keeps out only the cashier, whose payments take it; the
+    // administrator gets in, warned, to repair it in its catalog; a teacher and a student,
+    // who never use it, get in as on any day. Logged in by keys in the real dialog.
+    void anUnreadableRateKeepsOutOnlyTheCashier_data()
     {
+        QTest::addColumn<QString>("usuario");
+        QTest::addColumn<bool>("entra");
+        QTest::addColumn<int>("mensajes");
+        QTest::newRow("CA cashier") << "cajero" << false << 1;
+        QTest::newRow("AM administrator") << "admin" << true << 1;
+        QTest::newRow("MA teacher") << "maestro" << true << 0;
+        QTest::newRow("AL student") << "alumno" << true << 0;
+    }
+    void anUnreadableRateKeepsOutOnlyTheCashier()
+    {
+        QFETCH(QString, usuario);
+        QFETCH(bool, entra);
+        QFETCH(int, mensajes);
         const QString clinic = Installation::clinicDatabase();
         TestInstallation::exec(clinic,
                                "insert into tipocambio (consec, fecha, tipo_cam) values (903, '2025-03-03', 1e300)");
-        {
-            TFRMAcceso d(FRM000);
-            d.show();
-            Messages::Script boxes;
-            QVERIFY(!d.Ingresar(QStringLiteral("cajero"), m_cajeroPass));
-            QCOMPARE(boxes.count(), 1);
+        struct Limpieza {
+            QString clinic;
+            ~Limpieza() { TestInstallation::exec(clinic, "delete from tipocambio where consec = 903"); }
+        } limpieza{clinic};
+        TFRMAcceso d(FRM000);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        d.Edit1->setFocus();
+        QTest::keyClicks(d.Edit1, usuario);
+        QTest::keyClick(d.Edit1, Qt::Key_Return);
+        QVERIFY(d.Edit2->hasFocus());
+        QTest::keyClicks(d.Edit2, passDe(usuario));
+        Messages::Script boxes;
+        QTest::keyClick(d.Edit2, Qt::Key_Return);
+        QCOMPARE(boxes.count(), mensajes);
+        if (!entra) {
+            QVERIFY(d.isVisible());
             QCOMPARE(boxes.last().kind, Messages::Kind::Error);
-            QVERIFY(boxes.last().text.contains(QStringLiteral("no es un importe válido")));
+            QCOMPARE(boxes.last().text, TFRMAcceso::TipoCambioInvalido);
+            QVERIFY(FRM000->Login.Usuario.text() != usuario);
+            d.hide();
+            return;
         }
-        {
-            TFRMAcceso d(FRM000);
-            d.show();
-            Messages::Script boxes;
-            QVERIFY(d.Ingresar(QStringLiteral("admin"), m_adminPass));
-            QCOMPARE(boxes.count(), 1);
+        QVERIFY(d.isHidden());
+        QCOMPARE(FRM000->Login.Usuario.text(), usuario);
+        QCOMPARE(FRM000->Login.TC.raw(), qint64(0));
+        if (mensajes > 0) {
             QCOMPARE(boxes.last().kind, Messages::Kind::Warning);
-            QVERIFY(boxes.last().text.contains(QStringLiteral("corríjalo en el catálogo de tipos de cambio")));
-            QCOMPARE(FRM000->Login.Usuario.text(), QString("admin"));
-            QCOMPARE(FRM000->Login.TC.raw(), qint64(0));
+            QCOMPARE(boxes.last().text, TFRMAcceso::TipoCambioInvalidoAdministrador);
         }
-        TestInstallation::exec(clinic, "delete from tipocambio where consec = 903");
     }
 
     // ---------------------------------------------------------------- hooks
@@ -921,7 +948,7 @@ private slots:
         d.show();
         Messages::Script boxes{yes};
         d.BitBtn3->click();
-        QCOMPARE(boxes.texts(), QStringList{"¿Desea Salir del Sistema?"});
+        QCOMPARE(boxes.texts(), QStringList{"Desea Salir del Sistema?"});
         QCOMPARE(boxes.last().kind, Messages::Kind::Question);
         QCOMPARE(kadmo::AppControl::terminated(), yes);
         QVERIFY(d.isVisible());
@@ -984,6 +1011,79 @@ private slots:
         kadmo::shell::loginHooks().cambiarContrasena = [&] { ++cambios; };
         d.BitBtn4Click();
         QCOMPARE(cambios, 1);
+    }
+
+    // The change is the workstation's to offer (its settings' [Usuario] cambiar_pass, the
+    // control panel's "Cambiar Contraseña"), at a re-login by "Acceso a Usuario" of the
+    // cashier or administrator logged in: his own name typed shows the button, the button
+    // opens the password dialog, and the password changed there is the one he logs in with.
+    void thePasswordChangeAtAReloginByKeys_data()
+    {
+        QTest::addColumn<QString>("cambiar");
+        QTest::addColumn<bool>("ofrecido");
+        QTest::newRow("offered") << "S" << true;
+        QTest::newRow("not offered") << "N" << false;
+    }
+    void thePasswordChangeAtAReloginByKeys()
+    {
+        QFETCH(QString, cambiar);
+        QFETCH(bool, ofrecido);
+        const QString clinic = Installation::clinicDatabase();
+        // The password dialog as start-up links it to the login.
+        kadmo::shell::loginHooks().cambiarContrasena = m_enlaces.cambiarContrasena;
+        QVERIFY(entrarPorDialogo(QStringLiteral("admin"), m_adminPass));
+        const QString hashAntes = FRMAcceso->hashDelLogin();
+        QVERIFY(!hashAntes.isEmpty());
+        setIni("Usuario", "cambiar_pass", cambiar);
+        const QString nueva = QStringLiteral("nueva1");
+        bool visto = false;
+        bool dialogo = false;
+        QString entra = m_adminPass;
+        Messages::Script boxes{true};
+        QTimer::singleShot(0, FRMAcceso, [&] {
+            TFRMAcceso* d = FRMAcceso;
+            QTest::keyClicks(d->Edit1, "admin");
+            visto = !d->BitBtn4->isHidden();
+            if (visto) {
+                QTimer::singleShot(0, FRMPass, [&] {
+                    dialogo = QApplication::activeModalWidget() == FRMPass;
+                    QTest::keyClicks(FRMPass->Edit1, m_adminPass);
+                    QTest::keyClick(FRMPass->Edit1, Qt::Key_Return);
+                    QTest::keyClicks(FRMPass->Edit2, nueva);
+                    QTest::keyClick(FRMPass->Edit2, Qt::Key_Return);
+                    QTest::keyClicks(FRMPass->Edit3, nueva);
+                    QTest::keyClick(FRMPass->Edit3, Qt::Key_Return);
+                    // "&Aplicar Cambios" has the focus now: Enter on it.
+                    if (QWidget* foco = FRMPass->focusWidget())
+                        QTest::keyClick(foco, Qt::Key_Return);
+                    if (FRMPass->isVisible())
+                        FRMPass->reject();
+                });
+                d->BitBtn4->setFocus();
+                QTest::keyClick(d->BitBtn4, Qt::Key_Space);
+                entra = nueva;
+            }
+            QTest::keyClicks(d->Edit2, entra);
+            QTest::keyClick(d->Edit2, Qt::Key_Return);
+        });
+        QTimer::singleShot(10000, FRMAcceso, [] {
+            if (FRMAcceso->isVisible())
+                FRMAcceso->reject();
+        });
+        FRM000->item(QStringLiteral("J1"))->trigger();
+        TestInstallation::exec(clinic, "update controlusuarios set pass = ? where usuario = 'admin'", {hashAntes});
+        QCOMPARE(visto, ofrecido);
+        QCOMPARE(dialogo, ofrecido);
+        QVERIFY(FRMAcceso->isHidden());
+        QCOMPARE(FRM000->Login.Usuario.text(), QString("admin"));
+        if (ofrecido) {
+            QCOMPARE(boxes.texts(),
+                     (QStringList{QStringLiteral("¿Desea continuar con la actualización de la contraseña?"),
+                                  QStringLiteral("La nueva contraseña ha sido registrada correctamente, presione "
+                                                 "cualquier tecla para continuar.")}));
+        } else {
+            QCOMPARE(boxes.count(), 0);
+        }
     }
 
     void enterMovesToThePasswordAndThenLogsIn()

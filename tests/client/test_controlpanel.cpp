@@ -2,6 +2,7 @@
 #include "testinstallation.h"
 #include "testmain.h"
 
+#include "client/admisiones/tfrm301_3.h"
 #include "client/app/arranque.h"
 #include "client/install/installation.h"
 #include "client/shell/livesettings.h"
@@ -263,6 +264,27 @@ private slots:
         setIni("Cliente", "iniciales", "");
         Panel p;
         QCOMPARE(p->TituloPrincipal, QString("Clínica Escuela"));
+    }
+
+    // The client's title goes to the main window's own label, at creation and after
+    // "&Aplicar Cambios", and to no label of the dialogs the main window holds (the urgent
+    // case's legend is one).
+    void theTitleGoesToTheMainWindowsOwnLabel()
+    {
+        setIni("Cliente", "iniciales", "UDEM");
+        TFRM000 main;
+        FRM000 = &main;
+        TFRM301_3 urgencias(&main, nullptr);
+        {
+            Panel p;
+            QCOMPARE(urgencias.Label1->text(), TFRM301_3::Leyenda);
+            QCOMPARE(main.Label1->text(), QString("UDEM"));
+            p->Edit1a->setText("KAD");
+            p.apply();
+            QCOMPARE(urgencias.Label1->text(), TFRM301_3::Leyenda);
+            QCOMPARE(main.Label1->text(), QString("KAD"));
+        }
+        FRM000 = nullptr;
     }
 
     void loansOnWithThePreviousSystemOff()

@@ -7,6 +7,7 @@
 #include "client/shell/globales.h"
 #include "client/shell/tfrm000.h"
 #include "client/shell/tfrmcontrolusuarios.h"
+#include "platform/app/appcontrol.h"
 #include "platform/data/connection.h"
 #include "platform/report/reportoutput.h"
 #include "platform/security/passwordhash.h"
@@ -522,16 +523,20 @@ private slots:
     }
 
     // A new user typed into the grid and an arrow pressed by mistake: the window asks, and No
-    // keeps the row in edit with everything typed.
+    // keeps the row in edit with everything typed; so does Enter, pressed out of habit.
     void anArrowOnANewUserAsksFirst_data()
     {
         QTest::addColumn<int>("key");
-        QTest::newRow("down") << int(Qt::Key_Down);
-        QTest::newRow("up") << int(Qt::Key_Up);
+        QTest::addColumn<bool>("conEnter");
+        QTest::newRow("down, No") << int(Qt::Key_Down) << false;
+        QTest::newRow("up, No") << int(Qt::Key_Up) << false;
+        QTest::newRow("down, Enter") << int(Qt::Key_Down) << true;
+        QTest::newRow("up, Enter") << int(Qt::Key_Up) << true;
     }
     void anArrowOnANewUserAsksFirst()
     {
         QFETCH(int, key);
+        QFETCH(bool, conEnter);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         w->BitBtn1Click();
@@ -550,7 +555,11 @@ private slots:
         QVERIFY(otro);
         QTest::keyClicks(otro, "usuario de la flecha");
         {
-            Messages::Script script{false};
+            Messages::Script script;
+            if (conEnter)
+                script.pressEnter();
+            else
+                script.answer(false);
             QTest::keyClick(otro, Qt::Key(key));
             QCOMPARE(script.texts(), QStringList{usuarios::kConfirmarAbandonar});
             QCOMPARE(script.last().kind, Messages::Kind::Question);
@@ -563,6 +572,46 @@ private slots:
         QCOMPARE(DMOdonto->Usuarios_Mant->state(), DatasetState::Insert);
         w->BitBtn4Click();
         QVERIFY(fila("controlusuarios", "flecha").isEmpty());
+    }
+
+    // Leaving the program with a user row in edit: the exit question names it, and Enter
+    // keeps the program and the row; with nothing in edit it is the plain question.
+    void leavingTheProgramNamesTheUserInEdit()
+    {
+        FRMControlUsuarios = w;
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->BitBtn1Click();
+        QLineEdit* editor = abrirEditor(w->columna("USUARIO"));
+        QVERIFY(editor);
+        QTest::keyClicks(editor, "salida");
+        {
+            Messages::Script script;
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTRY_VERIFY(w->BitBtn3->isEnabled());
+        }
+        m_main->show();
+        {
+            Messages::Script script;
+            script.pressEnter();
+            QVERIFY(!m_main->close());
+            QCOMPARE(script.count(), 1);
+            QVERIFY(script.last().defaultNo);
+            QVERIFY2(script.last().text.contains("Control de Usuarios: el usuario «salida» en captura, sin grabar"),
+                     qPrintable(script.last().text));
+            QVERIFY(script.last().text.endsWith(TFRM000::PreguntaSalida));
+        }
+        QVERIFY(!kadmo::AppControl::terminated());
+        QVERIFY(w->Ban);
+        QCOMPARE(DMOdonto->ControlUsuarios->state(), DatasetState::Insert);
+        w->BitBtn4Click();
+        {
+            Messages::Script script{false};
+            QVERIFY(!m_main->close());
+            QCOMPARE(script.texts(), QStringList{TFRM000::PreguntaSalida});
+            QVERIFY(!script.last().defaultNo);
+        }
+        m_main->hide();
     }
 
     void governmentAccountingNeedsTheCampus()

@@ -435,11 +435,11 @@ private slots:
             {"B3", "Centros Atención / Area Ventas", ""},
             {"B4", "Clasificación de Pacientes", "Ctrl+D"},
             {"B5", "Clasificación de Servicios Prestados", ""},
-            {"B6", "Clinicas por Areas de Ventas", "Ctrl+E"},
+            {"B6", "Clinicas por Areas de Ventas", ""},
             {"B7", "Forma de Pago", ""},
             {"B8", "Métodos de Pago", ""},
-            {"B9", "Lista de Precios", "Ctrl+F"},
-            {"B10", "Laboratorios Externos", "Ctrl+G"},
+            {"B9", "Lista de Precios", ""},
+            {"B10", "Laboratorios Externos", ""},
             {"B11", "Bancos", ""},
             {"B12", "Tipo Cambio", ""},
             {"C1", "Registro de Citas", ""},
@@ -594,7 +594,7 @@ private slots:
         QCOMPARE(catalogueRuns, 0);
     }
 
-    // Whichever of its two items the user has, the key runs exactly one, the same every time,
+    // The key runs the daily task that shows it and never the catalogue that once shared it,
     // also from a box of an open work window; a binding of the key inside a work window (the
     // treatment plan's grid) has it where that binding's focus is, and nowhere else.
     void sharedShortcutsRunExactlyOneItem_data()
@@ -640,12 +640,13 @@ private slots:
         connect(w.item(catalogue), &QAction::triggered, [&] { ++catalogueRuns; });
         const auto press = [&](QWidget* at) { QTest::keyClick(at, Qt::Key(key), Qt::ControlModifier); };
 
-        // Only the catalogue: the catalogue, from the window and from a box.
+        // Only the catalogue, which shows no key: nothing, from the window or from a box.
+        QVERIFY(w.item(catalogue)->shortcut().isEmpty());
         w.item(catalogue)->setEnabled(true);
         press(&w);
         box->setFocus();
         press(box);
-        QCOMPARE(catalogueRuns, 2);
+        QCOMPARE(catalogueRuns, 0);
         QCOMPARE(dailyRuns, 0);
         // Both: the daily task, every time.
         w.item(daily)->setEnabled(true);
@@ -653,7 +654,7 @@ private slots:
         press(box);
         press(box);
         QCOMPARE(dailyRuns, 3);
-        QCOMPARE(catalogueRuns, 2);
+        QCOMPARE(catalogueRuns, 0);
         // In the box that binds the key itself, its own meaning alone.
         plan->setFocus();
         QCOMPARE(QApplication::focusWidget(), plan);
@@ -662,13 +663,13 @@ private slots:
         press(celda);
         QCOMPARE(planRuns, 2);
         QCOMPARE(dailyRuns, 3);
-        QCOMPARE(catalogueRuns, 2);
+        QCOMPARE(catalogueRuns, 0);
         // Neither: nothing.
         w.item(daily)->setEnabled(false);
         w.item(catalogue)->setEnabled(false);
         box->setFocus();
         press(box);
-        QCOMPARE(dailyRuns + catalogueRuns, 5);
+        QCOMPARE(dailyRuns + catalogueRuns, 3);
     }
 
     void workWindowsLieAboveThePictures()

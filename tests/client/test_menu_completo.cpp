@@ -36,6 +36,7 @@
 #include <QToolBar>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 using kadmo::Messages;
@@ -371,6 +372,40 @@ class TestMenuCompleto : public QObject {
         return codigos(menu);
     }
 
+    // What a command opened, by a run of `hacer`: the work window, the dialogs shown modally
+    // or left open, the help; then back to the bare main window, active again.
+    QString loQueAbre(const std::function<void()>& hacer, Cerrador& cerrador)
+    {
+        // The window system hands the activation back a while after a dialog goes: the key is
+        // pressed once the main window is the active one and stays so.
+        for (int i = 0; i < 3; ++i) {
+            QTest::qWait(20);
+            if (!FRM000->isActiveWindow()) {
+                FRM000->activateWindow();
+                if (!QTest::qWaitForWindowActive(FRM000))
+                    return QStringLiteral("la ventana principal no quedó activa");
+            }
+        }
+        cerrador.olvidar();
+        const int ayudas = m_ayudas;
+        QString abierto;
+        {
+            Messages::Script boxes;
+            hacer();
+            QCoreApplication::processEvents();
+            abierto = QStringLiteral("ventana «%1», modal «%2», abiertos «%3», ayuda %4")
+                          .arg(ventanaAbierta(), cerrador.vistos.join(", "), dialogosAbiertos().join(", "))
+                          .arg(m_ayudas - ayudas);
+        }
+        cerrarDialogosAbiertos();
+        {
+            Messages::Script no;
+            FRM000->CerrarVentana();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return abierto;
+    }
+
     static QStringList botonesVisibles()
     {
         QStringList out;
@@ -518,6 +553,46 @@ private slots:
         QCOMPARE(encendidos, habilitados);
         QVERIFY(!kadmo::AppControl::terminated());
         QCOMPARE(FRM000->Login.Usuario.text(), usuario);
+    }
+
+    // Every key shown on an item the user can reach opens what the item opens: pressed on the
+    // main window, the same work window or dialog as the item chosen in its menu.
+    void everyShownShortcutOpensItsItem_data()
+    {
+        QTest::addColumn<QString>("usuario");
+        QTest::newRow("AM administrador") << "admin";
+        QTest::newRow("CA cajero") << "cajero";
+        QTest::newRow("MA maestro") << "maestro";
+    }
+    void everyShownShortcutOpensItsItem()
+    {
+        QFETCH(QString, usuario);
+        QVERIFY(entrar(usuario));
+        Cerrador cerrador;
+        QStringList fallas;
+        QStringList probadas;
+        for (QAction* a : comandosDelMenu()) {
+            if (a->shortcut().isEmpty() || omitido(a->objectName()))
+                continue;
+            const QKeyCombination tecla = a->shortcut()[0];
+            probadas << a->shortcut().toString();
+            const QString porMenu = loQueAbre([a] { a->trigger(); }, cerrador);
+            const QString porTecla = loQueAbre(
+                [tecla] {
+                    QWidget* foco = QApplication::focusWidget();
+                    QTest::keyClick(foco && foco->window() == FRM000 ? foco : static_cast<QWidget*>(FRM000),
+                                    tecla.key(), tecla.keyboardModifiers());
+                },
+                cerrador);
+            if (porTecla != porMenu)
+                fallas << QStringLiteral("%1 en «%2»: abrió %3; el menú abre %4")
+                              .arg(a->shortcut().toString(), a->text(), porTecla, porMenu);
+        }
+        qInfo("teclas probadas: %s", qPrintable(probadas.join(' ')));
+        QVERIFY(!probadas.isEmpty());
+        if (!fallas.isEmpty())
+            QFAIL(qPrintable(fallas.join('\n')));
+        QVERIFY(!kadmo::AppControl::terminated());
     }
 };
 

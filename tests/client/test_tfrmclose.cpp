@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "client/shell/tfrmclose.h"
+#include "client/shell/ventanas.h"
 #include "platform/app/appcontrol.h"
 #include "platform/app/clock.h"
 
@@ -112,6 +113,33 @@ private slots:
         // Nothing more happens on later ticks.
         pasos(d, 3);
         QCOMPARE(espera.llamadas.size(), 1);
+    }
+
+    // The countdown names what the open windows would lose, while they hold it: the user
+    // has the three minutes to save it.
+    void itNamesWhatTheOpenWindowsWouldLose()
+    {
+        QWidget pagos;
+        pagos.setWindowTitle(QStringLiteral("Registro Pagos"));
+        QString pendiente = QStringLiteral("la nota de pago 7 con 2 conceptos capturados sin registrar");
+        ventanas::registrarCaptura(QStringLiteral("TFRM401"), [&pendiente](QWidget*) { return pendiente; });
+        FRM401 = &pagos;
+        TFRMClose d(nullptr);
+        Espera espera;
+        instalarEspera(d, espera);
+        d.Iniciar();
+        QVERIFY(!d.Label4->isHidden());
+        QVERIFY2(d.Label4->text().contains(QStringLiteral("Registro Pagos: ") + pendiente),
+                 qPrintable(d.Label4->text()));
+        QVERIFY(d.height() >= d.Label4->geometry().bottom());
+        // Registered in the meantime: nothing more to lose.
+        pendiente.clear();
+        pasos(d, 1);
+        QVERIFY(d.Label4->isHidden());
+        FRM401 = nullptr;
+        ventanas::registrarCaptura(QStringLiteral("TFRM401"), {});
+        pasos(d, TFRMClose::CuentaRegresivaSegundos);
+        QVERIFY(AppControl::terminated());
     }
 
     void closingTheDialogDoesNotStopIt()

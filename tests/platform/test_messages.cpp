@@ -242,20 +242,34 @@ private slots:
         QVERIFY(below.text().isEmpty());
     }
 
-    // A question whose Yes loses typed work has No under Enter, in the real box and in what a
-    // script records; any other question keeps Yes there.
-    void enterAnswersNoWhereYesLosesWork()
+    // Enter on a real question box presses its default button: Yes on an ordinary question,
+    // No on one whose Yes throws away what was typed; a script's Enter answers the same way.
+    void enterPressesTheQuestionsDefault_data()
     {
-        for (const bool si : {true, false}) {
-            std::unique_ptr<QMessageBox> box(
-                Messages::crearCaja(Messages::Kind::Question, "Confirmación", "¿Cerrar?", {}, nullptr, si));
-            QCOMPARE(box->defaultButton(), box->button(si ? QMessageBox::Yes : QMessageBox::No));
-        }
-        Messages::Script s{true, true};
-        QVERIFY(Messages::questionNo("¿Cerrar y perder lo capturado?"));
-        QVERIFY(Messages::question("¿Continuar?"));
-        QCOMPARE(s.shown().at(0).yesByDefault, false);
-        QCOMPARE(s.shown().at(1).yesByDefault, true);
+        QTest::addColumn<bool>("defaultNo");
+        QTest::newRow("question") << false;
+        QTest::newRow("questionNo") << true;
+    }
+    void enterPressesTheQuestionsDefault()
+    {
+        QFETCH(bool, defaultNo);
+        std::unique_ptr<QMessageBox> box(
+            Messages::crearCaja(Messages::Kind::Question, "Confirmación", "¿Desea abandonar?", {}, nullptr, defaultNo));
+        box->setModal(false);
+        QSignalSpy finished(box.get(), &QDialog::finished);
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        QWidget* target = box->focusWidget() ? box->focusWidget() : box.get();
+        QTest::keyClick(target, Qt::Key_Return);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(box->clickedButton(), box->button(defaultNo ? QMessageBox::No : QMessageBox::Yes));
+
+        Messages::Script script;
+        script.pressEnter();
+        const bool si = defaultNo ? Messages::questionNo("¿Desea abandonar?") : Messages::question("¿Desea abandonar?");
+        QCOMPARE(si, !defaultNo);
+        QCOMPARE(script.last().defaultNo, defaultNo);
+        QCOMPARE(script.unanswered(), 0);
     }
 
     void qtSpeaksSpanish()

@@ -152,6 +152,16 @@ private slots:
             QVERIFY(!AppControl::terminated());
             QVERIFY(!FRMAcceso->BanUp);
         }
+        {
+            // Yes ends the program with whatever the open windows hold: Enter keeps it going.
+            Messages::Script cajas;
+            cajas.pressEnter();
+            AppControl::StartRecorder inicios;
+            menu();
+            QCOMPARE(cajas.texts(), QStringList{pregunta});
+            QCOMPARE(inicios.calls().size(), 0);
+            QVERIFY(!AppControl::terminated());
+        }
         Messages::Script cajas{true};
         AppControl::StartRecorder inicios;
         menu();
