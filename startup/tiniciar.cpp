@@ -139,11 +139,6 @@ TIniciar::TIniciar(QWidget* parent) : QDialog(parent), Ini0(kadmo::Paths::settin
     Local->setDefinedConnection(FBLocal.get());
     RE = new LocalRowsEditor(LocalRowsEditor::Datasets{Local->Firebird, Local->Informix, Local->Recibos, Local->Qry000},
                              LocalRowsEditor::Host::SetUp, this);
-    // The rows keep their paths in the installation's portable form; the installer reads
-    // where the databases are on this workstation, as the client opens them.
-    RE->model(LocalRowsEditor::Table::Firebird)->setColumnText(QStringLiteral("RUTA"), [](const QString& ruta) {
-        return kadmo::Paths::resolve(ruta);
-    });
 
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);

@@ -4,6 +4,7 @@
 #include "platform/app/appcontrol.h"
 #include "platform/data/connection.h"
 #include "platform/data/dataset.h"
+#include "platform/paths.h"
 #include "platform/ui/datasetmodel.h"
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/messages.h"
@@ -168,6 +169,10 @@ LocalRowsEditor::LocalRowsEditor(const Datasets& datasets, Host host, QWidget* p
         const Table t = Table(i);
         m_models[i] = new DatasetModel(sets[i], this);
         m_models[i]->setColumns(columns[i]);
+        // The rows keep their paths in the installation's portable form; the grid shows where
+        // the databases are on this workstation, as the client opens them.
+        if (t == Table::Firebird)
+            m_models[i]->setColumnText(QStringLiteral("RUTA"), [](const QString& ruta) { return kadmo::Paths::resolve(ruta); });
         auto* g = new DBGrid(parent);
         g->setObjectName(QLatin1String(names[i]));
         g->setDatasetModel(m_models[i]);

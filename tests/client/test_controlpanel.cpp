@@ -14,6 +14,7 @@
 #include "platform/inifile.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
+#include "platform/ui/datasetmodel.h"
 #include "platform/ui/messages.h"
 
 #include <QCheckBox>
@@ -721,6 +722,10 @@ private slots:
         QCOMPARE(p->Rows->shownTable(), LocalRowsEditor::Table::Recibos);
         p->PageControl1->setCurrentWidget(p->TabSheet5);
         QCOMPARE(p->Rows->shownTable(), LocalRowsEditor::Table::Firebird);
+        // The rows keep their portable paths; the page shows where the databases are here.
+        kadmo::DatasetModel* m = p->Rows->model(LocalRowsEditor::Table::Firebird);
+        QVERIFY(m->rowCount() > 0);
+        QCOMPARE(m->data(m->index(0, m->columnOfField("RUTA"))).toString(), Installation::clinicDatabase());
         p->PageControl3->setCurrentIndex(1);
         QCOMPARE(p->Rows->shownTable(), LocalRowsEditor::Table::Informix);
         p->PageControl1->setCurrentWidget(p->TabSheet2);
