@@ -172,7 +172,8 @@ LocalRowsEditor::LocalRowsEditor(const Datasets& datasets, Host host, QWidget* p
         // The rows keep their paths in the installation's portable form; the grid shows where
         // the databases are on this workstation, as the client opens them.
         if (t == Table::Firebird)
-            m_models[i]->setColumnText(QStringLiteral("RUTA"), [](const QString& ruta) { return kadmo::Paths::resolve(ruta); });
+            m_models[i]->setColumnText(QStringLiteral("RUTA"),
+                                       [](const QString& ruta) { return kadmo::Paths::resolve(ruta); });
         auto* g = new DBGrid(parent);
         g->setObjectName(QLatin1String(names[i]));
         g->setDatasetModel(m_models[i]);
