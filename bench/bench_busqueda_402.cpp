@@ -471,6 +471,15 @@ void registrar(int n)
             ->Repetitions(3)
             ->Iterations(3)
             ->ReportAggregatesOnly(true);
+    // The same texts compared whole by the indexed SELECT: the rows a common pair makes the
+    // engine read whatever the search.
+    for (const Paciente& c : kCasos)
+        benchmark::RegisterBenchmark(
+            nombre((nombreCaso(c) + "/indexado").c_str(), n).c_str(),
+            [c](benchmark::State& state) { mantenido(state, kSqlIndexado, [&c](int) { return enteros(c); }); })
+            ->Unit(benchmark::kMillisecond)
+            ->Repetitions(3)
+            ->ReportAggregatesOnly(true);
 }
 
 void imprimir(const MedianReporter& r, const std::vector<int>& sizes)
@@ -513,6 +522,11 @@ void imprimir(const MedianReporter& r, const std::vector<int>& sizes)
         for (const Paciente& caso : kCasos) {
             const std::string b = nombreCaso(caso);
             linea(b.c_str(), b.c_str(), "Nombres/indexado");
+        }
+        std::printf("  the three inputs against the indexed SELECT of the same texts compared whole:\n");
+        for (const Paciente& caso : kCasos) {
+            const std::string b = nombreCaso(caso), l = b + "/indexado";
+            linea(b.c_str(), b.c_str(), l.c_str());
         }
     }
 }

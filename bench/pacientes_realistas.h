@@ -271,31 +271,36 @@ inline Distribucion distribucion(QSqlDatabase db)
         d.pacientes = q.value(0).toInt();
         d.mismoApellido = d.pacientes ? q.value(1).toDouble() / d.pacientes : 0;
     }
-    d.triples = fila(QStringLiteral("select count(*) from (select distinct paterno, materno, paciente from "
-                                    "datosgenerales where folio >= %1)")
-                         .arg(desde))
-                    .value(0)
-                    .toInt();
+    // Names are counted by their hashes: sorting a million names whole takes the engine
+    // hundreds of megabytes of temporary files.
+    const QString triple = QStringLiteral("hash(paterno || '|' || materno || '|' || paciente)");
+    d.triples
+        = fila(QStringLiteral("select count(distinct %1) from datosgenerales where folio >= %2").arg(triple, desde))
+              .value(0)
+              .toInt();
     {
-        QSqlQuery q = fila(QStringLiteral("select first 1 trim(paterno) || ' ' || trim(materno) || ' ' || "
-                                          "trim(paciente), count(*) from datosgenerales where folio >= %1 "
-                                          "group by paterno, materno, paciente order by 2 desc")
-                               .arg(desde));
-        d.triple = q.value(0).toString();
+        QSqlQuery q = fila(QStringLiteral("select first 1 h, count(*) from (select %1 h from datosgenerales where "
+                                          "folio >= %2) group by h order by 2 desc")
+                               .arg(triple, desde));
         d.vecesTriple = q.value(1).toInt();
+        QSqlQuery nombre(db);
+        nombre.prepare(QStringLiteral("select first 1 trim(paterno) || ' ' || trim(materno) || ' ' || trim(paciente) "
+                                      "from datosgenerales where folio >= %1 and %2 = ?")
+                           .arg(desde, triple));
+        nombre.bindValue(0, q.value(0));
+        if (nombre.exec() && nombre.next())
+            d.triple = nombre.value(0).toString();
     }
     {
+        // Grouped along the surnames' index: nothing to sort but the groups.
         QSqlQuery q = fila(QStringLiteral("select first 1 trim(paterno), count(*) from datosgenerales where folio >= "
                                           "%1 group by paterno order by 2 desc")
                                .arg(desde));
         d.apellido = q.value(0).toString();
         d.parteApellido = d.pacientes ? q.value(1).toDouble() / d.pacientes : 0;
     }
-    d.apellidos = fila(QStringLiteral("select count(*) from (select paterno from datosgenerales where folio >= %1 "
-                                      "union select materno from datosgenerales where folio >= %1)")
-                           .arg(desde))
-                      .value(0)
-                      .toInt();
+    // Every surname written has its whole self among its suffixes.
+    d.apellidos = fila(QStringLiteral("select count(*) from apellidosufijos where sufijo = apellido")).value(0).toInt();
     return d;
 }
 
