@@ -754,16 +754,18 @@ void TFRM402::BitBtn1Click()
 void TFRM402::buscarAdmisiones()
 {
     Dataset* q = DMOdonto->ConsultaAdmision;
-    // The rows of SqlBusqueda, found through the surnames' suffixes where the texts allow it.
-    busquedanombres::Consulta c
-        = busquedanombres::admisiones(Edit1->text(), Edit2->text(), Edit3->text(), busquedanombres::ventanaConsulta());
-    if (c.conIndice && muchasAdmisiones(Edit1->text(), Edit2->text(), Edit3->text()))
-        c = busquedanombres::admisionesPorFolio(Edit1->text(), Edit2->text(), Edit3->text(),
-                                                busquedanombres::ventanaConsulta());
+    const QString paterno = Edit1->text(), materno = Edit2->text(), nombre = Edit3->text();
+    const busquedanombres::Modo modo = busquedanombres::ventanaConsulta();
+    // The rows of SqlBusqueda, found through the surnames' suffixes where the texts reach few
+    // surnames.
+    const busquedanombres::Alcance alcance = alcanceApellidos(paterno, materno);
+    busquedanombres::Consulta c = busquedanombres::admisiones(paterno, materno, nombre, modo, alcance);
+    if (c.conIndice && muchasAdmisiones(paterno, materno, nombre, alcance))
+        c = busquedanombres::admisionesPorFolio(paterno, materno, nombre, modo, alcance);
     q->close();
     q->setSql(c.sql);
-    for (const auto& [nombre, valor] : c.parametros)
-        q->paramByName(nombre).setAsString(valor);
+    for (const auto& [n, valor] : c.parametros)
+        q->paramByName(n).setAsString(valor);
     // The correction finds its admission again by reading on: the whole list is never needed.
     q->setPageSize(PaginaAdmisiones);
     q->open();
@@ -775,10 +777,11 @@ void TFRM402::buscarAdmisiones()
     detalleAdmision(false);
 }
 
-bool TFRM402::muchasAdmisiones(const QString& paterno, const QString& materno, const QString& nombre)
+bool TFRM402::muchasAdmisiones(const QString& paterno, const QString& materno, const QString& nombre,
+                               const busquedanombres::Alcance& alcance)
 {
-    const busquedanombres::Consulta c
-        = busquedanombres::conteo(paterno, materno, nombre, busquedanombres::ventanaConsulta(), AdmisionesParaRecorrer);
+    const busquedanombres::Consulta c = busquedanombres::conteo(
+        paterno, materno, nombre, busquedanombres::ventanaConsulta(), AdmisionesParaRecorrer, alcance);
     if (c.sql.isEmpty())
         return false;
     Dataset cuenta(QStringLiteral("ConteoAdmisiones"));
@@ -789,6 +792,28 @@ bool TFRM402::muchasAdmisiones(const QString& paterno, const QString& materno, c
         cuenta.paramByName(n).setAsString(valor);
     cuenta.open();
     return !cuenta.isEmpty() && cuenta.field(0).asInteger() >= AdmisionesParaRecorrer;
+}
+
+busquedanombres::Alcance TFRM402::alcanceApellidos(const QString& paterno, const QString& materno)
+{
+    busquedanombres::Alcance a;
+    a.pocos = ApellidosParaIndice;
+    const busquedanombres::Consulta c
+        = busquedanombres::alcance(paterno, materno, busquedanombres::ventanaConsulta(), ApellidosParaIndice);
+    if (c.sql.isEmpty())
+        return a;
+    Dataset cuenta(QStringLiteral("AlcanceApellidos"));
+    cuenta.setConnection(DMOdonto->ConsultaAdmision->connection());
+    cuenta.setReadOnly(true);
+    cuenta.setSql(c.sql);
+    for (const auto& [n, valor] : c.parametros)
+        cuenta.paramByName(n).setAsString(valor);
+    cuenta.open();
+    if (!cuenta.isEmpty()) {
+        a.paterno = cuenta.field(0).asInteger();
+        a.materno = cuenta.field(1).asInteger();
+    }
+    return a;
 }
 
 void TFRM402::estatusAdmision()

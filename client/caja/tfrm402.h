@@ -24,6 +24,9 @@ namespace kadmo {
 class DBGrid;
 class DatasetModel;
 } // namespace kadmo
+namespace busquedanombres {
+struct Alcance;
+} // namespace busquedanombres
 
 // "Datos de Paciente": finds a patient by names or by file number and shows what the clinic
 // holds of them on five tabs (notes paid under the name, admissions, files, the previous
@@ -49,6 +52,10 @@ public:
     // reads every admission found before the first is shown (a second's work for a hundred
     // thousand).
     int AdmisionesParaRecorrer = 5000;
+    // A surname text that reaches at most this many surnames (suffixes that start with it) is
+    // answered through them, whatever its length; one that reaches more is found in so many
+    // patients that reading them in folio order fills the first page sooner.
+    int ApellidosParaIndice = 64;
     kadmo::FixedText<7> Status;
     kadmo::Currency SaldoFinal;
 
@@ -175,7 +182,9 @@ private:
 
     bool protegido(const std::function<void()>& paso, const QString& texto);
     void buscarAdmisiones();
-    bool muchasAdmisiones(const QString& paterno, const QString& materno, const QString& nombre);
+    bool muchasAdmisiones(const QString& paterno, const QString& materno, const QString& nombre,
+                          const busquedanombres::Alcance& alcance);
+    busquedanombres::Alcance alcanceApellidos(const QString& paterno, const QString& materno);
     void abrirDeLaAdmision();
     void admisionCambio();
     void llenarEmpleadoYEstatus();
