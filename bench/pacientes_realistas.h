@@ -271,25 +271,28 @@ inline Distribucion distribucion(QSqlDatabase db)
         d.pacientes = q.value(0).toInt();
         d.mismoApellido = d.pacientes ? q.value(1).toDouble() / d.pacientes : 0;
     }
-    // Names are counted by their hashes: sorting a million names whole takes the engine
+    // Names are counted by two hashes of each, of the text and of it reversed (one alone
+    // gives a few collisions in a million): sorting a million names whole takes the engine
     // hundreds of megabytes of temporary files.
-    const QString triple = QStringLiteral("hash(paterno || '|' || materno || '|' || paciente)");
-    d.triples
-        = fila(QStringLiteral("select count(distinct %1) from datosgenerales where folio >= %2").arg(triple, desde))
-              .value(0)
-              .toInt();
+    const QString texto = QStringLiteral("trim(paterno) || '|' || trim(materno) || '|' || trim(paciente)");
+    const QString hashes = QStringLiteral("hash(%1) h1, hash(reverse(%1)) h2").arg(texto);
+    d.triples = fila(QStringLiteral("select count(*) from (select distinct %1 from datosgenerales where folio >= %2)")
+                         .arg(hashes, desde))
+                    .value(0)
+                    .toInt();
     {
-        QSqlQuery q = fila(QStringLiteral("select first 1 h, count(*) from (select %1 h from datosgenerales where "
-                                          "folio >= %2) group by h order by 2 desc")
-                               .arg(triple, desde));
-        d.vecesTriple = q.value(1).toInt();
+        QSqlQuery q = fila(QStringLiteral("select first 1 h1, h2, count(*) from (select %1 from datosgenerales where "
+                                          "folio >= %2) group by h1, h2 order by 3 desc")
+                               .arg(hashes, desde));
+        d.vecesTriple = q.value(2).toInt();
         QSqlQuery nombre(db);
-        nombre.prepare(QStringLiteral("select first 1 trim(paterno) || ' ' || trim(materno) || ' ' || trim(paciente) "
-                                      "from datosgenerales where folio >= %1 and %2 = ?")
-                           .arg(desde, triple));
+        nombre.prepare(QStringLiteral("select first 1 %1 from datosgenerales where folio >= %2 and hash(%1) = ? and "
+                                      "hash(reverse(%1)) = ?")
+                           .arg(texto, desde));
         nombre.bindValue(0, q.value(0));
+        nombre.bindValue(1, q.value(1));
         if (nombre.exec() && nombre.next())
-            d.triple = nombre.value(0).toString();
+            d.triple = nombre.value(0).toString().replace(QLatin1Char('|'), QLatin1Char(' '));
     }
     {
         // Grouped along the surnames' index: nothing to sort but the groups.
