@@ -10,9 +10,10 @@
 //    contain each fragment through their suffixes and the patients by (PATERNO, MATERNO). The
 //    limit is the SELECT of the same patient with the names compared whole, served by the
 //    surnames' index;
-//  - by names with a fragment of one or two letters ("EZ", "A"): the search keeps the plain
-//    query (every patient read) and the window reads its first page; the limit is that query
-//    kept bare, read as far as the same first page (and, apart, read whole);
+//  - by names with a fragment of one or two letters (the end of the paternal surname, the first
+//    letter of the maternal: "EZ", "G"): texts that reach hundreds of surnames each, so the
+//    search reads the plain query in folio order and the window its first page; the limit is
+//    that query kept bare, read as far as the same first page (and, apart, read whole);
 //  - by file number: the number typed and Enter, which finds the file's names and then presses
 //    "Buscar" with them. The limit is the file's row joined to its patient and admission by the
 //    file's key;
@@ -22,9 +23,9 @@
 //    reaches hundreds of surnames beside one that reaches none), "GA" / "LO" / "ANA" (two that
 //    reach hundreds each) and "GARCIA" / "HERNANDEZ" / "MARIA" (a common pair, a few thousand
 //    patients), each against the indexed SELECT of whole names;
-//  - the commonest surname with one-letter fragments ("GARCIA", "A", "A"): the window counts
-//    that the search finds more than it sorts and reads the first page of the 105,000
-//    admissions walking them in folio order, timed with the memory it takes, against that
+//  - the commonest surname with one-letter fragments ("GARCIA", "A", "A"): the window's sorted
+//    reading stops at the admissions it sorts at most and says so, and the window reads the
+//    first page of the 75,000 admissions walking them in folio order, timed with the memory it takes, against that
 //    SELECT kept bare and read as far as the same page (and, apart, the same admissions sorted
 //    after the join, read as far as that page); and the list read to its end (as when the user
 //    scrolls to the last admission), against the same SELECT read whole.
@@ -375,11 +376,12 @@ double g_memoriaEnormeTodas = 0;
 
 const Paciente kEnorme{0, QStringLiteral("GARCIA"), QStringLiteral("A"), QStringLiteral("A")};
 
-// The window's query for it: so many admissions that it walks them in folio order.
+// The window's query for it: so many admissions that it walks them in folio order by the plain
+// query.
 busquedanombres::Consulta consultaEnorme(int)
 {
-    return busquedanombres::admisionesPorFolio(kEnorme.paterno, kEnorme.materno, kEnorme.nombre,
-                                               busquedanombres::ventanaConsulta());
+    return busquedanombres::admisionesSinIndice(kEnorme.paterno, kEnorme.materno, kEnorme.nombre,
+                                                busquedanombres::ventanaConsulta());
 }
 
 // The same admissions sorted after the join, as a search that finds fewer reads them.

@@ -756,42 +756,33 @@ void TFRM402::buscarAdmisiones()
     Dataset* q = DMOdonto->ConsultaAdmision;
     const QString paterno = Edit1->text(), materno = Edit2->text(), nombre = Edit3->text();
     const busquedanombres::Modo modo = busquedanombres::ventanaConsulta();
+    const auto abrir = [&](const busquedanombres::Consulta& c) {
+        q->close();
+        q->setSql(c.sql);
+        for (const auto& [n, valor] : c.parametros)
+            q->paramByName(n).setAsString(valor);
+        // The correction finds its admission again by reading on: the whole list is never needed.
+        q->setPageSize(PaginaAdmisiones);
+        q->open();
+    };
     // The rows of SqlBusqueda, found through the surnames' suffixes where the texts reach few
-    // surnames.
-    const busquedanombres::Alcance alcance = alcanceApellidos(paterno, materno);
-    busquedanombres::Consulta c = busquedanombres::admisiones(paterno, materno, nombre, modo, alcance);
-    if (c.conIndice && muchasAdmisiones(paterno, materno, nombre, alcance))
-        c = busquedanombres::admisionesPorFolio(paterno, materno, nombre, modo, alcance);
-    q->close();
-    q->setSql(c.sql);
-    for (const auto& [n, valor] : c.parametros)
-        q->paramByName(n).setAsString(valor);
-    // The correction finds its admission again by reading on: the whole list is never needed.
-    q->setPageSize(PaginaAdmisiones);
-    q->open();
+    // surnames: sorted when they are fewer than AdmisionesParaRecorrer, otherwise read in folio
+    // order by the plain query, whose first page then comes after a few thousand patients.
+    const busquedanombres::Consulta acotada = busquedanombres::admisionesAcotadas(
+        paterno, materno, nombre, modo, alcanceApellidos(paterno, materno), AdmisionesParaRecorrer);
+    bool hechas = false;
+    if (!acotada.sql.isEmpty()) {
+        abrir(acotada);
+        hechas = q->isEmpty() || q->fieldByName(QStringLiteral("HALLADAS")).asInteger() < AdmisionesParaRecorrer;
+    }
+    if (!hechas)
+        abrir(busquedanombres::admisionesSinIndice(paterno, materno, nombre, modo));
     if (!q->isEmpty()) {
         estatusAdmision();
         GroupPaciente->setEnabled(true);
         PanelAdmision->show();
     }
     detalleAdmision(false);
-}
-
-bool TFRM402::muchasAdmisiones(const QString& paterno, const QString& materno, const QString& nombre,
-                               const busquedanombres::Alcance& alcance)
-{
-    const busquedanombres::Consulta c = busquedanombres::conteo(
-        paterno, materno, nombre, busquedanombres::ventanaConsulta(), AdmisionesParaRecorrer, alcance);
-    if (c.sql.isEmpty())
-        return false;
-    Dataset cuenta(QStringLiteral("ConteoAdmisiones"));
-    cuenta.setConnection(DMOdonto->ConsultaAdmision->connection());
-    cuenta.setReadOnly(true);
-    cuenta.setSql(c.sql);
-    for (const auto& [n, valor] : c.parametros)
-        cuenta.paramByName(n).setAsString(valor);
-    cuenta.open();
-    return !cuenta.isEmpty() && cuenta.field(0).asInteger() >= AdmisionesParaRecorrer;
 }
 
 busquedanombres::Alcance TFRM402::alcanceApellidos(const QString& paterno, const QString& materno)

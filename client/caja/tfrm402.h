@@ -50,7 +50,8 @@ public:
     // A search that finds at least this many admissions walks them in folio order, which meets
     // its first page after a few thousand patients; one that finds fewer sorts them, which
     // reads every admission found before the first is shown (a second's work for a hundred
-    // thousand).
+    // thousand). The sorted reading stops at this many and says how many it found, so a search
+    // reads its admissions once.
     int AdmisionesParaRecorrer = 5000;
     // A surname text that reaches at most this many surnames (suffixes that start with it) is
     // answered through them, whatever its length; one that reaches more is found in so many
@@ -182,8 +183,6 @@ private:
 
     bool protegido(const std::function<void()>& paso, const QString& texto);
     void buscarAdmisiones();
-    bool muchasAdmisiones(const QString& paterno, const QString& materno, const QString& nombre,
-                          const busquedanombres::Alcance& alcance);
     busquedanombres::Alcance alcanceApellidos(const QString& paterno, const QString& materno);
     void abrirDeLaAdmision();
     void admisionCambio();

@@ -97,27 +97,19 @@ QString candidatos(const QString& parametro)
         .arg(parametro);
 }
 
-// The admissions in folio order. Without the suffixes (`sufijos` false) every box is compared by
-// its pattern: the plain query. With them a surname box of the index's kind is answered by its
-// candidate surnames, and the engine walks the patients' primary key and stops when the reader
-// does.
-Consulta porFolio(const Caja& p, const Caja& m, const Caja& n, const Modo& modo, bool sufijos)
+// The plain query: every box compared by its pattern, the admissions in folio order.
+Consulta plana(const Caja& p, const Caja& m, const Caja& n, const Modo& modo)
 {
     Consulta c;
-    c.conIndice = sufijos;
     QStringList donde;
     bool igualdad = false;
-    for (const auto& [b, columna, parametro, sufijo] :
-         {std::tuple{&p, QStringLiteral("d.paterno"), QStringLiteral("C1"), QStringLiteral("S1")},
-          std::tuple{&m, QStringLiteral("d.materno"), QStringLiteral("C2"), QStringLiteral("S2")}}) {
+    for (const auto& [b, columna, parametro] : {std::tuple{&p, QStringLiteral("d.paterno"), QStringLiteral("C1")},
+                                                std::tuple{&m, QStringLiteral("d.materno"), QStringLiteral("C2")}}) {
         if (b->clase == Clase::Vacio) {
             // As the window's "trim(...) = ''": a CHAR compares equal to '' when it holds
             // blanks only; written this way the surnames' index serves it.
             donde << columna + QStringLiteral(" = ''");
             igualdad = true;
-        } else if (sufijos && b->clase == Clase::Indice) {
-            donde << columna + QStringLiteral(" in ") + candidatos(sufijo);
-            c.parametros << qMakePair(sufijo, b->texto);
         } else {
             donde << comparacion(columna, parametro, modo);
             c.parametros << qMakePair(parametro, patron(b->texto, modo.literal));
@@ -126,15 +118,13 @@ Consulta porFolio(const Caja& p, const Caja& m, const Caja& n, const Modo& modo,
     donde << comparacion(QStringLiteral("d.paciente"), QStringLiteral("C3"), modo);
     c.parametros << qMakePair(QStringLiteral("C3"), patron(n.texto, modo.literal));
     // Ordered by the key itself the engine walks the admissions' primary key, which serves a
-    // reading of every patient (and a first row found early); in the plain query it would
-    // override the surnames' index an empty box can use.
+    // reading of every patient (and a first row found early); it would override the surnames'
+    // index an empty box can use.
     c.sql = seleccion(modo) + QStringLiteral("\nfrom  admision a  inner join datosgenerales d on (a.folio = d.folio)\n")
             + QStringLiteral("Where ") + donde.join(QStringLiteral("\nAnd ")) + QStringLiteral("\norder by a.folio")
-            + (igualdad && !sufijos ? QStringLiteral(" + 0") : QString());
+            + (igualdad ? QStringLiteral(" + 0") : QString());
     return c;
 }
-
-Consulta plana(const Caja& p, const Caja& m, const Caja& n, const Modo& modo) { return porFolio(p, m, n, modo, false); }
 
 } // namespace
 
@@ -221,15 +211,8 @@ bool porIndice(const Caja& p, const Caja& m, const Caja& n, const Modo& modo)
 
 } // namespace
 
-Consulta admisionesPorFolio(const QString& paterno, const QString& materno, const QString& nombre, const Modo& modo,
-                            const Alcance& alcance)
-{
-    const auto [p, m, n] = cajas(paterno, materno, nombre, modo, alcance);
-    return porFolio(p, m, n, modo, porIndice(p, m, n, modo));
-}
-
-Consulta conteo(const QString& paterno, const QString& materno, const QString& nombre, const Modo& modo, int tope,
-                const Alcance& alcance)
+Consulta admisionesAcotadas(const QString& paterno, const QString& materno, const QString& nombre, const Modo& modo,
+                            const Alcance& alcance, int tope)
 {
     Modo todas = modo;
     todas.primera = false;
@@ -238,8 +221,17 @@ Consulta conteo(const QString& paterno, const QString& materno, const QString& n
         return {};
     const qsizetype desde = c.sql.indexOf(QStringLiteral("\nfrom "));
     const qsizetype orden = c.sql.lastIndexOf(QStringLiteral("\norder by"));
-    c.sql = QStringLiteral("select count(*) from (select first %1 a.folio").arg(tope) + c.sql.mid(desde, orden - desde)
-            + QStringLiteral(")");
+    // The engine stops joining at the bound and sorts the folios it found; how many that was
+    // comes with every row, so the reader knows at once whether the bound cut the search. Only
+    // the folios are sorted (the names sorted with them made the sort four times as long) and
+    // each row read is completed by its keys, in the sorted folios' order.
+    c.sql = seleccion(todas)
+            + QStringLiteral(",x.halladas\nfrom (select y.folio, count(*) over () as halladas from (select first %1 "
+                             "d.folio")
+                  .arg(tope)
+            + c.sql.mid(desde, orden - desde)
+            + QStringLiteral(") y order by y.folio) x\ninner join admision a on (a.folio = x.folio)\n"
+                             "inner join datosgenerales d on (d.folio = x.folio)");
     return c;
 }
 

@@ -64,18 +64,14 @@ Consulta alcance(const QString& paterno, const QString& materno, const Modo& mod
 Consulta admisiones(const QString& paterno, const QString& materno, const QString& nombre, const Modo& modo,
                     const Alcance& alcance = {});
 
-// The same rows as admisiones() when it goes through the suffixes, found by walking the
-// admissions in folio order and keeping those whose surnames are among the candidates: nothing
-// is sorted, so the first rows come as soon as they are met, which is sooner for a search that
-// finds many (the commonest surname is a tenth of the patients) and far later for one that
-// finds few. Otherwise the plain query, as admisiones().
-Consulta admisionesPorFolio(const QString& paterno, const QString& materno, const QString& nombre, const Modo& modo,
-                            const Alcance& alcance = {});
-
-// How many admissions admisiones() finds through the suffixes, counted no further than `tope`
-// (nothing is sorted, and the count stops there). Empty SQL when it does not go through them.
-Consulta conteo(const QString& paterno, const QString& materno, const QString& nombre, const Modo& modo, int tope,
-                const Alcance& alcance = {});
+// The rows of admisiones() through the suffixes, when it finds fewer than `tope`: the engine
+// joins no further than `tope` admissions and sorts those, in one reading, and every row
+// carries in HALLADAS how many it found. HALLADAS equal to `tope` means the bound cut the
+// search, and the rows are not all of them: so many are found that the plain query, which
+// walks the admissions in folio order, meets its first page after a few thousand patients.
+// Empty SQL when admisiones() does not go through the suffixes.
+Consulta admisionesAcotadas(const QString& paterno, const QString& materno, const QString& nombre, const Modo& modo,
+                            const Alcance& alcance, int tope);
 
 // The same rows by the plain query alone (what the index must always agree with).
 Consulta admisionesSinIndice(const QString& paterno, const QString& materno, const QString& nombre, const Modo& modo);

@@ -256,12 +256,14 @@ private slots:
             w.BitBtn1Click();
             const busquedanombres::Consulta ordenada
                 = busquedanombres::admisiones(e.paterno, e.materno, e.nombre, busquedanombres::ventanaConsulta());
-            // Walked: it could go through the suffixes, and the window read the admissions in
-            // folio order (the sorted searches sort by "a.folio + 0").
-            recorridas
-                += ordenada.conIndice && DMOdonto->ConsultaAdmision->sql().endsWith(QLatin1String("order by a.folio"))
-                       ? 1
-                       : 0;
+            // Walked: it could go through the suffixes, and the window read the plain query.
+            recorridas += ordenada.conIndice
+                                  && DMOdonto->ConsultaAdmision->sql()
+                                         == busquedanombres::admisionesSinIndice(e.paterno, e.materno, e.nombre,
+                                                                                 busquedanombres::ventanaConsulta())
+                                                .sql
+                              ? 1
+                              : 0;
             QStringList hallado;
             variasPaginas += lista->canFetchMore({}) ? 1 : 0;
             while (lista->canFetchMore({}))
@@ -425,6 +427,56 @@ private slots:
                                                                  busquedanombres::ventanaConsulta())
                                 .sql,
                      qPrintable(DMOdonto->ConsultaAdmision->sql()));
+    }
+
+    // A search through the suffixes reads each patient it joins once: choosing how to read
+    // them does not read them first.
+    void unaBusquedaPorSufijosLeeASusPacientesUnaVez_data()
+    {
+        QTest::addColumn<QString>("paterno");
+        QTest::addColumn<QString>("materno");
+        QTest::addColumn<QString>("nombre");
+        QTest::addColumn<int>("hallados");
+        // 150 ANA and 30 LUIS, all QUINTANILLA ROBLES: the join reads the 180.
+        QTest::addRow("apellidos enteros")
+            << QStringLiteral("QUINTANILLA") << QStringLiteral("ROBLES") << QStringLiteral("ANA") << 150;
+        QTest::addRow("fragmentos") << QStringLiteral("TANI") << QStringLiteral("OBL") << QString() << 180;
+        QTest::addRow("de una y dos letras")
+            << QStringLiteral("Q") << QStringLiteral("BL") << QStringLiteral("LUIS") << 30;
+    }
+    void unaBusquedaPorSufijosLeeASusPacientesUnaVez()
+    {
+        QFETCH(QString, paterno);
+        QFETCH(QString, materno);
+        QFETCH(QString, nombre);
+        QFETCH(int, hallados);
+        constexpr int kDesde = 20000, kJuntos = 180;
+        QSqlQuery hay(db());
+        QVERIFY(hay.exec(QStringLiteral("select count(*) from datosgenerales where folio >= %1").arg(kDesde)));
+        QVERIFY(hay.next());
+        if (hay.value(0).toInt() == 0) {
+            QSqlQuery adm(db()), dg(db());
+            QVERIFY(adm.prepare(QStringLiteral("insert into admision (folio, fecha, num_caja, nota_vta, "
+                                               "tipoadmision, centro, status) values (?, current_date, 1, 0, 'N', "
+                                               "'CA', 'AU')")));
+            QVERIFY(dg.prepare(QStringLiteral("insert into datosgenerales (folio, paterno, materno, paciente, nombre) "
+                                              "values (?, ?, ?, ?, '')")));
+            for (int i = 0; i < kJuntos; ++i)
+                paciente(adm, dg, kDesde + (i * 37) % kJuntos, QStringLiteral("QUINTANILLA"), QStringLiteral("ROBLES"),
+                         i % 6 == 5 ? QStringLiteral("LUIS") : QStringLiteral("ANA"));
+        }
+        kadmo::Messages::Script mensajes;
+        TFRM402 w;
+        w.PaginaAdmisiones = 20;
+        const Entrada e{paterno, materno, nombre};
+        const auto [hallado, leidos] = buscar(w, e);
+        QCOMPARE(mensajes.count(), 0);
+        QCOMPARE(hallado.size(), hallados);
+        QCOMPARE(hallado, foliosDelLike(e));
+        // The joined patients, the names of the first page's and the current admission's own
+        // row (its patient data).
+        QVERIFY2(leidos >= kJuntos && leidos <= kJuntos + w.PaginaAdmisiones + 2,
+                 qPrintable(QStringLiteral("%1 read").arg(leidos)));
     }
 
     // A patient registered now is found by a fragment of a surname no one had: the trigger
