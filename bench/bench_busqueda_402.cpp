@@ -1,6 +1,7 @@
 // The patient look-up window ("Datos de Paciente", TFRM402) and the admission fee's duplicate
 // check on 1,000,000 patients with the surnames of a real front desk (bench/pacientes_realistas.h:
-// 4,000 distinct, GARCIA on a tenth), through the window's own handlers as the user reaches
+// 4,000 distinct, GARCIA on a tenth, each name drawn on its own; the run prints how they fall),
+// through the window's own handlers as the user reaches
 // them, against the direct SELECTs on the same database in the same run, kept on the bare
 // client library the way the client keeps its look-ups (read-only read-committed transaction,
 // prepared once):
@@ -9,17 +10,22 @@
 //    contain each fragment through their suffixes and the patients by (PATERNO, MATERNO). The
 //    limit is the SELECT of the same patient with the names compared whole, served by the
 //    surnames' index;
-//  - by names with a fragment of one or two letters ("EZ", "A"): the search keeps the plain
-//    query (every patient read) and the window reads its first page; the limit is that query
-//    kept bare, read as far as the same first page (and, apart, read whole);
+//  - by names with a fragment of one or two letters (the end of the paternal surname, the first
+//    letter of the maternal: "EZ", "G"): texts that reach hundreds of surnames each, so the
+//    search reads the plain query in folio order and the window its first page; the limit is
+//    that query kept bare, read as far as the same first page (and, apart, read whole);
 //  - by file number: the number typed and Enter, which finds the file's names and then presses
 //    "Buscar" with them. The limit is the file's row joined to its patient and admission by the
 //    file's key;
 //  - the admission fee's duplicate check with whole names (first row only) against the old
 //    LIKE query of the check kept bare, and against the indexed equality;
-//  - the commonest surname with one-letter fragments ("GARCIA", "A", "A"): the window counts
-//    that the search finds more than it sorts and reads the first page of the 105,000
-//    admissions walking them in folio order, timed with the memory it takes, against that
+//  - three inputs as a front desk types them: "EZ" / "RZ" / "JUAN CARLOS" (a fragment that
+//    reaches hundreds of surnames beside one that reaches none), "GA" / "LO" / "ANA" (two that
+//    reach hundreds each) and "GARCIA" / "HERNANDEZ" / "MARIA" (a common pair, a few thousand
+//    patients), each against the indexed SELECT of whole names;
+//  - the commonest surname with one-letter fragments ("GARCIA", "A", "A"): the window's sorted
+//    reading stops at the admissions it sorts at most and says so, and the window reads the
+//    first page of the 75,000 admissions walking them in folio order, timed with the memory it takes, against that
 //    SELECT kept bare and read as far as the same page (and, apart, the same admissions sorted
 //    after the join, read as far as that page); and the list read to its end (as when the user
 //    scrolls to the last admission), against the same SELECT read whole.
@@ -370,11 +376,12 @@ double g_memoriaEnormeTodas = 0;
 
 const Paciente kEnorme{0, QStringLiteral("GARCIA"), QStringLiteral("A"), QStringLiteral("A")};
 
-// The window's query for it: so many admissions that it walks them in folio order.
+// The window's query for it: so many admissions that it walks them in folio order by the plain
+// query.
 busquedanombres::Consulta consultaEnorme(int)
 {
-    return busquedanombres::admisionesPorFolio(kEnorme.paterno, kEnorme.materno, kEnorme.nombre,
-                                               busquedanombres::ventanaConsulta());
+    return busquedanombres::admisionesSinIndice(kEnorme.paterno, kEnorme.materno, kEnorme.nombre,
+                                                busquedanombres::ventanaConsulta());
 }
 
 // The same admissions sorted after the join, as a search that finds fewer reads them.
@@ -417,6 +424,18 @@ void BM_EnormeTodas(benchmark::State& state, int)
 
 void BM_EnormeConsulta(benchmark::State& state, int) { construida(state, consultaEnorme); }
 
+const Paciente kCasos[] = {
+    {0, QStringLiteral("EZ"), QStringLiteral("RZ"), QStringLiteral("JUAN CARLOS")},
+    {0, QStringLiteral("GA"), QStringLiteral("LO"), QStringLiteral("ANA")},
+    {0, QStringLiteral("GARCIA"), QStringLiteral("HERNANDEZ"), QStringLiteral("MARIA")},
+};
+
+std::string nombreCaso(const Paciente& c)
+{
+    QString n = QStringLiteral("Caso/") + c.paterno + QLatin1Char('-') + c.materno + QLatin1Char('-') + c.nombre;
+    return n.replace(QLatin1Char(' '), QLatin1Char('_')).toStdString();
+}
+
 std::string nombre(const char* base, int n) { return std::string(base) + "/" + std::to_string(n); }
 
 void registrar(int n)
@@ -446,6 +465,23 @@ void registrar(int n)
     add("Enorme/ordenada", BM_EnormeOrdenada, 1)->Iterations(3);
     add("Enorme/todas", BM_EnormeTodas, 1)->Iterations(3);
     add("Enorme/consulta", BM_EnormeConsulta, 1)->Iterations(3);
+    for (const Paciente& c : kCasos)
+        benchmark::RegisterBenchmark(
+            nombre(nombreCaso(c).c_str(), n).c_str(),
+            [c](benchmark::State& state) { ventana(state, [&c](TFRM402& w, int) { buscarEnVentana(w, c); }); })
+            ->Unit(benchmark::kMillisecond)
+            ->Repetitions(3)
+            ->Iterations(3)
+            ->ReportAggregatesOnly(true);
+    // The same texts compared whole by the indexed SELECT: the rows a common pair makes the
+    // engine read whatever the search.
+    for (const Paciente& c : kCasos)
+        benchmark::RegisterBenchmark(
+            nombre((nombreCaso(c) + "/indexado").c_str(), n).c_str(),
+            [c](benchmark::State& state) { mantenido(state, kSqlIndexado, [&c](int) { return enteros(c); }); })
+            ->Unit(benchmark::kMillisecond)
+            ->Repetitions(3)
+            ->ReportAggregatesOnly(true);
 }
 
 void imprimir(const MedianReporter& r, const std::vector<int>& sizes)
@@ -480,6 +516,20 @@ void imprimir(const MedianReporter& r, const std::vector<int>& sizes)
         linea("GARCIA / A / A, read to the end", "Enorme/todas", "Enorme/consulta");
         std::printf("  GARCIA / A / A read to its end: %.3f ms (%.3f), %.1f MB more resident at its peak\n",
                     m("Enorme/todas"), c("Enorme/todas"), g_memoriaEnormeTodas);
+        std::printf("  every search of the window against the indexed SELECT of whole names (%.3f ms):\n",
+                    m("Nombres/indexado"));
+        for (const char* v :
+             {"Nombres/ventana", "Fragmentos/ventana", "Cortos/ventana", "Expediente/ventana", "Enorme/ventana"})
+            linea(v, v, "Nombres/indexado");
+        for (const Paciente& caso : kCasos) {
+            const std::string b = nombreCaso(caso);
+            linea(b.c_str(), b.c_str(), "Nombres/indexado");
+        }
+        std::printf("  the three inputs against the indexed SELECT of the same texts compared whole:\n");
+        for (const Paciente& caso : kCasos) {
+            const std::string b = nombreCaso(caso), l = b + "/indexado";
+            linea(b.c_str(), b.c_str(), l.c_str());
+        }
     }
 }
 
@@ -504,6 +554,11 @@ int main(int argc, char** argv)
         for (int n : sizes) {
             kadmo::bench::realistas::poblar(clinica().database(), hechos, n);
             hechos = std::max(hechos, n);
+            const auto d = kadmo::bench::realistas::distribucion(clinica().database());
+            std::printf("%d patients: %d distinct name triples (the commonest, %s, %d times), %d distinct surnames, "
+                        "%s on %.1f %% of the paternal surnames, the same surname twice on %.1f %%\n",
+                        d.pacientes, d.triples, d.triple.toUtf8().constData(), d.vecesTriple, d.apellidos,
+                        d.apellido.toUtf8().constData(), 100.0 * d.parteApellido, 100.0 * d.mismoApellido);
             leerMuestra(n);
             buscarEnVentana(*w, g_muestra.front());
             g_pagina = DMOdonto->ConsultaAdmision->pageSize();

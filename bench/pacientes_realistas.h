@@ -2,10 +2,13 @@
 // Patients with the surnames of a real front desk, for the name searches: 4,000 distinct
 // surnames (real ones first, then made-up ones of the same shape) drawn with Zipf's law, so
 // the commonest (GARCIA) is on about a tenth of the paternal and of the maternal surnames
-// and most surnames are rare; 60 given names, one or two of them. Written by a PSQL loop of
-// the benchmark's own database, a block of rows a call, the same at every size: patient k
-// has folio 10,000,000 + k, the file number of bench/pacientes.h, an admission (box 1, note
-// 500,000 + k) and a file of campus LRV, centre CA.
+// and most surnames are rare; 60 given names, one or two of them. Each name of a patient is
+// drawn on its own, so the paternal surname says nothing of the maternal one (about 2 % of
+// the patients carry the same surname twice, as the law's squares give) and whole names are
+// mostly few patients each. Written by a PSQL loop of the benchmark's own database, a block
+// of rows a call, the same at every size: patient k has folio 10,000,000 + k, the file
+// number of bench/pacientes.h, an admission (box 1, note 500,000 + k) and a file of campus
+// LRV, centre CA.
 #include "pacientes.h"
 
 #include <QSqlDatabase>
@@ -100,11 +103,32 @@ inline int rango(double u)
     return std::clamp(r, 1, kApellidos);
 }
 
-// Uniform draw i of patient k, as the PSQL makes it.
+// Uniform draw i of patient k, as KB_SORTEO makes it. (k, i) is mixed before it is spread:
+// spread alone, the draws of one patient were a few millionths apart, and a patient's two
+// surnames were nearly always the same.
 inline double sorteo(int k, int i)
 {
-    const quint64 h = (quint64(k) * 2654435761ull + quint64(i) * 40503ull + 12345ull) % 4294967296ull;
-    return double(h) / 4294967296.0;
+    quint64 x = (quint64(k) * 8u + quint64(i)) % 4294967296ull;
+    for (int vuelta = 0; vuelta < 2; ++vuelta) {
+        x ^= x >> 16;
+        x = (x * 73244475ull) % 4294967296ull;
+    }
+    x ^= x >> 16;
+    return double(x) / 4294967296.0;
+}
+
+// The same draw in PSQL (BIGINT arithmetic: every product stays below 2^59).
+inline QString funcionSorteo()
+{
+    return QStringLiteral("CREATE FUNCTION KB_SORTEO (K INTEGER, I INTEGER) RETURNS DOUBLE PRECISION AS "
+                          "DECLARE X BIGINT; "
+                          "BEGIN "
+                          "  X = MOD(CAST(K AS BIGINT) * 8 + I, 4294967296); "
+                          "  X = BIN_XOR(X, BIN_SHR(X, 16)); X = MOD(X * 73244475, 4294967296); "
+                          "  X = BIN_XOR(X, BIN_SHR(X, 16)); X = MOD(X * 73244475, 4294967296); "
+                          "  X = BIN_XOR(X, BIN_SHR(X, 16)); "
+                          "  RETURN X / 4294967296e0; "
+                          "END");
 }
 
 inline int rangoPaterno(int k) { return rango(sorteo(k, 1)); }
@@ -121,24 +145,24 @@ inline QString nombreDe(int k)
 inline QString procedimiento()
 {
     return QStringLiteral(
-               "CREATE PROCEDURE KB_POBLAR_REAL (DESDE INTEGER, HASTA INTEGER) AS "
+               "CREATE PROCEDURE KB_POBLAR_REALES (DESDE INTEGER, HASTA INTEGER) AS "
                "DECLARE K INTEGER; DECLARE P VARCHAR(40); DECLARE M VARCHAR(40); DECLARE N VARCHAR(70); "
                "DECLARE N2 VARCHAR(40); DECLARE E VARCHAR(8); DECLARE U DOUBLE PRECISION; DECLARE R INTEGER; "
                "DECLARE I INTEGER; DECLARE J INTEGER; "
                "BEGIN "
                "  K = DESDE; "
                "  WHILE (K < HASTA) DO BEGIN "
-               "    U = MOD(CAST(:K AS BIGINT) * 2654435761 + 1 * 40503 + 12345, 4294967296) / 4294967296e0; "
+               "    U = KB_SORTEO(:K, 1); "
                "    R = FLOOR(EXP(U * (LN(%1e0) + 0.5772156649e0) - 0.5772156649e0) + 0.5e0); "
                "    IF (R < 1) THEN R = 1; IF (R > %1) THEN R = %1; "
                "    SELECT APELLIDO FROM KB_APELLIDOS WHERE RANGO = :R INTO :P; "
-               "    U = MOD(CAST(:K AS BIGINT) * 2654435761 + 2 * 40503 + 12345, 4294967296) / 4294967296e0; "
+               "    U = KB_SORTEO(:K, 2); "
                "    R = FLOOR(EXP(U * (LN(%1e0) + 0.5772156649e0) - 0.5772156649e0) + 0.5e0); "
                "    IF (R < 1) THEN R = 1; IF (R > %1) THEN R = %1; "
                "    SELECT APELLIDO FROM KB_APELLIDOS WHERE RANGO = :R INTO :M; "
-               "    U = MOD(CAST(:K AS BIGINT) * 2654435761 + 3 * 40503 + 12345, 4294967296) / 4294967296e0; "
+               "    U = KB_SORTEO(:K, 3); "
                "    I = FLOOR(U * %2); "
-               "    U = MOD(CAST(:K AS BIGINT) * 2654435761 + 4 * 40503 + 12345, 4294967296) / 4294967296e0; "
+               "    U = KB_SORTEO(:K, 4); "
                "    J = FLOOR(U * %2 * 3); "
                "    SELECT NOMBRE FROM KB_NOMBRES WHERE N = :I INTO :N; "
                "    IF (J < %2) THEN BEGIN SELECT NOMBRE FROM KB_NOMBRES WHERE N = :J INTO :N2; N = N || ' ' || N2; "
@@ -166,7 +190,13 @@ inline void poblar(QSqlDatabase db, int desde, int hasta)
     if (hasta <= desde)
         return;
     QSqlQuery existe(db);
+    // A kept installation whose patients came from the old draws (both surnames nearly always
+    // the same) would measure searches no front desk makes.
     if (!existe.exec(QStringLiteral("select 1 from rdb$procedures where rdb$procedure_name = 'KB_POBLAR_REAL'")))
+        throw std::runtime_error(existe.lastError().text().toStdString());
+    if (existe.next())
+        throw std::runtime_error("the kept installation holds the patients of the old draws: delete KADMO_BENCH_RAIZ");
+    if (!existe.exec(QStringLiteral("select 1 from rdb$procedures where rdb$procedure_name = 'KB_POBLAR_REALES'")))
         throw std::runtime_error(existe.lastError().text().toStdString());
     if (!existe.next()) {
         pacientes::ejecutar(db, QStringLiteral("CREATE TABLE KB_APELLIDOS (RANGO INTEGER NOT NULL PRIMARY KEY, "
@@ -189,7 +219,7 @@ inline void poblar(QSqlDatabase db, int desde, int hasta)
                 throw std::runtime_error(q.lastError().text().toStdString());
         }
         QSqlQuery ddl(db);
-        if (!ddl.exec(procedimiento()))
+        if (!ddl.exec(funcionSorteo()) || !ddl.exec(procedimiento()))
             throw std::runtime_error(ddl.lastError().text().toStdString());
     }
     existe.finish();
@@ -197,7 +227,7 @@ inline void poblar(QSqlDatabase db, int desde, int hasta)
     t.start();
     const int bloque = 50000;
     for (int k = desde; k < hasta; k += bloque)
-        pacientes::ejecutar(db, QStringLiteral("EXECUTE PROCEDURE KB_POBLAR_REAL(?, ?)"),
+        pacientes::ejecutar(db, QStringLiteral("EXECUTE PROCEDURE KB_POBLAR_REALES(?, ?)"),
                             {k, std::min(hasta, k + bloque)});
     std::printf("%d patients written in %.1f s (PSQL loop, %d a call, %.3f ms a patient)\n", hasta - desde,
                 double(t.elapsed()) / 1000.0, bloque, double(t.elapsed()) / double(hasta - desde));
@@ -209,6 +239,72 @@ inline void poblar(QSqlDatabase db, int desde, int hasta)
         if (hay.next())
             pacientes::ejecutar(db, QStringLiteral("SET STATISTICS INDEX %1").arg(QLatin1String(ix)));
     }
+}
+
+// How the names of the patients written fall: what the searches' figures stand on.
+struct Distribucion {
+    int pacientes = 0;
+    int triples = 0; // distinct (paternal, maternal, given names)
+    QString triple;  // the commonest of them
+    int vecesTriple = 0;
+    QString apellido;         // the commonest paternal surname
+    double parteApellido = 0; // its share of the patients
+    double mismoApellido = 0; // share of patients whose two surnames are the same
+    int apellidos = 0;        // distinct surnames, paternal or maternal
+};
+
+inline Distribucion distribucion(QSqlDatabase db)
+{
+    Distribucion d;
+    const QString desde = QString::number(pacientes::kFolioBase);
+    const auto fila = [&](const QString& sql) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(sql) || !q.next())
+            throw std::runtime_error(q.lastError().text().toStdString());
+        return q;
+    };
+    {
+        QSqlQuery q = fila(QStringLiteral("select count(*), sum(iif(paterno = materno, 1, 0)) from datosgenerales "
+                                          "where folio >= %1")
+                               .arg(desde));
+        d.pacientes = q.value(0).toInt();
+        d.mismoApellido = d.pacientes ? q.value(1).toDouble() / d.pacientes : 0;
+    }
+    // Names are counted by two hashes of each, of the text and of it reversed (one alone
+    // gives a few collisions in a million): sorting a million names whole takes the engine
+    // hundreds of megabytes of temporary files.
+    const QString texto = QStringLiteral("trim(paterno) || '|' || trim(materno) || '|' || trim(paciente)");
+    const QString hashes = QStringLiteral("hash(%1) h1, hash(reverse(%1)) h2").arg(texto);
+    d.triples = fila(QStringLiteral("select count(*) from (select distinct %1 from datosgenerales where folio >= %2)")
+                         .arg(hashes, desde))
+                    .value(0)
+                    .toInt();
+    {
+        QSqlQuery q = fila(QStringLiteral("select first 1 h1, h2, count(*) from (select %1 from datosgenerales where "
+                                          "folio >= %2) group by h1, h2 order by 3 desc")
+                               .arg(hashes, desde));
+        d.vecesTriple = q.value(2).toInt();
+        QSqlQuery nombre(db);
+        nombre.prepare(QStringLiteral("select first 1 %1 from datosgenerales where folio >= %2 and hash(%1) = ? and "
+                                      "hash(reverse(%1)) = ?")
+                           .arg(texto, desde));
+        nombre.bindValue(0, q.value(0));
+        nombre.bindValue(1, q.value(1));
+        if (nombre.exec() && nombre.next())
+            d.triple = nombre.value(0).toString().replace(QLatin1Char('|'), QLatin1Char(' '));
+    }
+    {
+        // Grouped along the surnames' index: nothing to sort but the groups.
+        QSqlQuery q = fila(QStringLiteral("select first 1 trim(paterno), count(*) from datosgenerales where folio >= "
+                                          "%1 group by paterno order by 2 desc")
+                               .arg(desde));
+        d.apellido = q.value(0).toString();
+        d.parteApellido = d.pacientes ? q.value(1).toDouble() / d.pacientes : 0;
+    }
+    // Every surname written has its whole self among its suffixes.
+    d.apellidos = fila(QStringLiteral("select count(*) from apellidosufijos where sufijo = apellido")).value(0).toInt();
+    return d;
 }
 
 // What the suffixes' trigger adds to writing patients: the block [desde, desde + n) written
@@ -223,7 +319,7 @@ inline std::pair<double, double> costoDelDisparador(QSqlDatabase db, int desde, 
     const auto escribir = [&] {
         QElapsedTimer t;
         t.start();
-        pacientes::ejecutar(db, QStringLiteral("EXECUTE PROCEDURE KB_POBLAR_REAL(?, ?)"), {desde, desde + n});
+        pacientes::ejecutar(db, QStringLiteral("EXECUTE PROCEDURE KB_POBLAR_REALES(?, ?)"), {desde, desde + n});
         return double(t.elapsed()) / double(n);
     };
     pacientes::ejecutar(db, QStringLiteral("ALTER TRIGGER TR_DATOSGENERALES_SUFIJOS INACTIVE"));

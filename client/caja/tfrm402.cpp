@@ -743,19 +743,29 @@ void TFRM402::BitBtn1Click()
 void TFRM402::buscarAdmisiones()
 {
     Dataset* q = DMOdonto->ConsultaAdmision;
-    // The rows of SqlBusqueda, found through the surnames' suffixes where the texts allow it.
-    busquedanombres::Consulta c
-        = busquedanombres::admisiones(Edit1->text(), Edit2->text(), Edit3->text(), busquedanombres::ventanaConsulta());
-    if (c.conIndice && muchasAdmisiones(Edit1->text(), Edit2->text(), Edit3->text()))
-        c = busquedanombres::admisionesPorFolio(Edit1->text(), Edit2->text(), Edit3->text(),
-                                                busquedanombres::ventanaConsulta());
-    q->close();
-    q->setSql(c.sql);
-    for (const auto& [nombre, valor] : c.parametros)
-        q->paramByName(nombre).setAsString(valor);
-    // The correction finds its admission again by reading on: the whole list is never needed.
-    q->setPageSize(PaginaAdmisiones);
-    q->open();
+    const QString paterno = Edit1->text(), materno = Edit2->text(), nombre = Edit3->text();
+    const busquedanombres::Modo modo = busquedanombres::ventanaConsulta();
+    const auto abrir = [&](const busquedanombres::Consulta& c) {
+        q->close();
+        q->setSql(c.sql);
+        for (const auto& [n, valor] : c.parametros)
+            q->paramByName(n).setAsString(valor);
+        // The correction finds its admission again by reading on: the whole list is never needed.
+        q->setPageSize(PaginaAdmisiones);
+        q->open();
+    };
+    // The rows of SqlBusqueda, found through the surnames' suffixes where the texts reach few
+    // surnames: sorted when they are fewer than AdmisionesParaRecorrer, otherwise read in folio
+    // order by the plain query, whose first page then comes after a few thousand patients.
+    const busquedanombres::Consulta acotada = busquedanombres::admisionesAcotadas(
+        paterno, materno, nombre, modo, alcanceApellidos(paterno, materno), AdmisionesParaRecorrer);
+    bool hechas = false;
+    if (!acotada.sql.isEmpty()) {
+        abrir(acotada);
+        hechas = q->isEmpty() || q->fieldByName(QStringLiteral("HALLADAS")).asInteger() < AdmisionesParaRecorrer;
+    }
+    if (!hechas)
+        abrir(busquedanombres::admisionesSinIndice(paterno, materno, nombre, modo));
     if (!q->isEmpty()) {
         estatusAdmision();
         GroupPaciente->setEnabled(true);
@@ -764,20 +774,26 @@ void TFRM402::buscarAdmisiones()
     detalleAdmision(false);
 }
 
-bool TFRM402::muchasAdmisiones(const QString& paterno, const QString& materno, const QString& nombre)
+busquedanombres::Alcance TFRM402::alcanceApellidos(const QString& paterno, const QString& materno)
 {
+    busquedanombres::Alcance a;
+    a.pocos = ApellidosParaIndice;
     const busquedanombres::Consulta c
-        = busquedanombres::conteo(paterno, materno, nombre, busquedanombres::ventanaConsulta(), AdmisionesParaRecorrer);
+        = busquedanombres::alcance(paterno, materno, busquedanombres::ventanaConsulta(), ApellidosParaIndice);
     if (c.sql.isEmpty())
-        return false;
-    Dataset cuenta(QStringLiteral("ConteoAdmisiones"));
+        return a;
+    Dataset cuenta(QStringLiteral("AlcanceApellidos"));
     cuenta.setConnection(DMOdonto->ConsultaAdmision->connection());
     cuenta.setReadOnly(true);
     cuenta.setSql(c.sql);
     for (const auto& [n, valor] : c.parametros)
         cuenta.paramByName(n).setAsString(valor);
     cuenta.open();
-    return !cuenta.isEmpty() && cuenta.field(0).asInteger() >= AdmisionesParaRecorrer;
+    if (!cuenta.isEmpty()) {
+        a.paterno = cuenta.field(0).asInteger();
+        a.materno = cuenta.field(1).asInteger();
+    }
+    return a;
 }
 
 void TFRM402::estatusAdmision()

@@ -24,6 +24,9 @@ namespace kadmo {
 class DBGrid;
 class DatasetModel;
 } // namespace kadmo
+namespace busquedanombres {
+struct Alcance;
+} // namespace busquedanombres
 
 // "Datos de Paciente": finds a patient by names or by file number and shows what the clinic
 // holds of them on five tabs (notes paid under the name, admissions, files, the previous
@@ -47,8 +50,13 @@ public:
     // A search that finds at least this many admissions walks them in folio order, which meets
     // its first page after a few thousand patients; one that finds fewer sorts them, which
     // reads every admission found before the first is shown (a second's work for a hundred
-    // thousand).
+    // thousand). The sorted reading stops at this many and says how many it found, so a search
+    // reads its admissions once.
     int AdmisionesParaRecorrer = 5000;
+    // A surname text that reaches at most this many surnames (suffixes that start with it) is
+    // answered through them, whatever its length; one that reaches more is found in so many
+    // patients that reading them in folio order fills the first page sooner.
+    int ApellidosParaIndice = 64;
     kadmo::FixedText<7> Status;
     kadmo::Currency SaldoFinal;
 
@@ -175,7 +183,7 @@ private:
 
     bool protegido(const std::function<void()>& paso, const QString& texto);
     void buscarAdmisiones();
-    bool muchasAdmisiones(const QString& paterno, const QString& materno, const QString& nombre);
+    busquedanombres::Alcance alcanceApellidos(const QString& paterno, const QString& materno);
     void abrirDeLaAdmision();
     void admisionCambio();
     void llenarEmpleadoYEstatus();

@@ -17,8 +17,10 @@ constexpr int kAnchoApellido = 40;
 constexpr int kAnchoNombres = 70;
 // The width of the patterns that travel as texts of their own.
 constexpr int kAnchoPatronAncho = 250;
-// Below three letters a fragment is found in most surnames: the suffixes would list nearly
-// all of them and the plain reading of the patients is cheaper.
+// Where the surnames a text reaches were not counted, a text of fewer letters is taken to be
+// found in most surnames (the suffixes would list nearly all of them and the plain reading of
+// the patients is cheaper). Where they were counted, the count decides, whatever the length:
+// "EZ" ends hundreds of surnames and "XO" starts one.
 constexpr int kMinimoIndice = 3;
 
 enum class Clase {
@@ -32,27 +34,49 @@ struct Caja {
     Clase clase = Clase::Patron;
 };
 
-Caja caja(const QString& escrito, const Modo& modo, bool apellido)
+QString texto(const QString& escrito, const Modo& modo) { return modo.recortar ? escrito.trimmed() : escrito; }
+
+// Whether the suffixes can tell which surnames contain the text, whatever its length.
+bool porSufijos(const QString& t, const Modo& modo)
+{
+    if (t.isEmpty())
+        return false;
+    // A trailing blank would also be found in the blanks that pad the column after the
+    // surname, which the suffixes leave out; the user's wildcards match more than a prefix.
+    const bool comodines = !modo.literal && (t.contains(QLatin1Char('%')) || t.contains(QLatin1Char('_')));
+    // A pattern wider than the column's parameter reaches the engine cut to that width, and
+    // then means something else than the text: such texts keep the plain query, cut alike.
+    const int ancho = patron(t, modo.literal).size();
+    const bool cabe = modo.patronAncho ? ancho <= kAnchoPatronAncho : ancho <= kAnchoApellido;
+    return t.size() <= kAnchoApellido && cabe && !t.endsWith(QLatin1Char(' ')) && !comodines;
+}
+
+// `alcance`: the suffixes counted for the text, -1 when not counted.
+Caja caja(const QString& escrito, const Modo& modo, bool apellido, int alcance = -1, int pocos = 0)
 {
     Caja c;
-    c.texto = modo.recortar ? escrito.trimmed() : escrito;
+    c.texto = texto(escrito, modo);
     if (!apellido)
         return c;
     if (c.texto.isEmpty()) {
         c.clase = modo.vacioSoloVacios ? Clase::Vacio : Clase::Patron;
         return c;
     }
-    // A trailing blank would also be found in the blanks that pad the column after the
-    // surname, which the suffixes leave out; the user's wildcards match more than a prefix.
-    const bool comodines = !modo.literal && (c.texto.contains(QLatin1Char('%')) || c.texto.contains(QLatin1Char('_')));
-    // A pattern wider than the column's parameter reaches the engine cut to that width, and
-    // then means something else than the text: such texts keep the plain query, cut alike.
-    const int ancho = patron(c.texto, modo.literal).size();
-    const bool cabe = modo.patronAncho ? ancho <= kAnchoPatronAncho : ancho <= kAnchoApellido;
-    if (c.texto.size() >= kMinimoIndice && c.texto.size() <= kAnchoApellido && cabe
-        && !c.texto.endsWith(QLatin1Char(' ')) && !comodines)
+    const bool pocosApellidos = alcance < 0 ? c.texto.size() >= kMinimoIndice : alcance <= pocos;
+    if (pocosApellidos && porSufijos(c.texto, modo))
         c.clase = Clase::Indice;
     return c;
+}
+
+struct Cajas {
+    Caja p, m, n;
+};
+
+Cajas cajas(const QString& paterno, const QString& materno, const QString& nombre, const Modo& modo,
+            const Alcance& alcance)
+{
+    return {caja(paterno, modo, true, alcance.paterno, alcance.pocos),
+            caja(materno, modo, true, alcance.materno, alcance.pocos), caja(nombre, modo, false)};
 }
 
 QString comparacion(const QString& columna, const QString& parametro, const Modo& modo)
@@ -73,27 +97,19 @@ QString candidatos(const QString& parametro)
         .arg(parametro);
 }
 
-// The admissions in folio order. Without the suffixes (`sufijos` false) every box is compared by
-// its pattern: the plain query. With them a surname box of the index's kind is answered by its
-// candidate surnames, and the engine walks the patients' primary key and stops when the reader
-// does.
-Consulta porFolio(const Caja& p, const Caja& m, const Caja& n, const Modo& modo, bool sufijos)
+// The plain query: every box compared by its pattern, the admissions in folio order.
+Consulta plana(const Caja& p, const Caja& m, const Caja& n, const Modo& modo)
 {
     Consulta c;
-    c.conIndice = sufijos;
     QStringList donde;
     bool igualdad = false;
-    for (const auto& [b, columna, parametro, sufijo] :
-         {std::tuple{&p, QStringLiteral("d.paterno"), QStringLiteral("C1"), QStringLiteral("S1")},
-          std::tuple{&m, QStringLiteral("d.materno"), QStringLiteral("C2"), QStringLiteral("S2")}}) {
+    for (const auto& [b, columna, parametro] : {std::tuple{&p, QStringLiteral("d.paterno"), QStringLiteral("C1")},
+                                                std::tuple{&m, QStringLiteral("d.materno"), QStringLiteral("C2")}}) {
         if (b->clase == Clase::Vacio) {
             // As the window's "trim(...) = ''": a CHAR compares equal to '' when it holds
             // blanks only; written this way the surnames' index serves it.
             donde << columna + QStringLiteral(" = ''");
             igualdad = true;
-        } else if (sufijos && b->clase == Clase::Indice) {
-            donde << columna + QStringLiteral(" in ") + candidatos(sufijo);
-            c.parametros << qMakePair(sufijo, b->texto);
         } else {
             donde << comparacion(columna, parametro, modo);
             c.parametros << qMakePair(parametro, patron(b->texto, modo.literal));
@@ -102,15 +118,13 @@ Consulta porFolio(const Caja& p, const Caja& m, const Caja& n, const Modo& modo,
     donde << comparacion(QStringLiteral("d.paciente"), QStringLiteral("C3"), modo);
     c.parametros << qMakePair(QStringLiteral("C3"), patron(n.texto, modo.literal));
     // Ordered by the key itself the engine walks the admissions' primary key, which serves a
-    // reading of every patient (and a first row found early); in the plain query it would
-    // override the surnames' index an empty box can use.
+    // reading of every patient (and a first row found early); it would override the surnames'
+    // index an empty box can use.
     c.sql = seleccion(modo) + QStringLiteral("\nfrom  admision a  inner join datosgenerales d on (a.folio = d.folio)\n")
             + QStringLiteral("Where ") + donde.join(QStringLiteral("\nAnd ")) + QStringLiteral("\norder by a.folio")
-            + (igualdad && !sufijos ? QStringLiteral(" + 0") : QString());
+            + (igualdad ? QStringLiteral(" + 0") : QString());
     return c;
 }
-
-Consulta plana(const Caja& p, const Caja& m, const Caja& n, const Modo& modo) { return porFolio(p, m, n, modo, false); }
 
 } // namespace
 
@@ -156,6 +170,32 @@ Consulta admisionesSinIndice(const QString& paterno, const QString& materno, con
     return plana(caja(paterno, modo, true), caja(materno, modo, true), caja(nombre, modo, false), modo);
 }
 
+Consulta alcance(const QString& paterno, const QString& materno, const Modo& modo, int tope)
+{
+    Consulta c;
+    QStringList columnas;
+    bool alguna = false;
+    for (const auto& [escrito, parametro] :
+         {std::pair{&paterno, QStringLiteral("S1")}, std::pair{&materno, QStringLiteral("S2")}}) {
+        const QString t = texto(*escrito, modo);
+        if (!porSufijos(t, modo)) {
+            columnas << QStringLiteral("cast(-1 as bigint)");
+            continue;
+        }
+        alguna = true;
+        // Suffixes, not distinct surnames: a surname may end in the text and hold it further in
+        // as well, but counting them needs no sort and stops at the bound.
+        columnas << QStringLiteral("(select count(*) from (select first %1 s.apellido from apellidosufijos s "
+                                   "where s.sufijo starting with :%2))")
+                        .arg(tope + 1)
+                        .arg(parametro);
+        c.parametros << qMakePair(parametro, t);
+    }
+    if (alguna)
+        c.sql = QStringLiteral("select ") + columnas.join(QStringLiteral(", ")) + QStringLiteral(" from rdb$database");
+    return c;
+}
+
 namespace {
 
 // Whether the suffixes can answer: a surname box of the index's kind, and no pattern wider than
@@ -171,29 +211,34 @@ bool porIndice(const Caja& p, const Caja& m, const Caja& n, const Modo& modo)
 
 } // namespace
 
-Consulta admisionesPorFolio(const QString& paterno, const QString& materno, const QString& nombre, const Modo& modo)
-{
-    const Caja p = caja(paterno, modo, true), m = caja(materno, modo, true), n = caja(nombre, modo, false);
-    return porFolio(p, m, n, modo, porIndice(p, m, n, modo));
-}
-
-Consulta conteo(const QString& paterno, const QString& materno, const QString& nombre, const Modo& modo, int tope)
+Consulta admisionesAcotadas(const QString& paterno, const QString& materno, const QString& nombre, const Modo& modo,
+                            const Alcance& alcance, int tope)
 {
     Modo todas = modo;
     todas.primera = false;
-    Consulta c = admisiones(paterno, materno, nombre, todas);
+    Consulta c = admisiones(paterno, materno, nombre, todas, alcance);
     if (!c.conIndice)
         return {};
     const qsizetype desde = c.sql.indexOf(QStringLiteral("\nfrom "));
     const qsizetype orden = c.sql.lastIndexOf(QStringLiteral("\norder by"));
-    c.sql = QStringLiteral("select count(*) from (select first %1 a.folio").arg(tope) + c.sql.mid(desde, orden - desde)
-            + QStringLiteral(")");
+    // The engine stops joining at the bound and sorts the folios it found; how many that was
+    // comes with every row, so the reader knows at once whether the bound cut the search. Only
+    // the folios are sorted (the names sorted with them made the sort four times as long) and
+    // each row read is completed by its keys, in the sorted folios' order.
+    c.sql = seleccion(todas)
+            + QStringLiteral(",x.halladas\nfrom (select y.folio, count(*) over () as halladas from (select first %1 "
+                             "d.folio")
+                  .arg(tope)
+            + c.sql.mid(desde, orden - desde)
+            + QStringLiteral(") y order by y.folio) x\ninner join admision a on (a.folio = x.folio)\n"
+                             "inner join datosgenerales d on (d.folio = x.folio)");
     return c;
 }
 
-Consulta admisiones(const QString& paterno, const QString& materno, const QString& nombre, const Modo& modo)
+Consulta admisiones(const QString& paterno, const QString& materno, const QString& nombre, const Modo& modo,
+                    const Alcance& alcance)
 {
-    const Caja p = caja(paterno, modo, true), m = caja(materno, modo, true), n = caja(nombre, modo, false);
+    const auto [p, m, n] = cajas(paterno, materno, nombre, modo, alcance);
     const bool porPaterno = p.clase == Clase::Indice, porMaterno = m.clase == Clase::Indice;
     if (!porIndice(p, m, n, modo))
         return plana(p, m, n, modo);

@@ -9,7 +9,9 @@
 // more letters exactly when one of its suffixes starts with it, so the candidates are the
 // distinct surnames found by that prefix, joined to the patients by `(PATERNO, MATERNO)`; the
 // given names are still matched by LIKE on the few rows found. Shorter texts, empty boxes and
-// the user's own wildcards keep the plain query. Both give the same rows in folio order.
+// the user's own wildcards keep the plain query. Both give the same rows in folio order. Where
+// the caller first counts the surnames each text reaches (alcance()), that count chooses instead
+// of the text's length.
 namespace busquedanombres {
 
 struct Modo {
@@ -42,20 +44,34 @@ struct Consulta {
     bool conIndice = false;                    // answered through the surname suffixes
 };
 
+// How many suffixes of `apellidosufijos` start with the text of each surname box (-1: not
+// counted, and then the text's length chooses). A box whose text starts at most `pocos` of them
+// goes through the suffixes whatever its length; one that starts more is matched by LIKE on the
+// rows found, and when no box goes through them the plain query reads the patients.
+struct Alcance {
+    int paterno = -1;
+    int materno = -1;
+    int pocos = 0;
+};
+
+// One row of two counts, each of the suffixes that start with a surname box's text, counted no
+// further than `tope` + 1 (-1 for a box that cannot go through them). Empty SQL when neither
+// can. It reads at most that many rows of the suffixes' key for each box.
+Consulta alcance(const QString& paterno, const QString& materno, const Modo& modo, int tope);
+
 // The SELECT of the admissions' columns "a.folio, a.fecha, a.num_caja, a.nota_vta, a.status,
 // d.paterno, d.materno, d.paciente, d.edad, d.fecha_nac, d.nombre" for the three texts.
-Consulta admisiones(const QString& paterno, const QString& materno, const QString& nombre, const Modo& modo);
+Consulta admisiones(const QString& paterno, const QString& materno, const QString& nombre, const Modo& modo,
+                    const Alcance& alcance = {});
 
-// The same rows as admisiones() when it goes through the suffixes, found by walking the
-// admissions in folio order and keeping those whose surnames are among the candidates: nothing
-// is sorted, so the first rows come as soon as they are met, which is sooner for a search that
-// finds many (the commonest surname is a tenth of the patients) and far later for one that
-// finds few. Otherwise the plain query, as admisiones().
-Consulta admisionesPorFolio(const QString& paterno, const QString& materno, const QString& nombre, const Modo& modo);
-
-// How many admissions admisiones() finds through the suffixes, counted no further than `tope`
-// (nothing is sorted, and the count stops there). Empty SQL when it does not go through them.
-Consulta conteo(const QString& paterno, const QString& materno, const QString& nombre, const Modo& modo, int tope);
+// The rows of admisiones() through the suffixes, when it finds fewer than `tope`: the engine
+// joins no further than `tope` admissions and sorts those, in one reading, and every row
+// carries in HALLADAS how many it found. HALLADAS equal to `tope` means the bound cut the
+// search, and the rows are not all of them: so many are found that the plain query, which
+// walks the admissions in folio order, meets its first page after a few thousand patients.
+// Empty SQL when admisiones() does not go through the suffixes.
+Consulta admisionesAcotadas(const QString& paterno, const QString& materno, const QString& nombre, const Modo& modo,
+                            const Alcance& alcance, int tope);
 
 // The same rows by the plain query alone (what the index must always agree with).
 Consulta admisionesSinIndice(const QString& paterno, const QString& materno, const QString& nombre, const Modo& modo);

@@ -256,7 +256,14 @@ private slots:
             w.BitBtn1Click();
             const busquedanombres::Consulta ordenada
                 = busquedanombres::admisiones(e.paterno, e.materno, e.nombre, busquedanombres::ventanaConsulta());
-            recorridas += ordenada.conIndice && DMOdonto->ConsultaAdmision->sql() != ordenada.sql ? 1 : 0;
+            // Walked: it could go through the suffixes, and the window read the plain query.
+            recorridas += ordenada.conIndice
+                                  && DMOdonto->ConsultaAdmision->sql()
+                                         == busquedanombres::admisionesSinIndice(e.paterno, e.materno, e.nombre,
+                                                                                 busquedanombres::ventanaConsulta())
+                                                .sql
+                              ? 1
+                              : 0;
             QStringList hallado;
             variasPaginas += lista->canFetchMore({}) ? 1 : 0;
             while (lista->canFetchMore({}))
@@ -325,6 +332,151 @@ private slots:
             conIndice += c.conIndice ? 1 : 0;
         }
         QVERIFY2(conIndice >= 150, qPrintable(QString::number(conIndice)));
+    }
+
+    // The patients' rows the engine has read on this connection so far.
+    qint64 pacientesLeidos()
+    {
+        // A query of its own is a transaction of its own: the monitoring tables are read anew.
+        QSqlQuery q(db());
+        if (!q.exec(QStringLiteral(
+                "select r.mon$record_seq_reads + r.mon$record_idx_reads from mon$attachments a "
+                "join mon$table_stats t on t.mon$stat_id = a.mon$stat_id "
+                "join mon$record_stats r on r.mon$stat_id = t.mon$record_stat_id "
+                "where a.mon$attachment_id = current_connection and t.mon$table_name = 'DATOSGENERALES'"))
+            || !q.next())
+            return -1;
+        return q.value(0).toLongLong();
+    }
+
+    // "Buscar" in the window: the admissions listed, and the patients' rows read for them.
+    QPair<QStringList, qint64> buscar(TFRM402& w, const Entrada& e)
+    {
+        w.Edit1->setText(e.paterno);
+        w.Edit2->setText(e.materno);
+        w.Edit3->setText(e.nombre);
+        const qint64 antes = pacientesLeidos();
+        w.BitBtn1Click();
+        const qint64 leidos = pacientesLeidos() - antes;
+        kadmo::DatasetModel* lista = w.DBGrid2->datasetModel();
+        while (lista->canFetchMore({}))
+            lista->fetchMore({});
+        QStringList hallado;
+        const int folio = lista->columnOfField(QStringLiteral("FOLIO"));
+        for (int r = 0; r < lista->rowCount(); ++r)
+            hallado << lista->index(r, folio).data().toString();
+        return {hallado, leidos};
+    }
+
+    QStringList foliosDelLike(const Entrada& e)
+    {
+        QList<QPair<QString, QString>> params;
+        if (!e.paterno.isEmpty())
+            params << qMakePair(QStringLiteral("C1"), TFRM402::Patron(e.paterno));
+        if (!e.materno.isEmpty())
+            params << qMakePair(QStringLiteral("C2"), TFRM402::Patron(e.materno));
+        params << qMakePair(QStringLiteral("C3"), TFRM402::Patron(e.nombre));
+        return folios(TFRM402::SqlBusqueda(e.paterno.isEmpty(), e.materno.isEmpty()), params);
+    }
+
+    int pacientesEnTotal()
+    {
+        QSqlQuery q(db());
+        return q.exec(QStringLiteral("select count(*) from datosgenerales")) && q.next() ? q.value(0).toInt() : -1;
+    }
+
+    // A fragment of one or two letters goes through the suffixes when it reaches few surnames,
+    // and reads only their patients; one that reaches many reads the patients in folio order.
+    // Either way the window lists the rows of its LIKE query, in its order.
+    void fragmentosCortosSegunLosApellidosQueAlcanzan_data()
+    {
+        QTest::addColumn<QString>("paterno");
+        QTest::addColumn<QString>("materno");
+        QTest::addColumn<QString>("nombre");
+        QTest::addColumn<bool>("pocos");
+        // O'HARA alone holds "HA"; PEÑA and ÑANDÚ "Ñ".
+        QTest::addRow("HA / A / vacío") << QStringLiteral("HA") << QStringLiteral("A") << QString() << true;
+        QTest::addRow("Ñ / vacío / A") << QStringLiteral("Ñ") << QString() << QStringLiteral("A") << true;
+        QTest::addRow("A / ÑA / N") << QStringLiteral("A") << QStringLiteral("ÑA") << QStringLiteral("N") << true;
+        QTest::addRow("EZ / HA / vacío") << QStringLiteral("EZ") << QStringLiteral("HA") << QString() << true;
+        QTest::addRow("QW / A / vacío, ninguno") << QStringLiteral("QW") << QStringLiteral("A") << QString() << true;
+        // Every other surname holds an "A" or an "E".
+        QTest::addRow("A / E / A") << QStringLiteral("A") << QStringLiteral("E") << QStringLiteral("A") << false;
+        QTest::addRow("E / vacío / vacío") << QStringLiteral("E") << QString() << QString() << false;
+    }
+    void fragmentosCortosSegunLosApellidosQueAlcanzan()
+    {
+        QFETCH(QString, paterno);
+        QFETCH(QString, materno);
+        QFETCH(QString, nombre);
+        QFETCH(bool, pocos);
+        kadmo::Messages::Script mensajes;
+        TFRM402 w;
+        w.ApellidosParaIndice = 8;
+        const Entrada e{paterno, materno, nombre};
+        const auto [hallado, leidos] = buscar(w, e);
+        QCOMPARE(mensajes.count(), 0);
+        QCOMPARE(hallado, foliosDelLike(e));
+        QVERIFY(leidos >= 0);
+        const int total = pacientesEnTotal();
+        if (pocos)
+            QVERIFY2(leidos < total / 4, qPrintable(QStringLiteral("%1 of %2 patients read").arg(leidos).arg(total)));
+        else
+            QVERIFY2(DMOdonto->ConsultaAdmision->sql()
+                         == busquedanombres::admisionesSinIndice(paterno, materno, nombre,
+                                                                 busquedanombres::ventanaConsulta())
+                                .sql,
+                     qPrintable(DMOdonto->ConsultaAdmision->sql()));
+    }
+
+    // A search through the suffixes reads each patient it joins once: choosing how to read
+    // them does not read them first.
+    void unaBusquedaPorSufijosLeeASusPacientesUnaVez_data()
+    {
+        QTest::addColumn<QString>("paterno");
+        QTest::addColumn<QString>("materno");
+        QTest::addColumn<QString>("nombre");
+        QTest::addColumn<int>("hallados");
+        // 150 ANA and 30 LUIS, all QUINTANILLA ROBLES: the join reads the 180.
+        QTest::addRow("apellidos enteros")
+            << QStringLiteral("QUINTANILLA") << QStringLiteral("ROBLES") << QStringLiteral("ANA") << 150;
+        QTest::addRow("fragmentos") << QStringLiteral("TANI") << QStringLiteral("OBL") << QString() << 180;
+        QTest::addRow("de una y dos letras")
+            << QStringLiteral("Q") << QStringLiteral("BL") << QStringLiteral("LUIS") << 30;
+    }
+    void unaBusquedaPorSufijosLeeASusPacientesUnaVez()
+    {
+        QFETCH(QString, paterno);
+        QFETCH(QString, materno);
+        QFETCH(QString, nombre);
+        QFETCH(int, hallados);
+        constexpr int kDesde = 20000, kJuntos = 180;
+        QSqlQuery hay(db());
+        QVERIFY(hay.exec(QStringLiteral("select count(*) from datosgenerales where folio >= %1").arg(kDesde)));
+        QVERIFY(hay.next());
+        if (hay.value(0).toInt() == 0) {
+            QSqlQuery adm(db()), dg(db());
+            QVERIFY(adm.prepare(QStringLiteral("insert into admision (folio, fecha, num_caja, nota_vta, "
+                                               "tipoadmision, centro, status) values (?, current_date, 1, 0, 'N', "
+                                               "'CA', 'AU')")));
+            QVERIFY(dg.prepare(QStringLiteral("insert into datosgenerales (folio, paterno, materno, paciente, nombre) "
+                                              "values (?, ?, ?, ?, '')")));
+            for (int i = 0; i < kJuntos; ++i)
+                paciente(adm, dg, kDesde + (i * 37) % kJuntos, QStringLiteral("QUINTANILLA"), QStringLiteral("ROBLES"),
+                         i % 6 == 5 ? QStringLiteral("LUIS") : QStringLiteral("ANA"));
+        }
+        kadmo::Messages::Script mensajes;
+        TFRM402 w;
+        w.PaginaAdmisiones = 20;
+        const Entrada e{paterno, materno, nombre};
+        const auto [hallado, leidos] = buscar(w, e);
+        QCOMPARE(mensajes.count(), 0);
+        QCOMPARE(hallado.size(), hallados);
+        QCOMPARE(hallado, foliosDelLike(e));
+        // The joined patients, the names of the first page's and the current admission's own
+        // row (its patient data).
+        QVERIFY2(leidos >= kJuntos && leidos <= kJuntos + w.PaginaAdmisiones + 2,
+                 qPrintable(QStringLiteral("%1 read").arg(leidos)));
     }
 
     // A patient registered now is found by a fragment of a surname no one had: the trigger
