@@ -12,12 +12,14 @@
 #include "platform/ui/messages.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
 #include <QToolButton>
@@ -514,8 +516,41 @@ void PlanTratamiento::PageControl1Change(bool activa)
     }
 }
 
+namespace {
+
+QVariantList valoresDeLaFila(kadmo::Dataset* ds)
+{
+    QVariantList v;
+    for (const char* campo : {"PRIORIDAD", "ESPECILIDAD", "TRATAMIENTO"})
+        if (kadmo::Field* f = ds->findField(QLatin1String(campo)))
+            v << QVariant(f->asString().trimmed());
+    return v;
+}
+
+} // namespace
+
+bool PlanTratamiento::capturaPendiente() const
+{
+    if (!Ban1 || !m_dataset || !m_dataset->active())
+        return false;
+    if (valoresDeLaFila(m_dataset) != m_alEntrar)
+        return true;
+    if (!DBGrid1->editing())
+        return false;
+    // The open cell's text is not in the row yet.
+    const QString enFila = DBGrid1->currentIndex().data(Qt::EditRole).toString().trimmed();
+    for (auto* caja : DBGrid1->viewport()->findChildren<QComboBox*>())
+        if (caja->isVisible())
+            return caja->currentText().trimmed() != enFila;
+    for (auto* linea : DBGrid1->viewport()->findChildren<QLineEdit*>())
+        if (linea->isVisible())
+            return linea->text().trimmed() != enFila;
+    return false;
+}
+
 void PlanTratamiento::entrarEdicion()
 {
+    m_alEntrar = valoresDeLaFila(m_dataset);
     Ban1 = true;
     SpeedButton4->setEnabled(true);
     DBGrid1->setCellSelection(true);

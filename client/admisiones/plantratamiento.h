@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <QWidget>
 
 #include <optional>
@@ -116,6 +117,10 @@ public:
     // Refreshes the context menu's states after a load, a cell click and each command.
     void RefrescarMenu();
 
+    // A row is being edited and something was typed into it (its cells, or the cell open)
+    // since its edit began: what a close of the window would lose.
+    bool capturaPendiente() const;
+
     // A row is being edited; the priority remembered across a save or a move.
     bool Ban1 = false;
     int PR = 0;
@@ -188,4 +193,6 @@ private:
     bool m_bloqueado = false;
     bool m_conMenu = false;
     bool m_nuevo = false;
+    // The row's values as its edit began.
+    QVariantList m_alEntrar;
 };

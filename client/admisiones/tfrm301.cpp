@@ -1,5 +1,6 @@
 #include "client/admisiones/tfrm301.h"
 
+#include "client/admisiones/cierreconcaptura.h"
 #include "client/admisiones/plantratamiento.h"
 #include "client/admisiones/registroadmision.h"
 #include "client/admisiones/tfrm301_1.h"
@@ -11,6 +12,7 @@
 #include "client/shell/globales.h"
 #include "client/shell/livesettings.h"
 #include "client/shell/tfrm000.h"
+#include "platform/app/appcontrol.h"
 #include "platform/app/clock.h"
 #include "platform/data/dataset.h"
 #include "platform/ui/dbcontroles.h"
@@ -75,6 +77,28 @@ void ponerRojo(QLabel* etiqueta, bool rojo)
 {
     if (etiqueta)
         etiqueta->setStyleSheet(rojo ? kRojo : QString());
+}
+
+const QString kAdmisionSinRegistrar = QStringLiteral("Los cambios de la admisión no se han registrado.");
+const QString kRegistroSinGrabar = QStringLiteral("El registro del plan de tratamiento que edita no se ha grabado.");
+
+QVariantList valoresDe(const Dataset* ds)
+{
+    QVariantList v;
+    for (const kadmo::Field* f : ds->fields())
+        if (f->kind() == kadmo::FieldKind::Data)
+            v << f->value();
+    return v;
+}
+
+// A box emptied by the user leaves a null where the row had an empty text.
+bool mismoValor(const QVariant& a, const QVariant& b)
+{
+    auto vacio
+        = [](const QVariant& v) { return v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty()); };
+    if (vacio(a) || vacio(b))
+        return vacio(a) && vacio(b);
+    return a == b;
 }
 
 } // namespace
@@ -384,13 +408,72 @@ void TFRM301::showEvent(QShowEvent* event)
 
 void TFRM301::closeEvent(QCloseEvent* event)
 {
+    // Every road out comes here (the frame's close, Ctrl+F4, another work window opened):
+    // typed work is not lost unasked. A program told to end goes without asking.
+    if (!kadmo::AppControl::terminated() && !admisiones::cerrarConCaptura(sinGuardar())) {
+        event->ignore();
+        return;
+    }
     Ban = false;
     // What was not registered is not kept for the next window.
+    if (Ban1 && plan.cancelarEdicion)
+        plan.cancelarEdicion();
+    m_base.clear();
     if (DMOdonto)
         for (Dataset* ds :
              {DMOdonto->Admision1, DMOdonto->DatosGenerales1, DMOdonto->Antecedentes1, DMOdonto->AdmisionUrgente1})
             ds->cancel();
     QWidget::closeEvent(event);
+}
+
+void TFRM301::tomarBase(Dataset* ds)
+{
+    if (ds->active() && (ds->state() == DatasetState::Edit || ds->state() == DatasetState::Insert))
+        m_base.insert(ds, valoresDe(ds));
+    else
+        m_base.remove(ds);
+}
+
+// A row not in edit holds nothing unsaved: every post is written at once.
+bool TFRM301::cambiado(Dataset* ds) const
+{
+    if (!ds->active())
+        return false;
+    if (ds->updatesPending())
+        return true;
+    if (ds->state() != DatasetState::Edit && ds->state() != DatasetState::Insert)
+        return false;
+    const auto base = m_base.constFind(ds);
+    if (base == m_base.cend())
+        return ds->state() == DatasetState::Insert || ds->modified();
+    const QVariantList ahora = valoresDe(ds);
+    if (ahora.size() != base->size())
+        return true;
+    for (int i = 0; i < ahora.size(); ++i)
+        if (!mismoValor(ahora.at(i), base->at(i)))
+            return true;
+    return false;
+}
+
+QString TFRM301::sinGuardar() const
+{
+    if (!DMOdonto)
+        return {};
+    bool admision = false;
+    for (Dataset* ds :
+         {DMOdonto->Admision1, DMOdonto->DatosGenerales1, DMOdonto->Antecedentes1, DMOdonto->AdmisionUrgente1})
+        admision = admision || cambiado(ds);
+    // What is typed and not in the row yet: a phone typed in part, a date not taken.
+    for (DBMaskEdit* e : findChildren<DBMaskEdit*>())
+        admision = admision || (e->dataset() && e->dataset()->active() && e->isModified() && e->incompleto());
+    for (kadmo::DBDateEdit* d : findChildren<kadmo::DBDateEdit*>())
+        admision = admision || (d != DateEdit1 && d->tecleando() && !d->tecleado().isEmpty());
+    QStringList partes;
+    if (admision)
+        partes << kAdmisionSinRegistrar;
+    if (Ban1 && (!Plan1 || Plan1->capturaPendiente()))
+        partes << kRegistroSinGrabar;
+    return partes.join(QLatin1Char(' '));
 }
 
 // ---------------------------------------------------------------- the list of admissions
@@ -521,6 +604,7 @@ void TFRM301::LimpiarAdmision()
         plan.bloquear(false);
     if (FRM301_3)
         FRM301_3->Ban = false;
+    m_base.clear();
     if (!DMOdonto)
         return;
     if (Plan1)
@@ -642,6 +726,10 @@ void TFRM301::cargarFolio()
     Nulos();
     // 11, 12.
     trasNulos();
+    // What the load itself put in the rows (the workstation's city) is no typing of the user.
+    for (Dataset* ds :
+         {DMOdonto->Admision1, DMOdonto->DatosGenerales1, DMOdonto->Antecedentes1, DMOdonto->AdmisionUrgente1})
+        tomarBase(ds);
     // 13.
     Ban = true;
     if (!autorizada && RadioGroup2->boton(0)) {
@@ -1158,6 +1246,8 @@ void TFRM301::BitBtn4Click()
     if (!sinFalla(QStringLiteral("No se pudo leer el caso de urgencia de la base de datos."),
                   [&] { existia = admisiones::prepararUrgente(enCurso(*this, true)); }))
         return;
+    // The new case's defaults are the window's, not the user's.
+    tomarBase(DMOdonto->AdmisionUrgente1);
     admisiones::dialogoUrgente().continuarHabilitado = existia;
     if (!FRM301_3) {
         ventanas::mostrarDialogo(QStringLiteral("FRM301_3"), QStringLiteral("Tratamiento de URGENCIA"));

@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <QVariantList>
 #include <QWidget>
 
 #include <functional>
@@ -14,6 +15,7 @@ namespace Ui {
 class TFRM301;
 }
 namespace kadmo {
+class Dataset;
 class DBEdit;
 class DBMaskEdit;
 class DBRadioGroup;
@@ -75,6 +77,9 @@ public:
     // The required values still missing, by column name (for the user's
     // guidance and for tests).
     QStringList faltantes() const;
+    // What a close would lose, said for the question that asks first: the admission's edits
+    // not registered, the plan row being edited; empty when nothing was typed.
+    QString sinGuardar() const;
 
     // ---- The main window's preview and printer set-up: the admission printout of the
     // loaded folio (model A or B, as the consent setting chooses).
@@ -166,6 +171,11 @@ private:
     bool puedeAutorizar() const;
     QList<kadmo::DBEdit*> seguimientosDe(kadmo::DBRadioGroup* grupo) const;
     QList<QWidget*> marcasDe(kadmo::DBRadioGroup* grupo) const;
+    // The values a row was given by the window itself (a load, a new urgent case): what the
+    // user typed is told from them.
+    void tomarBase(kadmo::Dataset* ds);
+    bool cambiado(kadmo::Dataset* ds) const;
+    QHash<const kadmo::Dataset*, QVariantList> m_base;
 
     kadmo::EnterComoTab* m_enter = nullptr;
     bool m_enGenero = false;

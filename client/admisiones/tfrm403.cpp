@@ -1,5 +1,6 @@
 #include "client/admisiones/tfrm403.h"
 
+#include "client/admisiones/cierreconcaptura.h"
 #include "client/admisiones/registrorapido.h"
 #include "client/data/tdmodonto.h"
 #include "client/shell/globales.h"
@@ -40,8 +41,9 @@ const QString TFRM403::FueraDeRango
     = QStringLiteral("La fecha de nacimiento esta fuera del rango permitido, por favor vuelva a captarla");
 const QString TFRM403::PreguntaLlenar = QStringLiteral("¿Desea llenar la admisión?");
 const QString TFRM403::ErrorRegistro = QStringLiteral("No se pudo registrar la admisión");
-const QString TFRM403::PreguntaCerrar
-    = QStringLiteral("El paciente que capturó no se ha registrado. ¿Desea cerrar la ventana y perder lo capturado?");
+// What a close would lose: a patient typed and not registered.
+static const QString kSinRegistrar = QStringLiteral("El paciente que capturó no se ha registrado.");
+const QString TFRM403::PreguntaCerrar = admisiones::preguntaCerrar(kSinRegistrar);
 
 namespace {
 
@@ -306,13 +308,9 @@ bool TFRM403::capturaPendiente() const
 
 bool TFRM403::puedeCerrar()
 {
-    if (!capturaPendiente())
-        return true;
     ++m_propios;
-    const bool si = Messages::questionNo(PreguntaCerrar);
+    const bool si = admisiones::cerrarConCaptura(capturaPendiente() ? kSinRegistrar : QString(), [this] { limpiar(); });
     --m_propios;
-    if (si)
-        limpiar();
     return si;
 }
 

@@ -223,6 +223,10 @@ private slots:
             QCOMPARE(p.items.size(), 1);
             QVERIFY(hoja.contains(p.items.first().rect));
         }
+        // Printed, the address is still not registered: the close asks before it is lost.
+        Messages::Script s{true};
+        QVERIFY(ventanas::cerrarTodas(kadmo::test::ventanaPrincipal().MDIArea));
+        QCOMPARE(s.count(), 1);
     }
 
     // An urgent admission prints the urgent case instead of the plan, with the authorisation

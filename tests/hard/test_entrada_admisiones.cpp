@@ -30,6 +30,20 @@ class TestEntradaAdmisiones : public QObject {
 
     std::unique_ptr<EntradaVentanas> m_f;
 
+    // What the cases typed into a window and did not save goes with it: its close asks only
+    // that, and is answered Yes.
+    void cerrarPerdiendo()
+    {
+        {
+            Messages::Script s{true};
+            Modal::Script dialogos([](QDialog*) { return int(QDialog::Rejected); });
+            QVERIFY(ventanas::cerrarTodas(FRM000->MDIArea));
+            for (const QString& t : s.texts())
+                QVERIFY2(t.endsWith(QStringLiteral(" ¿Desea cerrar la ventana y perder lo capturado?")), qPrintable(t));
+        }
+        m_f->cerrar();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -58,7 +72,7 @@ private slots:
         fallas << m_f->probar(w, QStringLiteral("TFRM301 folio 1"), {}, {QStringLiteral("Edit1")});
         fallas << m_f->enDialogo("TFRM301_1", [w] { w->BitBtnGuiaClick(); });
         fallas << m_f->enDialogo("TFRM301_3", [w] { w->BitBtn4Click(); });
-        m_f->cerrar();
+        cerrarPerdiendo();
         QVERIFY2(fallas.isEmpty(), qPrintable(EntradaVentanas::lista(fallas)));
     }
 
@@ -107,7 +121,7 @@ private slots:
         }
         fallas << m_f->probar(w, QStringLiteral("TFRM504 folio 1"), {}, {QStringLiteral("Edit1")});
         fallas << m_f->enDialogo("TFRM504_1", [w] { w->BitBtn2Click(); });
-        m_f->cerrar();
+        cerrarPerdiendo();
         QVERIFY2(fallas.isEmpty(), qPrintable(EntradaVentanas::lista(fallas)));
     }
 
@@ -172,7 +186,7 @@ private slots:
             if (w->BitBtn1->isEnabled())
                 w->BitBtn1Click();
         }
-        m_f->cerrar();
+        cerrarPerdiendo();
         for (const Messages::Shown& s : mensajes.shown())
             QVERIFY2(!kadmo::test::esTecnico(s.text), qPrintable(s.text));
         const QStringList fila = m_f->bases().clinica().filas(

@@ -1,0 +1,23 @@
+#include "client/admisiones/cierreconcaptura.h"
+
+#include "platform/ui/messages.h"
+
+namespace admisiones {
+
+QString preguntaCerrar(const QString& sinGuardar)
+{
+    return sinGuardar + QStringLiteral(" ¿Desea cerrar la ventana y perder lo capturado?");
+}
+
+bool cerrarConCaptura(const QString& sinGuardar, const std::function<void()>& perder)
+{
+    if (sinGuardar.isEmpty())
+        return true;
+    if (!kadmo::Messages::questionNo(preguntaCerrar(sinGuardar)))
+        return false;
+    if (perder)
+        perder();
+    return true;
+}
+
+} // namespace admisiones
