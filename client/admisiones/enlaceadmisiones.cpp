@@ -61,6 +61,13 @@ void registrar()
     registrarPrestamosYEtiquetas();
     TFRM301R::registrar();
     TFRM504::registrar();
+    // The program's end names what an admission or a plan row not yet saved would lose: the
+    // windows themselves do not ask once the program is going.
+    for (const char* clase : {"TFRM301", "TFRM504"})
+        ventanas::registrarCaptura(QLatin1String(clase), [](QWidget* ventana) {
+            const auto* w = qobject_cast<TFRM301*>(ventana);
+            return w ? w->sinGuardar() : QString();
+        });
 }
 
 } // namespace admisiones

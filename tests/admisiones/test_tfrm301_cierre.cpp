@@ -11,6 +11,7 @@
 #include "client/admisiones/tfrm504.h"
 #include "client/data/tdmodonto.h"
 #include "client/shell/ventanas.h"
+#include "platform/app/appcontrol.h"
 #include "platform/ui/dbgrid.h"
 
 #include <QAction>
@@ -234,7 +235,7 @@ private slots:
                 cerrar();
                 QCOMPARE(s.texts(), QStringList{pendiente + kPregunta});
                 QCOMPARE(s.last().kind, Messages::Kind::Question);
-                QVERIFY(!s.last().yesByDefault);
+                QVERIFY(s.last().defaultNo);
             }
             // No: the window, its folio and what was typed stay, the focus where it was.
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -277,6 +278,47 @@ private slots:
                  QStringList{"-|-|-"});
         QCOMPARE(filas(QStringLiteral("select count(*) from plantratamiento where folio = %1").arg(folio)),
                  QStringList{"0"});
+    }
+
+    // Leaving the program with such work open names it, and Enter keeps it.
+    void salirNombraLoCapturado_data()
+    {
+        QTest::addColumn<QString>("comando");
+        QTest::addColumn<QString>("pendiente");
+        QTest::newRow("cuestionario, domicilio") << "D1" << kAdmision;
+        QTest::newRow("historia, renglón del plan") << "F3" << kRegistro;
+    }
+    void salirNombraLoCapturado()
+    {
+        QFETCH(QString, comando);
+        QFETCH(QString, pendiente);
+        const int folio = ++m_folio;
+        admision(Admision(folio));
+        principal().item(comando)->trigger();
+        TFRM301* w = abierta(comando);
+        QVERIFY(w);
+        {
+            Messages::Script s;
+            cargarPorTeclado(*w, folio);
+        }
+        if (comando == QLatin1String("D1")) {
+            auto* domicilio = de<kadmo::DBEdit>(*w, "DOMICILIO");
+            domicilio->setFocus();
+            QTest::keyClicks(domicilio, QStringLiteral("pino 12"));
+        } else {
+            renglonDelPlan(*w, true);
+        }
+        {
+            Messages::Script salida;
+            salida.pressEnter();
+            QVERIFY(!principal().close());
+            QCOMPARE(salida.count(), 1);
+            QVERIFY(salida.last().defaultNo);
+            QVERIFY2(salida.last().text.contains(pendiente), qPrintable(salida.last().text));
+        }
+        QVERIFY(!kadmo::AppControl::terminated());
+        QCOMPARE(abierta(comando), w);
+        QVERIFY(w->Ban);
     }
 };
 
