@@ -95,8 +95,15 @@ void tomarContador(const std::function<void()>& tomar, int esperaMs)
                 throw;
         }
         const qint64 esperado = espera.elapsed();
-        if (esperado < kSinCeder)
-            QThread::usleep(static_cast<unsigned long>(kVentajaUs * (kSinCeder - esperado) / kSinCeder));
+        if (esperado < kSinCeder) {
+            // Given by yielding the processor, not by sleeping: on a busy machine a sleeper
+            // wakes late, and each handing over of the counter would wait for that too.
+            const qint64 ventajaNs = 1000 * kVentajaUs * (kSinCeder - esperado) / kSinCeder;
+            QElapsedTimer cedido;
+            cedido.start();
+            while (cedido.nsecsElapsed() < ventajaNs)
+                QThread::yieldCurrentThread();
+        }
     }
 }
 
