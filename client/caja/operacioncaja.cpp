@@ -68,6 +68,45 @@ DesenlaceOperacion desenlace(const QList<kadmo::Connection*>& conexiones, kadmo:
 
 QString nuevaOperacion() { return QUuid::createUuid().toString(QUuid::Id128).toUpper(); }
 
+bool esEspera(const DbError& e)
+{
+    return e.has(kadmo::fbcode::kUpdateConflict) || e.has(kadmo::fbcode::kDeadlock)
+           || e.has(kadmo::fbcode::kLockTimeout);
+}
+
+void tomarContador(const std::function<void()>& tomar, int esperaMs)
+{
+    // The engine wakes every workstation waiting on the row at once when its holder commits,
+    // and the first to ask again takes it: left to that race, one workstation can lose it
+    // time after time (with eight on a box, one registered a note while another registered
+    // sixteen). So the one that has waited longer asks first: each gives the others a head
+    // start of up to 3 ms that shrinks with its own wait and is gone after half a second.
+    // The others then wait in the engine again, for the one that took it.
+    constexpr qint64 kSinCeder = 500;
+    constexpr qint64 kVentajaUs = 3000;
+    QElapsedTimer espera;
+    espera.start();
+    for (;;) {
+        try {
+            tomar();
+            return;
+        } catch (const DbError& e) {
+            if (!esEspera(e) || espera.elapsed() >= esperaMs)
+                throw;
+        }
+        const qint64 esperado = espera.elapsed();
+        if (esperado < kSinCeder) {
+            // Given by yielding the processor, not by sleeping: on a busy machine a sleeper
+            // wakes late, and each handing over of the counter would wait for that too.
+            const qint64 ventajaNs = 1000 * kVentajaUs * (kSinCeder - esperado) / kSinCeder;
+            QElapsedTimer cedido;
+            cedido.start();
+            while (cedido.nsecsElapsed() < ventajaNs)
+                QThread::yieldCurrentThread();
+        }
+    }
+}
+
 void registrarOperacion(kadmo::Connection* clinica, const QString& id, QChar tipo, int caja, int nota)
 {
     Dataset ins(QStringLiteral("OperacionDeCaja"));

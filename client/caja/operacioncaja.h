@@ -49,6 +49,17 @@ DesenlaceOperacion enUnaTransaccion(const QList<kadmo::Connection*>& conexiones,
                                     const std::function<bool(const kadmo::DbError&, int intento)>& reintentar,
                                     const std::function<void()>& devolver);
 
+// Takes the row of a box's counter in the running transaction, as that transaction's first
+// write: `tomar` runs the statement that locks it. While another workstation's operation on
+// the box holds the row, the engine makes this one wait for its end, and then answers with an
+// update conflict, that statement alone undone: it runs again at once in the same transaction,
+// now reading what the other left, with nothing else to redo. Throws the engine's error once
+// `esperaMs` have gone by, or any other failure at once.
+void tomarContador(const std::function<void()>& tomar, int esperaMs);
+
+// Whether a failure only says that another transaction held a row this one needed.
+bool esEspera(const kadmo::DbError& e);
+
 // Resolves what interrupted operations left in limbo on `conexiones` and says what was done,
 // one line each, in the cashier's words; empty when there was nothing. What waits for another
 // workstation still confirming its operation is asked again for up to `esperaMs`.

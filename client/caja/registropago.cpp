@@ -14,7 +14,6 @@
 #include "platform/data/storedproc.h"
 #include "platform/ui/messages.h"
 
-#include <QElapsedTimer>
 #include <QSet>
 #include <QtDebug>
 
@@ -183,14 +182,6 @@ bool todasFirebird(const QList<kadmo::Connection*>& conexiones)
         if (c->kind() != kadmo::DriverKind::Firebird)
             return false;
     return true;
-}
-
-// Another workstation holds the box's counter (or held it and committed): waiting for it, or
-// trying again with the next number, is what the cashier would do.
-bool esEspera(const DbError& e)
-{
-    return e.has(kadmo::fbcode::kUpdateConflict) || e.has(kadmo::fbcode::kDeadlock)
-           || e.has(kadmo::fbcode::kLockTimeout);
 }
 
 // How long a registration waits for the box's counter before it tells the cashier.
@@ -491,25 +482,17 @@ bool RegistroPago::escribir(ResultadoRegistro& r)
 
     const QString intento = nuevaOperacion();
     r.operacion = intento;
-    QElapsedTimer reloj;
-    reloj.start();
-    bool numeroTomado = false;
+    // Another workstation on the box is waited for at the counter itself (Folio), inside this
+    // transaction: nothing of the note is redone for it.
     const DesenlaceOperacion d = enUnaTransaccion(
         conexiones, conexionClinica(), intento,
         [&] {
-            numeroTomado = false;
             Folio();
-            numeroTomado = true;
             registrarOperacion(conexionClinica(), intento, QLatin1Char('R'), m_nota.login.Caja, m_nota.Nota);
             escribirNota();
             return true;
         },
-        // Another workstation holds the box's counter (or held it and committed): the note
-        // waits for it, or takes the next number, as the cashier would. The wait itself is the
-        // engine's, on the counter's row; what ends it is the other's commit, so the next try
-        // goes at once, before a third workstation takes the counter in the gap.
-        [&](const DbError& e, int) { return !numeroTomado && esEspera(e) && reloj.elapsed() < kEsperaDelContador; },
-        [this] { devolverEstado(); });
+        {}, [this] { devolverEstado(); });
     switch (d.estado) {
     case DesenlaceOperacion::Estado::Confirmada:
         return true;
@@ -1061,8 +1044,14 @@ void RegistroPago::Folio()
                               "RETURNING nota_vta"));
     upd.paramByName(QStringLiteral("CAJA")).setDataType(kadmo::FieldType::Integer);
     upd.paramByName(QStringLiteral("CAJA")).setValue(int(m_nota.login.Caja));
-    upd.open();
-    const QVariant siguiente = upd.isEmpty() ? QVariant() : upd.valueAt(1, 0);
+    QVariant siguiente;
+    tomarContador(
+        [&] {
+            upd.close();
+            upd.open();
+            siguiente = upd.isEmpty() ? QVariant() : upd.valueAt(1, 0);
+        },
+        kEsperaDelContador);
     upd.close();
     if (siguiente.isNull())
         throw DbError(QStringLiteral("La caja %1 no está registrada en el catálogo de cajas.").arg(m_nota.login.Caja));

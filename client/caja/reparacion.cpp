@@ -133,13 +133,9 @@ struct Diferencias {
     }
 };
 
-// Another workstation registering on the box holds its counter: the repair waits for it.
-bool esperarOtraVez(const DbError& e, int intento)
-{
-    const bool espera = e.has(kadmo::fbcode::kUpdateConflict) || e.has(kadmo::fbcode::kDeadlock)
-                        || e.has(kadmo::fbcode::kLockTimeout);
-    return espera && intento < 5;
-}
+// Another workstation holds a row the repair changes (a note's copy being cancelled): the
+// repair begins again, the counter's wait being inside it (tomarContador).
+bool esperarOtraVez(const DbError& e, int intento) { return esEspera(e) && intento < 5; }
 
 // Puts the box's finance copies in step with its notes, in one transaction over both
 // databases that first holds the box's counter: a registration on the box is then either
@@ -153,10 +149,10 @@ Diferencias ponerEnPaso(int caja)
         conexionesDeCaja(), conexionClinica(), id,
         [&] {
             d = {};
-            caja::sentencia(conexionClinica(),
-                            QStringLiteral("update datoscaja set nota_vta = nota_vta where num_caja = :caja"),
-                            {{QStringLiteral("CAJA"), caja}}, QStringLiteral("ContadorReparacion"))
-                ->execSql();
+            auto contador = caja::sentencia(
+                conexionClinica(), QStringLiteral("update datoscaja set nota_vta = nota_vta where num_caja = :caja"),
+                {{QStringLiteral("CAJA"), caja}}, QStringLiteral("ContadorReparacion"));
+            tomarContador([&] { contador->execSql(); }, kEsperaReparacion);
             const QList<int> sinCopia = notasSinPublicar(caja);
             const QList<int> huerfanas = publicacionesHuerfanas(caja);
             const QList<int> canceladas = publicacionesDeCanceladas(caja);

@@ -173,7 +173,11 @@ fb::KeptStatements* Connection::keptStatements()
     return m_kept.get();
 }
 
-void Connection::dropKeptStatements() { m_kept.reset(); }
+void Connection::dropKeptStatements()
+{
+    m_kept.reset();
+    m_transactionStatements.reset();
+}
 
 fb::KeptStatements* Connection::transactionStatements()
 {

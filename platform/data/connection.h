@@ -81,11 +81,12 @@ public:
     // The client library's handle of the Firebird attachment (0 on other engines, or when
     // the driver gives none); opens the connection first.
     unsigned attachmentHandle();
-    // Frees them and ends their read transaction: before a change of the schema through this
-    // connection, and whenever the attachment is closed or found lost.
+    // Frees them, and the statements of distributed transactions, and ends their read
+    // transaction: before a change of the schema through this connection, and whenever the
+    // attachment is closed or found lost.
     void dropKeptStatements();
-    // The statements of a distributed transaction, kept prepared on this attachment while
-    // it lasts (null on other engines); opens the connection first.
+    // The statements of distributed transactions, kept prepared on this attachment from one
+    // transaction to the next (null on other engines); opens the connection first.
     fb::KeptStatements* transactionStatements();
     // Ends the attachment for real (through the engine's monitoring tables, when the client
     // library cannot detach it with a transaction of its own still open), rolling back what

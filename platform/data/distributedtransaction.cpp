@@ -105,7 +105,17 @@ void DistributedTransaction::start()
             throw e;
     }
     m_handle = tr;
+    join();
+}
 
+QList<qint64> DistributedTransaction::ids() const
+{
+    // Asked of every database when first wanted, not at each start: a round trip to each
+    // server that a registration does not need.
+    if (!m_ids.isEmpty() || !m_handle)
+        return m_ids;
+    ISC_STATUS_ARRAY status;
+    isc_tr_handle tr = m_handle;
     // One isc_info_tra_id per database, in the order they were given.
     char item = isc_info_tra_id;
     char info[256];
@@ -116,7 +126,7 @@ void DistributedTransaction::start()
             p += 3 + len;
         }
     }
-    join();
+    return m_ids;
 }
 
 bool DistributedTransaction::afterFailedStart()
@@ -149,10 +159,14 @@ void DistributedTransaction::leave()
 {
     for (Connection* c : m_connections)
         if (c->m_distributed == this) {
+            // The statements stay prepared for the next transaction on the attachment: the
+            // engine binds a statement to its attachment, not to a transaction, and preparing
+            // each again cost a note as many round trips to the server as running them. Like
+            // the kept look-ups, they hold the tables and procedures as they were when
+            // prepared: a change of the schema through this attachment drops them
+            // (Connection::dropKeptStatements), one by an update is followed by the client's
+            // restart, and an attachment closed or lost takes them with it.
             c->m_distributed = nullptr;
-            // A statement keeps the procedures it calls as they were when it was prepared: one
-            // kept for the next transaction would not see a procedure changed meanwhile.
-            c->m_transactionStatements.reset();
         }
 }
 
@@ -174,8 +188,10 @@ DistributedTransaction::Result DistributedTransaction::run(Connection& connectio
         return r;
     }
     // A statement that failed is prepared again next time (the schema may have changed, or
-    // the attachment gone with its statements).
-    if (st)
+    // the attachment gone with its statements); one that only met a row another transaction
+    // holds is sound, and its caller may run it again at once.
+    if (st && !failure.has(fbcode::kUpdateConflict) && !failure.has(fbcode::kDeadlock)
+        && !failure.has(fbcode::kLockTimeout))
         statements->forget(sql);
     throw failure.error();
 }

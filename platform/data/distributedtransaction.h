@@ -29,8 +29,10 @@ constexpr long kRecordInLimbo = 335544459L;  // isc_rec_in_limbo: a row of a tra
 // resolveLimbo() (limbo.h), from any process.
 //
 // While it is active its connections run every statement of their datasets and procedures
-// in it (Connection::distributed()), each through the client library, prepared once in the
-// transaction. Read committed, waiting on a locked row for at most the lock timeout.
+// in it (Connection::distributed()), each through the client library, prepared once on the
+// attachment and kept for its next transactions. Read committed, waiting on a locked row for
+// at most the lock timeout; a statement that met a row another transaction changed and
+// committed meanwhile fails (update conflict) and may be run again in the same transaction.
 class DistributedTransaction {
 public:
     explicit DistributedTransaction(const QList<Connection*>& connections, int lockTimeoutSeconds = 10);
@@ -52,7 +54,8 @@ public:
         int rowsAffected = -1;
     };
     // Runs one statement (with `?` marks) on `connection`, one of this transaction's.
-    // Throws DbError with the engine's codes.
+    // Throws DbError with the engine's codes; the engine has then undone that statement alone,
+    // and the transaction goes on.
     Result run(Connection& connection, const QString& sql, const QVariantList& values);
     // The width in characters of each text parameter of the statement, 0 for the others.
     QList<int> inputWidths(Connection& connection, const QString& sql);
@@ -71,8 +74,9 @@ public:
     void rollback() noexcept;
     bool uncertain() const { return m_uncertain; }
 
-    // The engine's number for this transaction on each database, in the connections' order.
-    QList<qint64> ids() const { return m_ids; }
+    // The engine's number for this transaction on each database, in the connections' order;
+    // empty once it has ended without having been asked.
+    QList<qint64> ids() const;
 
     // Called between the two phases of every commit, for the tests that stop a workstation
     // there (a process killed with its transaction prepared); nothing in the program sets it.
@@ -94,7 +98,7 @@ private:
     unsigned m_handle = 0;
     bool m_prepared = false;
     bool m_uncertain = false;
-    QList<qint64> m_ids;
+    mutable QList<qint64> m_ids;
 };
 
 } // namespace kadmo

@@ -364,6 +364,12 @@ bool KeptStatement::prepare(Failure* failure, unsigned transaction)
         = info[0] == isc_info_sql_stmt_type ? int(isc_vax_integer(info + 3, short(isc_vax_integer(info + 1, 2)))) : 0;
     m_cursor = type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd;
     m_plainSelect = type == isc_info_sql_stmt_select;
+    // Asking what a statement changed is one more round trip to the server after each run:
+    // asked only of the statements whose count a caller reads, an INSERT, UPDATE or DELETE
+    // (with RETURNING the engine calls them procedures), not of a call of a procedure.
+    m_counted = type == isc_info_sql_stmt_insert || type == isc_info_sql_stmt_update || type == isc_info_sql_stmt_delete
+                || (type == isc_info_sql_stmt_exec_procedure
+                    && !m_sql.trimmed().startsWith(QLatin1String("EXECUTE"), Qt::CaseInsensitive));
     if (lookUp && !m_plainSelect)
         return true;
     return describe(failure);
@@ -722,7 +728,7 @@ bool KeptStatement::run(unsigned transaction, const QVariantList& values, std::v
             return false;
         if (outputs && !readRow())
             return false;
-        if (rowsAffected)
+        if (rowsAffected && m_counted)
             *rowsAffected = rowsChanged(h, nullptr);
         return true;
     }
@@ -742,7 +748,7 @@ bool KeptStatement::run(unsigned transaction, const QVariantList& values, std::v
             break;
         }
     }
-    if (ok && rowsAffected)
+    if (ok && rowsAffected && m_counted)
         *rowsAffected = rowsChanged(h, nullptr);
     ISC_STATUS_ARRAY closing;
     isc_dsql_free_statement(closing, &h, DSQL_close);

@@ -130,7 +130,7 @@ public:
     // engine refused.
     bool run(const QVariantList& values, std::vector<QVector<QVariant>>& rows, Failure* failure);
     // The same in `transaction`, for a statement of any kind: `rowsAffected` gets the rows
-    // it inserted, updated or deleted.
+    // an INSERT, UPDATE or DELETE changed (-1 for a SELECT and a call of a procedure).
     bool run(unsigned transaction, const QVariantList& values, std::vector<QVector<QVariant>>& rows, int* rowsAffected,
              Failure* failure);
 
@@ -160,6 +160,7 @@ private:
     unsigned m_handle = 0;
     bool m_plainSelect = false;
     bool m_cursor = false;
+    bool m_counted = false; // run(transaction, ...) asks the engine for the rows it changed
     bool m_open = false;
     bool m_released = false;
     std::unique_ptr<Area> m_in;

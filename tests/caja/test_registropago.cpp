@@ -13,7 +13,13 @@
 #include "platform/ui/messages.h"
 #include "ventanaprincipal.h"
 
+#include <QElapsedTimer>
+#include <QSqlQuery>
+#include <QThread>
+
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 
 using kadmo::Currency;
 using kadmo::Messages;
@@ -1032,6 +1038,70 @@ private slots:
         QCOMPARE(publicacionesHuerfanas(4), QList<int>{});
         TestInstallation::exec(Installation::financeDatabase(),
                                QStringLiteral("delete from recibopago where nota_vta = ?"), {registrada + 50});
+    }
+
+    // Another workstation holds the box's counter: the note waits for it in its own
+    // transaction and, once that one commits, takes the next number in that same transaction,
+    // nothing of it begun again. (The last case: the number the other took stays without a
+    // note, where the cases before would meet what they left further on.)
+    void esperaElContadorEnSuTransaccion()
+    {
+        NotaPago n = nota();
+        const int tomado = n.Nota; // the other workstation's note
+        qint64 conexion = 0;
+        {
+            QSqlQuery q(DMConexion->FDTransaction1.connection()->database());
+            QVERIFY(q.exec(QStringLiteral("select current_connection from rdb$database")) && q.next());
+            conexion = q.value(0).toLongLong();
+        }
+        std::atomic<bool> tomadoYa{false};
+        qint64 esperando = 0; // the note's transaction, seen waiting at the counter
+        QString fallaOtra;
+        std::thread otra([&] {
+            try {
+                auto estacion = lector(QStringLiteral("otraEstacion"), Installation::clinicDatabase());
+                auto monitor = lector(QStringLiteral("monitor"), Installation::clinicDatabase());
+                estacion->startTransaction();
+                {
+                    QSqlQuery q(estacion->database());
+                    if (!q.exec(QStringLiteral("update datoscaja set nota_vta = nota_vta + 1 where num_caja = 1")))
+                        throw std::runtime_error("no se tomó el contador");
+                }
+                tomadoYa = true;
+                QElapsedTimer reloj;
+                reloj.start();
+                while (esperando == 0 && reloj.elapsed() < 20000) {
+                    // Each read in a transaction of its own: the monitoring rows are those of
+                    // the moment the transaction first read them.
+                    QSqlQuery w(monitor->database());
+                    if (w.exec(QStringLiteral("select mon$transaction_id from mon$statements where "
+                                              "mon$attachment_id = %1 and mon$state = 1 and "
+                                              "cast(mon$sql_text as varchar(200)) starting with 'UPDATE datoscaja'")
+                                   .arg(conexion))
+                        && w.next())
+                        esperando = w.value(0).toLongLong();
+                    else
+                        QThread::msleep(20);
+                }
+                estacion->commit();
+            } catch (const std::exception& e) {
+                fallaOtra = QString::fromUtf8(e.what());
+                tomadoYa = true;
+            }
+        });
+        while (!tomadoYa)
+            QThread::msleep(5);
+        Messages::Script s;
+        const ResultadoRegistro r = registrarNota(n);
+        otra.join();
+        QVERIFY2(fallaOtra.isEmpty(), qPrintable(fallaOtra));
+        QVERIFY2(r.registrado, qPrintable(r.detalle));
+        QCOMPARE(r.nota, tomado + 1);
+        QCOMPARE(contador(), tomado + 2);
+        QVERIFY(esperando > 0);
+        QCOMPARE(fila(QStringLiteral("select rdb$record_version from registrovtas where num_caja = 1 and nota_vta = %1")
+                          .arg(tomado + 1)),
+                 QString::number(esperando));
     }
 };
 

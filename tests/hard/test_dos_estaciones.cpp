@@ -1,5 +1,5 @@
-// Two workstations registering on the same cash box at once, through a Firebird server on
-// loopback (the test support starts one of its own): two child processes, each with the
+// Two, four and eight workstations registering on the same cash box at once, through a
+// Firebird server on loopback (the test support starts one of its own): child processes, each with the
 // installation's connections pointed at the server, both holding the box's same next
 // number when they start, each registering notes until it has its share. No note number
 // is used twice and none is refused for its number (each note takes the box's number when
@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <vector>
 
 using kadmo::test::ChildProcess;
 using kadmo::test::FirebirdServer;
@@ -95,15 +96,24 @@ private slots:
         m_inst.reset();
     }
 
+    // Two, four and eight workstations at once on the same box.
+    void twoWorkstationsOnOneBox_data()
+    {
+        QTest::addColumn<int>("cuantas");
+        QTest::newRow("dos") << 2;
+        QTest::newRow("cuatro") << 4;
+        QTest::newRow("ocho") << 8;
+    }
     void twoWorkstationsOnOneBox()
     {
+        QFETCH(int, cuantas);
         const int primera
             = valor(*m_clinica, QStringLiteral("select nota_vta from datoscaja where num_caja = 1")).toInt();
         QVERIFY(primera > 0);
         const int notasAntes
             = valor(*m_clinica, QStringLiteral("select count(*) from registrovtas where num_caja = 1")).toInt();
 
-        std::unique_ptr<ChildProcess> estaciones[2];
+        std::vector<std::unique_ptr<ChildProcess>> estaciones(static_cast<size_t>(cuantas));
         for (auto& e : estaciones) {
             e = std::make_unique<ChildProcess>(QString::fromLatin1(kHijo),
                                                QStringList{m_inst->root(), QStringLiteral("registrar"),
@@ -141,21 +151,24 @@ private slots:
         }
         const QSet<int> distintas(registradas.begin(), registradas.end());
         QCOMPARE(distintas.size(), registradas.size());
-        // Both started on the same number, and neither was refused for it.
-        QVERIFY2(perdidas == 0, qPrintable(estaciones[0]->errors().right(1500) + estaciones[1]->errors().right(1500)));
+        // All started on the same number, and none was refused for it.
+        QString errores;
+        for (auto& e : estaciones)
+            errores += e->errors().right(1500);
+        QVERIFY2(perdidas == 0, qPrintable(errores));
 
         // The numbers run on from where the box was, with no gap, and the counter follows.
         std::sort(registradas.begin(), registradas.end());
         QList<int> seguidas;
-        for (int i = 0; i < 2 * kPorEstacion; ++i)
+        for (int i = 0; i < cuantas * kPorEstacion; ++i)
             seguidas << primera + i;
         QCOMPARE(registradas, seguidas);
         QCOMPARE(valor(*m_clinica, QStringLiteral("select nota_vta from datoscaja where num_caja = 1")).toInt(),
-                 primera + 2 * kPorEstacion);
+                 primera + cuantas * kPorEstacion);
 
         // Nothing lost, nothing left over: every note whole, the losers' writes gone.
         QCOMPARE(valor(*m_clinica, QStringLiteral("select count(*) from registrovtas where num_caja = 1")).toInt(),
-                 notasAntes + 2 * kPorEstacion);
+                 notasAntes + cuantas * kPorEstacion);
         for (const QString& t : kadmo::test::tablasDeLaNota()) {
             const QString tabla = t.section('=', 0, 0);
             const int porNota = t.section('=', 1, 1).toInt();
@@ -171,12 +184,12 @@ private slots:
                                            .arg(tabla)
                                            .arg(primera))
                          .toInt(),
-                     2 * kPorEstacion);
+                     cuantas * kPorEstacion);
         }
         QCOMPARE(valor(*m_clinica, QStringLiteral("select cast(sum(precio * cant) as numeric(12,2)) from detallevtas "
                                                   "where num_caja = 1 and nota_vta >= %1")
                                        .arg(primera)),
-                 QString::number(700 * 2 * kPorEstacion));
+                 QString::number(700 * cuantas * kPorEstacion));
         // Published once each, and nothing else published.
         QStringList publicadas
             = filas(*m_finanzas, QStringLiteral("select nota_vta from recibopago where num_caja = 1 and "

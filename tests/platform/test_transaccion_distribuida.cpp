@@ -73,6 +73,19 @@ void ejecutar(Connection& c, const QString& sql)
     d.execSql();
 }
 
+// The engine's number of the statement of this text that `c` holds prepared, as its
+// attachment's monitoring rows show it (read in the running transaction); 0 when it holds none.
+qint64 numeroDeSentencia(Connection& c, const QString& sql)
+{
+    Dataset d(QStringLiteral("NumeroDeSentencia"));
+    d.setConnection(&c);
+    d.setSql(QStringLiteral("select mon$statement_id from mon$statements where mon$attachment_id = "
+                            "current_connection and cast(mon$sql_text as varchar(200)) = :texto"));
+    d.paramByName(QStringLiteral("TEXTO")).setValue(sql);
+    d.open();
+    return d.isEmpty() ? 0 : d.valueAt(1, 0).toLongLong();
+}
+
 // The child: the same change on both databases, prepared, and then it waits to be killed.
 int hijo(const QString& a, const QString& b, const QString& sql, const QString& password)
 {
@@ -264,6 +277,58 @@ private slots:
         QVERIFY(q.exec(QStringLiteral("select v from t where id = 2")) && q.next());
         QCOMPARE(q.value(0).toInt(), 9);
         QVERIFY(q.exec(QStringLiteral("delete from t where id = 2")));
+    }
+
+    // A statement run in one transaction stays prepared on its attachment for the next: the
+    // engine holds it under the same number, it is not prepared again.
+    void laSentenciaQuedaParaLaSiguiente()
+    {
+        const QString sql = QStringLiteral("update t set v = v + 1 where id = 1");
+        QList<qint64> numeros;
+        for (int vez = 0; vez < 3; ++vez) {
+            DistributedTransaction t({m_ca.get(), m_cb.get()});
+            t.start();
+            ejecutar(*m_ca, sql);
+            numeros << numeroDeSentencia(*m_ca, sql);
+            t.commit();
+        }
+        QVERIFY(numeros.first() > 0);
+        QCOMPARE(numeros, QList<qint64>(3, numeros.first()));
+        QCOMPARE(valor(*m_ca), 3);
+    }
+
+    // A statement that meets a row another attachment holds fails when its wait ends (here at
+    // the lock timeout; after the other's commit, with an update conflict). Only that statement
+    // is undone: the transaction goes on with what it wrote before, and the same statement,
+    // still prepared, runs again in it once the row is free.
+    void unaEsperaNoDeshaceLaTransaccion()
+    {
+        const QString sql = QStringLiteral("update t set v = v + 1 where id = 1");
+        auto otra = conexion(QStringLiteral("otra"), m_a);
+        otra->startTransaction();
+        {
+            QSqlQuery q(otra->database());
+            QVERIFY(q.exec(QStringLiteral("update t set v = 40 where id = 1")));
+        }
+        DistributedTransaction t({m_ca.get(), m_cb.get()}, 1);
+        t.start();
+        ejecutar(*m_cb, QStringLiteral("update t set v = 3 where id = 1"));
+        bool espera = false;
+        try {
+            ejecutar(*m_ca, sql);
+        } catch (const DbError& e) {
+            espera = e.has(fbcode::kLockTimeout) || e.has(fbcode::kUpdateConflict) || e.has(fbcode::kDeadlock);
+            QVERIFY2(espera, qPrintable(e.message()));
+        }
+        QVERIFY(espera);
+        const qint64 antes = numeroDeSentencia(*m_ca, sql);
+        QVERIFY(antes > 0);
+        otra->commit();
+        ejecutar(*m_ca, sql);
+        QCOMPARE(numeroDeSentencia(*m_ca, sql), antes);
+        t.commit();
+        QCOMPARE(valor(*m_ca), 41);
+        QCOMPARE(valor(*m_cb), 3);
     }
 
     // The coordinator killed between the phases: both sides in limbo, their rows unreadable

@@ -2,6 +2,7 @@
 
 #include "huellainstalacion.h"
 
+#include "client/data/tdmconexion.h"
 #include "platform/data/connection.h"
 #include "platform/inifile.h"
 #include "platform/paths.h"
@@ -161,6 +162,13 @@ void TestInstallation::failProcedure(const QString& databaseFile, const QString&
         Installation::runScript(Installation::clinicDatabase(), QStringLiteral("test_fallas"));
         Installation::runScript(Installation::financeDatabase(), QStringLiteral("test_fallas"));
         m_faultsReady = true;
+        // The fault point got its body from another attachment: the statements the modules
+        // keep prepared still call it as it was, as a workstation does until it restarts after
+        // an update of the schema.
+        if (DMConexion)
+            for (Connection* c : {DMConexion->FBOdonto, DMConexion->FBFinanzas})
+                if (c)
+                    c->dropKeptStatements();
     }
     exec(databaseFile, QStringLiteral("insert into kadmo_fallas (procedimiento) values (?)"), {procedure.toUpper()});
 }
