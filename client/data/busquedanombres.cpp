@@ -1,5 +1,7 @@
 #include "client/data/busquedanombres.h"
 
+#include "platform/data/dataset.h"
+
 #include <QStringList>
 
 #include <tuple>
@@ -225,7 +227,8 @@ Consulta admisionesAcotadas(const QString& paterno, const QString& materno, cons
     // comes with every row, so the reader knows at once whether the bound cut the search. Only
     // the folios are sorted (the names sorted with them made the sort four times as long) and
     // each row read is completed by its keys, in the sorted folios' order.
-    c.sql = seleccion(todas)
+    // A check that wants the first admission alone still learns from it whether the bound cut.
+    c.sql = seleccion(modo)
             + QStringLiteral(",x.halladas\nfrom (select y.folio, count(*) over () as halladas from (select first %1 "
                              "d.folio")
                   .arg(tope)
@@ -276,6 +279,38 @@ Consulta admisiones(const QString& paterno, const QString& materno, const QStrin
             + QStringLiteral("Where ") + donde.join(QStringLiteral("\nAnd "))
             + QStringLiteral("\norder by a.folio + 0");
     return c;
+}
+
+void abrir(kadmo::Dataset& q, const QString& paterno, const QString& materno, const QString& nombre, const Modo& modo,
+           const Umbrales& umbrales)
+{
+    const auto leer = [](kadmo::Dataset& d, const Consulta& c) {
+        d.close();
+        d.setSql(c.sql);
+        for (const auto& [n, valor] : c.parametros)
+            d.paramByName(n).setAsString(valor);
+        d.open();
+    };
+    Alcance a;
+    a.pocos = umbrales.apellidosParaIndice;
+    const Consulta cuenta = alcance(paterno, materno, modo, umbrales.apellidosParaIndice);
+    if (!cuenta.sql.isEmpty()) {
+        kadmo::Dataset d(QStringLiteral("AlcanceApellidos"));
+        d.setConnection(q.connection());
+        d.setReadOnly(true);
+        leer(d, cuenta);
+        if (!d.isEmpty()) {
+            a.paterno = d.field(0).asInteger();
+            a.materno = d.field(1).asInteger();
+        }
+    }
+    const Consulta acotada = admisionesAcotadas(paterno, materno, nombre, modo, a, umbrales.admisionesParaRecorrer);
+    if (!acotada.sql.isEmpty()) {
+        leer(q, acotada);
+        if (q.isEmpty() || q.fieldByName(QStringLiteral("HALLADAS")).asInteger() < umbrales.admisionesParaRecorrer)
+            return;
+    }
+    leer(q, admisionesSinIndice(paterno, materno, nombre, modo));
 }
 
 } // namespace busquedanombres

@@ -3,6 +3,10 @@
 #include <QPair>
 #include <QString>
 
+namespace kadmo {
+class Dataset;
+}
+
 // The admissions whose patient's surnames and given names contain three typed texts, as the
 // windows match them (`LIKE '%' + text + '%'` on each name), answered through the surname
 // suffixes of `apellidosufijos` where they can help: a surname contains a text of three or
@@ -75,6 +79,26 @@ Consulta admisionesAcotadas(const QString& paterno, const QString& materno, cons
 
 // The same rows by the plain query alone (what the index must always agree with).
 Consulta admisionesSinIndice(const QString& paterno, const QString& materno, const QString& nombre, const Modo& modo);
+
+// Where a search changes its road.
+struct Umbrales {
+    // A surname text that starts at most this many suffixes goes through them, whatever its
+    // length; one that starts more is found in so many patients that reading them in folio
+    // order fills a page sooner.
+    int apellidosParaIndice = 64;
+    // A search through the suffixes that finds this many admissions is read instead by the
+    // plain query in folio order, which meets its first rows after a few thousand patients.
+    int admisionesParaRecorrer = 5000;
+};
+
+// Opens `q` (closed first; its connection and page size kept) with the rows of admisiones()
+// for the three texts, on the road they call for: the surnames each text reaches counted
+// (alcance()), the bounded reading through the suffixes (admisionesAcotadas()) where a box
+// reaches few, the plain query where none does or the bound cut. The look-up window and both
+// duplicate checks open their admissions here, so a text reaches the same road in each.
+// Throws kadmo::DbError.
+void abrir(kadmo::Dataset& q, const QString& paterno, const QString& materno, const QString& nombre, const Modo& modo,
+           const Umbrales& umbrales = {});
 
 // The pattern LIKE receives for a box: "%" + text + "%", with "\", "%" and "_" escaped when
 // literal.
