@@ -69,8 +69,9 @@ Consulta admisiones(const QString& paterno, const QString& materno, const QStrin
                     const Alcance& alcance = {});
 
 // The rows of admisiones() through the suffixes, when it finds fewer than `tope`: the engine
-// joins no further than `tope` admissions and sorts those, in one reading, and every row
-// carries in HALLADAS how many it found. HALLADAS equal to `tope` means the bound cut the
+// reads no further than `tope` patients whose names match and sorts their folios, in one
+// reading, and every row carries in HALLADAS how many it found (a patient without an
+// admission counts there but gives no row). HALLADAS equal to `tope` means the bound cut the
 // search, and the rows are not all of them: so many are found that the plain query, which
 // walks the admissions in folio order, meets its first page after a few thousand patients.
 // Empty SQL when admisiones() does not go through the suffixes.

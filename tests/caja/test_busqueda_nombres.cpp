@@ -205,6 +205,12 @@ private slots:
                  QStringLiteral("ANA"));
         paciente(adm, dg, kFolioBase + kPacientes + 1, QStringLiteral("GARCIA"),
                  QVariant(QMetaType(QMetaType::QString)), QStringLiteral("ANA"));
+        // A patient whose admission is gone: the searches list admissions only.
+        QSqlQuery solo(db());
+        QVERIFY2(solo.exec(QStringLiteral("insert into datosgenerales (folio, paterno, materno, paciente, nombre) "
+                                          "values (%1, 'GARCIA', 'LOPEZ', 'ANA', '')")
+                               .arg(kFolioBase + kPacientes + 2)),
+                 qPrintable(solo.lastError().text()));
         QSqlQuery u(db());
         QVERIFY(u.exec(
             QStringLiteral(
