@@ -17,8 +17,9 @@
 //  - by file number: the number typed and Enter, which finds the file's names and then presses
 //    "Buscar" with them. The limit is the file's row joined to its patient and admission by the
 //    file's key;
-//  - the admission fee's duplicate check with whole names (first row only) against the old
-//    LIKE query of the check kept bare, and against the indexed equality;
+//  - the admission fee's duplicate check with whole names (first row only), its SELECT kept
+//    bare and the check as it runs (the surnames counted, then its road), against the old LIKE
+//    query of the check kept bare, and against the indexed equality;
 //  - three inputs as a front desk types them: "EZ" / "RZ" / "JUAN CARLOS" (a fragment that
 //    reaches hundreds of surnames beside one that reaches none), "GA" / "LO" / "ANA" (two that
 //    reach hundreds each) and "GARCIA" / "HERNANDEZ" / "MARIA" (a common pair, a few thousand
@@ -344,6 +345,22 @@ void BM_DuplicadoIndice(benchmark::State& state, int)
     });
 }
 
+// The admission fee's check as it runs: the surnames each text reaches counted, then its road.
+void BM_DuplicadoCheck(benchmark::State& state, int)
+{
+    kadmo::Dataset q(QStringLiteral("DuplicadoCheck"));
+    q.setConnection(&clinica());
+    q.setReadOnly(true);
+    int i = 0;
+    qint64 total = 0;
+    for (auto _ : state) {
+        const Paciente& p = muestra(i++);
+        busquedanombres::abrir(q, p.paterno, p.materno, p.nombre, busquedanombres::cobroAdmision());
+        total += q.isEmpty() ? 0 : 1;
+    }
+    state.counters["filas"] = benchmark::Counter(double(total) / double(std::max(1, i)));
+}
+
 void BM_DuplicadoLike(benchmark::State& state, int)
 {
     mantenido(state, TFRM401::SqlValidaNombre, [](int i) {
@@ -459,6 +476,7 @@ void registrar(int n)
     add("Expediente/indexado", BM_ExpedienteIndexado);
     add("Duplicado/indice", BM_DuplicadoIndice);
     add("Duplicado/indexado", BM_DuplicadoIndexado);
+    add("Duplicado/comprobacion", BM_DuplicadoCheck);
     add("Duplicado/like", BM_DuplicadoLike, 1)->Iterations(3);
     add("Enorme/ventana", BM_EnormeVentana, 3)->Iterations(3);
     add("Enorme/pagina", BM_EnormePagina, 3)->Iterations(3);
@@ -508,6 +526,7 @@ void imprimir(const MedianReporter& r, const std::vector<int>& sizes)
         // The road ends in "Buscar" with the file's whole names: the same patients' names SELECT.
         linea("by file number, window", "Expediente/ventana", "Nombres/indexado");
         linea("duplicate check, its SELECT", "Duplicado/indice", "Duplicado/indexado");
+        linea("duplicate check as it runs", "Duplicado/comprobacion", "Duplicado/indexado");
         linea("duplicate check, old LIKE", "Duplicado/like", "Duplicado/indexado");
         linea("GARCIA / A / A, window's page", "Enorme/ventana", "Enorme/pagina");
         linea("GARCIA / A / A, window's page", "Enorme/ventana", "Enorme/ordenada");

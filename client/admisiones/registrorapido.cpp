@@ -51,16 +51,11 @@ std::optional<Parecido> buscarParecido(TDMOdonto& dm, const QString& paterno, co
 {
     // The look-up window shows the module's ConsultaAdmision in its grid and follows its row:
     // the dialog, shown over any window, reads through one of its own. Only the first row is
-    // read: the lowest folio, found through the surnames' suffixes where the names allow it.
-    const busquedanombres::Consulta c
-        = busquedanombres::admisiones(paterno, materno, nombre, busquedanombres::registroRapido());
+    // read: the lowest folio, on the road the look-up window takes for the same texts.
     Dataset q(QStringLiteral("ParecidoRegistroRapido"));
     q.setConnection(dm.ConsultaAdmision->connection());
-    q.setSql(c.sql);
     q.setReadOnly(true);
-    for (const auto& [n, valor] : c.parametros)
-        q.paramByName(n).setAsString(valor);
-    q.open();
+    busquedanombres::abrir(q, paterno, materno, nombre, busquedanombres::registroRapido());
     if (q.isEmpty())
         return std::nullopt;
     q.first();

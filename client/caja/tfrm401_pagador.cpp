@@ -519,15 +519,9 @@ void TFRM401::ValidaNombre()
         }
     } devolver{q, q->sql()};
     try {
-        // The rows of SqlValidaNombre, the lowest folio first, answered through the surnames'
-        // suffixes where the names allow it; only the first one is read.
-        const busquedanombres::Consulta c = busquedanombres::admisiones(Edit3->text(), Edit4->text(), Edit5->text(),
-                                                                        busquedanombres::cobroAdmision());
-        q->close();
-        q->setSql(c.sql);
-        for (const auto& [nombre, valor] : c.parametros)
-            q->paramByName(nombre).setAsString(valor);
-        q->open();
+        // The first row of SqlValidaNombre, the lowest folio, on the road the look-up window
+        // takes for the same texts.
+        busquedanombres::abrir(*q, Edit3->text(), Edit4->text(), Edit5->text(), busquedanombres::cobroAdmision());
     } catch (const kadmo::DbError& e) {
         Messages::failure(
             QStringLiteral("No se pudo revisar en la base de datos si el paciente ya tiene una admisión registrada."),

@@ -743,57 +743,16 @@ void TFRM402::BitBtn1Click()
 void TFRM402::buscarAdmisiones()
 {
     Dataset* q = DMOdonto->ConsultaAdmision;
-    const QString paterno = Edit1->text(), materno = Edit2->text(), nombre = Edit3->text();
-    const busquedanombres::Modo modo = busquedanombres::ventanaConsulta();
-    const auto abrir = [&](const busquedanombres::Consulta& c) {
-        q->close();
-        q->setSql(c.sql);
-        for (const auto& [n, valor] : c.parametros)
-            q->paramByName(n).setAsString(valor);
-        // The correction finds its admission again by reading on: the whole list is never needed.
-        q->setPageSize(PaginaAdmisiones);
-        q->open();
-    };
-    // The rows of SqlBusqueda, found through the surnames' suffixes where the texts reach few
-    // surnames: sorted when they are fewer than AdmisionesParaRecorrer, otherwise read in folio
-    // order by the plain query, whose first page then comes after a few thousand patients.
-    const busquedanombres::Consulta acotada = busquedanombres::admisionesAcotadas(
-        paterno, materno, nombre, modo, alcanceApellidos(paterno, materno), AdmisionesParaRecorrer);
-    bool hechas = false;
-    if (!acotada.sql.isEmpty()) {
-        abrir(acotada);
-        hechas = q->isEmpty() || q->fieldByName(QStringLiteral("HALLADAS")).asInteger() < AdmisionesParaRecorrer;
-    }
-    if (!hechas)
-        abrir(busquedanombres::admisionesSinIndice(paterno, materno, nombre, modo));
+    // The correction finds its admission again by reading on: the whole list is never needed.
+    q->setPageSize(PaginaAdmisiones);
+    busquedanombres::abrir(*q, Edit1->text(), Edit2->text(), Edit3->text(), busquedanombres::ventanaConsulta(),
+                           {ApellidosParaIndice, AdmisionesParaRecorrer});
     if (!q->isEmpty()) {
         estatusAdmision();
         GroupPaciente->setEnabled(true);
         PanelAdmision->show();
     }
     detalleAdmision(false);
-}
-
-busquedanombres::Alcance TFRM402::alcanceApellidos(const QString& paterno, const QString& materno)
-{
-    busquedanombres::Alcance a;
-    a.pocos = ApellidosParaIndice;
-    const busquedanombres::Consulta c
-        = busquedanombres::alcance(paterno, materno, busquedanombres::ventanaConsulta(), ApellidosParaIndice);
-    if (c.sql.isEmpty())
-        return a;
-    Dataset cuenta(QStringLiteral("AlcanceApellidos"));
-    cuenta.setConnection(DMOdonto->ConsultaAdmision->connection());
-    cuenta.setReadOnly(true);
-    cuenta.setSql(c.sql);
-    for (const auto& [n, valor] : c.parametros)
-        cuenta.paramByName(n).setAsString(valor);
-    cuenta.open();
-    if (!cuenta.isEmpty()) {
-        a.paterno = cuenta.field(0).asInteger();
-        a.materno = cuenta.field(1).asInteger();
-    }
-    return a;
 }
 
 void TFRM402::estatusAdmision()

@@ -183,7 +183,6 @@ private:
 
     bool protegido(const std::function<void()>& paso, const QString& texto);
     void buscarAdmisiones();
-    busquedanombres::Alcance alcanceApellidos(const QString& paterno, const QString& materno);
     void abrirDeLaAdmision();
     void admisionCambio();
     void llenarEmpleadoYEstatus();

@@ -1,5 +1,7 @@
 #include "client/data/busquedanombres.h"
 
+#include "platform/data/dataset.h"
+
 #include <QStringList>
 
 #include <tuple>
@@ -209,40 +211,11 @@ bool porIndice(const Caja& p, const Caja& m, const Caja& n, const Modo& modo)
     return (p.clase == Clase::Indice || m.clase == Clase::Indice) && !cortados;
 }
 
-} // namespace
-
-Consulta admisionesAcotadas(const QString& paterno, const QString& materno, const QString& nombre, const Modo& modo,
-                            const Alcance& alcance, int tope)
+// "from ... where ..." of the patients found through the suffixes, with their admission joined
+// or not (a patient without one is dropped by the join that completes the rows).
+Consulta desdeSufijos(const Caja& p, const Caja& m, const Caja& n, const Modo& modo, bool conAdmision)
 {
-    Modo todas = modo;
-    todas.primera = false;
-    Consulta c = admisiones(paterno, materno, nombre, todas, alcance);
-    if (!c.conIndice)
-        return {};
-    const qsizetype desde = c.sql.indexOf(QStringLiteral("\nfrom "));
-    const qsizetype orden = c.sql.lastIndexOf(QStringLiteral("\norder by"));
-    // The engine stops joining at the bound and sorts the folios it found; how many that was
-    // comes with every row, so the reader knows at once whether the bound cut the search. Only
-    // the folios are sorted (the names sorted with them made the sort four times as long) and
-    // each row read is completed by its keys, in the sorted folios' order.
-    c.sql = seleccion(todas)
-            + QStringLiteral(",x.halladas\nfrom (select y.folio, count(*) over () as halladas from (select first %1 "
-                             "d.folio")
-                  .arg(tope)
-            + c.sql.mid(desde, orden - desde)
-            + QStringLiteral(") y order by y.folio) x\ninner join admision a on (a.folio = x.folio)\n"
-                             "inner join datosgenerales d on (d.folio = x.folio)");
-    return c;
-}
-
-Consulta admisiones(const QString& paterno, const QString& materno, const QString& nombre, const Modo& modo,
-                    const Alcance& alcance)
-{
-    const auto [p, m, n] = cajas(paterno, materno, nombre, modo, alcance);
     const bool porPaterno = p.clase == Clase::Indice, porMaterno = m.clase == Clase::Indice;
-    if (!porIndice(p, m, n, modo))
-        return plana(p, m, n, modo);
-
     Consulta c;
     c.conIndice = true;
     QString desde = QStringLiteral("\nfrom ");
@@ -269,13 +242,82 @@ Consulta admisiones(const QString& paterno, const QString& materno, const QStrin
     }
     donde << comparacion(QStringLiteral("d.paciente"), QStringLiteral("C3"), modo);
     c.parametros << qMakePair(QStringLiteral("C3"), patron(n.texto, modo.literal));
+    c.sql = desde + QStringLiteral("\ninner join datosgenerales d on (") + enlace.join(QStringLiteral(" and "))
+            + QStringLiteral(")\n")
+            + (conAdmision ? QStringLiteral("inner join admision a on (a.folio = d.folio)\n") : QString())
+            + QStringLiteral("Where ") + donde.join(QStringLiteral("\nAnd "));
+    return c;
+}
+
+} // namespace
+
+Consulta admisionesAcotadas(const QString& paterno, const QString& materno, const QString& nombre, const Modo& modo,
+                            const Alcance& alcance, int tope)
+{
+    const auto [p, m, n] = cajas(paterno, materno, nombre, modo, alcance);
+    if (!porIndice(p, m, n, modo))
+        return {};
+    // The admissions are joined to the folios kept, not to every patient the bound reads: a
+    // search cut by it read half as many rows. The engine stops at the bound and sorts the
+    // folios it found; how many that was comes with every row, so the reader knows at once
+    // whether the bound cut the search. Only the folios are sorted (the names sorted with them
+    // made the sort four times as long) and each row read is completed by its keys, in the
+    // sorted folios' order. A check that wants the first admission alone still learns from it
+    // whether the bound cut.
+    Consulta c = desdeSufijos(p, m, n, modo, false);
+    c.sql = seleccion(modo)
+            + QStringLiteral(",x.halladas\nfrom (select y.folio, count(*) over () as halladas from (select first %1 "
+                             "d.folio")
+                  .arg(tope)
+            + c.sql
+            + QStringLiteral(") y order by y.folio) x\ninner join admision a on (a.folio = x.folio)\n"
+                             "inner join datosgenerales d on (d.folio = x.folio)");
+    return c;
+}
+
+Consulta admisiones(const QString& paterno, const QString& materno, const QString& nombre, const Modo& modo,
+                    const Alcance& alcance)
+{
+    const auto [p, m, n] = cajas(paterno, materno, nombre, modo, alcance);
+    if (!porIndice(p, m, n, modo))
+        return plana(p, m, n, modo);
+    Consulta c = desdeSufijos(p, m, n, modo, true);
     // Sorted after the join: ordered by the key itself the engine would rather walk every
     // admission in folio order.
-    c.sql = seleccion(modo) + desde + QStringLiteral("\ninner join datosgenerales d on (")
-            + enlace.join(QStringLiteral(" and ")) + QStringLiteral(")\ninner join admision a on (a.folio = d.folio)\n")
-            + QStringLiteral("Where ") + donde.join(QStringLiteral("\nAnd "))
-            + QStringLiteral("\norder by a.folio + 0");
+    c.sql = seleccion(modo) + c.sql + QStringLiteral("\norder by a.folio + 0");
     return c;
+}
+
+void abrir(kadmo::Dataset& q, const QString& paterno, const QString& materno, const QString& nombre, const Modo& modo,
+           const Umbrales& umbrales)
+{
+    const auto leer = [](kadmo::Dataset& d, const Consulta& c) {
+        d.close();
+        d.setSql(c.sql);
+        for (const auto& [n, valor] : c.parametros)
+            d.paramByName(n).setAsString(valor);
+        d.open();
+    };
+    Alcance a;
+    a.pocos = umbrales.apellidosParaIndice;
+    const Consulta cuenta = alcance(paterno, materno, modo, umbrales.apellidosParaIndice);
+    if (!cuenta.sql.isEmpty()) {
+        kadmo::Dataset d(QStringLiteral("AlcanceApellidos"));
+        d.setConnection(q.connection());
+        d.setReadOnly(true);
+        leer(d, cuenta);
+        if (!d.isEmpty()) {
+            a.paterno = d.field(0).asInteger();
+            a.materno = d.field(1).asInteger();
+        }
+    }
+    const Consulta acotada = admisionesAcotadas(paterno, materno, nombre, modo, a, umbrales.admisionesParaRecorrer);
+    if (!acotada.sql.isEmpty()) {
+        leer(q, acotada);
+        if (q.isEmpty() || q.fieldByName(QStringLiteral("HALLADAS")).asInteger() < umbrales.admisionesParaRecorrer)
+            return;
+    }
+    leer(q, admisionesSinIndice(paterno, materno, nombre, modo));
 }
 
 } // namespace busquedanombres

@@ -3,6 +3,10 @@
 #include <QPair>
 #include <QString>
 
+namespace kadmo {
+class Dataset;
+}
+
 // The admissions whose patient's surnames and given names contain three typed texts, as the
 // windows match them (`LIKE '%' + text + '%'` on each name), answered through the surname
 // suffixes of `apellidosufijos` where they can help: a surname contains a text of three or
@@ -65,8 +69,9 @@ Consulta admisiones(const QString& paterno, const QString& materno, const QStrin
                     const Alcance& alcance = {});
 
 // The rows of admisiones() through the suffixes, when it finds fewer than `tope`: the engine
-// joins no further than `tope` admissions and sorts those, in one reading, and every row
-// carries in HALLADAS how many it found. HALLADAS equal to `tope` means the bound cut the
+// reads no further than `tope` patients whose names match and sorts their folios, in one
+// reading, and every row carries in HALLADAS how many it found (a patient without an
+// admission counts there but gives no row). HALLADAS equal to `tope` means the bound cut the
 // search, and the rows are not all of them: so many are found that the plain query, which
 // walks the admissions in folio order, meets its first page after a few thousand patients.
 // Empty SQL when admisiones() does not go through the suffixes.
@@ -75,6 +80,26 @@ Consulta admisionesAcotadas(const QString& paterno, const QString& materno, cons
 
 // The same rows by the plain query alone (what the index must always agree with).
 Consulta admisionesSinIndice(const QString& paterno, const QString& materno, const QString& nombre, const Modo& modo);
+
+// Where a search changes its road.
+struct Umbrales {
+    // A surname text that starts at most this many suffixes goes through them, whatever its
+    // length; one that starts more is found in so many patients that reading them in folio
+    // order fills a page sooner.
+    int apellidosParaIndice = 64;
+    // A search through the suffixes that finds this many admissions is read instead by the
+    // plain query in folio order, which meets its first rows after a few thousand patients.
+    int admisionesParaRecorrer = 5000;
+};
+
+// Opens `q` (closed first; its connection and page size kept) with the rows of admisiones()
+// for the three texts, on the road they call for: the surnames each text reaches counted
+// (alcance()), the bounded reading through the suffixes (admisionesAcotadas()) where a box
+// reaches few, the plain query where none does or the bound cut. The look-up window and both
+// duplicate checks open their admissions here, so a text reaches the same road in each.
+// Throws kadmo::DbError.
+void abrir(kadmo::Dataset& q, const QString& paterno, const QString& materno, const QString& nombre, const Modo& modo,
+           const Umbrales& umbrales = {});
 
 // The pattern LIKE receives for a box: "%" + text + "%", with "\", "%" and "_" escaped when
 // literal.

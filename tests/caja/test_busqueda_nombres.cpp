@@ -7,6 +7,7 @@
 // empty boxes, blanks at the ends, texts wider than a surname and hostile "%", "_" and "\".
 #include "testmain.h"
 
+#include "client/admisiones/registrorapido.h"
 #include "client/caja/tfrm401.h"
 #include "client/caja/tfrm402.h"
 #include "client/data/busquedanombres.h"
@@ -204,6 +205,12 @@ private slots:
                  QStringLiteral("ANA"));
         paciente(adm, dg, kFolioBase + kPacientes + 1, QStringLiteral("GARCIA"),
                  QVariant(QMetaType(QMetaType::QString)), QStringLiteral("ANA"));
+        // A patient whose admission is gone: the searches list admissions only.
+        QSqlQuery solo(db());
+        QVERIFY2(solo.exec(QStringLiteral("insert into datosgenerales (folio, paterno, materno, paciente, nombre) "
+                                          "values (%1, 'GARCIA', 'LOPEZ', 'ANA', '')")
+                               .arg(kFolioBase + kPacientes + 2)),
+                 qPrintable(solo.lastError().text()));
         QSqlQuery u(db());
         QVERIFY(u.exec(
             QStringLiteral(
@@ -427,6 +434,68 @@ private slots:
                                                                  busquedanombres::ventanaConsulta())
                                 .sql,
                      qPrintable(DMOdonto->ConsultaAdmision->sql()));
+    }
+
+    // The admission fee's and the quick registration's duplicate checks choose their road as
+    // the look-up window does, by the surnames a text reaches and not by its length: two
+    // letters that reach a surname or none read only that surname's patients, and the check
+    // still finds what its LIKE query finds.
+    void comprobacionesDeDuplicadoEligenComoLaVentana_data()
+    {
+        QTest::addColumn<int>("modo");
+        QTest::addColumn<QString>("paterno");
+        QTest::addColumn<QString>("materno");
+        QTest::addColumn<QString>("nombre");
+        QTest::addColumn<bool>("pocos");
+        // O'HARA alone holds "HA", and none of its patients is a LUIS; no surname holds "QW".
+        for (int modo : {0, 1}) {
+            const char* que = modo == 0 ? "cobro de admisión" : "registro rápido";
+            QTest::addRow("%s: HA / A / LUIS", que)
+                << modo << QStringLiteral("HA") << QStringLiteral("A") << QStringLiteral("LUIS") << true;
+            QTest::addRow("%s: QW / A / vacío", que)
+                << modo << QStringLiteral("QW") << QStringLiteral("A") << QString() << true;
+            QTest::addRow("%s: HA / vacío / ANA", que)
+                << modo << QStringLiteral("HA") << QString() << QStringLiteral("ANA") << true;
+            QTest::addRow("%s: A / E / A", que)
+                << modo << QStringLiteral("A") << QStringLiteral("E") << QStringLiteral("A") << false;
+        }
+    }
+    void comprobacionesDeDuplicadoEligenComoLaVentana()
+    {
+        QFETCH(int, modo);
+        QFETCH(QString, paterno);
+        QFETCH(QString, materno);
+        QFETCH(QString, nombre);
+        QFETCH(bool, pocos);
+        const auto p = [](const QString& t) { return QLatin1Char('%') + t + QLatin1Char('%'); };
+        const QStringList esperado = folios(TFRM401::SqlValidaNombre + QStringLiteral(" order by a.folio"),
+                                            {{QStringLiteral("C1"), p(paterno)},
+                                             {QStringLiteral("C2"), p(materno)},
+                                             {QStringLiteral("C3"), p(nombre)}});
+        bool hallado = false;
+        const qint64 antes = pacientesLeidos();
+        if (modo == 0) {
+            kadmo::Messages::Script mensajes{true};
+            TFRM401 w;
+            w.Dirigidoa = QStringLiteral("AD");
+            w.Edit3->setText(paterno);
+            w.Edit4->setText(materno);
+            w.Edit5->setText(nombre);
+            const qint64 desde = pacientesLeidos();
+            w.ValidaNombre();
+            const qint64 leidos = pacientesLeidos() - desde;
+            hallado = mensajes.texts().join(QLatin1Char('|')).contains(QStringLiteral("ya se"));
+            if (pocos)
+                QVERIFY2(leidos < pacientesEnTotal() / 4,
+                         qPrintable(QStringLiteral("%1 of %2 patients read").arg(leidos).arg(pacientesEnTotal())));
+        } else {
+            hallado = admisiones::registro::buscarParecido(*DMOdonto, paterno, materno, nombre).has_value();
+            const qint64 leidos = pacientesLeidos() - antes;
+            if (pocos)
+                QVERIFY2(leidos < pacientesEnTotal() / 4,
+                         qPrintable(QStringLiteral("%1 of %2 patients read").arg(leidos).arg(pacientesEnTotal())));
+        }
+        QCOMPARE(hallado, !esperado.isEmpty());
     }
 
     // A search through the suffixes reads each patient it joins once: choosing how to read
