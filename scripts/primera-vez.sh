@@ -27,4 +27,6 @@ if ! run "${BIN}/startup"; then
 fi
 echo "En el cliente ingrese como admin con esa contraseña: el asistente de catálogos crea el centro, la caja y"
 echo "el cajero; después registre los precios (Mantenimiento → Lista de Precios) e ingrese como el cajero."
+echo "La clínica está en ${KADMO_ROOT}. Las demás órdenes (kadmo, kadmo-instalar --preparar-servidor) la"
+echo "toman sólo si se nombra esa carpeta: KADMO_ROOT=${KADMO_ROOT} ${BIN}/kadmo"
 run "${BIN}/kadmo"

@@ -1,5 +1,6 @@
 #include "tiniciar.h"
 
+#include "platform/app/carpetaejecucion.h"
 #include "platform/app/terminacion.h"
 #include "platform/data/motorembebido.h"
 #include "platform/ui/modal.h"
@@ -12,6 +13,7 @@
 // The set-up program of a workstation: its one wizard, and the program ends when it closes.
 int main(int argc, char** argv)
 {
+    kadmo::prepararCarpetaDeEjecucion();
     if (const QString problema = kadmo::prepararMotorEmbebido(); !problema.isEmpty())
         std::fprintf(stderr, "Startup: %s\n", qPrintable(problema));
     QApplication app(argc, argv);

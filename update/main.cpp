@@ -1,6 +1,7 @@
 #include "update/tlauncher.h"
 
 #include "platform/app/appcontrol.h"
+#include "platform/app/carpetaejecucion.h"
 #include "platform/data/motorembebido.h"
 #include "platform/security/firma.h"
 #include "platform/ui/translations.h"
@@ -19,6 +20,7 @@
 
 int main(int argc, char** argv)
 {
+    kadmo::prepararCarpetaDeEjecucion();
     if (const QString problema = kadmo::prepararMotorEmbebido(); !problema.isEmpty())
         std::fprintf(stderr, "Update: %s\n", qPrintable(problema));
     QApplication app(argc, argv);

@@ -84,7 +84,7 @@ void writeSettings(const QString& campus, bool nombres, bool demo)
         ini.writeString(QString::fromLatin1(s), QString::fromLatin1(k), v);
     };
     // A new clinic's names are the set-up program's to write.
-    w("Cliente", "nombre", nombres ? QStringLiteral("Universidad de Demostración") : QString());
+    w("Cliente", "nombre", nombres ? nombreDeLaDemostracion() : QString());
     w("Cliente", "iniciales", nombres ? QStringLiteral("UDEM") : QString());
     w("Cliente", "facultad", nombres ? QStringLiteral("Facultad de Odontología") : QString());
     w("Cliente", "clinica", nombres ? QStringLiteral("Clínica de Enseñanza") : QString());
@@ -400,6 +400,8 @@ const QStringList& folders()
            QStringLiteral("Sql"), QStringLiteral("Images"), QStringLiteral("Chart")};
     return f;
 }
+
+QString nombreDeLaDemostracion() { return QStringLiteral("Universidad de Demostración"); }
 
 QString localDatabase() { return kadmo::Paths::resolve(QStringLiteral("C:\\KADMO\\DataBase\\BD_LOCAL.GDB")); }
 QString clinicDatabase() { return kadmo::Paths::resolve(QStringLiteral("C:\\KADMO\\DataBase\\BD_ODONTOLOGIA.GDB")); }

@@ -31,6 +31,9 @@ struct Options {
     std::function<void(const QString&)> avance;
 };
 
+// The name the demonstration installation gives its clinic ([Cliente] nombre).
+QString nombreDeLaDemostracion();
+
 // The folders of the tree, under the root.
 const QStringList& folders();
 

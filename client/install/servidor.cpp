@@ -37,19 +37,58 @@ Conexion conexion(const QString& nombre, const QString& base, const QString& usu
 
 QString servidorDe(const QString& ruta) { return kadmo::Connection::serverOf(ruta); }
 
+// Why the server refused an attachment, as whoever sets the workstation up can act on it; the
+// engine's own words (in English) are kept only for a cause the engine did not tell.
+QString porQueNoEntro(const kadmo::DbError& e, const QString& usuario)
+{
+    switch (e.openFailure()) {
+    case kadmo::DbError::OpenFailure::AccountRefused:
+        return QStringLiteral("el servidor rechazó al usuario %1 con la contraseña escrita (la de SYSDBA está, en el "
+                              "servidor, en /etc/firebird/3.0/SYSDBA.password)")
+            .arg(usuario);
+    case kadmo::DbError::OpenFailure::NoServer:
+        return QStringLiteral("el servidor no responde: revise que esté encendido, que su servicio de Firebird corra, "
+                              "que escuche en la red (RemoteBindAddress en /etc/firebird/3.0/firebird.conf) y que "
+                              "esta estación alcance su puerto");
+    case kadmo::DbError::OpenFailure::FileMissing:
+        return QStringLiteral("el servidor no tiene esa base: revise el nombre después de «:» y su línea en "
+                              "/etc/firebird/3.0/databases.conf");
+    case kadmo::DbError::OpenFailure::NoPermission:
+        return QStringLiteral("el servidor no puede abrir el archivo de la base: debe ser del usuario firebird "
+                              "(chown firebird:firebird, chmod 660)");
+    case kadmo::DbError::OpenFailure::InUse:
+        return QStringLiteral("otro programa del servidor tiene abierta la base");
+    case kadmo::DbError::OpenFailure::Other:
+        break;
+    }
+    return QStringLiteral("el servidor respondió con un error (el detalle dice cuál)");
+}
+
+QString detalleDelMotor(const kadmo::DbError& e)
+{
+    return e.openFailure() == kadmo::DbError::OpenFailure::Other ? e.message() : QString();
+}
+
 Conexion entrarComoAdministrador(const Servidor& s, const QString& base, const QString& nombre)
 {
     Conexion c = conexion(nombre, base, s.administrador, s.claveAdministrador);
     try {
         c->open();
     } catch (const kadmo::DbError& e) {
-        throw ErrorDeServidor(
-            QStringLiteral("No se pudo entrar a %1 como %2: revise el servidor, la ruta de la base y la contraseña "
-                           "del administrador. La estación no cambió.")
-                .arg(base, s.administrador),
-            e.message());
+        throw ErrorDeServidor(QStringLiteral("No se pudo entrar a %1 como %2: %3. La estación no cambió.")
+                                  .arg(base, s.administrador, porQueNoEntro(e, s.administrador)),
+                              detalleDelMotor(e));
     }
     return c;
+}
+
+void comprobarRutas(const Servidor& s)
+{
+    for (const QString& ruta : {s.clinica, s.finanzas})
+        if (servidorDe(ruta).isEmpty())
+            throw ErrorDeServidor(
+                QStringLiteral("«%1» no nombra una base de un servidor; escríbala como servidor/puerto:base.")
+                    .arg(ruta));
 }
 
 bool cuentaExiste(kadmo::Connection& administrador, const QString& usuario)
@@ -82,10 +121,14 @@ void cuentaEnElServidor(kadmo::Connection& administrador, const Servidor& s, con
         try {
             prueba->open();
         } catch (const kadmo::DbError& e) {
-            throw ErrorDeServidor(QStringLiteral("La contraseña escrita no es la de la cuenta %1 en el servidor. La "
-                                                 "estación no cambió.")
-                                      .arg(cuenta->usuario),
-                                  e.message());
+            throw ErrorDeServidor(
+                e.openFailure() == kadmo::DbError::OpenFailure::AccountRefused
+                    ? QStringLiteral("La contraseña escrita no es la de la cuenta %1 en el servidor. La estación no "
+                                     "cambió.")
+                          .arg(cuenta->usuario)
+                    : QStringLiteral("No se pudo entrar a %1 como %2: %3. La estación no cambió.")
+                          .arg(base, cuenta->usuario, porQueNoEntro(e, cuenta->usuario)),
+                detalleDelMotor(e));
         }
         return;
     }
@@ -172,16 +215,20 @@ void apuntarLaEstacion(const Servidor& s, const CuentaDeLaEstacion& cuenta, cons
 
 } // namespace
 
+void probarAdministrador(const Servidor& s)
+{
+    comprobarRutas(s);
+    for (const QString& ruta : {s.clinica, s.finanzas})
+        entrarComoAdministrador(s, ruta, QStringLiteral("admin-prueba"))->close();
+}
+
 CuentaDeLaEstacion usarServidor(const Servidor& s)
 {
     if (!exists() || interrupted())
-        throw ErrorDeServidor(QStringLiteral("No hay una instalación terminada en esta estación: créela primero con "
-                                             "kadmo-instalar."));
-    for (const QString& ruta : {s.clinica, s.finanzas})
-        if (servidorDe(ruta).isEmpty())
-            throw ErrorDeServidor(
-                QStringLiteral("«%1» no nombra una base de un servidor; escríbala como servidor/puerto:base.")
-                    .arg(ruta));
+        throw ErrorDeServidor(QStringLiteral("No hay una instalación terminada en %1 (la carpeta de KADMO_ROOT, o "
+                                             "~/.local/share/kadmo sin ella): créela primero con kadmo-instalar.")
+                                  .arg(kadmo::Paths::root()));
+    comprobarRutas(s);
 
     CuentaDeLaEstacion cuenta{
         s.usuario.isEmpty() ? usuarioDelCliente() : s.usuario.toUpper(), s.claveCliente, false, {}};
@@ -228,11 +275,25 @@ CuentaDeLaEstacion usarServidor(const Servidor& s)
     return cuenta;
 }
 
-BasesParaElServidor prepararServidor(const QString& carpeta)
+BasesParaElServidor prepararServidor(const QString& carpeta, bool demostracion,
+                                     const std::function<void(const QString&)>& avance)
 {
+    const QString raiz = kadmo::Paths::root();
     if (!exists() || interrupted())
-        throw ErrorDeServidor(QStringLiteral("No hay una instalación terminada en esta estación: no hay bases que "
-                                             "llevar al servidor."));
+        throw ErrorDeServidor(
+            QStringLiteral("No hay una instalación terminada en %1: no hay bases que llevar al servidor. Si la clínica "
+                           "se hizo con primera-vez.sh, está en ~/.local/share/kadmo-nueva: nómbrela con "
+                           "KADMO_ROOT=~/.local/share/kadmo-nueva antes de la orden.")
+                .arg(raiz));
+    const QString nombre
+        = kadmo::IniFile(kadmo::Paths::settingsFile()).readString(QStringLiteral("Cliente"), QStringLiteral("nombre"));
+    if (nombre == nombreDeLaDemostracion() && !demostracion)
+        throw ErrorDeServidor(
+            QStringLiteral("La instalación en %1 es la de demostración («%2»): no se lleva al servidor. Nombre la "
+                           "carpeta de la clínica con KADMO_ROOT (primera-vez.sh la hace en "
+                           "~/.local/share/kadmo-nueva), o agregue --demo si de verdad quiere servir la demostración. "
+                           "No se copió nada.")
+                .arg(raiz, nombre));
     const QString destino = QDir(carpeta).absolutePath();
     if (!QDir().mkpath(destino))
         throw ErrorDeServidor(QStringLiteral("No se pudo crear la carpeta %1.").arg(destino));
@@ -266,6 +327,10 @@ BasesParaElServidor prepararServidor(const QString& carpeta)
                 e.message());
         }
     }
+    if (avance)
+        avance(QStringLiteral("Se copian las bases de la clínica «%1» de la instalación en %2 a %3…")
+                   .arg(nombre.isEmpty() ? QStringLiteral("(sin nombre: configúrela antes con startup)") : nombre, raiz,
+                        destino));
     const auto quitarCopias = [&] {
         for (const auto& a : archivos)
             QFile::remove(*a.copia);

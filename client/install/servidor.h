@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+#include <functional>
+
 // A workstation of a Firebird server: the clinic and finance databases are the server's, and
 // every database the workstation opens (the server's two and its own local three) is opened with
 // the client's own account, never the server's SYSDBA. The administrator's password is used
@@ -38,6 +40,12 @@ struct ErrorDeServidor : std::runtime_error {
     bool faltaClaveCliente = false;
 };
 
+// Enters both of the server's databases as its administrator and leaves: a workstation without
+// an installation learns that the server, the names of its databases and the administrator's
+// password are right before one is made for it. Throws ErrorDeServidor, with the cause in
+// Spanish.
+void probarAdministrador(const Servidor& servidor);
+
 // Makes (or checks) the account, grants it what the client needs on the five databases, proves
 // it opens both of the server's, and only then points the local connection rows and the
 // workstation's account at the server. On any failure the workstation is left as it was.
@@ -55,7 +63,10 @@ struct BasesParaElServidor {
 // workstation may hold them) into `carpeta`, with their names of the installation, and keeps in
 // the copy of the clinic database the clinic's identity from this workstation's settings file,
 // which each workstation that joins the server takes. The originals do not change; files already
-// in `carpeta` are never overwritten. Throws ErrorDeServidor.
-BasesParaElServidor prepararServidor(const QString& carpeta);
+// in `carpeta` are never overwritten. The demonstration clinic is refused unless `demostracion`
+// asks for it: a clinic that forgot KADMO_ROOT would put the demo on its server. `avance` is
+// told which clinic, from which folder, just before the copy. Throws ErrorDeServidor.
+BasesParaElServidor prepararServidor(const QString& carpeta, bool demostracion = false,
+                                     const std::function<void(const QString&)>& avance = {});
 
 } // namespace Installation

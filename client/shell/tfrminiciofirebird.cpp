@@ -56,16 +56,17 @@ QString TFRMInicioFirebird::notaDeLaPagina(int pagina)
         return QStringLiteral("Agregue las áreas de ventas de este centro y pulse «Siguiente».");
     default:
         return QStringLiteral("«Terminar Proceso» se habilita cuando las edades de cada área mostrada están "
-                              "llenas. Al terminar, ingrese como el cajero que registró aquí para cobrar.");
+                              "llenas. Al terminar, registre los precios y después ingrese como el cajero que "
+                              "registró aquí para cobrar.");
     }
 }
 
 QString TFRMInicioFirebird::siguientePaso(const QString& cajero)
 {
-    return QStringLiteral("La información inicial de la clínica quedó registrada. Para cobrar, cambie de usuario "
-                          "(«Usuario» en la barra de herramientas) e ingrese como el cajero «%1» con la contraseña "
-                          "que escribió. Antes registre los precios de la clínica en «Mantenimiento → "
-                          "Lista de Precios»: una clínica nueva no trae ninguno.")
+    return QStringLiteral("La información inicial de la clínica quedó registrada. Para cobrar, primero registre "
+                          "los precios de la clínica en «Mantenimiento → Lista de Precios» (una clínica nueva no "
+                          "trae ninguno); después cambie de usuario («Usuario» en la barra de herramientas) e "
+                          "ingrese como el cajero «%1» con la contraseña que escribió.")
         .arg(cajero);
 }
 

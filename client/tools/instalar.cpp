@@ -1,13 +1,19 @@
 #include "client/install/esquema.h"
 #include "client/install/installation.h"
 #include "client/install/servidor.h"
+#include "platform/app/carpetaejecucion.h"
 #include "platform/data/dberror.h"
 #include "platform/data/motorembebido.h"
 #include "platform/paths.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QSet>
 #include <QTextStream>
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <termios.h>
@@ -21,10 +27,11 @@ const char* const kUso
       "     kadmo-instalar --nueva                crea una instalación sin datos de clínica (una clínica\n"
       "                                           nueva: la configuran el programa startup y el primer\n"
       "                                           ingreso), si no hay una\n"
-      "     kadmo-instalar --preparar-servidor CARPETA\n"
+      "     kadmo-instalar --preparar-servidor CARPETA [--demo]\n"
       "                    copia las bases de la clínica y de finanzas de esta instalación a CARPETA, con\n"
       "                    los datos de la clínica (nombres, ciudad) que tomarán las estaciones, y dice\n"
-      "                    cómo servirlas desde el servidor Firebird\n"
+      "                    cómo servirlas desde el servidor Firebird; la clínica de demostración, sólo\n"
+      "                    con --demo\n"
       "     kadmo-instalar --servidor --clinica SERVIDOR/PUERTO:BASE --finanzas SERVIDOR/PUERTO:BASE\n"
       "                    [--administrador NOMBRE] [--cuenta NOMBRE] [--nueva-clave]\n"
       "                    pone esta estación a trabajar con las bases de un servidor con la cuenta propia\n"
@@ -34,7 +41,9 @@ const char* const kUso
       "                    de la cuenta.\n"
       "     kadmo-instalar --mejorar              lleva las bases de clínica y de finanzas de la instalación\n"
       "                                           al esquema de esta versión (db/upgrade)\n"
-      "     kadmo-instalar --sql-ini              escribe el sql.ini del actualizador para esta versión\n";
+      "     kadmo-instalar --sql-ini              escribe el sql.ini del actualizador para esta versión\n"
+      "La instalación es la carpeta de KADMO_ROOT, o ~/.local/share/kadmo sin ella (la de demostración;\n"
+      "primera-vez.sh hace la clínica nueva en ~/.local/share/kadmo-nueva).\n";
 
 // A password from the standard input, not echoed when it is a terminal.
 QString leerClave(const char* pregunta)
@@ -101,25 +110,82 @@ int crearDemostracion(QTextStream& out, bool nueva)
 
 // The folder of --preparar-servidor, then the steps on the server, as its administrator follows
 // them: the files, their owner, the names the workstations give, the password, the service.
-int prepararServidor(const QString& carpeta, QTextStream& out)
+int prepararServidor(const QString& carpeta, bool demostracion, QTextStream& out)
 {
-    const Installation::BasesParaElServidor b = Installation::prepararServidor(carpeta);
+    const Installation::BasesParaElServidor b
+        = Installation::prepararServidor(carpeta, demostracion, [&out](const QString& linea) {
+              out << linea << "\n";
+              out.flush();
+          });
     const QString datos = QStringLiteral("/var/lib/firebird/3.0/data/kadmo");
+    const QString conf = QStringLiteral("/etc/firebird/3.0/firebird.conf");
     out << "Copiadas, con los datos de la clínica «" << b.nombre << "»:\n  " << b.clinica << "\n  " << b.finanzas
-        << "\n\nEn el servidor (Debian, paquete firebird3.0-server), como root:\n"
+        << "\n\nLleve los dos archivos al servidor (por ejemplo: scp " << b.clinica << " " << b.finanzas
+        << " root@SERVIDOR:/root/).\n"
+        << "En el servidor (Debian, paquete firebird3.0-server), como root:\n"
         << "  1. mkdir -p " << datos << " y copie ahí los dos archivos.\n"
         << "  2. chown firebird:firebird " << datos << " " << datos << "/*.GDB; chmod 660 " << datos << "/*.GDB\n"
         << "  3. Agregue a /etc/firebird/3.0/databases.conf:\n"
         << "       odontologia = " << datos << "/BD_ODONTOLOGIA.GDB\n"
         << "       finanzas = " << datos << "/BD_FINANZAS.GDB\n"
-        << "  4. La contraseña de SYSDBA está en /etc/firebird/3.0/SYSDBA.password.\n"
-        << "  5. service firebird3.0 restart (o systemctl restart firebird3.0); el puerto es el 3050.\n"
+        << "  4. Debian deja el servidor escuchando sólo a su propia máquina (RemoteBindAddress = localhost en " << conf
+        << "): para que lo alcancen las estaciones, comente esa línea:\n"
+        << "       sed -i 's/^RemoteBindAddress/#RemoteBindAddress/' " << conf << "\n"
+        << "  5. La contraseña de SYSDBA está en /etc/firebird/3.0/SYSDBA.password.\n"
+        << "  6. service firebird3.0 restart (o systemctl restart firebird3.0); el puerto es el 3050.\n"
+        << "     ss -ltn | grep 3050 debe mostrar 0.0.0.0:3050 (o *:3050), no 127.0.0.1:3050.\n"
         << "Luego, en cada estación:\n"
         << "  kadmo-instalar --servidor --clinica SERVIDOR/3050:odontologia --finanzas SERVIDOR/3050:finanzas\n";
     return 0;
 }
 
-int usarServidor(const QStringList& args, QTextStream& out)
+// What the root held when the installer started, before the engine's lock folder was made in it.
+struct RaizAlEmpezar {
+    bool existia = false;
+    QSet<QString> entradas;
+};
+
+RaizAlEmpezar loQueHay(const QString& raiz)
+{
+    RaizAlEmpezar r;
+    r.existia = QFileInfo::exists(raiz);
+    QDirIterator it(raiz, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        r.entradas.insert(it.next());
+    return r;
+}
+
+// What an installer that made an installation for a workstation leaves when the join fails:
+// nothing of its own. A lock folder that was there is the other programs' too: it stays whole.
+void quitarLoCreado(const QString& raiz, const RaizAlEmpezar& antes)
+{
+    if (!antes.existia) {
+        QDir(raiz).removeRecursively();
+        return;
+    }
+    const QString bloqueos = kadmo::carpetaDeBloqueos(raiz);
+    const bool bloqueosAjenos = antes.entradas.contains(bloqueos);
+    QStringList nuevos;
+    QDirIterator it(raiz, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        if (!antes.entradas.contains(f) && !(bloqueosAjenos && f.startsWith(bloqueos + QLatin1Char('/'))))
+            nuevos << f;
+    }
+    // The deepest first: a folder is empty by the time its turn comes.
+    std::sort(nuevos.begin(), nuevos.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    for (const QString& f : nuevos) {
+        const QFileInfo info(f);
+        if (info.isDir() && !info.isSymLink())
+            QDir().rmdir(f);
+        else
+            QFile::remove(f);
+    }
+}
+
+int usarServidor(const QStringList& args, const RaizAlEmpezar& alEmpezar, QTextStream& out)
 {
     Installation::Servidor s;
     for (int i = 1; i < args.size(); ++i) {
@@ -146,30 +212,47 @@ int usarServidor(const QStringList& args, QTextStream& out)
         std::cerr << "Falta la base de la clínica o la de finanzas.\n" << kUso;
         return 2;
     }
-    // A workstation that joins a server needs no clinic of its own: its local databases suffice.
-    if (!Installation::exists() || Installation::interrupted()) {
-        Installation::discardInterrupted();
-        Installation::Options options;
-        options.demo = false;
-        options.producto = true;
-        Installation::create(conAvance(options, out));
-        out << "Instalación nueva creada en " << kadmo::Paths::root() << " para trabajar con el servidor.\n";
-        out.flush();
-    }
     s.claveAdministrador = leerClave("Contraseña del administrador del servidor: ");
     // Asked for only when the account is there already; read now so a pipe can give both.
     if (!s.nuevaClave && !isatty(STDIN_FILENO))
         s.claveCliente = leerClave("");
+    // A workstation that joins a server needs no clinic of its own: its local databases suffice.
+    // They are made only once the server has let its administrator in, and go again when the
+    // join fails: the workstation is left as it was, without an installation.
+    const QString raiz = kadmo::Paths::root();
+    const bool crear = !Installation::exists() || Installation::interrupted();
     Installation::CuentaDeLaEstacion cuenta;
     try {
-        cuenta = Installation::usarServidor(s);
-    } catch (const Installation::ErrorDeServidor& e) {
-        if (e.faltaClaveCliente && isatty(STDIN_FILENO)) {
-            s.claveCliente = leerClave("Contraseña de la cuenta del cliente en el servidor: ");
-            cuenta = Installation::usarServidor(s);
-        } else {
-            throw;
+        if (crear) {
+            Installation::probarAdministrador(s);
+            Installation::discardInterrupted();
+            Installation::Options options;
+            options.demo = false;
+            options.producto = true;
+            Installation::create(conAvance(options, out));
+            out << "Instalación nueva creada en " << raiz << " para trabajar con el servidor.\n";
+            out.flush();
         }
+        try {
+            cuenta = Installation::usarServidor(s);
+        } catch (const Installation::ErrorDeServidor& e) {
+            if (e.faltaClaveCliente && isatty(STDIN_FILENO)) {
+                s.claveCliente = leerClave("Contraseña de la cuenta del cliente en el servidor: ");
+                cuenta = Installation::usarServidor(s);
+            } else {
+                throw;
+            }
+        }
+    } catch (...) {
+        if (crear) {
+            const bool habiaCreado = Installation::exists();
+            quitarLoCreado(raiz, alEmpezar);
+            if (habiaCreado) {
+                out << "Se quitó la instalación que se había creado en " << raiz << ".\n";
+                out.flush();
+            }
+        }
+        throw;
     }
     out << "Esta estación trabaja ahora con el servidor: clínica " << s.clinica << ", finanzas " << s.finanzas
         << ", con la cuenta " << cuenta.usuario << ".\n";
@@ -187,6 +270,12 @@ int usarServidor(const QStringList& args, QTextStream& out)
 
 int mejorar(QTextStream& out)
 {
+    if (!Installation::exists() || Installation::interrupted()) {
+        QTextStream(stderr) << "No hay una instalación terminada en " << kadmo::Paths::root()
+                            << ": no hay bases que llevar al esquema de esta versión (nombre su carpeta con "
+                               "KADMO_ROOT).\n";
+        return 1;
+    }
     for (const auto& [base, archivo, nombre] :
          {std::tuple{QStringLiteral("clinic"), Installation::clinicDatabase(), "clínica"},
           std::tuple{QStringLiteral("finance"), Installation::financeDatabase(), "finanzas"}}) {
@@ -216,6 +305,18 @@ int mejorar(QTextStream& out)
 // work with a server's databases.
 int main(int argc, char** argv)
 {
+    // Before the engine's lock folder is made in it: a workstation's failed join takes away what
+    // it made there, and a command that found no installation leaves no folder behind.
+    const RaizAlEmpezar alEmpezar = loQueHay(kadmo::Paths::root());
+    struct SinCarpetaSuelta {
+        const RaizAlEmpezar& alEmpezar;
+        ~SinCarpetaSuelta()
+        {
+            if (!alEmpezar.existia && !Installation::exists())
+                QDir(kadmo::Paths::root()).removeRecursively();
+        }
+    } sinCarpetaSuelta{alEmpezar};
+    kadmo::prepararCarpetaDeEjecucion();
     if (const QString problema = kadmo::prepararMotorEmbebido(); !problema.isEmpty())
         std::cerr << problema.toStdString() << "\n";
     qputenv("QT_QPA_PLATFORM",
@@ -225,9 +326,10 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     try {
         if (args.contains(QStringLiteral("--servidor")))
-            return usarServidor(args, out);
-        if (args.size() == 3 && args.at(1) == QLatin1String("--preparar-servidor"))
-            return prepararServidor(args.at(2), out);
+            return usarServidor(args, alEmpezar, out);
+        if (args.size() >= 3 && args.at(1) == QLatin1String("--preparar-servidor")
+            && (args.size() == 3 || (args.size() == 4 && args.at(3) == QLatin1String("--demo"))))
+            return prepararServidor(args.at(2), args.size() == 4, out);
         if (args.size() == 2 && args.at(1) == QLatin1String("--sql-ini")) {
             out << Installation::sentenciasDelActualizador();
             return 0;

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 using kadmo::test::TestInstallation;
 
@@ -26,10 +27,39 @@ QVariantList column(const QString& file, const QString& sql)
             out << q.value(0);
     return out;
 }
+struct Corrida {
+    int codigo = -1;
+    QString salida;
+    QString errores;
+};
+
+// The installer as its user runs it, on the installation at `raiz`, with `env` changed as given
+// (an empty value takes the variable away).
+Corrida instalador(const QString& raiz, const QStringList& args, const QList<QPair<QString, QString>>& env = {})
+{
+    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+    entorno.insert("KADMO_ROOT", raiz);
+    for (const auto& [nombre, valor] : env)
+        if (valor.isEmpty())
+            entorno.remove(nombre);
+        else
+            entorno.insert(nombre, valor);
+    QProcess tool;
+    tool.setProcessEnvironment(entorno);
+    tool.start(qEnvironmentVariable("KADMO_BIN_DIR") + "/kadmo-instalar", args);
+    if (!tool.waitForFinished(120000))
+        return {};
+    return {tool.exitCode(), QString::fromUtf8(tool.readAllStandardOutput()),
+            QString::fromUtf8(tool.readAllStandardError())};
+}
 } // namespace
 
 class TestInstallationCase : public QObject {
     Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_demo; // a demonstration installation, made once by the installer
+
 private slots:
     // What is tested here is the installer itself, not a copy of what it made.
     void initTestCase() { TestInstallation::setFromTemplate(false); }
@@ -171,6 +201,57 @@ private slots:
         const kadmo::IniFile ini(dir.filePath("Ini/kadmo.ini"));
         QCOMPARE(ini.readString("Cliente", "nombre"), QString());
         QCOMPARE(ini.readString("Usuario", "ciudad"), QString());
+    }
+
+    // The folder the installer looked in is named, and the demo is not taken for the clinic: a
+    // clinic made by primera-vez.sh lives in kadmo-nueva, while the installer's own default
+    // folder holds the demo.
+    void preparingTheServerSaysWhichInstallation_data()
+    {
+        QTest::addColumn<bool>("demo");
+        QTest::addColumn<QStringList>("mas");
+        QTest::addColumn<int>("codigo");
+        QTest::addColumn<QString>("dice");
+        QTest::newRow("sin instalación") << false << QStringList{} << 1 << "No hay una instalación terminada en %1";
+        QTest::newRow("la demostración") << true << QStringList{} << 1
+                                         << "La instalación en %1 es la de demostración («Universidad de "
+                                            "Demostración»): no se lleva al servidor";
+        QTest::newRow("la demostración, pedida")
+            << true << QStringList{"--demo"} << 0
+            << "Se copian las bases de la clínica «Universidad de Demostración» de la instalación en %1 a ";
+    }
+    void preparingTheServerSaysWhichInstallation()
+    {
+        QFETCH(bool, demo);
+        QFETCH(QStringList, mas);
+        QFETCH(int, codigo);
+        QFETCH(QString, dice);
+        QVERIFY(m_dir.isValid());
+        if (demo && m_demo.isEmpty()) {
+            const Corrida c = instalador(m_dir.filePath("demo"), {});
+            QVERIFY2(c.codigo == 0, qPrintable(c.salida + c.errores));
+            m_demo = m_dir.filePath("demo");
+        }
+        const QString raiz = demo ? m_demo : m_dir.filePath(QTest::currentDataTag());
+        const QString carpeta = m_dir.filePath(QStringLiteral("servidor-") + QTest::currentDataTag());
+        const Corrida c = instalador(raiz, QStringList{"--preparar-servidor", carpeta} + mas);
+        QVERIFY2(c.codigo == codigo, qPrintable(c.salida + c.errores));
+        const QString texto = c.salida + c.errores;
+        QVERIFY2(texto.contains(dice.arg(raiz)), qPrintable(texto));
+        QCOMPARE(QFileInfo::exists(carpeta + "/BD_ODONTOLOGIA.GDB"), codigo == 0);
+        // Said before the copy is made, so it can be stopped.
+        if (codigo == 0)
+            QVERIFY2(c.salida.indexOf(dice.arg(raiz)) < c.salida.indexOf("Copiadas"), qPrintable(c.salida));
+    }
+
+    // Started from a session without a login manager, the installer says nothing in English about
+    // its runtime folder; its own lines are all there is.
+    void theToolSaysNothingOfTheRuntimeFolder()
+    {
+        const Corrida c = instalador(m_dir.filePath("ninguna"), {"--sql-ini"}, {{"XDG_RUNTIME_DIR", QString()}});
+        QCOMPARE(c.codigo, 0);
+        QVERIFY2(!c.errores.contains("XDG_RUNTIME_DIR"), qPrintable(c.errores));
+        QVERIFY2(c.errores.isEmpty(), qPrintable(c.errores));
     }
 };
 

@@ -15,7 +15,9 @@
 #include "client/install/installation.h"
 #include "platform/data/connection.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -49,12 +51,15 @@ class TestCuentaServidor : public QObject {
         QString salida;
         QString errores;
     };
-    // kadmo-instalar --servidor on this installation, `entrada` typed at it.
-    Instalador instalar(const QStringList& mas, const QString& entrada)
+    // kadmo-instalar --servidor on this installation, `entrada` typed at it; or, as on a
+    // workstation of its own, on the one at `raiz` with the engine's locks in it.
+    Instalador instalar(const QStringList& mas, const QString& entrada, const QString& raiz = {})
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("KADMO_ROOT"), m_inst->root());
+        env.insert(QStringLiteral("KADMO_ROOT"), raiz.isEmpty() ? m_inst->root() : raiz);
+        if (!raiz.isEmpty())
+            env.remove(QStringLiteral("FIREBIRD_LOCK"));
         p.setProcessEnvironment(env);
         p.start(ChildProcess::helperPath(QStringLiteral("kadmo-instalar")),
                 QStringList{QStringLiteral("--servidor"), QStringLiteral("--clinica"),
@@ -217,6 +222,42 @@ private slots:
         // The account's password did not change.
         auto cliente = conexion(QStringLiteral("odontologia"), Installation::usuarioDelCliente(), m_password);
         cliente->open();
+    }
+
+    // A workstation without an installation whose join fails is left without one, as the
+    // installer says, and is told why in Spanish.
+    void unaEstacionNuevaQueNoSeUneQuedaSinInstalacion_data()
+    {
+        QTest::addColumn<bool>("carpetaVacia");
+        QTest::addColumn<bool>("claveAdminMala");
+        QTest::addColumn<QString>("mensaje");
+        QTest::newRow("contraseña del administrador mala")
+            << false << true << "No se pudo entrar a %1 como SYSDBA: el servidor rechazó al usuario SYSDBA";
+        QTest::newRow("contraseña del administrador mala, carpeta vacía")
+            << true << true << "No se pudo entrar a %1 como SYSDBA: el servidor rechazó al usuario SYSDBA";
+        QTest::newRow("cuenta existente sin su contraseña")
+            << false << false << "La cuenta KADMO_CLIENTE ya existe en el servidor";
+        QTest::newRow("cuenta existente sin su contraseña, carpeta vacía")
+            << true << false << "La cuenta KADMO_CLIENTE ya existe en el servidor";
+    }
+    void unaEstacionNuevaQueNoSeUneQuedaSinInstalacion()
+    {
+        QFETCH(bool, carpetaVacia);
+        QFETCH(bool, claveAdminMala);
+        QFETCH(QString, mensaje);
+        QTemporaryDir dir;
+        const QString raiz = dir.filePath(QStringLiteral("estacion"));
+        if (carpetaVacia)
+            QVERIFY(QDir().mkpath(raiz));
+        const Instalador r
+            = instalar({}, (claveAdminMala ? QStringLiteral("otra") : m_server->password()) + '\n', raiz);
+        QCOMPARE(r.codigo, 1);
+        QVERIFY2(r.errores.contains(mensaje.arg(m_server->url(QStringLiteral("odontologia")))), qPrintable(r.errores));
+        QVERIFY2(!r.errores.contains(QLatin1String("Your user name")), qPrintable(r.errores));
+        if (carpetaVacia)
+            QCOMPARE(QDir(raiz).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+        else
+            QVERIFY2(!QFileInfo::exists(raiz), qPrintable(r.salida + r.errores));
     }
 
     // Another workstation of the same server joins with the account's password: nothing new

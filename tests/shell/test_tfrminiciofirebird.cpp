@@ -237,15 +237,20 @@ private slots:
             Respuestas r;
             r.cajero = "cobra1";
             hastaLaPagina3(w, r);
-            QVERIFY2(w.WControl1->nota().contains("Terminar Proceso") && w.WControl1->nota().contains("cajero"),
-                     qPrintable(w.WControl1->nota()));
+            // In the order they are done: the prices, then the cashier's login.
+            const QString nota = w.WControl1->nota();
+            QVERIFY2(nota.contains("Terminar Proceso") && nota.contains("precios")
+                         && nota.indexOf("precios") < nota.indexOf("cajero"),
+                     qPrintable(nota));
             // The last page has nothing after it.
             QVERIFY(!w.WControl1->Siguiente->isEnabled());
             Messages::Script cajas{false};
             w.BitBtn1->click();
             QCOMPARE(cajas.count(), 2);
             const QString fin = cajas.texts().first();
-            QVERIFY2(fin.contains("«cobra1»") && fin.contains("Lista de Precios"), qPrintable(fin));
+            QVERIFY2(fin.contains("«cobra1»") && fin.contains("Lista de Precios")
+                         && fin.indexOf("Lista de Precios") < fin.indexOf("cambie de usuario"),
+                     qPrintable(fin));
             QCOMPARE(w.result(), int(QDialog::Accepted));
         });
         QCOMPARE(filas(clinica, "select trim(usuario) from controlusuarios where usuario = 'cobra1'"),
