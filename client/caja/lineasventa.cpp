@@ -87,7 +87,8 @@ QIcon imagen(const QString& archivo)
 // and the price of each concept, and the description in capitals.
 class LineasDelegate : public kadmo::DBGridDelegate {
 public:
-    LineasDelegate(QObject* parent, std::function<void()> alCerrarClave)
+    // `alCerrarClave` runs when the list closes on a key and says whether the key stands.
+    LineasDelegate(QObject* parent, std::function<bool()> alCerrarClave)
         : kadmo::DBGridDelegate(parent), m_alCerrarClave(std::move(alCerrarClave))
     {}
 
@@ -145,7 +146,7 @@ public:
 private:
     QWidget* crearLista(QWidget* parent) const
     {
-        auto* lista = new QComboBox(parent);
+        auto* lista = new kadmo::DBGridList(parent);
         auto* modelo = new QStandardItemModel(0, 3, lista);
         modelo->setHorizontalHeaderLabels(
             {QStringLiteral("Clave"), QStringLiteral("Descripción"), QStringLiteral("Precio")});
@@ -181,13 +182,16 @@ private:
         auto* delegado = const_cast<LineasDelegate*>(this);
         QObject::connect(lista, &QComboBox::activated, lista, [delegado, lista, alCerrar](int) {
             emit delegado->commitData(lista);
-            if (alCerrar)
-                alCerrar();
+            const bool queda = !alCerrar || alCerrar();
+            // The concept chosen in the open list is the cashier's Enter on the key: the next
+            // digits are the quantity, not a search in a list still open on the key.
+            if (queda && lista->closedOnChoice())
+                emit delegado->closeEditor(lista, QAbstractItemDelegate::SubmitModelCache);
         });
         return lista;
     }
 
-    std::function<void()> m_alCerrarClave;
+    std::function<bool()> m_alCerrarClave;
 };
 
 // The price and the total of a line show as money does everywhere else, "$35.00"; the
@@ -263,7 +267,11 @@ LineasVenta::LineasVenta(QWidget* parent) : QWidget(parent)
     DBGrid1 = new kadmo::DBGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setGeometry(0, 28, 620, 161);
-    DBGrid1->setItemDelegate(new LineasDelegate(DBGrid1, [this] { ClaveCloseUp(); }));
+    DBGrid1->setItemDelegate(new LineasDelegate(DBGrid1, [this] {
+        ClaveCloseUp();
+        Dataset* ds = lineas();
+        return enEdicion(ds) && !ds->fieldByName(QStringLiteral("CVE_PROD")).isNull();
+    }));
     auto* dinero = new DineroDelegate(DBGrid1);
     DBGrid1->setItemDelegateForColumn(ColPrecio, dinero);
     DBGrid1->setItemDelegateForColumn(ColTotal, dinero);

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -35,7 +36,32 @@ const DatasetModel::Column* columnOf(const QModelIndex& index)
 
 } // namespace
 
+// ---------------------------------------------------------------- list editor
+
+void DBGridList::hidePopup()
+{
+    // The open list tells of its choice right after it closes, in the same event; what comes
+    // later (a key on the closed box) is no choice in the list.
+    const bool open = view() && view()->isVisible();
+    QComboBox::hidePopup();
+    if (!open)
+        return;
+    m_closedOnChoice = true;
+    QTimer::singleShot(0, this, [this] { m_closedOnChoice = false; });
+}
+
 // ---------------------------------------------------------------- delegate
+
+void DBGridDelegate::closeOnChoice(DBGridList* list) const
+{
+    auto* self = const_cast<DBGridDelegate*>(this);
+    QObject::connect(list, &QComboBox::activated, list, [self, list](int) {
+        if (!list->closedOnChoice())
+            return;
+        emit self->commitData(list);
+        emit self->closeEditor(list, QAbstractItemDelegate::SubmitModelCache);
+    });
+}
 
 QWidget* DBGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                       const QModelIndex& index) const
@@ -48,8 +74,9 @@ QWidget* DBGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
         width = f->size();
     (void)option;
     if (column && !column->pickList.isEmpty()) {
-        auto* box = new QComboBox(parent);
+        auto* box = new DBGridList(parent);
         box->addItems(column->pickList);
+        closeOnChoice(box);
         if (column->freeText) {
             box->setEditable(true);
             // A typed text is the cell's value, not a new item of the list.

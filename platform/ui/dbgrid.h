@@ -2,12 +2,27 @@
 #include "platform/ui/datasetmodel.h"
 
 #include <QColor>
+#include <QComboBox>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
 #include <functional>
 
 namespace kadmo {
+
+// The list editor of a cell. A choice made in its open list (Enter or a click there) is the
+// cell's choice, made as Enter makes it; the arrows and typed letters on the closed box only
+// show another item. Both are told to `activated`; while it runs, closedOnChoice() says which.
+class DBGridList : public QComboBox {
+    Q_OBJECT
+public:
+    using QComboBox::QComboBox;
+    void hidePopup() override;
+    bool closedOnChoice() const { return m_closedOnChoice; }
+
+private:
+    bool m_closedOnChoice = false;
+};
 
 // The cell editors of a grid over a DatasetModel: a list for a column with a pick list (a
 // box that also takes typed text when the column allows free text), a hidden entry for a
@@ -19,6 +34,11 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+protected:
+    // A choice in the list's open list hands it to the cell and goes on as Enter on the
+    // cell does (the grid's Enter handler, then the next cell).
+    void closeOnChoice(DBGridList* list) const;
 };
 
 // A grid over a dataset. Its current row is the dataset's current record both ways:

@@ -72,8 +72,8 @@ class TestCajaTeclado : public QObject {
     std::unique_ptr<kadmo::test::Modulos> m;
     RecordingSink impresora, vista;
 
-    // The note's service, area, payer and one line, keys only, up to the line saved.
-    void lineaPorTeclado(TFRM401* w, const QStringList& nombres, int cantidad)
+    // The note's service, area and payer, keys only, and "+" by Enter: a new line on its key.
+    void lineaNueva(TFRM401* w, const QStringList& nombres)
     {
         // The window manager gives the main window back once a dialog is gone.
         if (!FRM000->isActiveWindow()) {
@@ -104,10 +104,19 @@ class TestCajaTeclado : public QObject {
         QCOMPARE(w->paterno(), nombres.at(0).toUpper());
         QVERIFY2(enFoco(w->SpeedButton1), qPrintable(nombreDelFoco()));
 
-        // "+" by Enter: a new line on its key; the key picked from the list, Enter.
+        // "+" by Enter: a new line on its key.
         tecla(Qt::Key_Return);
         QVERIFY(w->Ban);
         QCOMPARE(w->DBGrid1->currentIndex().column(), int(LineasVenta::ColClave));
+    }
+
+    // The note's service, area, payer and one line, keys only, up to the line saved.
+    void lineaPorTeclado(TFRM401* w, const QStringList& nombres, int cantidad)
+    {
+        lineaNueva(w, nombres);
+        if (QTest::currentTestFailed())
+            return;
+        // The key picked from the list, Enter.
         tecla(Qt::Key_F2);
         QVERIFY2(qobject_cast<QComboBox*>(foco()), qPrintable(nombreDelFoco()));
         tecla(Qt::Key_Down);
@@ -319,6 +328,54 @@ private slots:
         QTRY_VERIFY2(enFoco(w->ComboBox1), qPrintable(nombreDelFoco()));
         QCOMPARE(mensajes.unanswered(), 0);
     }
+    // The concept chosen in its list however the cashier opens it, Enter: the digits typed
+    // straight away are the quantity, and Enter saves the line with its total.
+    void quantityRightAfterTheConcept_data()
+    {
+        QTest::addColumn<QList<QKeyCombination>>("eleccion");
+        // The open list starts on its first concept.
+        QTest::newRow("Alt+Abajo, Enter en la lista")
+            << QList<QKeyCombination>{Qt::ALT | Qt::Key_Down, QKeyCombination(Qt::Key_Return)};
+        QTest::newRow("Abajo en la celda, Enter")
+            << QList<QKeyCombination>{QKeyCombination(Qt::Key_Down), QKeyCombination(Qt::Key_Return)};
+    }
+    void quantityRightAfterTheConcept()
+    {
+        QFETCH(QList<QKeyCombination>, eleccion);
+        Messages::Script mensajes;
+        auto* w = qobject_cast<TFRM401*>(
+            ventanas::abrir(*FRM000, QStringLiteral("TFRM401"), QStringLiteral("Registro de Pagos")));
+        QVERIFY(w);
+        lineaNueva(w, {QStringLiteral("prueba"), QStringLiteral("camino"), QStringLiteral("ana")});
+        if (QTest::currentTestFailed())
+            return;
+        tecla(Qt::Key_F2);
+        QVERIFY2(qobject_cast<QComboBox*>(foco()), qPrintable(nombreDelFoco()));
+        for (const QKeyCombination& k : eleccion) {
+            QWidget* f = foco();
+            // The open list takes the keys, as the keyboard gives them to it.
+            if (auto* lista = qobject_cast<QComboBox*>(f); lista && lista->view()->isVisible())
+                f = lista->view();
+            QVERIFY2(f, "nada tiene el foco");
+            QTest::keyClick(f, k.key(), k.keyboardModifiers());
+            if (k == (Qt::ALT | Qt::Key_Down)) {
+                auto* lista = qobject_cast<QComboBox*>(f);
+                QVERIFY2(lista, qPrintable(nombreDelFoco()));
+                QTRY_VERIFY(lista->view()->isVisible());
+            }
+        }
+        QTRY_COMPARE(w->DBGrid1->currentIndex().column(), int(LineasVenta::ColCant));
+        escribir(QStringLiteral("2"));
+        tecla(Qt::Key_Return);
+        QTRY_VERIFY2(!w->Ban, qPrintable(nombreDelFoco()));
+        QCOMPARE(w->DBGrid1->model()->index(0, LineasVenta::ColDescripcion).data().toString(),
+                 QStringLiteral("CEPILLO DENTAL"));
+        QCOMPARE(w->DBGrid1->model()->index(0, LineasVenta::ColCant).data().toString(), QStringLiteral("2"));
+        QCOMPARE(w->importeTotal(), Currency(70));
+        QCOMPARE(mensajes.count(), 0);
+        ventanas::cerrarTodas(FRM000->MDIArea);
+    }
+
     // The cashier leaves the program with a note half typed: the exit question names the note
     // and its lines, and the Enter of habit keeps the program, the window and the lines.
     void leavingWithANoteTypedNamesIt()

@@ -748,6 +748,50 @@ private slots:
         w->SpeedButton4Click();
     }
 
+    // A concept chosen in the open list by Enter is the Enter on the key: a refused treatment
+    // is told once and keeps the key cell, an accepted one goes on to the quantity.
+    void choiceInTheOpenList_data()
+    {
+        QTest::addColumn<int>("clave");
+        QTest::addColumn<QString>("mensaje");
+        QTest::newRow("96031 charged") << 31
+                                       << "Este tratamiento ya se cobró al expediente 00007/25 con el recibo 5-10.";
+        QTest::newRow("96032 not checked") << 32 << "";
+    }
+    void choiceInTheOpenList()
+    {
+        QFETCH(int, clave);
+        QFETCH(QString, mensaje);
+        abrirLista(96);
+        v->exp = QStringLiteral("00007/25");
+        Messages::Script s;
+        w->SpeedButton1Click();
+        QCOMPARE(columnaActual(), int(LineasVenta::ColClave));
+        QTest::keyClick(w->DBGrid1, Qt::Key_F2);
+        auto* lista = qobject_cast<QComboBox*>(w->DBGrid1->indexWidget(w->DBGrid1->currentIndex()));
+        QVERIFY(lista);
+        QTest::keyClick(lista, Qt::Key_Down, Qt::AltModifier);
+        QTRY_VERIFY(lista->view()->isVisible());
+        const int en = lista->findData(clave);
+        // The list opens on its first concept.
+        for (int i = 0; i < en; ++i)
+            QTest::keyClick(lista->view(), Qt::Key_Down);
+        QTest::keyClick(lista->view(), Qt::Key_Return);
+        QTRY_VERIFY(!lista->view()->isVisible());
+        if (mensaje.isEmpty()) {
+            QTRY_COMPARE(columnaActual(), int(LineasVenta::ColCant));
+            QCOMPARE(campo("CVE_PROD").toInt(), clave);
+            QCOMPARE(campo("DESCRIPCION").toString(), QStringLiteral("ORTODONCIA FACE 2"));
+            QCOMPARE(s.count(), 0);
+        } else {
+            QCOMPARE(s.texts(), QStringList{mensaje});
+            QVERIFY(campo("CVE_PROD").isNull());
+            QCOMPARE(columnaActual(), int(LineasVenta::ColClave));
+        }
+        QVERIFY(w->Ban);
+        w->SpeedButton4Click();
+    }
+
     // Opening a file with the age check on: the concept must match the admission's age.
     void ageCheck_data()
     {

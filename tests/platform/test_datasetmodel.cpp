@@ -8,6 +8,7 @@
 #include "platform/ui/messages.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -336,6 +337,49 @@ private slots:
             if (e->echoMode() == QLineEdit::Password)
                 secret = e;
         QVERIFY(secret);
+        ds->cancel();
+    }
+
+    // A choice made in a pick list's open list is Enter on the cell: the value is handed over,
+    // the Enter handler has its say and what is typed next goes to the next cell. The arrows
+    // on the closed list only show another item.
+    void aChoiceInTheOpenListIsEnterOnTheCell()
+    {
+        auto ds = copias();
+        ds->open();
+        DatasetModel model(ds.get());
+        model.setColumns(columnas());
+        DBGrid grid;
+        grid.setDatasetModel(&model);
+        grid.show();
+        grid.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&grid));
+        grid.setCellSelection(true);
+        QStringList enters;
+        grid.setEnterHandler([&](const QModelIndex& at) {
+            enters << ds->fieldByName(model.fieldName(at.column())).asString();
+            return true;
+        });
+        grid.setCurrentIndex(model.index(0, 2));
+        QTest::keyClick(&grid, Qt::Key_F2);
+        auto* box = qobject_cast<QComboBox*>(QApplication::focusWidget());
+        QVERIFY(box);
+        QTest::keyClick(box, Qt::Key_Down);
+        QCOMPARE(box->currentText(), QString("AB - ABONO A CUENTA"));
+        QVERIFY(grid.editing());
+        QVERIFY(enters.isEmpty());
+        QTest::keyClick(box, Qt::Key_Down, Qt::AltModifier);
+        QTRY_VERIFY(box->view()->isVisible());
+        QTest::keyClick(box->view(), Qt::Key_Up);
+        QTest::keyClick(box->view(), Qt::Key_Return);
+        QTRY_COMPARE(enters, QStringList{"AD - ADMISION"});
+        QCOMPARE(grid.currentIndex(), model.index(0, 3));
+        QTRY_VERIFY(grid.hasFocus());
+        for (char c : {'x', 'y', 'z'})
+            QTest::keyClick(QApplication::focusWidget(), c);
+        auto* clave = qobject_cast<QLineEdit*>(grid.indexWidget(model.index(0, 3)));
+        QVERIFY(clave);
+        QCOMPARE(clave->text(), QString("xyz"));
         ds->cancel();
     }
 
