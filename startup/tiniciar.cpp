@@ -63,6 +63,13 @@ const QString TIniciar::TextoPaginas = QStringLiteral(
 const QString TIniciar::LimiteContrasena = QStringLiteral("Hasta 8 caracteres; no se pueden escribir más.");
 const QString TIniciar::FaltaMotor
     = QStringLiteral("Para poder pulsar «Finalizar», elija el motor de base de datos en «SQL Cliente».");
+const QString TIniciar::GuardadoInformix = QStringLiteral(
+    "La configuración del equipo quedó guardada con el motor Informix. No se registró ningún administrador: "
+    "con Informix los usuarios están en el servidor de la institución, así que «%1» debe existir allí para "
+    "ingresar a KADMO.");
+const QString TIniciar::GuardadoSinMotor = QStringLiteral(
+    "La configuración del equipo quedó guardada sin cambiar el motor de base de datos (no se eligió ninguno en "
+    "«SQL Cliente») y no se registró ningún administrador. Para elegirlo, vuelva a ejecutar la configuración.");
 const QString TIniciar::ContrasenaObligatoria
     = QStringLiteral("El campo contraseña es obligatorio, presione cualquier tecla para continuar.");
 const QString TIniciar::OrigenObligatorio
@@ -836,8 +843,15 @@ void TIniciar::FinalizarClick()
                           QString::fromUtf8(e.what()));
         return;
     }
-    if (ComboBox2->currentIndex() == 0 && !crearAdministrador())
-        return;
+    // The program ends right after: what it did, or why it registered nobody, is said first.
+    if (ComboBox2->currentIndex() == 0) {
+        if (!crearAdministrador())
+            return;
+    } else if (ComboBox2->currentIndex() == 1) {
+        Messages::information(GuardadoInformix.arg(Edit4->text()));
+    } else {
+        Messages::information(GuardadoSinMotor);
+    }
     m_terminado = true;
     accept();
 }

@@ -203,7 +203,8 @@ private slots:
         QCOMPARE(valores(claves), antes);
     }
 
-    // Informix creates nobody and names the engine; no choice keeps the file's engine.
+    // Informix creates nobody, names the engine and says why nobody was created; no choice
+    // keeps the file's engine and says so.
     void theEngineChoice()
     {
         const QString clinica = Installation::clinicDatabase();
@@ -223,14 +224,35 @@ private slots:
             w.Edit4a->setText("x");
             w.Edit6->setText("LRV");
             w.WControl1->Finalizar->click();
-            QCOMPARE(cajas.count(), 0);
+            QCOMPARE(w.result(), int(QDialog::Accepted));
+            QCOMPARE(cajas.texts(), QStringList{TIniciar::GuardadoInformix.arg("operador")});
+            QCOMPARE(cajas.last().kind, Messages::Kind::Information);
         }
         QCOMPARE(ajuste("SQL", "cliente"), QString("Informix"));
         QCOMPARE(ajuste("Usuario", "user"), QString("operador"));
         QCOMPARE(filas(clinica, "select count(*) from controlusuarios"), QStringList{"0"});
 
-        configurar("inicio1", "LRV", QTime(23, 0), -1);
+        QCOMPARE(configurar("inicio1", "LRV", QTime(23, 0), -1), QStringList{TIniciar::GuardadoInformix.arg("admin")});
         QCOMPARE(ajuste("SQL", "cliente"), QString("Informix"));
+        QCOMPARE(filas(clinica, "select count(*) from controlusuarios"), QStringList{"0"});
+
+        // A name that is neither engine: the list starts without a choice and stays so.
+        kadmo::IniFile(kadmo::Paths::settingsFile()).writeString("SQL", "cliente", "informix");
+        {
+            Messages::Script cajas;
+            TIniciar w;
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            w.Edit4a->setText("inicio1");
+            w.Edit6->setText("LRV");
+            w.WControl1->setCurrentPage(4);
+            QCOMPARE(w.ComboBox2->currentIndex(), -1);
+            w.ComboBox2->setFocus(Qt::TabFocusReason);
+            w.WControl1->Finalizar->click();
+            QCOMPARE(w.result(), int(QDialog::Accepted));
+            QCOMPARE(cajas.texts(), QStringList{TIniciar::GuardadoSinMotor});
+        }
+        QCOMPARE(ajuste("SQL", "cliente"), QString("informix"));
         QCOMPARE(filas(clinica, "select count(*) from controlusuarios"), QStringList{"0"});
     }
 
@@ -382,7 +404,7 @@ private slots:
             w.ComboBox2->setCurrentIndex(1);
             w.WControl1->Finalizar->click();
         }
-        QCOMPARE(cajas.count(), 0);
+        QCOMPARE(cajas.texts(), QStringList{TIniciar::GuardadoInformix.arg("admin")});
         QCOMPARE(ajuste("Cliente", "img_empresa"), logo);
         QCOMPARE(filas(Installation::localDatabase(), "select ruta from firebird where base = 'Odontologia'"),
                  QStringList{"C:\\KADMO\\DataBase\\BD_ODONTOLOGIA.GDB"});
