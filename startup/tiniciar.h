@@ -39,6 +39,10 @@ public:
     static const QString OrigenObligatorio;
     static const QString LimiteContrasena; // beside the password: how long it may be
     static const QString FaltaMotor;       // while "&Finalizar" cannot be pressed
+    // What "&Finalizar" did when it registers no administrator: Informix (%1 the user name),
+    // or no engine chosen.
+    static const QString GuardadoInformix;
+    static const QString GuardadoSinMotor;
 
     // ---- handlers
     void Ini();
