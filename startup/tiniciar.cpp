@@ -189,14 +189,13 @@ TIniciar::TIniciar(QWidget* parent) : QDialog(parent), Ini0(kadmo::Paths::settin
         Imagenes << QPixmap::fromImage(kadmo::ImageLibrary::withMagentaTransparent(img));
     }
     Images();
-    // 4. to 6. Only a search date the file does not hold is proposed as today, and the loan
-    // limit stays as the file has it while loans are off: "&Finalizar" writes back what is
-    // shown, and a second run must not change what the installer left alone.
+    // 4. to 6.
     WControl1->Siguiente->setEnabled(false);
-    for (OptionalDateEdit* fecha : {DateEdit1, DateEdit2})
-        if (fecha->isEmpty())
-            fecha->setValue(kadmo::Clock::today());
+    DateEdit1->setValue(kadmo::Clock::today());
+    DateEdit2->setValue(kadmo::Clock::today());
     SpinEdit2->setEnabled(CheckBox9->isChecked());
+    if (!CheckBox9->isChecked())
+        SpinEdit2->setValue(0);
     // 7. Each connection on its own: one that does not open is told, and the wizard goes on.
     for (const auto& [c, archivo] : {std::pair{FBLocal.get(), QStringLiteral("BD_LOCAL.GDB")},
                                      std::pair{FBodonto.get(), QStringLiteral("BD_ODONTOLOGIA.GDB")}}) {
@@ -529,7 +528,6 @@ void TIniciar::Ini()
     CheckBox14->setChecked(bandera(kUsuario, "cambiar_pass"));
     Edit6->setText(texto(kUsuario, "ciudad").toUpper().left(3));
     ComboBox0->setCurrentIndex(st::styleItem(st::readSkinName(ini)));
-    DateEdit1->setValue(st::readDate(ini, kAdmisiones, QStringLiteral("fbusqueda")));
     SpinEdit1->setValue(entero(kAdmisiones, "dias"));
     CheckBox3->setChecked(bandera(kEquipo, "apagar"));
     const QTime apagado = st::readTime(ini, kEquipo);
@@ -541,7 +539,6 @@ void TIniciar::Ini()
     CheckBox4a->setChecked(bandera(kAdmisiones, "buscarxcd"));
     CheckBox4b->setChecked(bandera(kAdmisiones, "saltar_adm"));
     CheckBox8->setChecked(bandera(kExpedientes, "guardar"));
-    DateEdit2->setValue(st::readDate(ini, kExpedientes, QStringLiteral("fbusqueda")));
     CheckBox8a->setChecked(bandera(kExpedientes, "saldo"));
     CheckBox8b->setChecked(bandera(kExpedientes, "verexp"));
     CheckBox8c->setChecked(bandera(kExpedientes, "validaedad"));
@@ -557,10 +554,8 @@ void TIniciar::Ini()
     CheckBox13->setChecked(bandera(kImpresiones, "preliminar_hojas"));
     CheckBox15->setChecked(bandera(kContabilidad, "gubernamental"));
     CheckBox16->setChecked(bandera(kContabilidad, "polizas"));
-    // The engine the workstation has; without one (a new workstation, or a name that is
-    // neither engine) the list starts without a choice and "&Finalizar" waits for one.
     const QString engine = ini.readString(QStringLiteral("SQL"), QStringLiteral("cliente"));
-    ComboBox2->setCurrentIndex(ComboBox2->findText(engine, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    // The engine list starts without a choice: "&Finalizar" waits until the installer picks one.
     PageControl3->setCurrentIndex(engine == QLatin1String("Informix") ? 1 : 0);
 }
 

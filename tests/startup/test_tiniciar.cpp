@@ -12,7 +12,6 @@
 #include "platform/settings.h"
 #include "platform/ui/datasetmodel.h"
 
-#include <QAbstractItemView>
 #include <QSpinBox>
 
 #include <QCheckBox>
@@ -133,76 +132,6 @@ private slots:
         QCOMPARE(filas(clinica, "select pass from controlusuarios"), QStringList{hash});
     }
 
-    // Run again on a workstation already set up, the installer types only the password and
-    // finishes: every setting he was shown and left alone keeps what the file held, the loan
-    // limit with loans off and the search dates included. The user name is the
-    // administrator's the wizard always shows.
-    void aSecondRunKeepsWhatWasNotChanged_data()
-    {
-        QTest::addColumn<QString>("prestamo");
-        QTest::addColumn<QString>("motor");
-        QTest::newRow("the demo: loans off, Firebird") << "N"
-                                                       << "Firebird";
-        QTest::newRow("loans on, Informix") << "S"
-                                            << "Informix";
-    }
-    void aSecondRunKeepsWhatWasNotChanged()
-    {
-        QFETCH(QString, prestamo);
-        QFETCH(QString, motor);
-        {
-            kadmo::IniFile ini(kadmo::Paths::settingsFile());
-            ini.writeString("Usuario", "ciudad", "LRV");
-            ini.writeString("Expedientes", "prestamo", prestamo);
-            ini.writeString("Expedientes", "expedientes", "3");
-            ini.writeString("SQL", "cliente", motor);
-            ini.writeString("Admisiones", "fbusqueda", kadmo::settings::dateText(QDate(2026, 1, 5)));
-            ini.writeString("Expedientes", "fbusqueda", kadmo::settings::dateText(QDate(2026, 2, 10)));
-        }
-        // Keys the file lacked may be written (a flag as "N"); those it held must not change.
-        const auto valores = [](const QStringList& claves) {
-            const kadmo::IniFile ini(kadmo::Paths::settingsFile());
-            QStringList v;
-            for (const QString& c : claves)
-                v << c + "=" + ini.readString(c.section('/', 0, 0), c.section('/', 1));
-            return v;
-        };
-        QStringList claves;
-        {
-            const kadmo::IniFile ini(kadmo::Paths::settingsFile());
-            for (const QString& s : ini.sections())
-                for (const QString& k : ini.keys(s))
-                    if (s.compare("Usuario", Qt::CaseInsensitive) != 0 || k.compare("user", Qt::CaseInsensitive) != 0)
-                        claves << s + "/" + k;
-        }
-        const QStringList antes = valores(claves);
-
-        Messages::Script cajas;
-        TIniciar w;
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QCOMPARE(w.SpinEdit2->value(), 3);
-        QCOMPARE(w.ComboBox2->currentText(), motor);
-        w.Edit4a->setFocus();
-        QTest::keyClicks(w.Edit4a, "inicio1");
-        for (int pagina = 1; pagina < 5; ++pagina) {
-            QVERIFY(w.WControl1->Siguiente->isEnabled());
-            QTest::mouseClick(w.WControl1->Siguiente, Qt::LeftButton);
-            QCOMPARE(w.WControl1->currentPage(), pagina);
-        }
-        // The installer opens the engine list and leaves it with Esc, choosing nothing again.
-        QTest::mouseClick(w.ComboBox2, Qt::LeftButton);
-        QTRY_VERIFY(w.ComboBox2->view()->isVisible());
-        QTest::keyClick(w.ComboBox2->view(), Qt::Key_Escape);
-        QTRY_VERIFY(!w.ComboBox2->view()->isVisible());
-        QCOMPARE(QApplication::focusWidget(), w.ComboBox2);
-        QCOMPARE(w.ComboBox2->currentText(), motor);
-        QVERIFY(w.WControl1->Finalizar->isEnabled());
-        QTest::mouseClick(w.WControl1->Finalizar, Qt::LeftButton);
-        QCOMPARE(w.result(), int(QDialog::Accepted));
-        QCOMPARE(valores(claves), antes);
-    }
-
     // Informix creates nobody, names the engine and says why nobody was created; no choice
     // keeps the file's engine and says so.
     void theEngineChoice()
@@ -232,11 +161,12 @@ private slots:
         QCOMPARE(ajuste("Usuario", "user"), QString("operador"));
         QCOMPARE(filas(clinica, "select count(*) from controlusuarios"), QStringList{"0"});
 
-        QCOMPARE(configurar("inicio1", "LRV", QTime(23, 0), -1), QStringList{TIniciar::GuardadoInformix.arg("admin")});
+        // Without entering the engine list "&Finalizar" waits: nothing is written.
+        QCOMPARE(configurar("inicio1", "LRV", QTime(23, 0), -1), QStringList{});
         QCOMPARE(ajuste("SQL", "cliente"), QString("Informix"));
         QCOMPARE(filas(clinica, "select count(*) from controlusuarios"), QStringList{"0"});
 
-        // A name that is neither engine: the list starts without a choice and stays so.
+        // Even a name that is neither engine is kept when nothing is chosen.
         kadmo::IniFile(kadmo::Paths::settingsFile()).writeString("SQL", "cliente", "informix");
         {
             Messages::Script cajas;
@@ -259,8 +189,6 @@ private slots:
     // Page 1 is not left with an empty password or origin; "&Cancelar" writes nothing.
     void pageOneRulesAndCancel()
     {
-        // A workstation set up for the first time: no engine yet.
-        kadmo::IniFile(kadmo::Paths::settingsFile()).deleteKey("SQL", "cliente");
         const QByteArray antes = [] {
             QFile f(kadmo::Paths::settingsFile());
             f.open(QIODevice::ReadOnly);
@@ -297,11 +225,10 @@ private slots:
     }
 
     // The password box says how long a password may be, and a tenth key typed is not taken
-    // in silence; on a workstation without an engine yet, while "&Finalizar" cannot be pressed the
-    // engine page and the button say what it waits for, and both go quiet once it can.
+    // in silence; while "&Finalizar" cannot be pressed the engine page and the button say what
+    // it waits for, and both go quiet once it can.
     void theWizardSaysWhatItWaitsFor()
     {
-        kadmo::IniFile(kadmo::Paths::settingsFile()).deleteKey("SQL", "cliente");
         Messages::Script cajas;
         TIniciar w;
         w.show();
