@@ -348,6 +348,27 @@ using usuarios::editando;
 
 namespace {
 
+// Qt's push buttons step to the next button on Down as on Right; on a row of buttons that
+// takes "Insertar" to "Borrar", one Enter away from its question. Up and Down stay put; Left
+// and Right still follow the row as it stands.
+class FlechasDeLaFila : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && qobject_cast<QAbstractButton*>(watched)) {
+            const int tecla = static_cast<QKeyEvent*>(event)->key();
+            if (tecla == Qt::Key_Up || tecla == Qt::Key_Down) {
+                event->accept();
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
 const QString kListaIlegible = QStringLiteral("No se pudo leer la lista de usuarios de la base de datos.");
 const QString kNoGuardado = QStringLiteral("No se pudo guardar el usuario");
 
@@ -509,6 +530,11 @@ void TFRMControlUsuarios::construir()
     }
     botones->addWidget(DBNavigator1);
     layout->addLayout(botones);
+    auto* flechas = new FlechasDeLaFila(this);
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{BitBtn1, BitBtn2, BitBtn3, BitBtn4})
+        b->installEventFilter(flechas);
+    for (QAbstractButton* b : std::as_const(NavButtons))
+        b->installEventFilter(flechas);
 
     DBGrid1 = new usuarios::GridUsuarios(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));

@@ -4,10 +4,12 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/modal.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
@@ -17,6 +19,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 
 namespace kadmo {
@@ -95,6 +98,65 @@ void paintOnPrinter(QPrinter& printer, const ReportDocument& document)
     if (!painter.end() || printer.printerState() == QPrinter::Error || printer.printerState() == QPrinter::Aborted)
         throw ReportError(QStringLiteral("La impresión en %1 no se completó.").arg(printerLabel(printer)));
 }
+
+// Qt's preview widget takes the focus when its dialog opens but leaves every key to no one:
+// only the wheel moved the pages. The reading keys move its view's scroll bars instead, from
+// the widget or from the view itself (where a click leaves the focus).
+class TeclasDeLectura : public QObject {
+public:
+    TeclasDeLectura(QPrintPreviewWidget* preview, QAbstractScrollArea* vista)
+        : QObject(preview), m_preview(preview), m_vista(vista)
+    {
+        preview->installEventFilter(this);
+        vista->installEventFilter(this);
+        vista->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress
+            || (watched != m_preview && watched != m_vista && watched != m_vista->viewport()))
+            return false;
+        const auto* tecla = static_cast<QKeyEvent*>(event);
+        if (tecla->modifiers() & ~Qt::KeyboardModifiers(Qt::ControlModifier | Qt::KeypadModifier))
+            return false;
+        QScrollBar* vertical = m_vista->verticalScrollBar();
+        QScrollBar* horizontal = m_vista->horizontalScrollBar();
+        switch (tecla->key()) {
+        case Qt::Key_PageDown:
+            vertical->triggerAction(QAbstractSlider::SliderPageStepAdd);
+            return true;
+        case Qt::Key_PageUp:
+            vertical->triggerAction(QAbstractSlider::SliderPageStepSub);
+            return true;
+        case Qt::Key_Down:
+            vertical->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+            return true;
+        case Qt::Key_Up:
+            vertical->triggerAction(QAbstractSlider::SliderSingleStepSub);
+            return true;
+        case Qt::Key_Right:
+            horizontal->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+            return true;
+        case Qt::Key_Left:
+            horizontal->triggerAction(QAbstractSlider::SliderSingleStepSub);
+            return true;
+        case Qt::Key_Home:
+            vertical->triggerAction(QAbstractSlider::SliderToMinimum);
+            return true;
+        case Qt::Key_End:
+            vertical->triggerAction(QAbstractSlider::SliderToMaximum);
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    QPrintPreviewWidget* m_preview;
+    QAbstractScrollArea* m_vista;
+};
 
 } // namespace
 
@@ -232,6 +294,9 @@ void PreviewSink::output(const ReportDocument& document)
             if (!pulsado || preview->zoomMode() != QPrintPreviewWidget::FitToWidth)
                 preview->fitToWidth();
     }
+    if (QPrintPreviewWidget* preview = dialog.findChild<QPrintPreviewWidget*>())
+        if (auto* vista = preview->findChild<QAbstractScrollArea*>())
+            new TeclasDeLectura(preview, vista);
     Modal::exec(&dialog);
 }
 

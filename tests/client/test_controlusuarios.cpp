@@ -132,6 +132,36 @@ private slots:
             QVERIFY2(!b->visibleRegion().isEmpty(), qPrintable(b->text()));
     }
 
+    // The arrows on the row of buttons follow it as it stands, left to right; up and down do
+    // not step along it, so a key pressed out of habit on "Insertar" does not land on
+    // "Borrar", one Enter away from its question.
+    void theArrowsFollowTheRowOfButtons_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("↓ en Insertar") << "BitBtn1" << int(Qt::Key_Down) << "BitBtn1";
+        QTest::newRow("↑ en Borrar") << "BitBtn2" << int(Qt::Key_Up) << "BitBtn2";
+        QTest::newRow("→ en Insertar") << "BitBtn1" << int(Qt::Key_Right) << "BitBtn2";
+        QTest::newRow("← en Borrar") << "BitBtn2" << int(Qt::Key_Left) << "BitBtn1";
+    }
+    void theArrowsFollowTheRowOfButtons()
+    {
+        QFETCH(QString, from);
+        QFETCH(int, key);
+        QFETCH(QString, to);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        auto* inicio = w->findChild<QPushButton*>(from);
+        QVERIFY(inicio);
+        inicio->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), inicio);
+        Messages::Script script;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QCOMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), to);
+        QCOMPARE(script.count(), 0);
+    }
+
     void campusWithoutUsersDisablesDeleteAndPreview()
     {
         m_main->Login.Cd = "QTR";

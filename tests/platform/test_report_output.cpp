@@ -8,6 +8,7 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/modal.h"
 
+#include <QAbstractScrollArea>
 #include <QBuffer>
 #include <QFile>
 #include <QGuiApplication>
@@ -20,6 +21,7 @@
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -331,6 +333,78 @@ private slots:
         report.preview();
         QCOMPARE(mode, QPrintPreviewWidget::FitToWidth);
         QVERIFY(!maximized);
+    }
+
+    // The keys a user reads a long report with move the preview as the wheel does, from
+    // wherever the dialog puts the focus when it opens.
+    void thePreviewScrollsByKeys_data()
+    {
+        QTest::addColumn<bool>("fromTheEnd");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("PageDown") << false << int(Qt::Key_PageDown) << "down";
+        QTest::newRow("Down") << false << int(Qt::Key_Down) << "down";
+        QTest::newRow("End") << false << int(Qt::Key_End) << "last";
+        QTest::newRow("PageUp") << true << int(Qt::Key_PageUp) << "up";
+        QTest::newRow("Up") << true << int(Qt::Key_Up) << "up";
+        QTest::newRow("Home") << true << int(Qt::Key_Home) << "first";
+    }
+    void thePreviewScrollsByKeys()
+    {
+        QFETCH(bool, fromTheEnd);
+        QFETCH(int, key);
+        QFETCH(QString, expected);
+        Report report;
+        buildSample(report, 120);
+        const int pages = report.prepare().pageCount();
+        QVERIFY(pages >= 3);
+        int before = -1;
+        int after = -1;
+        int minimum = -1;
+        int maximum = -1;
+        int page = -1;
+        QString focused;
+        Modal::Script script([&](QDialog* dialog) {
+            dialog->show();
+            if (!QTest::qWaitForWindowActive(dialog))
+                return int(QDialog::Rejected);
+            auto* preview = dialog->findChild<QPrintPreviewWidget*>();
+            preview->updatePreview();
+            QCoreApplication::processEvents();
+            auto* view = preview->findChild<QAbstractScrollArea*>();
+            QScrollBar* bar = view->verticalScrollBar();
+            minimum = bar->minimum();
+            maximum = bar->maximum();
+            if (fromTheEnd)
+                bar->setValue(bar->maximum());
+            before = bar->value();
+            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : dialog;
+            focused = QString::fromLatin1(target->metaObject()->className());
+            QTest::keyClick(target, Qt::Key(key));
+            QCoreApplication::processEvents();
+            after = bar->value();
+            page = preview->currentPage();
+            dialog->hide();
+            return int(QDialog::Accepted);
+        });
+        Messages::Script boxes;
+        report.preview();
+        QCOMPARE(script.count(), 1);
+        QVERIFY2(maximum > minimum, "la página cabe entera: nada que recorrer");
+        const QString what
+            = QStringLiteral("%1 → %2 de %3 (foco en %4)").arg(before).arg(after).arg(maximum).arg(focused);
+        if (expected == QLatin1String("down"))
+            QVERIFY2(after > before, qPrintable(what));
+        else if (expected == QLatin1String("up"))
+            QVERIFY2(after < before, qPrintable(what));
+        else if (expected == QLatin1String("last")) {
+            QVERIFY2(after == maximum, qPrintable(what));
+            QCOMPARE(page, pages);
+        } else {
+            QVERIFY2(after == minimum, qPrintable(what));
+            QCOMPARE(page, 1);
+        }
+        QCOMPARE(boxes.count(), 0);
     }
 
     void aCaptureTakesPrintsAndPreviews()
