@@ -756,7 +756,7 @@ void TFRM503::BitBtn1Click()
         BitBtn1->setEnabled(false);
         return;
     }
-    if (!Messages::question(PreguntaPrestar))
+    if (!Messages::question(PreguntaPrestar, QStringLiteral("Información")))
         return;
     Dataset* p = DMOdonto->PrestamoExp2;
     kadmo::Connection* c = p->connection();
@@ -841,7 +841,7 @@ void TFRM503::BitBtn2Click()
                           + centro);
         return;
     }
-    if (!Messages::question(preguntaDevuelto(expediente, paciente)))
+    if (!Messages::question(preguntaDevuelto(expediente, paciente), QStringLiteral("Información")))
         return;
     kadmo::Connection* c = m_cambio->connection();
     int cambiados = 0;

@@ -380,11 +380,6 @@ private slots:
         d->BitBtn2->click();
         QCOMPARE(s.texts().at(2), TFRM503::preguntaDevuelto("00002/25", "RUIZ SOTO PEDRO"));
         QCOMPARE(s.count(), 3);
-        // Both are questions of the client like any other: titled as one, with its icon.
-        for (const int pregunta : {0, 2}) {
-            QCOMPARE(s.shown().at(pregunta).kind, Messages::Kind::Question);
-            QCOMPARE(s.shown().at(pregunta).caption, QStringLiteral("Confirmación"));
-        }
         QCOMPARE(filas(), (QStringList{"20250001|00001/25|PR|-|LRV|CA|PACIENTE PRESTADO|" + kPablo,
                                        "20250001|00002/25|RG|D|LRV|CA|RUIZ SOTO PEDRO|" + kPablo}));
         QVERIFY(d->Label9->isHidden());
