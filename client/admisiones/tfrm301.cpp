@@ -997,6 +997,9 @@ void TFRM301::RadioGroup2Click()
             RadioGroup2->boton(0)->setFocus();
         return;
     }
+    // Chosen by the arrows, the user is still in the group; leaving it is Tab's.
+    if (RadioGroup2->porTeclas())
+        return;
     f.setBold(false);
     RadioGroup2->setFont(f);
     if (revisa)
@@ -1035,24 +1038,27 @@ void TFRM301::RadioGroup3Change()
 void TFRM301::RadioGroup4Click()
 {
     const bool otro = ui->RadioGroup4->itemIndex() == 8;
-    seguimiento(static_cast<DBEdit*>(control("OTRAOCUPACION")), otro, true);
-    if (!otro && status() != QLatin1String("AU"))
+    const bool sigue = !ui->RadioGroup4->porTeclas();
+    seguimiento(static_cast<DBEdit*>(control("OTRAOCUPACION")), otro, sigue);
+    if (sigue && !otro && status() != QLatin1String("AU"))
         irATab(1);
 }
 
 void TFRM301::RadioGroup5Click()
 {
     const bool otro = ui->RadioGroup5->itemIndex() == 8;
-    seguimiento(static_cast<DBEdit*>(control("OTROMOTIVO")), otro, true);
-    if (!otro)
+    const bool sigue = !ui->RadioGroup5->porTeclas();
+    seguimiento(static_cast<DBEdit*>(control("OTROMOTIVO")), otro, sigue);
+    if (sigue && !otro)
         irATab(2);
 }
 
 void TFRM301::RadioGroup6Click()
 {
     const bool otro = ui->RadioGroup6->itemIndex() == 6;
-    seguimiento(static_cast<DBEdit*>(control("OTRARECOMENDACION")), otro, true);
-    if (!otro)
+    const bool sigue = !ui->RadioGroup6->porTeclas();
+    seguimiento(static_cast<DBEdit*>(control("OTRARECOMENDACION")), otro, sigue);
+    if (sigue && !otro)
         irATab(3);
 }
 
@@ -1103,17 +1109,21 @@ void TFRM301::RespuestaSiNoClick(DBRadioGroup* g)
             c->setEnabled(!no);
         }
     }
-    if (!no && !marcas.isEmpty())
+    if (!no && !marcas.isEmpty() && !g->porTeclas())
         marcas.first()->setFocus();
 }
 
 void TFRM301::RadioGroup15Click()
 {
-    seguimiento(static_cast<DBEdit*>(control("OTROLUGAR")), ui->RadioGroup15->itemIndex() == 7, true);
+    seguimiento(static_cast<DBEdit*>(control("OTROLUGAR")), ui->RadioGroup15->itemIndex() == 7,
+                !ui->RadioGroup15->porTeclas());
 }
 
 void TFRM301::RadioGroup17Click()
 {
+    // Chosen by the arrows, the user is still in the group.
+    if (ui->RadioGroup17->porTeclas())
+        return;
     irATab(6);
     if (plan.enfocar)
         plan.enfocar();
