@@ -23,6 +23,8 @@
 #include "client/admisiones/tfrm301r.h"
 #include "ui_tfrm301.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -44,6 +46,8 @@ namespace {
 const QString kFiltroActivar = QStringLiteral("Activar Filro de Busqueda");
 const QString kFiltroDesactivar = QStringLiteral("Desactivar Filtro de Busqueda");
 const QString kGeneroObligatorio = QStringLiteral("Género es campo obligatorio, vuelva a intentar");
+const QString kFolioDeLaLista
+    = QStringLiteral("Escriba el folio de la admisión con números, o abra la lista con F4 y elija la admisión.");
 const QString kBanner = QStringLiteral("Esta admisión se encuentra autorizada, solo puede modificar Datos del Paciente."
                                        "  Expediente: ");
 const QString kRojo = QStringLiteral("color: rgb(200, 0, 0);");
@@ -403,7 +407,13 @@ void TFRM301::FormActivate()
 void TFRM301::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    QTimer::singleShot(0, this, [this] { FormActivate(); });
+    // The quick registration's hand-over opens the window and loads its folio at once: the
+    // focus stays where that load put it.
+    const int cargas = m_cargas;
+    QTimer::singleShot(0, this, [this, cargas] {
+        if (m_cargas == cargas)
+            FormActivate();
+    });
 }
 
 void TFRM301::closeEvent(QCloseEvent* event)
@@ -496,6 +506,33 @@ void TFRM301::ComboBox1CloseUp()
     Edit1->setText(lista->fieldByName(QStringLiteral("FOLIO")).asString());
     if (cargaAlElegir(acceso()))
         CargarFolio();
+}
+
+void TFRM301::enterEnLista()
+{
+    const QString texto = ComboBox1->text().trimmed();
+    if (texto.isEmpty())
+        return;
+    bool numero = false;
+    const int folio = texto.toInt(&numero);
+    if (!numero || folio <= 0) {
+        Messages::information(kFolioDeLaLista);
+        ComboBox1->setFocus();
+        return;
+    }
+    // A folio the list shows is chosen as choosing its row in the list does; one it does not
+    // show (another day, another filter) is written into the folio box, as if typed there.
+    Dataset* lista = DMOdonto->CargarAdmisiones;
+    if (lista->active() && lista->locate(QStringLiteral("FOLIO"), folio)) {
+        ComboBox1->elegirActual();
+    } else {
+        Edit1->setText(QString::number(folio));
+        if (cargaAlElegir(acceso()))
+            CargarFolio();
+    }
+    // Whoever only writes the folio by the list loads it from the box with Enter.
+    if (!cargaAlElegir(acceso()))
+        Edit1->setFocus();
 }
 
 bool TFRM301::cargaAlElegir(const QString& a) const
@@ -626,6 +663,7 @@ void TFRM301::CargarFolio()
     const int folio = Edit1->text().trimmed().toInt(&ok);
     if (!ok || folio <= 0)
         return;
+    ++m_cargas;
     if (!sinFalla(QStringLiteral("No se pudo leer la admisión de la base de datos."), [this] { cargarFolio(); })) {
         try {
             LimpiarAdmision();
@@ -732,11 +770,15 @@ void TFRM301::cargarFolio()
         tomarBase(ds);
     // 13.
     Ban = true;
-    if (!autorizada && RadioGroup2->boton(0)) {
-        QWidget* g
-            = RadioGroup2->itemIndex() >= 0 ? RadioGroup2->boton(RadioGroup2->itemIndex()) : RadioGroup2->boton(0);
-        g->setFocus();
-    }
+    if (!autorizada)
+        enfocarGenero();
+}
+
+void TFRM301::enfocarGenero()
+{
+    const int i = std::max(0, RadioGroup2->itemIndex());
+    if (QWidget* b = RadioGroup2->boton(i))
+        b->setFocus();
 }
 
 void TFRM301::bloquearAutorizada(bool bloqueada, const QString& expediente)
@@ -863,6 +905,10 @@ bool TFRM301::alPresionarEnter(QWidget* w)
 {
     if (w == Edit1) {
         Edit1KeyDown(Qt::Key_Return);
+        return true;
+    }
+    if (w == ComboBox1->lineEdit()) {
+        enterEnLista();
         return true;
     }
     auto* e = qobject_cast<DBEdit*>(w);
@@ -1245,7 +1291,9 @@ void TFRM301::CargarFolioDirecto(int folio)
 {
     Edit1->setText(QString::number(folio));
     Edit1KeyDown(Qt::Key_Return);
-    RadioGroup2->setFocus();
+    // Its admission is authorised, and the front desk goes on filling it in all the same.
+    if (Ban)
+        enfocarGenero();
 }
 
 void TFRM301::BitBtn4Click()
