@@ -1187,6 +1187,14 @@ void TFRM301::DBDateEdit1Exit()
     kadmo::DBDateEdit* fecha = ui->DBDateEdit1;
     kadmo::Field& nac = dg->fieldByName(QStringLiteral("FECHA_NAC"));
     if (nac.isNull()) {
+        // No birth date, no age: the one shown was the old date's.
+        kadmo::Field& edad = dg->fieldByName(QStringLiteral("EDAD"));
+        if (!edad.isNull()) {
+            if (dg->state() == DatasetState::Browse)
+                dg->edit();
+            edad.clear();
+            ui->DBEDAD->refrescar();
+        }
         // Told once while it stays empty, as the gender is; "Registrar" still waits for it.
         if (!m_fechaNacAvisada) {
             m_fechaNacAvisada = true;

@@ -1,6 +1,7 @@
 // The admission questionnaire in the main window, by keys: where the focus is once a folio
 // is loaded (typed into the folio box, typed into the list's box as the cashier finds the
-// focus there, handed over by the quick registration).
+// focus there, handed over by the quick registration), the birth date emptied, and the city
+// a load puts in.
 #include "testmain.h"
 
 #include "test_tfrm301_comun.h"
@@ -205,6 +206,71 @@ private slots:
         principal().activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&principal()));
         QVERIFY2(foco() == w->RadioGroup2->boton(1), qPrintable(nombre(foco())));
+    }
+
+    // The birth date emptied by keys takes the age with it (the one shown was the old date's).
+    void fechaVaciadaVaciaLaEdad()
+    {
+        const int folio = ++m_folio;
+        admision(Admision(folio));
+        clinica("update datosgenerales set edad = 36 where folio = ?", {folio});
+        TFRM301* w = abrir();
+        QVERIFY(w);
+        w->Edit1->setFocus();
+        teclas(QString::number(folio));
+        tecla(Qt::Key_Return);
+        QVERIFY(w->Ban);
+        auto* edad = hijo<kadmo::DBEdit>(*w, "DBEDAD");
+        QCOMPARE(edad->text(), QStringLiteral("36"));
+        // The gender chosen takes the user on to the birth date.
+        QVERIFY2(foco() == w->RadioGroup2->boton(0), qPrintable(nombre(foco())));
+        tecla(Qt::Key_Space);
+        auto* nacio = hijo<kadmo::DBDateEdit>(*w, "DBDateEdit1");
+        QVERIFY2(foco() == nacio, qPrintable(nombre(foco())));
+        tecla(Qt::Key_Delete);
+        Messages::Script s;
+        tecla(Qt::Key_Tab);
+        QCOMPARE(s.texts(), QStringList{admisiones::kFechaNacObligatoria});
+        QVERIFY(DMOdonto->DatosGenerales1->fieldByName("FECHA_NAC").isNull());
+        QVERIFY(DMOdonto->DatosGenerales1->fieldByName("EDAD").isNull());
+        QVERIFY(edad->text().isEmpty());
+        QVERIFY(w->faltantes().contains("EDAD"));
+    }
+
+    // A load puts the workstation's city in "Ciudad" for whoever loads it; an authorised
+    // admission keeps its own (empty here, as the quick registration leaves it).
+    void ciudadAlCargar_data()
+    {
+        QTest::addColumn<QString>("acceso");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("ciudad");
+        QTest::newRow("recepción") << "AM"
+                                   << "PD"
+                                   << "LA ARBOLADA";
+        QTest::newRow("cajero") << "CA"
+                                << "PD"
+                                << "LA ARBOLADA";
+        QTest::newRow("maestro") << "MA"
+                                 << "PD"
+                                 << "LA ARBOLADA";
+        QTest::newRow("recepción, autorizada") << "AM"
+                                               << "AU" << QString();
+        QTest::newRow("cajero, autorizada") << "CA"
+                                            << "AU" << QString();
+    }
+    void ciudadAlCargar()
+    {
+        QFETCH(QString, acceso);
+        QFETCH(QString, status);
+        QFETCH(QString, ciudad);
+        loginRecepcion(acceso);
+        const int folio = ++m_folio;
+        admision(Admision(folio).conStatus(status));
+        TFRM301* w = abrir();
+        QVERIFY(w);
+        cargar(*w, folio);
+        QVERIFY(w->Ban);
+        QCOMPARE(de<kadmo::DBEdit>(*w, "CIUDAD")->text(), ciudad);
     }
 };
 
