@@ -23,6 +23,8 @@
 #include "client/admisiones/tfrm301r.h"
 #include "ui_tfrm301.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -44,6 +46,8 @@ namespace {
 const QString kFiltroActivar = QStringLiteral("Activar Filro de Busqueda");
 const QString kFiltroDesactivar = QStringLiteral("Desactivar Filtro de Busqueda");
 const QString kGeneroObligatorio = QStringLiteral("Género es campo obligatorio, vuelva a intentar");
+const QString kFolioDeLaLista
+    = QStringLiteral("Escriba el folio de la admisión con números, o abra la lista con F4 y elija la admisión.");
 const QString kBanner = QStringLiteral("Esta admisión se encuentra autorizada, solo puede modificar Datos del Paciente."
                                        "  Expediente: ");
 const QString kRojo = QStringLiteral("color: rgb(200, 0, 0);");
@@ -403,7 +407,13 @@ void TFRM301::FormActivate()
 void TFRM301::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    QTimer::singleShot(0, this, [this] { FormActivate(); });
+    // The quick registration's hand-over opens the window and loads its folio at once: the
+    // focus stays where that load put it.
+    const int cargas = m_cargas;
+    QTimer::singleShot(0, this, [this, cargas] {
+        if (m_cargas == cargas)
+            FormActivate();
+    });
 }
 
 void TFRM301::closeEvent(QCloseEvent* event)
@@ -496,6 +506,33 @@ void TFRM301::ComboBox1CloseUp()
     Edit1->setText(lista->fieldByName(QStringLiteral("FOLIO")).asString());
     if (cargaAlElegir(acceso()))
         CargarFolio();
+}
+
+void TFRM301::enterEnLista()
+{
+    const QString texto = ComboBox1->text().trimmed();
+    if (texto.isEmpty())
+        return;
+    bool numero = false;
+    const int folio = texto.toInt(&numero);
+    if (!numero || folio <= 0) {
+        Messages::information(kFolioDeLaLista);
+        ComboBox1->setFocus();
+        return;
+    }
+    // A folio the list shows is chosen as choosing its row in the list does; one it does not
+    // show (another day, another filter) is written into the folio box, as if typed there.
+    Dataset* lista = DMOdonto->CargarAdmisiones;
+    if (lista->active() && lista->locate(QStringLiteral("FOLIO"), folio)) {
+        ComboBox1->elegirActual();
+    } else {
+        Edit1->setText(QString::number(folio));
+        if (cargaAlElegir(acceso()))
+            CargarFolio();
+    }
+    // Whoever only writes the folio by the list loads it from the box with Enter.
+    if (!cargaAlElegir(acceso()))
+        Edit1->setFocus();
 }
 
 bool TFRM301::cargaAlElegir(const QString& a) const
@@ -626,6 +663,7 @@ void TFRM301::CargarFolio()
     const int folio = Edit1->text().trimmed().toInt(&ok);
     if (!ok || folio <= 0)
         return;
+    ++m_cargas;
     if (!sinFalla(QStringLiteral("No se pudo leer la admisión de la base de datos."), [this] { cargarFolio(); })) {
         try {
             LimpiarAdmision();
@@ -732,11 +770,15 @@ void TFRM301::cargarFolio()
         tomarBase(ds);
     // 13.
     Ban = true;
-    if (!autorizada && RadioGroup2->boton(0)) {
-        QWidget* g
-            = RadioGroup2->itemIndex() >= 0 ? RadioGroup2->boton(RadioGroup2->itemIndex()) : RadioGroup2->boton(0);
-        g->setFocus();
-    }
+    if (!autorizada)
+        enfocarGenero();
+}
+
+void TFRM301::enfocarGenero()
+{
+    const int i = std::max(0, RadioGroup2->itemIndex());
+    if (QWidget* b = RadioGroup2->boton(i))
+        b->setFocus();
 }
 
 void TFRM301::bloquearAutorizada(bool bloqueada, const QString& expediente)
@@ -863,6 +905,10 @@ bool TFRM301::alPresionarEnter(QWidget* w)
 {
     if (w == Edit1) {
         Edit1KeyDown(Qt::Key_Return);
+        return true;
+    }
+    if (w == ComboBox1->lineEdit()) {
+        enterEnLista();
         return true;
     }
     auto* e = qobject_cast<DBEdit*>(w);
@@ -997,6 +1043,9 @@ void TFRM301::RadioGroup2Click()
             RadioGroup2->boton(0)->setFocus();
         return;
     }
+    // Chosen by the arrows, the user is still in the group; leaving it is Tab's.
+    if (RadioGroup2->porTeclas())
+        return;
     f.setBold(false);
     RadioGroup2->setFont(f);
     if (revisa)
@@ -1035,24 +1084,27 @@ void TFRM301::RadioGroup3Change()
 void TFRM301::RadioGroup4Click()
 {
     const bool otro = ui->RadioGroup4->itemIndex() == 8;
-    seguimiento(static_cast<DBEdit*>(control("OTRAOCUPACION")), otro, true);
-    if (!otro && status() != QLatin1String("AU"))
+    const bool sigue = !ui->RadioGroup4->porTeclas();
+    seguimiento(static_cast<DBEdit*>(control("OTRAOCUPACION")), otro, sigue);
+    if (sigue && !otro && status() != QLatin1String("AU"))
         irATab(1);
 }
 
 void TFRM301::RadioGroup5Click()
 {
     const bool otro = ui->RadioGroup5->itemIndex() == 8;
-    seguimiento(static_cast<DBEdit*>(control("OTROMOTIVO")), otro, true);
-    if (!otro)
+    const bool sigue = !ui->RadioGroup5->porTeclas();
+    seguimiento(static_cast<DBEdit*>(control("OTROMOTIVO")), otro, sigue);
+    if (sigue && !otro)
         irATab(2);
 }
 
 void TFRM301::RadioGroup6Click()
 {
     const bool otro = ui->RadioGroup6->itemIndex() == 6;
-    seguimiento(static_cast<DBEdit*>(control("OTRARECOMENDACION")), otro, true);
-    if (!otro)
+    const bool sigue = !ui->RadioGroup6->porTeclas();
+    seguimiento(static_cast<DBEdit*>(control("OTRARECOMENDACION")), otro, sigue);
+    if (sigue && !otro)
         irATab(3);
 }
 
@@ -1103,17 +1155,21 @@ void TFRM301::RespuestaSiNoClick(DBRadioGroup* g)
             c->setEnabled(!no);
         }
     }
-    if (!no && !marcas.isEmpty())
+    if (!no && !marcas.isEmpty() && !g->porTeclas())
         marcas.first()->setFocus();
 }
 
 void TFRM301::RadioGroup15Click()
 {
-    seguimiento(static_cast<DBEdit*>(control("OTROLUGAR")), ui->RadioGroup15->itemIndex() == 7, true);
+    seguimiento(static_cast<DBEdit*>(control("OTROLUGAR")), ui->RadioGroup15->itemIndex() == 7,
+                !ui->RadioGroup15->porTeclas());
 }
 
 void TFRM301::RadioGroup17Click()
 {
+    // Chosen by the arrows, the user is still in the group.
+    if (ui->RadioGroup17->porTeclas())
+        return;
     irATab(6);
     if (plan.enfocar)
         plan.enfocar();
@@ -1131,6 +1187,14 @@ void TFRM301::DBDateEdit1Exit()
     kadmo::DBDateEdit* fecha = ui->DBDateEdit1;
     kadmo::Field& nac = dg->fieldByName(QStringLiteral("FECHA_NAC"));
     if (nac.isNull()) {
+        // No birth date, no age: the one shown was the old date's.
+        kadmo::Field& edad = dg->fieldByName(QStringLiteral("EDAD"));
+        if (!edad.isNull()) {
+            if (dg->state() == DatasetState::Browse)
+                dg->edit();
+            edad.clear();
+            ui->DBEDAD->refrescar();
+        }
         // Told once while it stays empty, as the gender is; "Registrar" still waits for it.
         if (!m_fechaNacAvisada) {
             m_fechaNacAvisada = true;
@@ -1235,7 +1299,9 @@ void TFRM301::CargarFolioDirecto(int folio)
 {
     Edit1->setText(QString::number(folio));
     Edit1KeyDown(Qt::Key_Return);
-    RadioGroup2->setFocus();
+    // Its admission is authorised, and the front desk goes on filling it in all the same.
+    if (Ban)
+        enfocarGenero();
 }
 
 void TFRM301::BitBtn4Click()

@@ -163,6 +163,10 @@ private:
     bool enterSeguimiento(kadmo::DBEdit* edit, kadmo::DBRadioGroup* grupo, int ultimo, const QString& etiqueta,
                           int siguienteTab);
     void seguimiento(kadmo::DBEdit* edit, bool editable, bool enfocar);
+    // Enter in the list's box: the folio typed there is chosen as the list chooses it.
+    void enterEnLista();
+    // The focus on "Género": its chosen option, or the first.
+    void enfocarGenero();
     void escribirPendientes(bool soloDatosGenerales);
     bool telefonosCompletos();
     void estadoBotones();
@@ -178,6 +182,9 @@ private:
     QHash<const kadmo::Dataset*, QVariantList> m_base;
 
     kadmo::EnterComoTab* m_enter = nullptr;
+    // Folios loaded so far: the activation's focus, which comes after the window is shown,
+    // does not undo where a load that came first put it.
+    int m_cargas = 0;
     bool m_enGenero = false;
     bool m_revisandoGenero = false;
     // The missing gender and birth date were told for the loaded folio.

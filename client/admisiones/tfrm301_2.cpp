@@ -28,10 +28,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QStyle>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtDebug>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -370,6 +374,7 @@ void TFRM301_2::FormCreate()
         DBListaAlumnos->setColumnHidden(c + 1, conCentro);
     }
     salirDeAlta();
+    ajustarAncho();
 }
 
 void TFRM301_2::FormActivate()
@@ -393,6 +398,7 @@ void TFRM301_2::mostrarParaAsignar(AlCanalizar alCanalizar)
     irAUnSemestreConAlumnos();
     FormActivate();
     show();
+    ajustarAncho();
     raise();
     activateWindow();
     DBListaAlumnos->setFocus();
@@ -411,9 +417,40 @@ void TFRM301_2::mostrarMantenimiento()
     FormCreate();
     irAUnSemestreConAlumnos();
     show();
+    ajustarAncho();
     raise();
     activateWindow();
     DBListaAlumnos->setFocus();
+}
+
+void TFRM301_2::ajustarAncho()
+{
+    if (!Modelo)
+        return;
+    QTableView* g = DBListaAlumnos;
+    int columnas = 0;
+    for (int c = 0; c < Modelo->columnCount(); ++c)
+        if (!g->isColumnHidden(c))
+            columnas += g->columnWidth(c);
+    // What the list needs beside its columns: the row numbers, the frame, the vertical
+    // scroll bar (the list may grow) and the window's margins.
+    const QMargins m = layout()->contentsMargins();
+    const int resto = g->verticalHeader()->sizeHint().width() + 2 * g->frameWidth()
+                      + g->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, g) + m.left() + m.right() + 4;
+    int ancho = std::max(width(), columnas + resto);
+    if (const QScreen* pantalla = screen()) {
+        const int disponible = pantalla->availableGeometry().width() - (frameGeometry().width() - width());
+        if (ancho > disponible) {
+            // The name column is the widest; it gives what the screen lacks.
+            const int c = Modelo->columnOfField(QStringLiteral("NOMBRE"));
+            const int falta = columnas + resto - disponible;
+            if (c >= 0 && falta > 0)
+                g->setColumnWidth(c, std::max(120, g->columnWidth(c) - falta));
+            ancho = disponible;
+        }
+    }
+    if (width() != ancho)
+        resize(ancho, height());
 }
 
 // A list opened empty while the students are in another semester looks as if there were none:

@@ -122,6 +122,8 @@ private:
     void navegar(int como);
     void irAUnSemestreConAlumnos();
     void mensaje(const std::function<void()>& caja);
+    // Wide enough for every column the list shows; on a narrow screen the name gives way.
+    void ajustarAncho();
 
     AlCanalizar m_alCanalizar;
     bool m_asignar = false;

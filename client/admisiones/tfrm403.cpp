@@ -131,18 +131,17 @@ TFRM403::TFRM403(QWidget* parent) : QDialog(parent)
     edad->addWidget(Edit4);
     datos->addLayout(edad);
 
-    auto* genero = new QGroupBox(QStringLiteral("Género"), this);
-    auto* gl = new QHBoxLayout(genero);
-    Femenino = new QRadioButton(QStringLiteral("Femenino"), genero);
-    Masculino = new QRadioButton(QStringLiteral("Masculino"), genero);
+    Genero = new kadmo::DBRadioGroup(this);
+    Genero->setObjectName(QStringLiteral("Genero"));
+    Genero->setTitle(QStringLiteral("Género"));
+    Genero->setColumns(2);
+    Genero->setItems({QStringLiteral("Femenino"), QStringLiteral("Masculino")});
+    Femenino = Genero->boton(0);
+    Masculino = Genero->boton(1);
     Femenino->setObjectName(QStringLiteral("Femenino"));
     Masculino->setObjectName(QStringLiteral("Masculino"));
-    gl->addWidget(Femenino);
-    gl->addWidget(Masculino);
-    RadioGroup2 = new QButtonGroup(this);
-    RadioGroup2->addButton(Femenino, 0);
-    RadioGroup2->addButton(Masculino, 1);
-    datos->addWidget(genero, 1);
+    RadioGroup2 = Genero->botones();
+    datos->addWidget(Genero, 1);
     raiz->addLayout(datos);
 
     Panel1 = new QLabel(this);
@@ -185,7 +184,7 @@ TFRM403::TFRM403(QWidget* parent) : QDialog(parent)
           static_cast<QWidget*>(DateEdit1), static_cast<QWidget*>(Femenino), static_cast<QWidget*>(Masculino)})
         w->installEventFilter(this);
 
-    connect(RadioGroup2, &QButtonGroup::buttonClicked, this, [this](QAbstractButton*) { RadioGroup2Click(); });
+    connect(Genero, &kadmo::DBRadioGroup::clicked, this, [this] { RadioGroup2Click(); });
     connect(BitBtn1, &QPushButton::clicked, this, &TFRM403::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TFRM403::BitBtn2Click);
 
@@ -233,9 +232,6 @@ bool TFRM403::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
-        if ((watched == Femenino || watched == Masculino) && k->modifiers() == Qt::NoModifier
-            && flechaEnGenero(static_cast<QRadioButton*>(watched), k->key()))
-            return true;
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
             if (watched == Edit3) {
                 Edit3KeyDown();
@@ -269,27 +265,6 @@ bool TFRM403::pregunta(const QString& texto)
     const bool si = Messages::question(texto);
     --m_propios;
     return si;
-}
-
-bool TFRM403::flechaEnGenero(QRadioButton* boton, int tecla)
-{
-    int paso = 0;
-    if (tecla == Qt::Key_Left || tecla == Qt::Key_Up)
-        paso = -1;
-    else if (tecla == Qt::Key_Right || tecla == Qt::Key_Down)
-        paso = 1;
-    if (paso == 0)
-        return false;
-    // The button's own arrows only move the focus while nothing is chosen: the option the
-    // arrow points to is chosen instead, and the gender's click takes the user on.
-    const QList<QRadioButton*> opciones{Femenino, Masculino};
-    QRadioButton* destino
-        = opciones.value(std::clamp(int(opciones.indexOf(boton)) + paso, 0, int(opciones.size()) - 1));
-    if (!destino->isChecked()) {
-        destino->setFocus(Qt::TabFocusReason);
-        destino->click();
-    }
-    return true;
 }
 
 QStringList TFRM403::captura() const
@@ -405,7 +380,9 @@ void TFRM403::RadioGroup2Click()
     if (RadioGroup2->checkedId() < 0)
         return;
     BitBtn1->setEnabled(true);
-    BitBtn1->setFocus();
+    // Chosen by the arrows, the user is still in the group: Tab goes on to the button.
+    if (!Genero->porTeclas())
+        BitBtn1->setFocus();
 }
 
 QString TFRM403::sexo() const { return Femenino->isChecked() ? QStringLiteral("F") : QStringLiteral("M"); }

@@ -8,6 +8,9 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+namespace kadmo {
+class DBRadioGroup;
+}
 
 // "Registrar Admisiones": an authorised admission without a cashier's note. The front desk
 // types the patient's surnames, name, birth date and gender; Enter in "Nombre" warns of a
@@ -34,6 +37,9 @@ public:
     QLineEdit* Edit3 = nullptr; // "Nombre"
     QDateEdit* DateEdit1 = nullptr;
     QLineEdit* Edit4 = nullptr; // "Edad", read-only
+    // "Género": its arrows choose, as the questionnaire's groups do; RadioGroup2 holds its
+    // buttons.
+    kadmo::DBRadioGroup* Genero = nullptr;
     QRadioButton* Femenino = nullptr;
     QRadioButton* Masculino = nullptr;
     QButtonGroup* RadioGroup2 = nullptr;
@@ -86,8 +92,6 @@ private:
     bool pregunta(const QString& texto);
     // False when the user chose to keep a typed patient rather than close.
     bool puedeCerrar();
-    // ←/→ (↑/↓) in "Género": the option on that side is chosen, as a click chooses it.
-    bool flechaEnGenero(QRadioButton* boton, int tecla);
 
     QStringList captura() const;
 

@@ -775,9 +775,58 @@ void DBRadioGroup::construir()
         auto* b = new QRadioButton(m_items.at(i), this);
         b->setObjectName(objectName() + QStringLiteral("_%1").arg(i));
         m_grupo->addButton(b, i);
+        b->installEventFilter(this);
         rejilla->addWidget(b, filas ? i % filas : 0, filas ? i / filas : 0);
     }
     leerCampo();
+}
+
+bool DBRadioGroup::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        auto* b = qobject_cast<QAbstractButton*>(watched);
+        if (b && m_grupo->id(b) >= 0 && !(k->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier))
+            && flecha(b, k->key()))
+            return true;
+    }
+    return QGroupBox::eventFilter(watched, event);
+}
+
+bool DBRadioGroup::flecha(QAbstractButton* desde, int tecla)
+{
+    int paso = 0;
+    if (tecla == Qt::Key_Left || tecla == Qt::Key_Up)
+        paso = -1;
+    else if (tecla == Qt::Key_Right || tecla == Qt::Key_Down)
+        paso = 1;
+    if (paso == 0)
+        return false;
+    // The button's own arrows only move the focus while nothing is chosen, and past the last
+    // option they hand the key to the window, which moves on to its buttons: here the arrow
+    // always chooses, and the edge of the group is the end of the road.
+    QAbstractButton* destino = nullptr;
+    const int desdeId = m_grupo->id(desde);
+    for (int i = desdeId + paso; i >= 0 && i < count(); i += paso) {
+        QAbstractButton* b = m_grupo->button(i);
+        if (b->isEnabled() && b->isVisibleTo(this)) {
+            destino = b;
+            break;
+        }
+    }
+    // From an option not chosen yet, the arrow that leads nowhere chooses the option itself.
+    if (!destino && !desde->isChecked())
+        destino = desde;
+    if (!destino)
+        return true;
+    destino->setFocus(paso < 0 ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    if (destino->isChecked())
+        return true;
+    const bool antes = m_porTeclas;
+    m_porTeclas = true;
+    destino->click();
+    m_porTeclas = antes;
+    return true;
 }
 
 QRadioButton* DBRadioGroup::boton(int index) const { return qobject_cast<QRadioButton*>(m_grupo->button(index)); }

@@ -252,6 +252,9 @@ private:
 // A titled group of exclusive options, each storing its code in the field (a field holding
 // no code of the group shows no option chosen; choosing none leaves the field empty). It
 // works unbound too, by item index. clicked(index) comes only from the user's choice.
+// By keys the arrows choose within the group (←/↑ the option before, →/↓ the one after) and
+// the focus stays on the chosen option; Tab leaves the group. A handler of clicked() asks
+// porTeclas() before taking the focus elsewhere.
 class DBRadioGroup : public QGroupBox {
     Q_OBJECT
     Q_PROPERTY(QString dataField READ dataField WRITE setDataField)
@@ -282,19 +285,28 @@ public:
     QString valor() const;
     int count() const { return int(m_items.size()); }
     QRadioButton* boton(int index) const;
+    QButtonGroup* botones() const { return m_grupo; }
+    // The choice being told by clicked() was made with the arrows: the user is still in the
+    // group and the focus stays there.
+    bool porTeclas() const { return m_porTeclas; }
 
 signals:
     void clicked(int index);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void construir();
     void leerCampo();
     void elegido(int index);
+    bool flecha(QAbstractButton* desde, int tecla);
     EnlaceCampo m_enlace;
     QStringList m_items;
     QStringList m_values;
     int m_columnas = 1;
     QButtonGroup* m_grupo = nullptr;
+    bool m_porTeclas = false;
 };
 
 // A look-up box over a dataset: the edit shows the key value of the chosen row; its button,

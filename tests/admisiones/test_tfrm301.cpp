@@ -792,6 +792,66 @@ private slots:
         w->close();
     }
 
+    // An option group by keys: each arrow chooses the option it points to (←/↑ the one before,
+    // →/↓ the one after, none past the ends) and the focus stays on it, on the same tab; Tab
+    // leaves the group.
+    void flechasEligenEnElGrupo_data()
+    {
+        QTest::addColumn<QString>("grupo");
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QList<int>>("flechas");
+        QTest::addColumn<int>("elegido");
+        QTest::newRow("género →") << "RadioGroup2" << 0 << QList<int>{Qt::Key_Right} << 1;
+        QTest::newRow("género ←") << "RadioGroup2" << 0 << QList<int>{Qt::Key_Left} << 0;
+        QTest::newRow("género → →") << "RadioGroup2" << 0 << QList<int>{Qt::Key_Right, Qt::Key_Right} << 1;
+        QTest::newRow("género → ←") << "RadioGroup2" << 0 << QList<int>{Qt::Key_Right, Qt::Key_Left} << 0;
+        QTest::newRow("género ↓ ↑") << "RadioGroup2" << 0 << QList<int>{Qt::Key_Down, Qt::Key_Up} << 0;
+        QTest::newRow("ocupación → → →") << "RadioGroup4" << 0
+                                         << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Right} << 3;
+        QTest::newRow("motivo ↓") << "RadioGroup5" << 1 << QList<int>{Qt::Key_Down} << 1;
+        QTest::newRow("recomendado ↓ ↓") << "RadioGroup6" << 2 << QList<int>{Qt::Key_Down, Qt::Key_Down} << 2;
+        QTest::newRow("alergias ←") << "RadioGroup7" << 4 << QList<int>{Qt::Key_Left} << 0;
+        QTest::newRow("lugar →") << "RadioGroup15" << 5 << QList<int>{Qt::Key_Right} << 1;
+        QTest::newRow("tártaro ←") << "RadioGroup17" << 5 << QList<int>{Qt::Key_Left} << 0;
+    }
+    void flechasEligenEnElGrupo()
+    {
+        QFETCH(QString, grupo);
+        QFETCH(int, tab);
+        QFETCH(QList<int>, flechas);
+        QFETCH(int, elegido);
+        const int folio = nuevoFolio();
+        admision(Admision(folio));
+        auto w = ventana();
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        cargar(*w, folio);
+        auto* g = w->findChild<kadmo::DBRadioGroup*>(grupo);
+        QVERIFY(g);
+        QCOMPARE(g->itemIndex(), -1);
+        auto* tabs = hijo<QTabWidget>(*w, "PageControl1");
+        // The gender first: leaving it empty is told.
+        if (g != w->RadioGroup2)
+            elegir(w->RadioGroup2, 0);
+        tabs->setCurrentIndex(tab);
+        g->boton(0)->setFocus();
+        Messages::Script s;
+        for (int flecha : flechas) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(flecha));
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(g->boton(g->itemIndex())));
+        }
+        QCOMPARE(g->itemIndex(), elegido);
+        QCOMPARE(g->field()->asString(), g->values().value(elegido));
+        QCOMPARE(tabs->currentIndex(), tab);
+        QCOMPARE(s.count(), 0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(!g->isAncestorOf(QApplication::focusWidget()));
+        QCOMPARE(g->itemIndex(), elegido);
+        s.answer(true);
+        w->close();
+    }
+
     // The window destroyed while the focus is in the birth date or in "Género" runs none of
     // their leaving checks on what is left of it.
     void destruidaConElFocoEnUnaCaja_data()

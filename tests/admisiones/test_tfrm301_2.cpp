@@ -18,6 +18,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 using kadmo::Messages;
@@ -98,6 +100,36 @@ private slots:
     }
 
     void cleanup() { w->close(); }
+
+    // Every column the list shows is seen whole without scrolling to the right ("Ultima
+    // Fecha" and "Trabajos" last): from the menu, with the centre and its description, and
+    // from the questionnaire.
+    void columnasSinRecorrer_data()
+    {
+        QTest::addColumn<bool>("menu");
+        QTest::newRow("alumnos para atención") << true;
+        QTest::newRow("lista de alumnos del cuestionario") << false;
+    }
+    void columnasSinRecorrer()
+    {
+        QFETCH(bool, menu);
+        if (menu)
+            w->mostrarMantenimiento();
+        else
+            w->mostrarParaAsignar({});
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        kadmo::DBGrid* g = w->DBListaAlumnos;
+        QTRY_VERIFY(g->viewport()->width() > 0);
+        QCoreApplication::processEvents();
+        const int ultima = columna("TRABAJOS");
+        QCOMPARE(g->isColumnHidden(columna("CENTRO")), !menu);
+        QVERIFY2(g->columnViewportPosition(ultima) + g->columnWidth(ultima) <= g->viewport()->width(),
+                 qPrintable(QStringLiteral("la lista llega a %1, se ven %2")
+                                .arg(g->columnViewportPosition(ultima) + g->columnWidth(ultima))
+                                .arg(g->viewport()->width())));
+        QCOMPARE(g->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(w->frameGeometry().width() <= w->screen()->availableGeometry().width());
+    }
 
     // Semester "1" lists "10" too; from the menu every centre's students and the centre
     // column, from the questionnaire only the login's centre, without it.

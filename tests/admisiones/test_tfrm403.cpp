@@ -378,29 +378,40 @@ private slots:
         }
     }
 
-    // The whole entry at the keyboard: the names and the date with Enter, an arrow in
-    // "Género" chooses the option it points to and goes on to "&Generar Admisión"; back to
-    // "Género" and Tab reaches the button too; Enter on it registers the patient.
+    // The whole entry at the keyboard: the names and the date with Enter; in "Género" each
+    // arrow chooses the option it points to and the focus stays on it (a second arrow neither
+    // leaves the group nor reaches the buttons); Tab goes on to "&Generar Admisión", Shift+Tab
+    // back to the chosen option; Enter on the button registers the patient.
     void tecladoHastaGenerar_data()
     {
-        QTest::addColumn<int>("flecha");
+        QTest::addColumn<QList<int>>("flechas");
         QTest::addColumn<QString>("sexo");
-        QTest::newRow("derecha") << int(Qt::Key_Right) << QStringLiteral("M");
-        QTest::newRow("izquierda") << int(Qt::Key_Left) << QStringLiteral("F");
-        QTest::newRow("abajo") << int(Qt::Key_Down) << QStringLiteral("M");
+        QTest::newRow("derecha") << QList<int>{Qt::Key_Right} << QStringLiteral("M");
+        QTest::newRow("izquierda") << QList<int>{Qt::Key_Left} << QStringLiteral("F");
+        QTest::newRow("abajo") << QList<int>{Qt::Key_Down} << QStringLiteral("M");
+        QTest::newRow("derecha, derecha") << QList<int>{Qt::Key_Right, Qt::Key_Right} << QStringLiteral("M");
+        QTest::newRow("derecha, izquierda") << QList<int>{Qt::Key_Right, Qt::Key_Left} << QStringLiteral("F");
+        QTest::newRow("izquierda, abajo, arriba")
+            << QList<int>{Qt::Key_Left, Qt::Key_Down, Qt::Key_Up} << QStringLiteral("F");
     }
     void tecladoHastaGenerar()
     {
-        QFETCH(int, flecha);
+        QFETCH(QList<int>, flechas);
         QFETCH(QString, sexo);
         abrir();
-        const QString paterno = QStringLiteral("TECLA%1").arg(flecha);
+        static int caso = 0;
+        const QString paterno = QStringLiteral("TECLA%1").arg(++caso);
         teclearPaciente(paterno, QStringLiteral("ROBLES"), QStringLiteral("DIANA"), QStringLiteral("03041988"));
         QCOMPARE(w->DateEdit1->date(), QDate(1988, 4, 3));
         QCOMPARE(w->Edit4->text(), QStringLiteral("38"));
         QVERIFY2(foco() == w->Femenino || foco() == w->Masculino, qPrintable(nombreDelFoco()));
-        tecla(Qt::Key(flecha));
+        for (int flecha : flechas) {
+            tecla(Qt::Key(flecha));
+            QVERIFY2(foco() == w->RadioGroup2->checkedButton(), qPrintable(nombreDelFoco()));
+        }
         QCOMPARE(w->RadioGroup2->checkedButton(), sexo == QLatin1String("F") ? w->Femenino : w->Masculino);
+        QVERIFY(w->BitBtn1->isEnabled());
+        tecla(Qt::Key_Tab);
         QVERIFY2(foco() == w->BitBtn1, qPrintable(nombreDelFoco()));
         tecla(Qt::Key_Tab, Qt::ShiftModifier);
         QVERIFY2(foco() == w->RadioGroup2->checkedButton(), qPrintable(nombreDelFoco()));
@@ -501,6 +512,7 @@ private slots:
 
         Messages::Script s{false};
         tecla(Qt::Key_Right);
+        tecla(Qt::Key_Tab);
         tecla(Qt::Key_Return);
         QCOMPARE(s.texts(), QStringList{TFRM403::PreguntaLlenar});
         otra.activateWindow();
