@@ -1282,34 +1282,40 @@ void TFRM401::colocarPicker()
 
 // ---------------------------------------------------------------- closing
 
-int TFRM401::conceptosSinRegistrar() const
+std::optional<int> TFRM401::conceptosSinRegistrar() const
 {
+    if (!registrando())
+        return std::nullopt;
     const kadmo::Dataset* lineas = DMLocal ? DMLocal->FBDetalleVtas : nullptr;
-    if (!registrando() || !tieneLineas() || !lineas)
-        return 0;
-    return lineas->recordCount();
+    if (tieneLineas() && lineas)
+        return lineas->recordCount();
+    // A payer typed is work too: a file looked up, names written, an employee found.
+    for (const QLineEdit* e : {Edit2, Edit3, Edit4, Edit5, Edit8})
+        if (!e->text().trimmed().isEmpty())
+            return 0;
+    return std::nullopt;
 }
 
 QString TFRM401::capturaPendiente() const
 {
-    const int n = conceptosSinRegistrar();
-    if (n < 1)
+    const std::optional<int> n = conceptosSinRegistrar();
+    if (!n)
         return {};
-    return QStringLiteral("la nota de pago %1 con %2 %3 sin registrar")
-        .arg(Nota)
-        .arg(n)
-        .arg(n == 1 ? QStringLiteral("concepto capturado") : QStringLiteral("conceptos capturados"));
+    const QString que = *n == 0   ? QStringLiteral("el pagador capturado")
+                        : *n == 1 ? QStringLiteral("1 concepto capturado")
+                                  : QStringLiteral("%1 conceptos capturados").arg(*n);
+    return QStringLiteral("la nota de pago %1 con %2 sin registrar").arg(QString::number(Nota), que);
 }
 
 QString TFRM401::sinRegistrar() const
 {
-    const int n = conceptosSinRegistrar();
-    if (n < 1)
+    const std::optional<int> n = conceptosSinRegistrar();
+    if (!n)
         return {};
-    return QStringLiteral("La nota de pago %1 con %2 %3 no se ha registrado.")
-        .arg(Nota)
-        .arg(n)
-        .arg(n == 1 ? QStringLiteral("concepto") : QStringLiteral("conceptos"));
+    const QString que = *n == 0   ? QStringLiteral("el pagador capturado")
+                        : *n == 1 ? QStringLiteral("1 concepto")
+                                  : QStringLiteral("%1 conceptos").arg(*n);
+    return QStringLiteral("La nota de pago %1 con %2 no se ha registrado.").arg(QString::number(Nota), que);
 }
 
 void TFRM401::closeEvent(QCloseEvent* event)

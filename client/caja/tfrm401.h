@@ -275,12 +275,14 @@ public:
     void mostrarNotas(kadmo::Dataset* lista);
 
     // ---- What a close would lose
-    // The note being written when it holds lines not registered, as the program's exit lists
-    // it ("la nota de pago 12 con 2 conceptos capturados sin registrar"); empty when nothing
-    // would be lost or the window consults.
+    // The note being written when it holds lines or a payer not registered, as the program's
+    // exit lists it ("la nota de pago 12 con 2 conceptos capturados sin registrar", "la nota
+    // de pago 12 con el pagador capturado sin registrar"); empty when nothing would be lost or
+    // the window consults.
     QString capturaPendiente() const;
     // The same as the window's close question says it ("La nota de pago 12 con 2 conceptos
-    // no se ha registrado."); empty when the window closes unasked.
+    // no se ha registrado.", "La nota de pago 12 con el pagador capturado no se ha
+    // registrado."); empty when the window closes unasked.
     QString sinRegistrar() const;
 
     // ---- VentanaLineas
@@ -392,8 +394,9 @@ private:
     void enfocar(QWidget* w);
     void agregarHabilitado(bool on, bool foco);
     bool tieneLineas() const;
-    // The lines of the note being written, typed and not registered; none while consulting.
-    int conceptosSinRegistrar() const;
+    // What the note being written holds, typed and not registered: its number of lines, 0
+    // when only its payer is typed (a file, names, an employee); nothing while consulting.
+    std::optional<int> conceptosSinRegistrar() const;
     void llenarCombo(QComboBox* combo, kadmo::Dataset* filas, const QString& campo);
     void llenarAreas();
     void llenarLugares();

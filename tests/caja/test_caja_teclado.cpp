@@ -345,11 +345,14 @@ private slots:
         QCOMPARE(mensajes.unanswered(), 0);
     }
     // The note half typed as the cases below leave it: "linea" the payer and one line of two
-    // brushes, "nada" the service and area alone.
+    // brushes, "pagador" only the payer's first surname, "nada" the service and area alone.
     void notaAMedias(TFRM401* w, const QString& captura)
     {
         if (captura == QLatin1String("linea")) {
             lineaPorTeclado(w, {QStringLiteral("vega"), QStringLiteral("mora"), QStringLiteral("luis")}, 2);
+        } else if (captura == QLatin1String("pagador")) {
+            pagadorPorTeclado(w, {QStringLiteral("gomez")});
+            QVERIFY(!w->Lineas->tieneLineas());
         } else {
             pagadorPorTeclado(w, {});
             QVERIFY(w->paterno().isEmpty());
@@ -364,6 +367,8 @@ private slots:
         QTest::addColumn<QString>("pendiente");
         QTest::newRow("una línea") << "linea"
                                    << "la nota de pago %1 con 1 concepto capturado";
+        QTest::newRow("solo el pagador") << "pagador"
+                                         << "la nota de pago %1 con el pagador capturado";
     }
     void leavingWithANoteTypedNamesIt()
     {
@@ -404,12 +409,17 @@ private slots:
         QTest::addColumn<QString>("como");
         QTest::addColumn<QString>("pendiente");
         const QString linea = QStringLiteral("La nota de pago %1 con 1 concepto no se ha registrado.");
+        const QString pagador = QStringLiteral("La nota de pago %1 con el pagador capturado no se ha registrado.");
         QTest::newRow("una línea, Cancelación Pagos") << "linea"
                                                       << "menu" << linea;
         QTest::newRow("una línea, Ctrl+F4") << "linea"
                                             << "ctrl+f4" << linea;
         QTest::newRow("una línea, el marco") << "linea"
                                              << "marco" << linea;
+        QTest::newRow("solo el pagador, Cancelación Pagos") << "pagador"
+                                                            << "menu" << pagador;
+        QTest::newRow("solo el pagador, Ctrl+F4") << "pagador"
+                                                  << "ctrl+f4" << pagador;
         QTest::newRow("nada tecleado, Cancelación Pagos") << "nada"
                                                           << "menu" << QString();
     }
