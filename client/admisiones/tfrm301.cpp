@@ -1,6 +1,5 @@
 #include "client/admisiones/tfrm301.h"
 
-#include "client/admisiones/cierreconcaptura.h"
 #include "client/admisiones/plantratamiento.h"
 #include "client/admisiones/registroadmision.h"
 #include "client/admisiones/tfrm301_1.h"
@@ -9,6 +8,7 @@
 #include "client/data/tdmconexion.h"
 #include "client/data/tdmlocal.h"
 #include "client/data/tdmodonto.h"
+#include "client/shell/cierreconcaptura.h"
 #include "client/shell/globales.h"
 #include "client/shell/livesettings.h"
 #include "client/shell/tfrm000.h"
@@ -420,7 +420,7 @@ void TFRM301::closeEvent(QCloseEvent* event)
 {
     // Every road out comes here (the frame's close, Ctrl+F4, another work window opened):
     // typed work is not lost unasked. A program told to end goes without asking.
-    if (!kadmo::AppControl::terminated() && !admisiones::cerrarConCaptura(sinGuardar())) {
+    if (!kadmo::AppControl::terminated() && !ventanas::cerrarConCaptura(sinGuardar())) {
         event->ignore();
         return;
     }

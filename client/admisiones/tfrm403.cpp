@@ -1,8 +1,8 @@
 #include "client/admisiones/tfrm403.h"
 
-#include "client/admisiones/cierreconcaptura.h"
 #include "client/admisiones/registrorapido.h"
 #include "client/data/tdmodonto.h"
+#include "client/shell/cierreconcaptura.h"
 #include "client/shell/globales.h"
 #include "client/shell/operacionfallida.h"
 #include "client/shell/tfrm000.h"
@@ -43,7 +43,7 @@ const QString TFRM403::PreguntaLlenar = QStringLiteral("¿Desea llenar la admisi
 const QString TFRM403::ErrorRegistro = QStringLiteral("No se pudo registrar la admisión");
 // What a close would lose: a patient typed and not registered.
 static const QString kSinRegistrar = QStringLiteral("El paciente que capturó no se ha registrado.");
-const QString TFRM403::PreguntaCerrar = admisiones::preguntaCerrar(kSinRegistrar);
+const QString TFRM403::PreguntaCerrar = ventanas::preguntaCerrar(kSinRegistrar);
 
 namespace {
 
@@ -284,7 +284,7 @@ bool TFRM403::capturaPendiente() const
 bool TFRM403::puedeCerrar()
 {
     ++m_propios;
-    const bool si = admisiones::cerrarConCaptura(capturaPendiente() ? kSinRegistrar : QString(), [this] { limpiar(); });
+    const bool si = ventanas::cerrarConCaptura(capturaPendiente() ? kSinRegistrar : QString(), [this] { limpiar(); });
     --m_propios;
     return si;
 }

@@ -8,7 +8,6 @@
 #include "client/caja/tfrm404.h"
 #include "client/caja/tfrmalumnos.h"
 #include "client/data/tdmingresoscaja.h"
-#include "client/data/tdmlocal.h"
 #include "client/data/tdmodonto.h"
 #include "client/shell/globales.h"
 #include "client/shell/livesettings.h"
@@ -708,17 +707,11 @@ void registrarVentanaPagos()
         conectar(*w);
         return static_cast<QWidget*>(w);
     });
-    // A note with lines typed and not registered goes if the program ends.
+    // The program's end names a note typed and not registered: the window itself does not ask
+    // once the program is going.
     ventanas::registrarCaptura(QStringLiteral("TFRM401"), [](QWidget* ventana) {
-        auto* w = qobject_cast<TFRM401*>(ventana);
-        kadmo::Dataset* lineas = DMLocal ? DMLocal->FBDetalleVtas : nullptr;
-        if (!w || !w->registrando() || !lineas || !lineas->active() || lineas->recordCount() < 1)
-            return QString();
-        const int n = lineas->recordCount();
-        return QStringLiteral("la nota de pago %1 con %2 %3 sin registrar")
-            .arg(w->Nota)
-            .arg(n)
-            .arg(n == 1 ? QStringLiteral("concepto capturado") : QStringLiteral("conceptos capturados"));
+        const auto* w = qobject_cast<TFRM401*>(ventana);
+        return w ? w->capturaPendiente() : QString();
     });
 }
 

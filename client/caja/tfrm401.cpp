@@ -5,10 +5,13 @@
 #include "client/caja/contexto.h"
 #include "client/caja/textos.h"
 #include "client/data/tdmingresoscaja.h"
+#include "client/data/tdmlocal.h"
 #include "client/data/tdmodonto.h"
+#include "client/shell/cierreconcaptura.h"
 #include "client/shell/globales.h"
 #include "client/shell/livesettings.h"
 #include "client/shell/tfrm000.h"
+#include "platform/app/appcontrol.h"
 #include "platform/app/clock.h"
 #include "platform/data/dataset.h"
 #include "platform/data/storedproc.h"
@@ -21,6 +24,7 @@
 
 #include <QAction>
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -1274,6 +1278,56 @@ void TFRM401::colocarPicker()
     const int libre = BitBtn1->geometry().top() - 4 - arriba;
     ComboBox4->setGeometry(fila.left(), arriba, fila.width(), std::max(120, std::min(libre, 260)));
     ComboBox4->raise();
+}
+
+// ---------------------------------------------------------------- closing
+
+std::optional<int> TFRM401::conceptosSinRegistrar() const
+{
+    if (!registrando())
+        return std::nullopt;
+    const kadmo::Dataset* lineas = DMLocal ? DMLocal->FBDetalleVtas : nullptr;
+    if (tieneLineas() && lineas)
+        return lineas->recordCount();
+    // A payer typed is work too: a file looked up, names written, an employee found.
+    for (const QLineEdit* e : {Edit2, Edit3, Edit4, Edit5, Edit8})
+        if (!e->text().trimmed().isEmpty())
+            return 0;
+    return std::nullopt;
+}
+
+QString TFRM401::capturaPendiente() const
+{
+    const std::optional<int> n = conceptosSinRegistrar();
+    if (!n)
+        return {};
+    const QString que = *n == 0   ? QStringLiteral("el pagador capturado")
+                        : *n == 1 ? QStringLiteral("1 concepto capturado")
+                                  : QStringLiteral("%1 conceptos capturados").arg(*n);
+    return QStringLiteral("la nota de pago %1 con %2 sin registrar").arg(QString::number(Nota), que);
+}
+
+QString TFRM401::sinRegistrar() const
+{
+    const std::optional<int> n = conceptosSinRegistrar();
+    if (!n)
+        return {};
+    const QString que = *n == 0   ? QStringLiteral("el pagador capturado")
+                        : *n == 1 ? QStringLiteral("1 concepto")
+                                  : QStringLiteral("%1 conceptos").arg(*n);
+    return QStringLiteral("La nota de pago %1 con %2 no se ha registrado.").arg(QString::number(Nota), que);
+}
+
+void TFRM401::closeEvent(QCloseEvent* event)
+{
+    // Every road out comes here (the frame's close, Ctrl+F4, another work window opened): a
+    // note typed is not lost unasked. A program told to end goes without asking; its exit
+    // named the note. Yes leaves nothing of the note in the work table.
+    if (!kadmo::AppControl::terminated() && !ventanas::cerrarConCaptura(sinRegistrar(), [this] { LimpiarTabla(); })) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void TFRM401::showEvent(QShowEvent* event)

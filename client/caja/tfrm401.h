@@ -274,6 +274,17 @@ public:
     // "Importe"), brings it to the front and focuses it.
     void mostrarNotas(kadmo::Dataset* lista);
 
+    // ---- What a close would lose
+    // The note being written when it holds lines or a payer not registered, as the program's
+    // exit lists it ("la nota de pago 12 con 2 conceptos capturados sin registrar", "la nota
+    // de pago 12 con el pagador capturado sin registrar"); empty when nothing would be lost or
+    // the window consults.
+    QString capturaPendiente() const;
+    // The same as the window's close question says it ("La nota de pago 12 con 2 conceptos
+    // no se ha registrado.", "La nota de pago 12 con el pagador capturado no se ha
+    // registrado."); empty when the window closes unasked.
+    QString sinRegistrar() const;
+
     // ---- VentanaLineas
     int nota() const override { return Nota; }
     QString dirigidoa() const override { return Dirigidoa; }
@@ -349,6 +360,7 @@ protected:
     TFRM401(QWidget* parent, SinReinicio);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -382,6 +394,9 @@ private:
     void enfocar(QWidget* w);
     void agregarHabilitado(bool on, bool foco);
     bool tieneLineas() const;
+    // What the note being written holds, typed and not registered: its number of lines, 0
+    // when only its payer is typed (a file, names, an employee); nothing while consulting.
+    std::optional<int> conceptosSinRegistrar() const;
     void llenarCombo(QComboBox* combo, kadmo::Dataset* filas, const QString& campo);
     void llenarAreas();
     void llenarLugares();

@@ -8,13 +8,16 @@
 
 #include "client/caja/enlacecaja.h"
 #include "client/caja/tfrm401_3.h"
+#include "client/data/tdmlocal.h"
 #include "client/shell/ventanas.h"
 #include "platform/app/appcontrol.h"
 #include "platform/data/connection.h"
 #include "platform/report/reportoutput.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -72,8 +75,8 @@ class TestCajaTeclado : public QObject {
     std::unique_ptr<kadmo::test::Modulos> m;
     RecordingSink impresora, vista;
 
-    // The note's service, area and payer, keys only, and "+" by Enter: a new line on its key.
-    void lineaNueva(TFRM401* w, const QStringList& nombres)
+    // The note's service, area and payer, keys only: each name given typed and Enter.
+    void pagadorPorTeclado(TFRM401* w, const QStringList& nombres)
     {
         // The window manager gives the main window back once a dialog is gone.
         if (!FRM000->isActiveWindow()) {
@@ -95,16 +98,25 @@ class TestCajaTeclado : public QObject {
         tecla(Qt::Key_Return);
         QCOMPARE(w->descrArea(), QStringLiteral("PUBLICO GENERAL"));
 
-        // The payer's names, Enter after each; then the focus is on "+".
-        for (QLineEdit* e : {w->Edit3, w->Edit4, w->Edit5}) {
-            QVERIFY2(enFoco(e), qPrintable(nombreDelFoco()));
-            escribir(nombres.at(w->Edit3 == e ? 0 : w->Edit4 == e ? 1 : 2));
+        // The payer's names, Enter after each.
+        const QList<QLineEdit*> cajas{w->Edit3, w->Edit4, w->Edit5};
+        for (int i = 0; i < nombres.size(); ++i) {
+            QVERIFY2(enFoco(cajas.at(i)), qPrintable(nombreDelFoco()));
+            escribir(nombres.at(i));
             tecla(Qt::Key_Return);
         }
-        QCOMPARE(w->paterno(), nombres.at(0).toUpper());
-        QVERIFY2(enFoco(w->SpeedButton1), qPrintable(nombreDelFoco()));
+        if (!nombres.isEmpty())
+            QCOMPARE(w->paterno(), nombres.at(0).toUpper());
+    }
 
-        // "+" by Enter: a new line on its key.
+    // The note's service, area and payer, keys only, and "+" by Enter: a new line on its key.
+    void lineaNueva(TFRM401* w, const QStringList& nombres)
+    {
+        pagadorPorTeclado(w, nombres);
+        if (QTest::currentTestFailed())
+            return;
+        // With the three names the focus is on "+".
+        QVERIFY2(enFoco(w->SpeedButton1), qPrintable(nombreDelFoco()));
         tecla(Qt::Key_Return);
         QVERIFY(w->Ban);
         QCOMPARE(w->DBGrid1->currentIndex().column(), int(LineasVenta::ColClave));
@@ -207,6 +219,9 @@ private slots:
         caja::setSalidaRecibos({&impresora, &vista});
         caja::registrarVentanaPagos();
         TFRM000& main = kadmo::test::ventanaPrincipal();
+        // The cashier's commands as a login with the right to them has them.
+        for (const char* comando : {"E1", "E4"})
+            main.item(QLatin1String(comando))->setEnabled(true);
         main.resize(1366, 768);
         main.show();
         main.activateWindow();
@@ -220,6 +235,14 @@ private slots:
         FRM401_3 = nullptr;
         m.reset();
         inst.reset();
+    }
+
+    void cleanup()
+    {
+        // Whatever a case left open goes without its questions.
+        Messages::Script s{true, true, true};
+        FRM000->CerrarVentana();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // Walking the closed service box with the arrows passes over "AE - APERTURA DE
@@ -373,18 +396,43 @@ private slots:
         QCOMPARE(w->DBGrid1->model()->index(0, LineasVenta::ColCant).data().toString(), QStringLiteral("2"));
         QCOMPARE(w->importeTotal(), Currency(70));
         QCOMPARE(mensajes.count(), 0);
-        ventanas::cerrarTodas(FRM000->MDIArea);
+    }
+
+    // The note half typed as the cases below leave it: "linea" the payer and one line of two
+    // brushes, "pagador" only the payer's first surname, "nada" the service and area alone.
+    void notaAMedias(TFRM401* w, const QString& captura)
+    {
+        if (captura == QLatin1String("linea")) {
+            lineaPorTeclado(w, {QStringLiteral("vega"), QStringLiteral("mora"), QStringLiteral("luis")}, 2);
+        } else if (captura == QLatin1String("pagador")) {
+            pagadorPorTeclado(w, {QStringLiteral("gomez")});
+            QVERIFY(!w->Lineas->tieneLineas());
+        } else {
+            pagadorPorTeclado(w, {});
+            QVERIFY(w->paterno().isEmpty());
+        }
     }
 
     // The cashier leaves the program with a note half typed: the exit question names the note
-    // and its lines, and the Enter of habit keeps the program, the window and the lines.
+    // and what it holds, and the Enter of habit keeps the program, the window and the note.
+    void leavingWithANoteTypedNamesIt_data()
+    {
+        QTest::addColumn<QString>("captura");
+        QTest::addColumn<QString>("pendiente");
+        QTest::newRow("una línea") << "linea"
+                                   << "la nota de pago %1 con 1 concepto capturado";
+        QTest::newRow("solo el pagador") << "pagador"
+                                         << "la nota de pago %1 con el pagador capturado";
+    }
     void leavingWithANoteTypedNamesIt()
     {
+        QFETCH(QString, captura);
+        QFETCH(QString, pendiente);
         Messages::Script mensajes;
         auto* w = qobject_cast<TFRM401*>(
             ventanas::abrir(*FRM000, QStringLiteral("TFRM401"), QStringLiteral("Registro de Pagos")));
         QVERIFY(w);
-        lineaPorTeclado(w, {QStringLiteral("vega"), QStringLiteral("mora"), QStringLiteral("luis")}, 2);
+        notaAMedias(w, captura);
         if (QTest::currentTestFailed())
             return;
         const int nota = w->Nota;
@@ -394,15 +442,94 @@ private slots:
             QVERIFY(!FRM000->close());
             QCOMPARE(salida.count(), 1);
             QVERIFY(salida.last().defaultNo);
-            QVERIFY2(salida.last().text.contains(
-                         QStringLiteral("Registro Pagos: la nota de pago %1 con 1 concepto capturado").arg(nota)),
+            QVERIFY2(salida.last().text.contains(QStringLiteral("Registro Pagos: ") + pendiente.arg(nota)),
                      qPrintable(salida.last().text));
         }
         QVERIFY(!kadmo::AppControl::terminated());
         QCOMPARE(ventanas::abierta(QStringLiteral("TFRM401")), w);
-        QVERIFY(w->Lineas->tieneLineas());
-        QCOMPARE(w->importeTotal(), Currency(70));
-        ventanas::cerrarTodas(FRM000->MDIArea);
+        QCOMPARE(w->Lineas->tieneLineas(), captura == QLatin1String("linea"));
+        QCOMPARE(w->importeTotal(), Currency(captura == QLatin1String("linea") ? 70 : 0));
+        QVERIFY(!w->paterno().isEmpty());
+        QCOMPARE(mensajes.unanswered(), 0);
+    }
+
+    // A note typed and not registered is not lost unasked by any road out of its window:
+    // another work window from the menu, Ctrl+F4, the frame's close. The question says what
+    // the note holds and Enter answers No: the window, the note and the focus stay. Yes closes
+    // it and its lines go with it. With nothing typed the window closes without a word.
+    void closingWithANoteTypedAsksFirst_data()
+    {
+        QTest::addColumn<QString>("captura");
+        QTest::addColumn<QString>("como");
+        QTest::addColumn<QString>("pendiente");
+        const QString linea = QStringLiteral("La nota de pago %1 con 1 concepto no se ha registrado.");
+        const QString pagador = QStringLiteral("La nota de pago %1 con el pagador capturado no se ha registrado.");
+        QTest::newRow("una línea, Cancelación Pagos") << "linea"
+                                                      << "menu" << linea;
+        QTest::newRow("una línea, Ctrl+F4") << "linea"
+                                            << "ctrl+f4" << linea;
+        QTest::newRow("una línea, el marco") << "linea"
+                                             << "marco" << linea;
+        QTest::newRow("solo el pagador, Cancelación Pagos") << "pagador"
+                                                            << "menu" << pagador;
+        QTest::newRow("solo el pagador, Ctrl+F4") << "pagador"
+                                                  << "ctrl+f4" << pagador;
+        QTest::newRow("nada tecleado, Cancelación Pagos") << "nada"
+                                                          << "menu" << QString();
+    }
+    void closingWithANoteTypedAsksFirst()
+    {
+        QFETCH(QString, captura);
+        QFETCH(QString, como);
+        QFETCH(QString, pendiente);
+        Messages::Script mensajes;
+        FRM000->item(QStringLiteral("E1"))->trigger();
+        auto* w = qobject_cast<TFRM401*>(ventanas::abierta(QStringLiteral("TFRM401")));
+        QVERIFY(w);
+        auto* marco = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+        QVERIFY(marco);
+        notaAMedias(w, captura);
+        if (QTest::currentTestFailed())
+            return;
+        const int nota = w->Nota;
+        const QString paterno = w->paterno();
+        auto cerrar = [&] {
+            if (como == QLatin1String("ctrl+f4"))
+                QTest::keyClick(foco(), Qt::Key_F4, Qt::ControlModifier);
+            else if (como == QLatin1String("marco"))
+                marco->close();
+            else
+                FRM000->item(QStringLiteral("E4"))->trigger();
+        };
+        if (!pendiente.isEmpty()) {
+            QWidget* antes = foco();
+            {
+                Messages::Script s;
+                s.pressEnter();
+                cerrar();
+                QCOMPARE(s.texts(), QStringList{pendiente.arg(nota)
+                                                + QStringLiteral(" ¿Desea cerrar la ventana y perder lo capturado?")});
+                QCOMPARE(s.last().kind, Messages::Kind::Question);
+                QVERIFY(s.last().defaultNo);
+            }
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCOMPARE(ventanas::abierta(QStringLiteral("TFRM401")), w);
+            QVERIFY(marco->isVisible());
+            QVERIFY(!ventanas::abierta(QStringLiteral("TFRM404")));
+            QCOMPARE(w->Nota, nota);
+            QCOMPARE(w->paterno(), paterno);
+            QCOMPARE(w->Lineas->tieneLineas(), captura == QLatin1String("linea"));
+            QCOMPARE(foco(), antes);
+        }
+        {
+            Messages::Script s{true};
+            cerrar();
+            QCOMPARE(s.count(), pendiente.isEmpty() ? 0 : 1);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!ventanas::abierta(QStringLiteral("TFRM401")));
+        QCOMPARE(ventanas::abierta(QStringLiteral("TFRM404")) != nullptr, como == QLatin1String("menu"));
+        QCOMPARE(DMLocal->FBDetalleVtas->recordCount(), 0);
         QCOMPARE(mensajes.unanswered(), 0);
     }
 };

@@ -133,7 +133,11 @@ private slots:
         auto* w = qobject_cast<TFRM401*>(
             ventanas::abrir(main, QStringLiteral("TFRM401"), QStringLiteral("Registro de Pagos")));
         QVERIFY(w);
-        const auto cerrar = qScopeGuard([] { ventanas::cerrarTodas(FRM000->MDIArea); });
+        // The file typed is the payer of a note not registered: the close asks, and goes.
+        const auto cerrar = qScopeGuard([] {
+            Messages::Script si{true};
+            ventanas::cerrarTodas(FRM000->MDIArea);
+        });
         prepararServicio(*w, QStringLiteral("AP"), 4);
         QTest::keyClicks(w->Edit2, QStringLiteral("230/25"));
         QTest::keyClick(w->Edit2, Qt::Key_Return);

@@ -1,8 +1,8 @@
-#include "client/admisiones/cierreconcaptura.h"
+#include "client/shell/cierreconcaptura.h"
 
 #include "platform/ui/messages.h"
 
-namespace admisiones {
+namespace ventanas {
 
 QString preguntaCerrar(const QString& sinGuardar)
 {
@@ -20,4 +20,4 @@ bool cerrarConCaptura(const QString& sinGuardar, const std::function<void()>& pe
     return true;
 }
 
-} // namespace admisiones
+} // namespace ventanas
