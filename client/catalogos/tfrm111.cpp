@@ -13,7 +13,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
-#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -90,28 +89,32 @@ bool TFRM111::eventFilter(QObject* watched, QEvent* event)
         QLocale().toDouble(t, &ok);
     if (ok)
         return TCatalogo::eventFilter(watched, event);
-    // A text that is no number ("-" alone) would reach the row as no rate at all.
+    // A text that is no number ("-" alone) would reach the row as no rate at all. The cell is
+    // closed, keeping its text out of the row, before the box is up: a box that takes the
+    // keyboard from an open editor has it hand its text to the row (a second box, the row's
+    // own) and close, and the editor is deleted while the box is still up.
+    DBGrid1->soltarEdicion();
     Messages::warning(NoEsNumero.arg(t));
-    QPointer<QLineEdit> e(editor);
-    QTimer::singleShot(0, this, [e] {
-        if (e) {
-            e->setFocus();
-            e->selectAll();
-        }
-    });
+    reescribirTipo(t);
     return true;
 }
 
-void TFRM111::reescribirTipo()
+void TFRM111::reescribirTipo(const QString& tecleado)
 {
     const int col = columna(QStringLiteral("TIPO_CAM"));
     DBGrid1->tomarEdicion();
     DBGrid1->focusColumn(col);
-    QTimer::singleShot(0, this, [this, col] {
+    QTimer::singleShot(0, this, [this, col, tecleado] {
         if (!Ban || !DBGrid1->isVisible())
             return;
         DBGrid1->focusColumn(col);
         DBGrid1->edit(DBGrid1->currentIndex());
+        // What was refused is there to mend, and goes at the first key typed over it.
+        if (auto* e = qobject_cast<QLineEdit*>(DBGrid1->indexWidget(DBGrid1->currentIndex()));
+            e && !tecleado.isEmpty()) {
+            e->setText(tecleado);
+            e->selectAll();
+        }
     });
 }
 
