@@ -667,8 +667,19 @@ private slots:
         QTest::addColumn<QVariantList>("respuestas");
         QTest::addColumn<QStringList>("cajas");
         QTest::addColumn<int>("diasAtras"); // of the date saved
+        const QDate hoy = kadmo::Clock::today();
+        const QString pasada = hoy.addDays(-8).toString("dd/MM/yyyy");
+        const QString aviso = TFRM111::avisoFechaPasada(hoy.addDays(-8), *kadmo::Currency::fromString("18.10"),
+                                                        hoy.addDays(-1), *kadmo::Currency::fromString("17.5"));
         QTest::newRow("rate that is no number")
             << QStringList{"-", "<Enter>"} << QVariantList() << QStringList{TFRM111::NoEsNumero.arg("-")} << 0;
+        QTest::newRow("tab out of the date")
+            << QStringList{"<Izq>", pasada, "<Tab>"} << QVariantList() << QStringList() << 8;
+        QTest::newRow("date refused") << QStringList{"<Izq>", "18.10", "<Enter>"} << QVariantList()
+                                      << QStringList{"'18.10' no es una fecha válida."} << 0;
+        QTest::newRow("past date not saved at first")
+            << QStringList{"<Izq>", pasada, "<Tab>", "18.10", "<Enter>"} << QVariantList{true, false}
+            << QStringList{"La información es correcta?", aviso} << 8;
     }
     void rateKeysUnderRealBoxes()
     {
