@@ -13,7 +13,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
-#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -62,8 +61,10 @@ TFRM111::TFRM111(QWidget* parent)
 {
     construir();
     resize(640, 460);
-    // The cell editors are the viewport's children: their Enter is looked at first.
+    // The cell editors are the viewport's children: their Enter and Tab are looked at first, and
+    // so is the grid's own Tab.
     DBGrid1->viewport()->installEventFilter(this);
+    DBGrid1->installEventFilter(this);
     FormCreate();
 }
 
@@ -76,11 +77,19 @@ bool TFRM111::eventFilter(QObject* watched, QEvent* event)
         return TCatalogo::eventFilter(watched, event);
     }
     auto* editor = qobject_cast<QLineEdit*>(watched);
-    if (!editor || event->type() != QEvent::KeyPress || !Ban
-        || DBGrid1->currentIndex().column() != columna(QStringLiteral("TIPO_CAM")))
+    if ((!editor && watched != DBGrid1) || event->type() != QEvent::KeyPress || !Ban)
         return TCatalogo::eventFilter(watched, event);
     const int tecla = static_cast<QKeyEvent*>(event)->key();
-    if (tecla != Qt::Key_Return && tecla != Qt::Key_Enter)
+    const int enColumna = DBGrid1->currentIndex().column();
+    // Tab leaves the date for the rate as Enter does: a date left where it was would take the
+    // rate typed next as a date.
+    if (tecla == Qt::Key_Tab && enColumna == columna(QStringLiteral("FECHA"))) {
+        DBGrid1->tomarEdicion();
+        DBGrid1->pressEnter();
+        return true;
+    }
+    if (!editor || enColumna != columna(QStringLiteral("TIPO_CAM"))
+        || (tecla != Qt::Key_Return && tecla != Qt::Key_Enter))
         return TCatalogo::eventFilter(watched, event);
     const QString t = editor->text().trimmed();
     bool ok = t.isEmpty();
@@ -90,28 +99,32 @@ bool TFRM111::eventFilter(QObject* watched, QEvent* event)
         QLocale().toDouble(t, &ok);
     if (ok)
         return TCatalogo::eventFilter(watched, event);
-    // A text that is no number ("-" alone) would reach the row as no rate at all.
+    // A text that is no number ("-" alone) would reach the row as no rate at all. The cell is
+    // closed, keeping its text out of the row, before the box is up: a box that takes the
+    // keyboard from an open editor has it hand its text to the row (a second box, the row's
+    // own) and close, and the editor is deleted while the box is still up.
+    DBGrid1->soltarEdicion();
     Messages::warning(NoEsNumero.arg(t));
-    QPointer<QLineEdit> e(editor);
-    QTimer::singleShot(0, this, [e] {
-        if (e) {
-            e->setFocus();
-            e->selectAll();
-        }
-    });
+    reescribirTipo(t);
     return true;
 }
 
-void TFRM111::reescribirTipo()
+void TFRM111::reescribirTipo(const QString& tecleado)
 {
     const int col = columna(QStringLiteral("TIPO_CAM"));
     DBGrid1->tomarEdicion();
     DBGrid1->focusColumn(col);
-    QTimer::singleShot(0, this, [this, col] {
+    QTimer::singleShot(0, this, [this, col, tecleado] {
         if (!Ban || !DBGrid1->isVisible())
             return;
         DBGrid1->focusColumn(col);
         DBGrid1->edit(DBGrid1->currentIndex());
+        // What was refused is there to mend, and goes at the first key typed over it.
+        if (auto* e = qobject_cast<QLineEdit*>(DBGrid1->indexWidget(DBGrid1->currentIndex()));
+            e && !tecleado.isEmpty()) {
+            e->setText(tecleado);
+            e->selectAll();
+        }
     });
 }
 

@@ -48,9 +48,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // After a refused rate the keyboard is back in the rate's cell, its editor open, once the
-    // message box is gone.
-    void reescribirTipo();
+    // After a refused rate the keyboard is back in the rate's cell, its editor open (with the
+    // text refused, when it never reached the row), once the message box is gone.
+    void reescribirTipo(const QString& tecleado = QString());
     // A new row dated before the newest rate becomes the rate in force all the same (the
     // newest row is the last one entered): the administrator says so knowingly. False: not
     // saved, the row stays in edit.

@@ -3,7 +3,6 @@
 #include "platform/data/dataset.h"
 #include "platform/ui/dbcontroles.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -348,10 +347,13 @@ void DBGrid::keyPressEvent(QKeyEvent* event)
 
 void DBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
-    // An editor whose inner line had the focus (an editable list) gives it back to the grid, as
-    // a plain editor does, so the keyboard goes on in the grid.
-    const QWidget* foco = QApplication::focusWidget();
-    const bool focoDentro = editor && foco && foco != editor && editor->isAncestorOf(foco);
+    // An editor that had the keyboard gives it back to the grid, so typing goes on in the grid:
+    // also one whose inner line had it (an editable list), and one closed while a message box
+    // holds the keyboard (its window is not active then, and once the box is gone typing would
+    // reach whatever came next in the window, or nothing). The window's own focus widget says
+    // who had it, active or not.
+    const QWidget* foco = editor ? editor->window()->focusWidget() : nullptr;
+    const bool focoDentro = foco && (foco == editor || editor->isAncestorOf(foco));
     QTableView::closeEditor(editor, hint);
     if (focoDentro && !hasFocus())
         setFocus();

@@ -131,6 +131,8 @@ bool Messages::show(Kind kind, const QString& caption, const QString& text, cons
             }
         }
         script->m_shown.append(shown);
+        if (const auto whileShown = script->m_whileShown)
+            whileShown(shown);
         return shown.answer;
     }
 

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <deque>
+#include <functional>
 #include <optional>
 
 class QMessageBox;
@@ -73,6 +74,9 @@ public:
         // Answers queued but never asked for.
         int remaining() const { return int(m_answers.size()); }
         void clear();
+        // Runs while each box is up, once it is recorded: where a test stands in for what a real
+        // modal box does to the window under it (it takes the keyboard, the event loop runs).
+        void whileShown(std::function<void(const Shown&)> f) { m_whileShown = std::move(f); }
 
     private:
         friend class Messages;
@@ -80,6 +84,7 @@ public:
         QList<Shown> m_shown;
         int m_unanswered = 0;
         Script* m_outer = nullptr;
+        std::function<void(const Shown&)> m_whileShown;
     };
 
     // Boxes that could not be shown because no script was installed on a display-less

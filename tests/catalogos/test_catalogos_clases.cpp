@@ -1,5 +1,6 @@
 // Patient classes, service rules and their discounts, external laboratories and the exchange
 // rate: each catalog as its user works it, on the demo campus's real database.
+#include "cajareal.h"
 #include "catalogosprueba.h"
 #include "datamodulesfixture.h"
 #include "testinstallation.h"
@@ -655,6 +656,94 @@ private slots:
         }
         w->close();
         delete w;
+    }
+
+    // The same grid by keys with boxes that take the keyboard as real ones do: a refused rate
+    // or date is told once, Tab leaves the date for the rate as Enter does, and after every box
+    // the rate typed next goes into the rate's cell and is saved.
+    void rateKeysUnderRealBoxes_data()
+    {
+        QTest::addColumn<QStringList>("pasos"); // "<Izq>", "<Tab>", "<Enter>" or text
+        QTest::addColumn<QVariantList>("respuestas");
+        QTest::addColumn<QStringList>("cajas");
+        QTest::addColumn<int>("diasAtras"); // of the date saved
+        const QDate hoy = kadmo::Clock::today();
+        const QString pasada = hoy.addDays(-8).toString("dd/MM/yyyy");
+        const QString aviso = TFRM111::avisoFechaPasada(hoy.addDays(-8), *kadmo::Currency::fromString("18.10"),
+                                                        hoy.addDays(-1), *kadmo::Currency::fromString("17.5"));
+        QTest::newRow("rate that is no number")
+            << QStringList{"-", "<Enter>"} << QVariantList() << QStringList{TFRM111::NoEsNumero.arg("-")} << 0;
+        QTest::newRow("tab out of the date")
+            << QStringList{"<Izq>", pasada, "<Tab>"} << QVariantList() << QStringList() << 8;
+        QTest::newRow("date refused") << QStringList{"<Izq>", "18.10", "<Enter>"} << QVariantList()
+                                      << QStringList{"'18.10' no es una fecha válida."} << 0;
+        QTest::newRow("past date not saved at first")
+            << QStringList{"<Izq>", pasada, "<Tab>", "18.10", "<Enter>"} << QVariantList{true, false}
+            << QStringList{"La información es correcta?", aviso} << 8;
+    }
+    void rateKeysUnderRealBoxes()
+    {
+        QFETCH(QStringList, pasos);
+        QFETCH(QVariantList, respuestas);
+        QFETCH(QStringList, cajas);
+        QFETCH(int, diasAtras);
+        sql("delete from tipocambio");
+        sql("insert into tipocambio (fecha, tipo_cam) values (current_date - 1, 17.5)");
+        // Closed with what it was left with whatever the row's outcome: the next row opens anew.
+        std::unique_ptr<TFRM111> w(new TFRM111(nullptr));
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        auto teclear = [](const QStringList& teclas) {
+            for (const QString& t : teclas) {
+                QWidget* f = QApplication::focusWidget();
+                if (!f)
+                    return QStringLiteral("nada tiene el teclado para «%1»").arg(t);
+                if (t == "<Izq>")
+                    QTest::keyClick(f, Qt::Key_Left);
+                else if (t == "<Tab>")
+                    QTest::keyClick(f, Qt::Key_Tab);
+                else if (t == "<Enter>")
+                    QTest::keyClick(f, Qt::Key_Return);
+                else
+                    // Key by key to whatever has the keyboard then: the first one opens the cell.
+                    for (const QChar c : t)
+                        if (QWidget* g = QApplication::focusWidget())
+                            QTest::keyClicks(g, QString(c));
+                QTest::qWait(40);
+            }
+            return QString();
+        };
+        w->DBGrid1->setFocus();
+        // The button's shortcut clicks it a moment later, as a button pressed shows itself.
+        QTest::keyClick(w->DBGrid1, Qt::Key_I, Qt::AltModifier);
+        QTRY_VERIFY(w->Ban);
+        const QString tipo = diasAtras ? "18.10" : "19";
+        const QDate fecha = kadmo::Clock::today().addDays(-diasAtras);
+        {
+            Messages::Script s;
+            for (const QVariant& r : respuestas)
+                s.answer(r.toBool());
+            kadmo::test::comoCajaReal(s);
+            QCOMPARE(teclear(pasos), QString());
+            QCOMPARE(s.texts(), cajas);
+            QVERIFY(w->Ban);
+        }
+        {
+            Messages::Script s({true, true});
+            kadmo::test::comoCajaReal(s);
+            QCOMPARE(teclear({tipo, "<Enter>"}), QString());
+            QStringList despues{"La información es correcta?"};
+            if (diasAtras)
+                despues << TFRM111::avisoFechaPasada(fecha, *kadmo::Currency::fromString(tipo),
+                                                     kadmo::Clock::today().addDays(-1),
+                                                     *kadmo::Currency::fromString("17.5"));
+            QCOMPARE(s.texts(), despues);
+        }
+        QVERIFY(!w->Ban);
+        QCOMPARE(cuenta("tipocambio", QString("fecha = '%1' and tipo_cam = %2").arg(fecha.toString(Qt::ISODate), tipo)),
+                 1);
+        QCOMPARE(cuenta("tipocambio", "1 = 1"), 2);
     }
 
     // After every save and delete the control row and the login's rate hold the newest one.
