@@ -61,10 +61,8 @@ TFRM111::TFRM111(QWidget* parent)
 {
     construir();
     resize(640, 460);
-    // The cell editors are the viewport's children: their Enter and Tab are looked at first, and
-    // so is the grid's own Tab.
+    // The cell editors are the viewport's children: their Enter is looked at first.
     DBGrid1->viewport()->installEventFilter(this);
-    DBGrid1->installEventFilter(this);
     FormCreate();
 }
 
@@ -77,18 +75,10 @@ bool TFRM111::eventFilter(QObject* watched, QEvent* event)
         return TCatalogo::eventFilter(watched, event);
     }
     auto* editor = qobject_cast<QLineEdit*>(watched);
-    if ((!editor && watched != DBGrid1) || event->type() != QEvent::KeyPress || !Ban)
+    if (!editor || event->type() != QEvent::KeyPress || !Ban)
         return TCatalogo::eventFilter(watched, event);
     const int tecla = static_cast<QKeyEvent*>(event)->key();
-    const int enColumna = DBGrid1->currentIndex().column();
-    // Tab leaves the date for the rate as Enter does: a date left where it was would take the
-    // rate typed next as a date.
-    if (tecla == Qt::Key_Tab && enColumna == columna(QStringLiteral("FECHA"))) {
-        DBGrid1->tomarEdicion();
-        DBGrid1->pressEnter();
-        return true;
-    }
-    if (!editor || enColumna != columna(QStringLiteral("TIPO_CAM"))
+    if (DBGrid1->currentIndex().column() != columna(QStringLiteral("TIPO_CAM"))
         || (tecla != Qt::Key_Return && tecla != Qt::Key_Enter))
         return TCatalogo::eventFilter(watched, event);
     const QString t = editor->text().trimmed();

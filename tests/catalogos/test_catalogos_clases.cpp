@@ -659,8 +659,8 @@ private slots:
     }
 
     // The same grid by keys with boxes that take the keyboard as real ones do: a refused rate
-    // or date is told once, Tab leaves the date for the rate as Enter does, and after every box
-    // the rate typed next goes into the rate's cell and is saved.
+    // or date is told once, and after every box the rate typed next goes into the rate's cell
+    // and is saved.
     void rateKeysUnderRealBoxes_data()
     {
         QTest::addColumn<QStringList>("pasos"); // "<Izq>", "<Tab>", "<Enter>" or text
@@ -673,12 +673,10 @@ private slots:
                                                         hoy.addDays(-1), *kadmo::Currency::fromString("17.5"));
         QTest::newRow("rate that is no number")
             << QStringList{"-", "<Enter>"} << QVariantList() << QStringList{TFRM111::NoEsNumero.arg("-")} << 0;
-        QTest::newRow("tab out of the date")
-            << QStringList{"<Izq>", pasada, "<Tab>"} << QVariantList() << QStringList() << 8;
         QTest::newRow("date refused") << QStringList{"<Izq>", "18.10", "<Enter>"} << QVariantList()
                                       << QStringList{"'18.10' no es una fecha válida."} << 0;
         QTest::newRow("past date not saved at first")
-            << QStringList{"<Izq>", pasada, "<Tab>", "18.10", "<Enter>"} << QVariantList{true, false}
+            << QStringList{"<Izq>", pasada, "<Enter>", "18.10", "<Enter>"} << QVariantList{true, false}
             << QStringList{"La información es correcta?", aviso} << 8;
     }
     void rateKeysUnderRealBoxes()
