@@ -260,6 +260,18 @@ QList<QAction*> comandosDelMenu()
     return out;
 }
 
+// A key as a user presses it: to the open menu, or where the keyboard is.
+void tecla(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QWidget* destino = QApplication::activePopupWidget();
+    if (!destino) {
+        destino = QApplication::focusWidget();
+        if (!destino || destino->window() != FRM000)
+            destino = FRM000;
+    }
+    QTest::keyClick(destino, key, mods);
+}
+
 QStringList codigos(const QList<QAction*>& acciones)
 {
     QStringList out;
@@ -428,6 +440,8 @@ private slots:
         agregar({"alumno", "AL", {"D1", "D2", "F1"}}, 3);
         // A cashier whose rights row grants nothing at all.
         agregar({"nadie", "CA", {}}, 2);
+        // A cashier who takes payments and cancels receipts but does not register patients.
+        agregar({"sinreg", "CA", {"E1", "E4"}}, 4);
         // The help file is opened by the desktop: here it is only noted.
         TFRM000::setAbridorAyuda([this](const QUrl&) {
             ++m_ayudas;
@@ -593,6 +607,32 @@ private slots:
         if (!fallas.isEmpty())
             QFAIL(qPrintable(fallas.join('\n')));
         QVERIFY(!kadmo::AppControl::terminated());
+    }
+
+    // "Registrar Pacientes" stays the cashier's whose rights give it after the receipt
+    // cancellation, which turns it on while open and off when it closes; a cashier without
+    // the right has it only while the window is open.
+    void quickRegistrationOutlivesTheCancellation_data()
+    {
+        QTest::addColumn<QString>("usuario");
+        QTest::addColumn<bool>("concedido");
+        QTest::newRow("cajero de la demostración") << "cajero" << true;
+        QTest::newRow("cajero sin el derecho") << "sinreg" << false;
+    }
+    void quickRegistrationOutlivesTheCancellation()
+    {
+        QFETCH(QString, usuario);
+        QFETCH(bool, concedido);
+        QVERIFY(entrar(usuario));
+        QAction* e3 = FRM000->item(QStringLiteral("E3"));
+        QCOMPARE(e3->isEnabled(), concedido);
+        Cerrador cerrador;
+        QCOMPARE(loQueAbre([] { FRM000->item(QStringLiteral("E4"))->trigger(); }, cerrador),
+                 QStringLiteral("ventana «TFRM404», modal «», abiertos «», ayuda 0"));
+        QCOMPARE(e3->isEnabled(), concedido);
+        const QString abreRegistro = QStringLiteral("ventana «», modal «», abiertos «TFRM403», ayuda 0");
+        const QString conTecla = loQueAbre([] { tecla(Qt::Key_I, Qt::ControlModifier); }, cerrador);
+        QCOMPARE(conTecla == abreRegistro, concedido);
     }
 };
 
