@@ -62,6 +62,9 @@ struct ResizeLayout {
 // of the given size (coordinates of the main window).
 ResizeLayout mainWindowLayout(const ResizeInput& in);
 
+// A menu caption as it is read: without the marker of its Alt letter ("&&" is an "&").
+QString leyenda(const QString& caption);
+
 // Money of the "Hoy" group: "$#,##0.00"; "$0.00" for an empty (null) value.
 QString hoyMoneyText(const QVariant& value);
 // Counts of the "Hoy" group; "0" for empty.
