@@ -334,6 +334,7 @@ void conectarBanner(TFRM000& w)
 
 void reiniciar(TFRM000& w)
 {
+    w.Concedidos.clear();
     for (const QString& c : botonesFijos())
         mostrarBoton(w, c, true);
     mostrarSeparador(w, SepConfImp, true);
@@ -356,6 +357,7 @@ void reiniciar(TFRM000& w)
 
 void aplicar(TFRM000& w, const Resultado& r)
 {
+    w.Concedidos = r.habilitados;
     for (const QString& i : r.habilitados)
         habilitar(w, i, true);
     for (const QString& i : r.visibles)

@@ -62,6 +62,21 @@ ResizeLayout mainWindowLayout(const ResizeInput& in)
     return out;
 }
 
+QString leyenda(const QString& caption)
+{
+    QString out;
+    out.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption.at(i) == QLatin1Char('&')) {
+            if (i + 1 < caption.size() && caption.at(i + 1) == QLatin1Char('&'))
+                out += caption.at(++i);
+            continue;
+        }
+        out += caption.at(i);
+    }
+    return out;
+}
+
 namespace {
 bool isEmptyValue(const QVariant& value)
 {
@@ -449,7 +464,7 @@ public:
     QMenu* top(const QString& caption)
     {
         QMenu* m = m_bar->addMenu(caption);
-        m_menus.insert(caption, m);
+        m_menus.insert(leyenda(caption), m);
         return m;
     }
     QMenu* sub(QMenu* parentMenu, const QString& path, const QString& caption, const QString& itemName = {})
@@ -491,40 +506,40 @@ private:
 // The last item closes the main window.
 void menuArchivo(ArmadoDeMenus& b, QMainWindow* ventana)
 {
-    QMenu* m = b.top(QStringLiteral("Archivo"));
-    QAction* a1 = b.add(m, "A1", "Presentación preliminar", "Ctrl+F10");
-    QAction* a2 = b.add(m, "A2", "Config. Impresora");
+    QMenu* m = b.top(QStringLiteral("Arc&hivo"));
+    QAction* a1 = b.add(m, "A1", "&Presentación preliminar", "Ctrl+F10");
+    QAction* a2 = b.add(m, "A2", "&Config. Impresora");
     // Neither is decided by the rights: they work whenever a work window offers a report.
     a1->setEnabled(true);
     a2->setEnabled(true);
-    b.add(m, "A3", "Panel de Control", "F9");
+    b.add(m, "A3", "Pa&nel de Control", "F9");
     m->addSeparator();
-    QAction* salir = b.add(m, "A4", "Salir                                        Alt+F4");
+    QAction* salir = b.add(m, "A4", "&Salir                                        Alt+F4");
     salir->setEnabled(true);
     QObject::connect(salir, &QAction::triggered, ventana, &QWidget::close);
 }
 
 void menuMantenimiento(ArmadoDeMenus& b)
 {
-    QMenu* m = b.top(QStringLiteral("Mantenimiento"));
-    b.add(m, "B1", "Centros de atención", "Ctrl+A");
-    b.add(m, "B2", "Áreas de venta", "Ctrl+B");
-    b.add(m, "B3", "Centros Atención / Area Ventas");
+    QMenu* m = b.top(QStringLiteral("&Mantenimiento"));
+    b.add(m, "B1", "&Centros de atención", "Ctrl+A");
+    b.add(m, "B2", "Á&reas de venta", "Ctrl+B");
+    b.add(m, "B3", "Centros &Atención / Area Ventas");
     m->addSeparator();
-    b.add(m, "B4", "Clasificación de Pacientes", "Ctrl+D");
-    b.add(m, "B5", "Clasificación de Servicios Prestados");
+    b.add(m, "B4", "Clasificación de &Pacientes", "Ctrl+D");
+    b.add(m, "B5", "Clasificación de &Servicios Prestados");
     // Ctrl+E, Ctrl+F and Ctrl+G are the admission's, the students list's and the payments':
     // the catalogues that share them show no key, so a key shown always opens its own item.
-    b.add(m, "B6", "Clinicas por Areas de Ventas");
+    b.add(m, "B6", "Clin&icas por Areas de Ventas");
     m->addSeparator();
-    b.add(m, "B7", "Forma de Pago");
-    b.add(m, "B8", "Métodos de Pago");
-    QMenu* finanzas = b.sub(m, QStringLiteral("Mantenimiento/Finanzas"), QStringLiteral("Finanzas"));
-    b.add(finanzas, "B11", "Bancos");
-    b.add(finanzas, "B12", "Tipo Cambio");
+    b.add(m, "B7", "&Forma de Pago");
+    b.add(m, "B8", "&Métodos de Pago");
+    QMenu* finanzas = b.sub(m, QStringLiteral("Mantenimiento/Finanzas"), QStringLiteral("Fi&nanzas"));
+    b.add(finanzas, "B11", "&Bancos");
+    b.add(finanzas, "B12", "&Tipo Cambio");
     m->addSeparator();
-    b.add(m, "B9", "Lista de Precios");
-    b.add(m, "B10", "Laboratorios Externos");
+    b.add(m, "B9", "&Lista de Precios");
+    b.add(m, "B10", "Laboratorios &Externos");
     b.hidden(m, QStringLiteral("B11a"));
     b.hidden(m, QStringLiteral("B12a"));
     for (int i = 13; i <= 19; ++i)
@@ -600,25 +615,72 @@ private:
     QMap<QString, QPointer<QAction>> m_items;
 };
 
+// F10 opens the first menu of the bar, as desktops do: the arrows then go over the menus and
+// their items, a letter or Enter runs one, Escape goes back. Alt pressed and let go alone is
+// the bar's own: it marks the first title.
+class TeclasDeLaBarra : public QObject {
+public:
+    explicit TeclasDeLaBarra(QMainWindow* principal) : QObject(principal), m_principal(principal) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+            return false;
+        const auto* k = static_cast<QKeyEvent*>(event);
+        const bool f10 = k->key() == Qt::Key_F10
+                         && (k->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier)) == Qt::NoModifier;
+        if ((!f10 && k->key() != Qt::Key_Alt) || !deLaVentana(watched))
+            return false;
+        // The bar gives the keyboard back, when it lets it go, to what had it: the window
+        // itself when nothing in it had (a teacher's window without the side bar), not the
+        // bar, which would go on taking letters as its menus' own.
+        QMenuBar* barra = m_principal->menuBar();
+        if (QWidget* foco = QApplication::focusWidget(); !foco || (foco == barra && !barra->activeAction()))
+            m_principal->setFocus(Qt::OtherFocusReason);
+        if (!f10 || event->type() != QEvent::KeyPress)
+            return false;
+        if (!k->isAutoRepeat()) {
+            for (QAction* a : barra->actions()) {
+                if (a->menu() && a->isVisible() && a->isEnabled()) {
+                    barra->setActiveAction(a);
+                    break;
+                }
+            }
+        }
+        return true;
+    }
+
+private:
+    bool deLaVentana(QObject* watched) const
+    {
+        auto* w = qobject_cast<QWidget*>(watched);
+        return w && w->window() == m_principal && m_principal->isActiveWindow() && !QApplication::activePopupWidget()
+               && !QApplication::activeModalWidget();
+    }
+
+    QMainWindow* m_principal;
+};
+
 void menuRecepcion(ArmadoDeMenus& b)
 {
-    QMenu* m = b.top(QStringLiteral("Recepción"));
-    b.add(m, "C1", "Registro de Citas");
-    b.add(m, "C2", "Calendario de Citas");
+    QMenu* m = b.top(QStringLiteral("Rece&pción"));
+    b.add(m, "C1", "&Registro de Citas");
+    b.add(m, "C2", "&Calendario de Citas");
     m->addSeparator();
-    b.add(m, "C3", "Registro de Clínicas");
+    b.add(m, "C3", "Registro de C&línicas");
 }
 
 void menuAdmision(ArmadoDeMenus& b)
 {
-    QMenu* m = b.top(QStringLiteral("Admisión"));
-    QAction* d1 = b.add(m, "D1", "Registro de Admisión", "Ctrl+E");
+    QMenu* m = b.top(QStringLiteral("A&dmisión"));
+    QAction* d1 = b.add(m, "D1", "&Registro de Admisión", "Ctrl+E");
     m->addSeparator();
-    b.add(m, "D1a", "Admisiones de Hoy");
-    b.add(m, "D1b", "Admisiones Autorizadas");
-    b.add(m, "D1c", "Admisiones Ultimo Mes");
+    b.add(m, "D1a", "Admisiones de &Hoy");
+    b.add(m, "D1b", "Admisiones &Autorizadas");
+    b.add(m, "D1c", "Admisiones &Ultimo Mes");
     m->addSeparator();
-    QAction* d2 = b.add(m, "D2", "Alumnos para Atención", "Ctrl+F");
+    QAction* d2 = b.add(m, "D2", "A&lumnos para Atención", "Ctrl+F");
     // Shown here, run by AtajosCompartidos.
     for (QAction* a : {d1, d2})
         a->setShortcutContext(Qt::WidgetShortcut);
@@ -626,50 +688,50 @@ void menuAdmision(ArmadoDeMenus& b)
 
 void menuCaja(ArmadoDeMenus& b)
 {
-    QMenu* m = b.top(QStringLiteral("Caja"));
+    QMenu* m = b.top(QStringLiteral("Ca&ja"));
     // Shown here, run by AtajosCompartidos.
-    b.add(m, "E1", "Registro de Pagos", "Ctrl+G")->setShortcutContext(Qt::WidgetShortcut);
-    b.add(m, "E2", "Datos Paciente", "Ctrl+H");
-    b.add(m, "E3", "Registrar Pacientes", "Ctrl+I");
-    b.add(m, "E4", "Cancelación Pagos");
-    QMenu* facturas = b.sub(m, QStringLiteral("Caja/Facturas"), QStringLiteral("Facturas"));
-    b.add(facturas, "E5a", "Generar Factura Global");
-    b.add(facturas, "E5b", "Reposición de Factura");
-    b.add(facturas, "E5c", "Reenviar Facturas");
+    b.add(m, "E1", "&Registro de Pagos", "Ctrl+G")->setShortcutContext(Qt::WidgetShortcut);
+    b.add(m, "E2", "&Datos Paciente", "Ctrl+H");
+    b.add(m, "E3", "Registrar &Pacientes", "Ctrl+I");
+    b.add(m, "E4", "&Cancelación Pagos");
+    QMenu* facturas = b.sub(m, QStringLiteral("Caja/Facturas"), QStringLiteral("&Facturas"));
+    b.add(facturas, "E5a", "&Generar Factura Global");
+    b.add(facturas, "E5b", "Re&posición de Factura");
+    b.add(facturas, "E5c", "&Reenviar Facturas");
     facturas->addSeparator();
-    b.add(facturas, "E5d", "Relación de Facturas");
+    b.add(facturas, "E5d", "Re&lación de Facturas");
     m->addSeparator();
-    b.add(m, "E6", "Corte de Caja");
-    b.add(m, "E7", "Registrar Abono a Cuenta", "Ctrl+J");
-    b.add(m, "E8", "Generar Etiquetas");
-    b.add(m, "E9", "Estado de Cuenta", "Ctrl+K");
+    b.add(m, "E6", "C&orte de Caja");
+    b.add(m, "E7", "Registrar &Abono a Cuenta", "Ctrl+J");
+    b.add(m, "E8", "&Generar Etiquetas");
+    b.add(m, "E9", "&Estado de Cuenta", "Ctrl+K");
 }
 
 void menuExpedientes(ArmadoDeMenus& b)
 {
-    QMenu* m = b.top(QStringLiteral("Control de Expedientes"));
-    b.add(m, "F1", "Consultar Expediente", "Ctrl+L");
-    b.add(m, "F2", "Prestamo de Expedientes", "Ctrl+M");
+    QMenu* m = b.top(QStringLiteral("Control de E&xpedientes"));
+    b.add(m, "F1", "&Consultar Expediente", "Ctrl+L");
+    b.add(m, "F2", "&Prestamo de Expedientes", "Ctrl+M");
     m->addSeparator();
-    b.add(m, "F3", "Registrar Historia Clínica");
-    b.add(m, "F4", "Consentimiento Válidamente Informado");
-    b.add(m, "F5", "Revision y Autorizacion de Tratamientos");
-    b.add(m, "F6", "Control de Placa");
+    b.add(m, "F3", "Registrar &Historia Clínica");
+    b.add(m, "F4", "Consentimiento &Válidamente Informado");
+    b.add(m, "F5", "&Revision y Autorizacion de Tratamientos");
+    b.add(m, "F6", "Control de P&laca");
     m->addSeparator();
     QMenu* f7 = b.sub(m, QStringLiteral("Control de Expedientes/F7"),
-                      QStringLiteral("Control de expedientes clínicos de licenciatura"), QStringLiteral("F7"));
+                      QStringLiteral("Control de expedientes clínicos de l&icenciatura"), QStringLiteral("F7"));
     for (int i = 1; i <= 8; ++i)
         f7->addAction(QStringLiteral("(sin función)"))->setEnabled(false);
     QMenu* f8 = b.sub(m, QStringLiteral("Control de Expedientes/F8"),
-                      QStringLiteral("Control de expedientes clinicos de especialidades"), QStringLiteral("F8"));
+                      QStringLiteral("Control de expedientes clinicos de &especialidades"), QStringLiteral("F8"));
     for (int i = 1; i <= 3; ++i)
         f8->addAction(QStringLiteral("(sin función)"))->setEnabled(false);
     // Disabled as menus, not only as entries: see derechos' habilitar.
     f7->setEnabled(false);
     f8->setEnabled(false);
     m->addSeparator();
-    b.add(m, "F9", "Solicitud de Trabajo a Laboratorio Externo");
-    b.add(m, "F10", "Solicitud de Trabajo al Laboratorio Interno");
+    b.add(m, "F9", "Solicitud de Trabajo a Laboratorio E&xterno");
+    b.add(m, "F10", "Solicitud de Trabajo al Laboratorio I&nterno");
 }
 
 void menuAlmacen(ArmadoDeMenus& b)
@@ -682,54 +744,58 @@ void menuAlmacen(ArmadoDeMenus& b)
 
 void menuReportes(ArmadoDeMenus& b)
 {
-    QMenu* m = b.top(QStringLiteral("Reportes"));
-    QMenu* rAdm = b.sub(m, QStringLiteral("Reportes/Admisiones"), QStringLiteral("Admisiones"));
-    b.add(rAdm, "H1a", "Estadisticas");
-    b.add(rAdm, "H1b", "Reporte de Admisiones");
-    QMenu* rCaja = b.sub(m, QStringLiteral("Reportes/Caja"), QStringLiteral("Caja"));
-    b.add(rCaja, "H2a", "Igresos por Area de Servicio");
-    b.add(rCaja, "H2b", "Movimientos por Alumno");
+    QMenu* m = b.top(QStringLiteral("Repor&tes"));
+    QMenu* rAdm = b.sub(m, QStringLiteral("Reportes/Admisiones"), QStringLiteral("&Admisiones"));
+    b.add(rAdm, "H1a", "&Estadisticas");
+    b.add(rAdm, "H1b", "&Reporte de Admisiones");
+    QMenu* rCaja = b.sub(m, QStringLiteral("Reportes/Caja"), QStringLiteral("&Caja"));
+    b.add(rCaja, "H2a", "&Igresos por Area de Servicio");
+    b.add(rCaja, "H2b", "&Movimientos por Alumno");
     rCaja->addSeparator();
-    b.add(rCaja, "H2c", "Recibos Cancelados");
-    b.add(rCaja, "H2d", "Saldos Laboratorios Ext.");
-    b.add(rCaja, "H2e", "Saldo Expedientes");
+    b.add(rCaja, "H2c", "&Recibos Cancelados");
+    b.add(rCaja, "H2d", "&Saldos Laboratorios Ext.");
+    b.add(rCaja, "H2e", "Saldo E&xpedientes");
     b.sub(m, QStringLiteral("Reportes/Almacén"), QStringLiteral("Almacén"))->menuAction()->setVisible(false);
     b.sub(m, QStringLiteral("Reportes/Expedientes"), QStringLiteral("Expedientes"))->menuAction()->setVisible(false);
 }
 
 void menuAdministracion(ArmadoDeMenus& b)
 {
-    QMenu* m = b.top(QStringLiteral("Administración"));
-    b.add(m, "I1", "Control de Usuarios");
-    b.add(m, "I2", "Datos Caja");
+    QMenu* m = b.top(QStringLiteral("Admi&nistración"));
+    b.add(m, "I1", "&Control de Usuarios");
+    b.add(m, "I2", "&Datos Caja");
     for (int i = 3; i <= 10; ++i)
         b.hidden(m, QStringLiteral("I%1").arg(i));
 }
 
 void menuFuncionesEspeciales(ArmadoDeMenus& b)
 {
-    QMenu* m = b.top(QStringLiteral("Funciones Especiales"));
-    b.add(m, "J1", "Acceso a Usuario", "F11");
+    QMenu* m = b.top(QStringLiteral("F&unciones Especiales"));
+    b.add(m, "J1", "&Acceso a Usuario", "F11");
     m->addSeparator();
     QMenu* j2
-        = b.sub(m, QStringLiteral("Funciones Especiales/J2"), QStringLiteral("Herramientas"), QStringLiteral("J2"));
-    b.add(j2, "J2a", "Recibos Incompletos");
+        = b.sub(m, QStringLiteral("Funciones Especiales/J2"), QStringLiteral("&Herramientas"), QStringLiteral("J2"));
+    b.add(j2, "J2a", "&Recibos Incompletos");
     j2->setEnabled(false);
     m->addSeparator();
-    b.add(m, "J3", "R.F.C. Clientes");
+    b.add(m, "J3", "&R.F.C. Clientes");
 }
 
 void menuAyuda(ArmadoDeMenus& b)
 {
-    QMenu* m = b.top(QStringLiteral("Ayuda"));
-    b.add(m, "K1", "Ayuda", "F1");
-    b.add(m, "K2", "Actualizar Sistema");
+    QMenu* m = b.top(QStringLiteral("A&yuda"));
+    b.add(m, "K1", "&Ayuda", "F1");
+    b.add(m, "K2", "Ac&tualizar Sistema");
     m->addSeparator();
-    b.add(m, "K3", "Acerca de...", "F12");
+    b.add(m, "K3", "A&cerca de...", "F12");
 }
 
 } // namespace
 
+// The titles' Alt letters hold in the whole main window, the open work window included, so
+// none is a letter the work windows give their buttons (Insertar, Cancelar, Grabar, Borrar,
+// Registrar, Imprimir ...): with the same letter in both Alt+letter is ambiguous and only
+// moves the focus to the button. The items' letters count only inside their open menu.
 void TFRM000::buildMenus()
 {
     ArmadoDeMenus b(menuBar(), Items, Menus);
@@ -746,6 +812,11 @@ void TFRM000::buildMenus()
     menuAyuda(b);
 
     qApp->installEventFilter(new AtajosCompartidos(this, Items));
+    qApp->installEventFilter(new TeclasDeLaBarra(this));
+    // The platform's look marks a title only while its menu is open, so the title Alt marks
+    // for the keyboard would not show.
+    menuBar()->setStyleSheet(QStringLiteral(
+        "QMenuBar::item:selected { background: palette(highlight); color: palette(highlighted-text); }"));
 
     // Belongs to no menu here: the patient look-up shows it in a popup menu.
     auto* cancelar = new QAction(QStringLiteral("Cancelar Exp. Sistema Anterior"), this);
@@ -1128,6 +1199,14 @@ void TFRM000::wireCommands()
         a->setVisible(false);
     }
     item(QStringLiteral("D1a"))->setChecked(FiltroAdm == 1);
+    for (auto it = Items.cbegin(); it != Items.cend(); ++it) {
+        QAction* a = it.value();
+        const QString nombre = it.key();
+        connect(a, &QAction::enabledChanged, this, [this, a, nombre](bool on) {
+            if (!on && Concedidos.contains(nombre))
+                a->setEnabled(true);
+        });
+    }
 
     auto on = [this](const char* name, void (TFRM000::*handler)()) {
         connect(item(QString::fromLatin1(name)), &QAction::triggered, this, handler);
@@ -1178,7 +1257,7 @@ void TFRM000::wireCommands()
         connect(action, &QAction::triggered, this, [this, action, clase, conExp] {
             if (conExp >= 0)
                 ConExp = conExp == 1;
-            AbrirVentana(clase, action->text());
+            AbrirVentana(clase, leyenda(action->text()));
         });
     }
 }
@@ -1350,21 +1429,27 @@ void TFRM000::D1Click()
 {
     if (QWidget* alumnos = objetoDeLaCorrida(this, QStringLiteral("FRM301_2")); alumnos && alumnos->isVisible())
         alumnos->close();
-    AbrirVentana(QStringLiteral("TFRM301"), item(QStringLiteral("D1"))->text());
+    AbrirVentana(QStringLiteral("TFRM301"), leyenda(item(QStringLiteral("D1"))->text()));
 }
 
 void TFRM000::D2Click()
 {
     if (!CerrarVentana())
         return;
-    ventanas::mostrarDialogo(QStringLiteral("FRM301_2"), item(QStringLiteral("D2"))->text());
+    ventanas::mostrarDialogo(QStringLiteral("FRM301_2"), leyenda(item(QStringLiteral("D2"))->text()));
 }
 
-void TFRM000::E3Click() { ventanas::mostrarDialogo(QStringLiteral("FRM403"), item(QStringLiteral("E3"))->text()); }
+void TFRM000::E3Click()
+{
+    ventanas::mostrarDialogo(QStringLiteral("FRM403"), leyenda(item(QStringLiteral("E3"))->text()));
+}
 
-void TFRM000::E7Click() { AbrirVentana(QStringLiteral("TFRM406"), item(QStringLiteral("E7"))->text()); }
+void TFRM000::E7Click() { AbrirVentana(QStringLiteral("TFRM406"), leyenda(item(QStringLiteral("E7"))->text())); }
 
-void TFRM000::F2Click() { ventanas::mostrarDialogo(QStringLiteral("FRM503"), item(QStringLiteral("F2"))->text()); }
+void TFRM000::F2Click()
+{
+    ventanas::mostrarDialogo(QStringLiteral("FRM503"), leyenda(item(QStringLiteral("F2"))->text()));
+}
 
 void TFRM000::J1Click()
 {
@@ -1375,14 +1460,20 @@ void TFRM000::J1Click()
     Modal::exec(FRMAcceso);
 }
 
-void TFRM000::J2aClick() { ventanas::mostrarDialogo(QStringLiteral("FRM801"), item(QStringLiteral("J2a"))->text()); }
+void TFRM000::J2aClick()
+{
+    ventanas::mostrarDialogo(QStringLiteral("FRM801"), leyenda(item(QStringLiteral("J2a"))->text()));
+}
 
 void TFRM000::K2Click()
 {
-    ventanas::mostrarDialogo(QStringLiteral("ActualizarSistema"), item(QStringLiteral("K2"))->text());
+    ventanas::mostrarDialogo(QStringLiteral("ActualizarSistema"), leyenda(item(QStringLiteral("K2"))->text()));
 }
 
-void TFRM000::K3Click() { ventanas::mostrarDialogo(QStringLiteral("FRMVersion"), item(QStringLiteral("K3"))->text()); }
+void TFRM000::K3Click()
+{
+    ventanas::mostrarDialogo(QStringLiteral("FRMVersion"), leyenda(item(QStringLiteral("K3"))->text()));
+}
 
 void TFRM000::InicioFirebird()
 {

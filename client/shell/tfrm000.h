@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QMap>
 #include <QPixmap>
+#include <QSet>
 #include <QStatusBar>
 #include <QVariant>
 
@@ -60,6 +61,9 @@ struct ResizeLayout {
 // Where the progress bar, the lower-right picture and the student banner go for a window
 // of the given size (coordinates of the main window).
 ResizeLayout mainWindowLayout(const ResizeInput& in);
+
+// A menu caption as it is read: without the marker of its Alt letter ("&&" is an "&").
+QString leyenda(const QString& caption);
 
 // Money of the "Hoy" group: "$#,##0.00"; "$0.00" for an empty (null) value.
 QString hoyMoneyText(const QVariant& value);
@@ -156,6 +160,10 @@ public:
     QToolBar* ToolBar1 = nullptr;
     QList<QAction*> ToolButtons;    // the twelve buttons, left to right
     QList<QAction*> ToolSeparators; // the four separators between the groups
+    // The items the last login's rights enabled. They stay enabled until the next login: a
+    // window that turns one off when it closes (the receipt cancellation does so with
+    // "Registrar Pacientes") does not take it from the user the rights give it to.
+    QSet<QString> Concedidos;
     QAction* item(const QString& name) const { return Items.value(name); }
     QAction* toolButton(const QString& caption) const;
 

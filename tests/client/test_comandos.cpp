@@ -463,7 +463,8 @@ private slots:
         w.item(item)->trigger();
         QCOMPARE(boxes.count(), 1);
         QCOMPARE(boxes.last().kind, Messages::Kind::Error);
-        QCOMPARE(boxes.last().text, QString("No se pudo abrir la ventana «%1».").arg(w.item(item)->text()));
+        QCOMPARE(boxes.last().text,
+                 QString("No se pudo abrir la ventana «%1».").arg(kadmo::shell::leyenda(w.item(item)->text())));
         QVERIFY2(boxes.last().details.contains(clase), qPrintable(boxes.last().details));
         QVERIFY(corte && FRM405 == corte);
         QCOMPARE(visibles(w).size(), 1);
@@ -551,7 +552,8 @@ private slots:
         w.item(item)->trigger();
         QCOMPARE(boxes.count(), 1);
         QCOMPARE(boxes.last().kind, Messages::Kind::Error);
-        QCOMPARE(boxes.last().text, QString("No se pudo mostrar «%1».").arg(w.item(item)->text()));
+        QCOMPARE(boxes.last().text,
+                 QString("No se pudo mostrar «%1».").arg(kadmo::shell::leyenda(w.item(item)->text())));
         QVERIFY2(boxes.last().details.contains(global), qPrintable(boxes.last().details));
         QCOMPARE(FRM405 == nullptr, closesWindows);
 

@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "client/install/demoartwork.h"
+#include "client/shell/derechos.h"
 #include "client/shell/iconoprograma.h"
 #include "client/shell/mainskin.h"
 #include "client/shell/tfrm000.h"
@@ -34,6 +35,8 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QToolBar>
+
+#include <functional>
 
 using namespace kadmo;
 using namespace kadmo::shell;
@@ -502,7 +505,7 @@ private slots:
         QAction* a = w.item(item);
         QVERIFY2(a, qPrintable(item));
         QCOMPARE(a->objectName(), item);
-        QCOMPARE(a->text(), caption);
+        QCOMPARE(leyenda(a->text()), caption);
         QCOMPARE(a->shortcut(), QKeySequence(key));
         // The rights enable the others at login; the ones they never decide on are on.
         const QStringList alwaysOn{"A1", "A2", "J1", "J2a", "K1", "K2", "K3"};
@@ -512,7 +515,7 @@ private slots:
     void onlyTheItemsOutsideTheRightsAreEnabled()
     {
         TFRM000 w;
-        QCOMPARE(w.item("A4")->text(), QString("Salir") + QString(40, ' ') + "Alt+F4");
+        QCOMPARE(leyenda(w.item("A4")->text()), QString("Salir") + QString(40, ' ') + "Alt+F4");
         QStringList enabled;
         for (auto it = w.Items.cbegin(); it != w.Items.cend(); ++it)
             if (it.value()->isEnabled())
@@ -537,10 +540,58 @@ private slots:
         TFRM000 w;
         QStringList captions;
         for (QAction* a : w.menuBar()->actions())
-            captions << a->text();
+            captions << leyenda(a->text());
         QCOMPARE(captions,
                  (QStringList{"Archivo", "Mantenimiento", "Recepción", "Admisión", "Caja", "Control de Expedientes",
                               "Almacén", "Reportes", "Administración", "Funciones Especiales", "Ayuda"}));
+    }
+
+    // Each menu of the bar has an Alt letter no other title has, and each item one no other
+    // item of its menu has, a plain letter a keyboard types. Without a letter: the menus and
+    // items that are never shown, and the placeholders of the two file-control submenus.
+    void everyMenuAndItemHasALetterOfItsOwn()
+    {
+        TFRM000 w;
+        const QStringList sinLetra = derechos::itemsOcultos();
+        auto letra = [](const QAction* a) {
+            const QString t = a->text();
+            const qsizetype i = t.indexOf(QLatin1Char('&'));
+            return i >= 0 && i + 1 < t.size() ? t.at(i + 1).toUpper() : QChar();
+        };
+        QStringList faltas;
+        std::function<void(QMenu*, const QString&)> revisar = [&](QMenu* menu, const QString& ruta) {
+            QHash<QChar, QString> usadas;
+            for (QAction* a : menu->actions()) {
+                const bool filtro = a->objectName().startsWith(QLatin1String("D1")) && a->objectName().size() == 3;
+                if (a->isSeparator() || sinLetra.contains(a->objectName()) || (!a->isVisible() && !filtro)
+                    || a->text() == QStringLiteral("(sin función)"))
+                    continue;
+                const QChar c = letra(a);
+                const QString donde = ruta + QLatin1Char('/') + leyenda(a->text());
+                if (c.isNull() || c < QLatin1Char('A') || c > QLatin1Char('Z'))
+                    faltas << QStringLiteral("%1: sin letra").arg(donde);
+                else if (usadas.contains(c))
+                    faltas << QStringLiteral("%1: «%2» como %3").arg(donde, c, usadas.value(c));
+                else
+                    usadas.insert(c, donde);
+                if (a->menu())
+                    revisar(a->menu(), donde);
+            }
+        };
+        QHash<QChar, QString> titulos;
+        int menus = 0;
+        for (QAction* top : w.menuBar()->actions()) {
+            if (!top->isVisible())
+                continue;
+            ++menus;
+            const QChar c = letra(top);
+            if (c.isNull() || titulos.contains(c))
+                faltas << QStringLiteral("menú %1: letra «%2»").arg(leyenda(top->text()), c);
+            titulos.insert(c, top->text());
+            revisar(top->menu(), leyenda(top->text()));
+        }
+        QCOMPARE(menus, 10);
+        QVERIFY2(faltas.isEmpty(), qPrintable(faltas.join('\n')));
     }
 
     void toolbarButtonsFollowTheirItems()

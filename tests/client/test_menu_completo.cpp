@@ -5,6 +5,7 @@
 #include "client/admisiones/tfrm407.h"
 #include "client/app/arranque.h"
 #include "client/caja/tfrm401.h"
+#include "client/catalogos/catalogo.h"
 #include "client/install/installation.h"
 #include "client/shell/tfrm000.h"
 #include "client/shell/tfrmacceso.h"
@@ -17,6 +18,7 @@
 #include "platform/ui/dbcontroles.h"
 #include "platform/ui/messages.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -24,6 +26,8 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -31,7 +35,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPushButton>
 #include <QSet>
+#include <QSignalSpy>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
@@ -260,6 +267,75 @@ QList<QAction*> comandosDelMenu()
     return out;
 }
 
+// The letter of an "&" caption, in capitals; null for none.
+QChar letraDe(const QString& texto)
+{
+    for (qsizetype i = 0; i + 1 < texto.size(); ++i) {
+        if (texto.at(i) != QLatin1Char('&'))
+            continue;
+        if (texto.at(i + 1) != QLatin1Char('&'))
+            return texto.at(i + 1).toUpper();
+        ++i;
+    }
+    return {};
+}
+
+// The menus of the bar the user sees, in order.
+QList<QAction*> menusVisibles()
+{
+    QList<QAction*> out;
+    for (QAction* top : FRM000->menuBar()->actions())
+        if (top->menu() && top->isVisible())
+            out << top;
+    return out;
+}
+
+// The Alt letters a work window gives its buttons and labels that one of the bar's menus
+// also has, one line each.
+QStringList letrasQueChocan(QWidget* ventana)
+{
+    QHash<QChar, QString> delMenu;
+    for (QAction* top : menusVisibles())
+        if (const QChar c = letraDe(top->text()); !c.isNull())
+            delMenu.insert(c, kadmo::shell::leyenda(top->text()));
+    QStringList out;
+    auto revisar = [&](QWidget* w, const QString& texto) {
+        const QChar c = letraDe(texto);
+        if (!c.isNull() && w->isVisibleTo(ventana) && delMenu.contains(c))
+            out << QStringLiteral("«%1» tiene Alt+%2, la letra del menú «%3»").arg(texto, c, delMenu.value(c));
+    };
+    for (QAbstractButton* b : ventana->findChildren<QAbstractButton*>())
+        revisar(b, b->text());
+    for (QLabel* l : ventana->findChildren<QLabel*>())
+        if (l->buddy())
+            revisar(l, l->text());
+    for (QGroupBox* g : ventana->findChildren<QGroupBox*>())
+        revisar(g, g->title());
+    for (QTabWidget* t : ventana->findChildren<QTabWidget*>())
+        for (int i = 0; i < t->count(); ++i)
+            revisar(t, t->tabText(i));
+    return out;
+}
+
+// A key as a user presses it: to the open menu, or where the keyboard is.
+void tecla(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QWidget* destino = QApplication::activePopupWidget();
+    if (!destino) {
+        destino = QApplication::focusWidget();
+        if (!destino || destino->window() != FRM000)
+            destino = FRM000;
+    }
+    QTest::keyClick(destino, key, mods);
+}
+
+// The letter of a caption typed in an open menu.
+void letra(const QString& caption)
+{
+    const QChar c = letraDe(caption);
+    QTest::keyClick(QApplication::activePopupWidget(), char(c.toLower().toLatin1()));
+}
+
 QStringList codigos(const QList<QAction*>& acciones)
 {
     QStringList out;
@@ -288,13 +364,18 @@ class TestMenuCompleto : public QObject {
 
     // Runs one command as a user does and checks what it opened. The faults go to
     // `fallas`, one line each, so one walk reports all of them.
-    void correr(const QString& codigo, QAction* accion, Cerrador& cerrador, QStringList& fallas)
+    // `hacer` is how the user runs it (keys); the item's trigger when empty.
+    void correr(const QString& codigo, QAction* accion, Cerrador& cerrador, QStringList& fallas,
+                const std::function<void()>& hacer = {})
     {
         const Esperado e = esperado(codigo);
         cerrador.olvidar();
         const int ayudas = m_ayudas;
         Messages::Script boxes;
-        accion->trigger();
+        if (hacer)
+            hacer();
+        else
+            accion->trigger();
         QCoreApplication::processEvents();
 
         const QString ventana = ventanaAbierta();
@@ -326,6 +407,12 @@ class TestMenuCompleto : public QObject {
             if (qobject_cast<QDateEdit*>(x) && !qobject_cast<kadmo::CajaFecha*>(x))
                 falla(QStringLiteral("la caja de fecha «%1» de %2 no toma fechas tecleadas")
                           .arg(x->objectName(), x->window()->objectName()));
+
+        // The window's own Alt letters stay its own: a menu of the bar with the same letter
+        // would make the key ambiguous, and the button would only take the focus.
+        if (QWidget* w = ventana.isEmpty() ? nullptr : ventanas::abierta(ventana))
+            for (const QString& choque : letrasQueChocan(w))
+                falla(choque);
 
         // "Presentación preliminar" on the window the command opened: its report, or nothing
         // for a window without one, and never a failure.
@@ -406,6 +493,40 @@ class TestMenuCompleto : public QObject {
         return abierto;
     }
 
+    // The main window active, as a user has it before pressing a key.
+    static bool activar()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QTest::qWait(20);
+            if (!FRM000->isActiveWindow()) {
+                FRM000->activateWindow();
+                if (!QTest::qWaitForWindowActive(FRM000))
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    // Escape until no menu is open and the bar has let the keyboard go.
+    static void cerrarMenus()
+    {
+        for (int i = 0; i < 5 && (QApplication::activePopupWidget() || FRM000->menuBar()->hasFocus()); ++i)
+            tecla(Qt::Key_Escape);
+    }
+
+    // How much of a title of the bar is painted in the colour that marks it.
+    static double marcado(QAction* top)
+    {
+        QMenuBar* barra = FRM000->menuBar();
+        const QImage imagen = barra->grab(barra->actionGeometry(top)).toImage();
+        const QRgb marca = barra->palette().color(QPalette::Highlight).rgb();
+        int n = 0;
+        for (int y = 0; y < imagen.height(); ++y)
+            for (int x = 0; x < imagen.width(); ++x)
+                n += imagen.pixel(x, y) == marca;
+        return imagen.isNull() ? 0.0 : double(n) / (imagen.width() * imagen.height());
+    }
+
     static QStringList botonesVisibles()
     {
         QStringList out;
@@ -428,6 +549,8 @@ private slots:
         agregar({"alumno", "AL", {"D1", "D2", "F1"}}, 3);
         // A cashier whose rights row grants nothing at all.
         agregar({"nadie", "CA", {}}, 2);
+        // A cashier who takes payments and cancels receipts but does not register patients.
+        agregar({"sinreg", "CA", {"E1", "E4"}}, 4);
         // The help file is opened by the desktop: here it is only noted.
         TFRM000::setAbridorAyuda([this](const QUrl&) {
             ++m_ayudas;
@@ -593,6 +716,253 @@ private slots:
         if (!fallas.isEmpty())
             QFAIL(qPrintable(fallas.join('\n')));
         QVERIFY(!kadmo::AppControl::terminated());
+    }
+
+    // Every menu the user sees opens by its Alt letter, and every command in it by the letters
+    // of its way down (the submenu's, then its own): what the command opens, nothing else.
+    void everyCommandOpensByItsLetters_data()
+    {
+        QTest::addColumn<QString>("usuario");
+        QTest::newRow("AM administrador") << "admin";
+        QTest::newRow("CA cajero") << "cajero";
+        QTest::newRow("MA maestro") << "maestro";
+    }
+    void everyCommandOpensByItsLetters()
+    {
+        QFETCH(QString, usuario);
+        QVERIFY(entrar(usuario));
+        Cerrador cerrador;
+        QStringList fallas;
+        QStringList recorridos;
+        for (QAction* top : menusVisibles()) {
+            const QString titulo = kadmo::shell::leyenda(top->text());
+            const QChar c = letraDe(top->text());
+            if (c.isNull()) {
+                fallas << QStringLiteral("el menú «%1» no tiene letra").arg(titulo);
+                continue;
+            }
+            QVERIFY(activar());
+            tecla(Qt::Key(c.unicode()), Qt::AltModifier);
+            const bool abrio = QApplication::activePopupWidget() == top->menu();
+            cerrarMenus();
+            if (!abrio) {
+                fallas << QStringLiteral("Alt+%1 no abrió el menú «%2»").arg(c).arg(titulo);
+                continue;
+            }
+            std::function<void(QMenu*, const QList<QAction*>&)> bajar
+                = [&](QMenu* menu, const QList<QAction*>& camino) {
+                      for (QAction* a : menu->actions()) {
+                          if (a->isSeparator() || !a->isVisible() || !a->isEnabled())
+                              continue;
+                          const QList<QAction*> paso = camino + QList<QAction*>{a};
+                          if (a->menu()) {
+                              bajar(a->menu(), paso);
+                              continue;
+                          }
+                          if (omitido(a->objectName()))
+                              continue;
+                          recorridos << a->objectName();
+                          correr(a->objectName(), a, cerrador, fallas, [paso, &fallas] {
+                              if (!activar())
+                                  fallas << QStringLiteral("la ventana principal no quedó activa");
+                              tecla(Qt::Key(letraDe(paso.first()->text()).unicode()), Qt::AltModifier);
+                              for (int i = 1; i < paso.size(); ++i) {
+                                  if (QApplication::activePopupWidget() != paso.at(i - 1)->menu()) {
+                                      fallas << QStringLiteral("«%1» no quedó abierto")
+                                                    .arg(kadmo::shell::leyenda(paso.at(i - 1)->text()));
+                                      cerrarMenus();
+                                      return;
+                                  }
+                                  letra(paso.at(i)->text());
+                              }
+                          });
+                      }
+                  };
+            bajar(top->menu(), {top});
+        }
+        // A menu the user does not see does not open by its letter either.
+        for (QAction* top : FRM000->menuBar()->actions()) {
+            const QChar c = letraDe(top->text());
+            if (top->isVisible() || c.isNull())
+                continue;
+            QVERIFY(activar());
+            tecla(Qt::Key(c.unicode()), Qt::AltModifier);
+            if (QApplication::activePopupWidget())
+                fallas << QStringLiteral("Alt+%1 abrió el menú oculto «%2»")
+                              .arg(c)
+                              .arg(kadmo::shell::leyenda(top->text()));
+            cerrarMenus();
+        }
+        QStringList esperados;
+        for (QAction* a : comandosDelMenu())
+            if (!omitido(a->objectName()))
+                esperados << a->objectName();
+        qInfo("%s por letras: %s", qPrintable(usuario), qPrintable(recorridos.join(' ')));
+        if (!fallas.isEmpty())
+            QFAIL(qPrintable(fallas.join('\n')));
+        QCOMPARE(recorridos, esperados);
+    }
+
+    // F10 opens the first menu of the bar; Alt pressed and let go alone marks its title, where
+    // the user sees it. Escape goes back to where the keyboard was. From either the arrows
+    // reach every menu and its items, and Enter runs the item chosen.
+    void theBarIsReachedByF10OrAltAlone_data()
+    {
+        QTest::addColumn<QString>("usuario");
+        QTest::addColumn<int>("key");
+        QTest::newRow("AM F10") << "admin" << int(Qt::Key_F10);
+        QTest::newRow("AM Alt") << "admin" << int(Qt::Key_Alt);
+        QTest::newRow("CA F10") << "cajero" << int(Qt::Key_F10);
+        QTest::newRow("MA Alt") << "maestro" << int(Qt::Key_Alt);
+    }
+    void theBarIsReachedByF10OrAltAlone()
+    {
+        QFETCH(QString, usuario);
+        QFETCH(int, key);
+        QVERIFY(entrar(usuario));
+        const QList<QAction*> menus = menusVisibles();
+        QVERIFY(menus.size() > 1);
+        QMenuBar* barra = FRM000->menuBar();
+
+        QVERIFY(activar());
+        QWidget* antes = QApplication::focusWidget();
+        if (!antes || antes == barra)
+            antes = FRM000;
+        tecla(Qt::Key(key));
+        // As it stays once the window system has had its say.
+        QTest::qWait(50);
+        if (key == Qt::Key_F10) {
+            QCOMPARE(QApplication::activePopupWidget(), menus.first()->menu());
+        } else {
+            QVERIFY(!QApplication::activePopupWidget());
+            QCOMPARE(barra->activeAction(), menus.first());
+            QVERIFY(barra->hasFocus());
+            QVERIFY2(marcado(menus.first()) > 0.5, qPrintable(QString::number(marcado(menus.first()))));
+            QCOMPARE(marcado(menus.at(1)), 0.0);
+        }
+        cerrarMenus();
+        QTRY_VERIFY(!barra->hasFocus());
+        QCOMPARE(QApplication::focusWidget(), antes);
+
+        Cerrador cerrador;
+        QStringList fallas;
+        for (QAction* top : menus) {
+            // The first command of the menu the arrows reach, through a submenu when the menu
+            // starts with one.
+            QList<QAction*> camino;
+            for (QMenu* m = top->menu(); m && (camino.isEmpty() || camino.last()->menu());) {
+                QAction* primera = nullptr;
+                for (QAction* a : m->actions())
+                    if (!a->isSeparator() && a->isVisible() && a->isEnabled()) {
+                        primera = a;
+                        break;
+                    }
+                if (!primera)
+                    break;
+                camino << primera;
+                m = primera->menu();
+            }
+            if (camino.isEmpty() || camino.last()->menu() || omitido(camino.last()->objectName()))
+                continue;
+            QAction* destino = camino.last();
+            const QString titulo = kadmo::shell::leyenda(top->text());
+            correr(destino->objectName(), destino, cerrador, fallas, [&, top, camino] {
+                if (!activar())
+                    fallas << QStringLiteral("la ventana principal no quedó activa");
+                tecla(Qt::Key(key));
+                // Right goes to the next menu; from a menu's submenu, on to the next menu too.
+                for (int n = 0; barra->activeAction() != top && n < 3 * menus.size(); ++n)
+                    tecla(Qt::Key_Right);
+                if (barra->activeAction() != top) {
+                    fallas << QStringLiteral("las flechas no llegaron a «%1»").arg(titulo);
+                    cerrarMenus();
+                    return;
+                }
+                // Alt only marks the title: Down opens its menu.
+                if (!QApplication::activePopupWidget())
+                    tecla(Qt::Key_Down);
+                // Back in the menu itself when Right left it inside its first submenu.
+                while (QApplication::activePopupWidget() && QApplication::activePopupWidget() != top->menu()
+                       && qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+                    tecla(Qt::Key_Left);
+                for (int i = 0; i < camino.size(); ++i) {
+                    auto* abierto = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                    for (int n = 0; abierto && abierto->activeAction() != camino.at(i) && n < 40; ++n)
+                        tecla(Qt::Key_Down);
+                    if (!abierto || abierto->activeAction() != camino.at(i)) {
+                        fallas << QStringLiteral("en «%1» las flechas no llegaron a «%2»")
+                                      .arg(titulo, kadmo::shell::leyenda(camino.at(i)->text()));
+                        cerrarMenus();
+                        return;
+                    }
+                    tecla(i + 1 < camino.size() ? Qt::Key_Right : Qt::Key_Return);
+                }
+            });
+        }
+        if (!fallas.isEmpty())
+            QFAIL(qPrintable(fallas.join('\n')));
+    }
+
+    // A work window keeps its Alt letters with the bar's menus there: Alt+I in a catalogue
+    // inserts, as its "&Insertar" says, and opens no menu.
+    void aCataloguesAltLetterIsStillItsOwn()
+    {
+        QVERIFY(entrar(QStringLiteral("admin")));
+        {
+            Messages::Script boxes;
+            FRM000->item(QStringLiteral("B7"))->trigger();
+            QCOMPARE(boxes.count(), 0);
+        }
+        auto* catalogo = dynamic_cast<catalogos::TCatalogo*>(ventanas::abierta(QStringLiteral("TFRM108")));
+        QVERIFY(catalogo);
+        QVERIFY(activar());
+        catalogo->DBGrid1->setFocus();
+        QVERIFY(catalogo->BitBtn1->isEnabled());
+        QSignalSpy insertar(catalogo->BitBtn1, &QPushButton::clicked);
+        tecla(Qt::Key_I, Qt::AltModifier);
+        QTRY_COMPARE(insertar.count(), 1);
+        QVERIFY(!QApplication::activePopupWidget());
+        QVERIFY(!catalogo->BitBtn1->isEnabled());
+        QVERIFY(catalogo->BitBtn4->isEnabled());
+        Messages::Script no;
+        catalogo->BitBtn4->click();
+        QVERIFY(FRM000->CerrarVentana());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // "Registrar Pacientes" stays the cashier's whose rights give it after the receipt
+    // cancellation, which turns it on while open and off when it closes; a cashier without
+    // the right has it only while the window is open.
+    void quickRegistrationOutlivesTheCancellation_data()
+    {
+        QTest::addColumn<QString>("usuario");
+        QTest::addColumn<bool>("concedido");
+        QTest::newRow("cajero de la demostración") << "cajero" << true;
+        QTest::newRow("cajero sin el derecho") << "sinreg" << false;
+    }
+    void quickRegistrationOutlivesTheCancellation()
+    {
+        QFETCH(QString, usuario);
+        QFETCH(bool, concedido);
+        QVERIFY(entrar(usuario));
+        QAction* e3 = FRM000->item(QStringLiteral("E3"));
+        QCOMPARE(e3->isEnabled(), concedido);
+        Cerrador cerrador;
+        QCOMPARE(loQueAbre([] { FRM000->item(QStringLiteral("E4"))->trigger(); }, cerrador),
+                 QStringLiteral("ventana «TFRM404», modal «», abiertos «», ayuda 0"));
+        QCOMPARE(e3->isEnabled(), concedido);
+        const QString abreRegistro = QStringLiteral("ventana «», modal «», abiertos «TFRM403», ayuda 0");
+        const QString conTecla = loQueAbre([] { tecla(Qt::Key_I, Qt::ControlModifier); }, cerrador);
+        QCOMPARE(conTecla == abreRegistro, concedido);
+        // By its letters too.
+        if (concedido)
+            QCOMPARE(loQueAbre(
+                         [] {
+                             tecla(Qt::Key_J, Qt::AltModifier);
+                             letra(FRM000->item(QStringLiteral("E3"))->text());
+                         },
+                         cerrador),
+                     abreRegistro);
     }
 };
 
