@@ -68,7 +68,8 @@ void TFRM404::showEvent(QShowEvent* event)
 
 TFRM404::~TFRM404()
 {
-    if (FRM000)
+    // The command is the cancellation's only for a cashier whose login did not grant it.
+    if (FRM000 && !FRM000->Concedidos.contains(QStringLiteral("E3")))
         if (QAction* e3 = FRM000->item(QStringLiteral("E3")))
             e3->setEnabled(false);
 }

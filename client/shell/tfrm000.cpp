@@ -1199,14 +1199,6 @@ void TFRM000::wireCommands()
         a->setVisible(false);
     }
     item(QStringLiteral("D1a"))->setChecked(FiltroAdm == 1);
-    for (auto it = Items.cbegin(); it != Items.cend(); ++it) {
-        QAction* a = it.value();
-        const QString nombre = it.key();
-        connect(a, &QAction::enabledChanged, this, [this, a, nombre](bool on) {
-            if (!on && Concedidos.contains(nombre))
-                a->setEnabled(true);
-        });
-    }
 
     auto on = [this](const char* name, void (TFRM000::*handler)()) {
         connect(item(QString::fromLatin1(name)), &QAction::triggered, this, handler);

@@ -160,9 +160,8 @@ public:
     QToolBar* ToolBar1 = nullptr;
     QList<QAction*> ToolButtons;    // the twelve buttons, left to right
     QList<QAction*> ToolSeparators; // the four separators between the groups
-    // The items the last login's rights enabled. They stay enabled until the next login: a
-    // window that turns one off when it closes (the receipt cancellation does so with
-    // "Registrar Pacientes") does not take it from the user the rights give it to.
+    // The items the last login's rights enabled: a window that turns one off when it closes
+    // (the receipt cancellation does so with "Registrar Pacientes") leaves those on.
     QSet<QString> Concedidos;
     QAction* item(const QString& name) const { return Items.value(name); }
     QAction* toolButton(const QString& caption) const;
